@@ -1,0 +1,108 @@
+// The loader: skips the rule section, then reads each stored table as a
+// header line name(col,...) and comma-separated data lines up to an empty
+// line. Lines outside that format are reported and skipped, never stored.
+
+#include <algorithm>
+
+#include "database/database.h"
+#include "text/scanning.h"
+
+namespace {
+
+struct Header {
+  std::string table_name;
+  std::vector<std::string> columns;
+};
+
+// Cuts a header line into its table name and column names; the problem, if
+// any, is the reason the line is no header.
+std::optional<Header> read_header(const std::string& line, std::string& problem) {
+  const size_t open = line.find('(');
+  if (open == std::string::npos) {
+    problem = "table header has no '('; the table is skipped";
+    return std::nullopt;
+  }
+  const size_t close = line.find(')', open);
+  if (close == std::string::npos) {
+    problem = "table header has no ')' after its '('; the table is skipped";
+    return std::nullopt;
+  }
+  Header header{line.substr(0, open), {}};
+  size_t pos = open + 1;
+  for (;;) {
+    const size_t comma = std::min(line.find(',', pos), close);
+    header.columns.push_back(line.substr(pos, comma - pos));
+    if (comma == close) return header;
+    pos = comma + 1;
+  }
+}
+
+// The cells of a data line, cut at every "," and ")".
+std::vector<std::string> read_cells(const std::string& line) {
+  std::vector<std::string> cells;
+  for (size_t pos = 0; pos <= line.size(); ++pos) cells.push_back(read_term(line, pos));
+  return cells;
+}
+
+}  // namespace
+
+void Database::fill_table() {
+  if (!open_input("\nFile Open Faild in fill_table!\n")) return;
+  while (!in.next().empty()) {
+  }
+  for (std::string line = in.next(); !in.at_end() || !line.empty(); line = in.next()) {
+    if (line.empty()) continue;  // extra empty lines between tables
+    load_table(line);
+  }
+  if (in.read_failed()) diagnostics.file_error(file_name, "cannot read input file", in.error());
+  in.close();
+}
+
+// Loads one table from its header line and the data lines after it.
+void Database::load_table(const std::string& header_line) {
+  std::string problem;
+  std::optional<Header> header = read_header(header_line, problem);
+  if (!header) {
+    diagnostics.error(in.line_number(), problem);
+    while (!in.next().empty()) {
+    }
+    return;
+  }
+  auto table = std::make_unique<Table>(header->table_name);
+  Matrix& grid = table->get_matrix();
+  const auto width = static_cast<int32_t>(header->columns.size());
+  grid.set_size(1000, width);
+  grid.put_row(0, std::move(header->columns));
+  int32_t row = 1;
+  for (std::string line = in.next(); !line.empty(); line = in.next()) {
+    std::vector<std::string> cells = read_cells(line);
+    if (!fit_data_line(cells, width, table->get_name())) continue;
+    grid.ensure_rows(row + 1);
+    grid.put_row(row++, std::move(cells));
+  }
+  add_table(std::move(table));
+}
+
+// Pads or trims a data line's cells to the table's width; false (with the
+// reason reported) when the line cannot be stored.
+bool Database::fit_data_line(std::vector<std::string>& cells, int32_t width,
+                             const std::string& table_name) {
+  if (cells[0].empty()) {
+    diagnostics.error(in.line_number(), "data line starts with an empty cell; the line is skipped");
+    return false;
+  }
+  const auto count = static_cast<int32_t>(cells.size());
+  if (count > width) {
+    const bool extras_empty = std::all_of(cells.begin() + width, cells.end(),
+                                          [](const std::string& cell) { return cell.empty(); });
+    const std::string shape = "data line has " + std::to_string(count) + " cells but table '" +
+                              table_name + "' has " + std::to_string(width) + " columns";
+    if (!extras_empty) {
+      diagnostics.error(in.line_number(), shape + "; the line is skipped");
+      return false;
+    }
+    diagnostics.warning(in.line_number(), shape + "; the empty cells after the last column are dropped");
+  }
+  cells.resize(static_cast<size_t>(width));
+  return true;
+}

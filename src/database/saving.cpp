@@ -1,0 +1,46 @@
+// Saving: the rule section of the input, copied line by line, then every
+// table in the layout of the input file. The rule section is read before the
+// output is opened, so the output may replace the input file itself.
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "database/database.h"
+
+std::vector<std::string> Database::read_rule_section() {
+  std::vector<std::string> lines;
+  if (!in.open(file_name)) {
+    diagnostics.file_error(file_name, "cannot open input file", in.error());
+    return lines;
+  }
+  for (std::string line = in.next(); !line.empty(); line = in.next()) lines.push_back(line);
+  if (in.read_failed()) diagnostics.file_error(file_name, "cannot read input file", in.error());
+  in.close();
+  return lines;
+}
+
+void Database::print_to_file(const std::string& path) {
+  try {
+    const std::vector<std::string> rules = read_rule_section();
+    std::ofstream of;
+    std::vector<char> buffer(1 << 20);
+    of.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    errno = 0;
+    of.open(path, std::ios::out | std::ios::trunc);
+    if (!of.is_open()) {
+      diagnostics.file_error(path, "cannot create output file", std::strerror(errno));
+      return;
+    }
+    for (const std::string& line : rules) of << line << '\n';
+    for (const auto& table : tables) {
+      of << '\n';
+      table->print_to(of);
+    }
+    of.close();
+    if (of.fail()) diagnostics.file_error(path, "cannot write output file", std::strerror(errno));
+  } catch (...) {
+    console << "Some error in print_to_file";
+    throw;
+  }
+}

@@ -1,0 +1,119 @@
+#include "evaluation/rule_line.h"
+
+#include <algorithm>
+#include <array>
+
+#include "text/scanning.h"
+
+namespace {
+
+std::string text_before(const std::string& text, char stop) {
+  return text.substr(0, text.find(stop));
+}
+
+// Why a body item cannot stand in a rule, or an empty string.
+std::string item_problem(const std::string& item) {
+  if (item.empty()) return "empty body item (a doubled, leading or trailing ',')";
+  if (!is_table_atom(item)) return {};
+  if (item.find('(') == std::string::npos) return "body item '" + item + "' ends in ')' but has no '('";
+  const std::vector<std::string> terms = atom_terms(item);
+  if (std::any_of(terms.begin(), terms.end(), [](const std::string& t) { return t.empty(); })) {
+    return "empty term in body atom '" + item + "'";
+  }
+  return {};
+}
+
+std::string head_problem(const std::string& head) {
+  const size_t open = head.find('(');
+  if (open == std::string::npos) return "rule head '" + head + "' has no '('";
+  if (head.find(')', open) == std::string::npos) return "rule head '" + head + "' has no ')'";
+  return {};
+}
+
+// The body's items; the body ends at its first "#".
+std::vector<std::string> cut_items(const std::string& body) {
+  std::vector<std::string> items;
+  size_t pos = 0;
+  items.push_back(read_body_part(body, pos));
+  while (pos < body.size()) {
+    ++pos;
+    items.push_back(read_body_part(body, pos));
+  }
+  return items;
+}
+
+std::string line_problem(const RuleLine& rule, const std::string& body) {
+  if (rule.text.find("<-") == std::string::npos) return "rule line has no '<-'";
+  if (std::string problem = head_problem(rule.head); !problem.empty()) return problem;
+  if (body.empty()) return "rule has an empty body";
+  for (const std::string& item : rule.items) {
+    if (std::string problem = item_problem(item); !problem.empty()) return problem;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool is_table_atom(const std::string& item) { return !item.empty() && item.back() == ')'; }
+
+std::string atom_name(const std::string& atom) { return text_before(atom, '('); }
+
+std::vector<std::string> atom_terms(const std::string& atom) {
+  const size_t open = atom.find('(');
+  if (open == std::string::npos) return {};
+  const std::string param = text_before(atom.substr(open + 1), ')');
+  std::vector<std::string> terms;
+  for (size_t pos = 0; pos <= param.size(); ++pos) terms.push_back(read_term(param, pos));
+  return terms;
+}
+
+RuleLine read_rule_line(std::string text, int line) {
+  RuleLine rule;
+  rule.text = std::move(text);
+  rule.line = line;
+  const size_t arrow = rule.text.find("<-");
+  rule.head = rule.text.substr(0, arrow);
+  const size_t close = rule.text.find(')');
+  rule.key = close == std::string::npos ? rule.text : rule.text.substr(0, close + 1);
+  rule.table_name = atom_name(rule.head);
+  const std::string body =
+      arrow == std::string::npos ? std::string() : text_before(rule.text.substr(arrow + 2), '#');
+  if (!body.empty()) rule.items = cut_items(body);
+  rule.problem = line_problem(rule, body);
+  return rule;
+}
+
+Comparison read_comparison(const std::string& item) {
+  static const std::array<std::pair<const char*, Operator>, 5> operators{{
+      {">=", Operator::bigger_equal},
+      {"<=", Operator::less_equal},
+      {">", Operator::bigger},
+      {"<", Operator::less},
+      {"=", Operator::equal},
+  }};
+  Comparison comparison;
+  for (const auto& [symbol, op] : operators) {
+    const size_t at = item.find(symbol);
+    if (at == std::string::npos) continue;
+    comparison.op = op;
+    comparison.column = item.substr(0, at);
+    comparison.value = item.substr(at + std::char_traits<char>::length(symbol));
+    comparison.number = read_integer(comparison.value);
+    break;
+  }
+  return comparison;
+}
+
+std::vector<std::string> rule_line_warnings(const RuleLine& rule) {
+  std::vector<std::string> warnings;
+  for (const std::string& item : rule.items) {
+    if (is_table_atom(item)) continue;
+    const Comparison comparison = read_comparison(item);
+    if (comparison.op == Operator::none) {
+      warnings.push_back("body item '" + item + "' is no table atom and has no operator; it has no effect");
+    } else if (comparison.op == Operator::equal && comparison.number == 0) {
+      warnings.push_back("'" + item + "' binds nothing: its right side does not read as a nonzero integer");
+    }
+  }
+  return warnings;
+}

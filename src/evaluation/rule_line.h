@@ -1,0 +1,49 @@
+// One line of the rule section, cut into its pieces once, so that the graph
+// builder and the driver read every line alike: head, key (the line up to its
+// first ")"), table name and body items. A line outside the rule syntax keeps
+// the reason in `problem` and is skipped by every reader.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RuleLine {
+  std::string text;
+  int line = 0;
+  std::string head;        // before the first "<-"
+  std::string key;         // up to and including the line's first ")"
+  std::string table_name;  // the head before its first "("
+  std::vector<std::string> items;
+  std::string problem;     // empty for a rule
+
+  bool is_rule() const { return problem.empty(); }
+  // Whether the head holds text after its first ")", so that it differs from
+  // the key by which the driver finds the line.
+  bool head_differs_from_key() const { return head != key; }
+};
+
+enum class Operator { none, equal, less, less_equal, bigger, bigger_equal };
+
+// A body item that is no table atom: COLUMN OP NUMBER.
+struct Comparison {
+  Operator op = Operator::none;
+  std::string column;  // the text before the operator
+  std::string value;   // the text after it, as written
+  int32_t number = 0;  // the value read as an integer
+};
+
+// Cuts a line of the rule section; line is its number in the file.
+RuleLine read_rule_line(std::string text, int line);
+// Whether a body item is a table atom: its last character is ")".
+bool is_table_atom(const std::string& item);
+// The table name of an atom: its text before the first "(".
+std::string atom_name(const std::string& atom);
+// The terms of an atom: its text between the first "(" and the first ")",
+// cut at every ",".
+std::vector<std::string> atom_terms(const std::string& atom);
+// Reads a comparison item; the first of ">=", "<=", ">", "<", "=" found
+// anywhere in it decides the operator.
+Comparison read_comparison(const std::string& item);
+// The warnings a rule line deserves by itself, one message each.
+std::vector<std::string> rule_line_warnings(const RuleLine& rule);

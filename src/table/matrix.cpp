@@ -1,0 +1,102 @@
+#include "table/matrix.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+const std::string kEmptyCell;
+
+[[noreturn]] void guard_failed(const char* condition) {
+  std::fprintf(stderr, "matrix: guard failed: %s\n", condition);
+  std::abort();
+}
+
+size_t cell_index(int32_t i, int32_t j, int32_t y) {
+  return static_cast<size_t>(i) * static_cast<size_t>(y) + static_cast<size_t>(j);
+}
+
+}  // namespace
+
+Matrix::Matrix(int32_t rows, int32_t columns) : x(rows), y(columns) {}
+
+void Matrix::allocate() {
+  cells.clear();
+  cells.shrink_to_fit();
+  stored = 0;
+}
+
+void Matrix::set_size(int32_t rows, int32_t columns) {
+  x = rows;
+  y = columns;
+  allocate();
+}
+
+void Matrix::check(int32_t i, int32_t j) const {
+  if (!(0 <= i && i < x)) guard_failed("0 <= i && i < x");
+  if (!(0 <= j && j < y)) guard_failed("0 <= j && j < y");
+}
+
+void Matrix::store_through(int32_t i) {
+  if (i < stored) return;
+  stored = i + 1;
+  cells.resize(cell_index(stored, 0, y));
+}
+
+std::string& Matrix::at(int32_t i, int32_t j) {
+  check(i, j);
+  store_through(i);
+  return cells[cell_index(i, j, y)];
+}
+
+const std::string& Matrix::get(int32_t i, int32_t j) const {
+  check(i, j);
+  return i < stored ? cells[cell_index(i, j, y)] : kEmptyCell;
+}
+
+int32_t Matrix::used_rows() const {
+  if (y == 0) return 0;
+  for (int32_t i = 0; i < stored; ++i) {
+    if (cells[cell_index(i, 0, y)].empty()) return i;
+  }
+  return stored < x ? stored : x;
+}
+
+void Matrix::reserve_rows(int32_t rows) { cells.reserve(cell_index(rows, 0, y)); }
+
+void Matrix::put_row(int32_t i, std::vector<std::string>&& row_cells) {
+  check(i, 0);
+  store_through(i);
+  for (int32_t j = 0; j < y; ++j) cells[cell_index(i, j, y)] = std::move(row_cells[j]);
+}
+
+void Matrix::copy_cells(int32_t i, int32_t j, const Matrix& from, int32_t src_row,
+                        int32_t src_column, int32_t count) {
+  if (count <= 0) return;
+  check(i, j + count - 1);
+  from.check(src_row, src_column + count - 1);
+  store_through(i);
+  for (int32_t k = 0; k < count; ++k) {
+    cells[cell_index(i, j + k, y)] = from.get(src_row, src_column + k);
+  }
+}
+
+void Matrix::print(std::ostream& out) const {
+  const int32_t end = used_rows();
+  for (int32_t i = 0; i < end; ++i) {
+    for (int32_t j = 0; j < y; ++j) out << cells[cell_index(i, j, y)] << '\t';
+    out << '\n';
+  }
+}
+
+void Matrix::print_to(std::ostream& out) const {
+  if (x == 0 || y == 0) return;
+  out << '(';
+  for (int32_t j = 0; j < y; ++j) out << get(0, j) << (j + 1 == y ? ")\n" : ",");
+  const int32_t end = used_rows();
+  for (int32_t i = 1; i < end; ++i) {
+    for (int32_t j = 0; j < y; ++j) out << (j ? "," : "") << cells[cell_index(i, j, y)];
+    out << '\n';
+  }
+}

@@ -1,0 +1,43 @@
+#include "table/table.h"
+
+#include <algorithm>
+
+void Table::set_column_name(std::string column_name, int32_t j) {
+  matrix.at(0, j) = std::move(column_name);
+}
+
+namespace {
+
+// Whether row i of `mine` equals row `row` of `theirs`, padded with empty
+// cells up to the width of `mine`.
+bool rows_equal(const Matrix& mine, int32_t i, const Matrix& theirs, int32_t row) {
+  static const std::string empty;
+  for (int32_t j = 0; j < mine.get_y(); ++j) {
+    const std::string& wanted = j < theirs.get_y() ? theirs.get(row, j) : empty;
+    if (mine.get(i, j) != wanted) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Table::has_row(const Table& other, int32_t row) const {
+  const Matrix& theirs = other.get_matrix();
+  if (theirs.get_y() > matrix.get_y()) return false;
+  // Rows past the stored ones are all empty, so one of them stands for all.
+  const int32_t last = std::min(matrix.get_x(), matrix.stored_rows() + 1);
+  for (int32_t i = 1; i < last; ++i) {
+    if (rows_equal(matrix, i, theirs, row)) return true;
+  }
+  return false;
+}
+
+void Table::print(std::ostream& out) const {
+  out << "A tabla neve: " << name << '\n';
+  matrix.print(out);
+}
+
+void Table::print_to(std::ostream& out) const {
+  out << name;
+  matrix.print_to(out);
+}

@@ -1,0 +1,60 @@
+// A named relation over a Matrix: row 0 holds the column names, data rows run
+// from row 1 down to the first row whose column-0 cell is empty. Every
+// relational operation but sort_rows returns a new table and leaves its
+// operands unchanged.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "table/matrix.h"
+
+class Table {
+ public:
+  Table() = default;
+  // An empty table with this name and a grid without dimensions.
+  explicit Table(std::string name) : name(std::move(name)) {}
+
+  std::string get_name() const { return name; }
+  void set_name(std::string new_name) { name = std::move(new_name); }
+  Matrix& get_matrix() { return matrix; }
+  const Matrix& get_matrix() const { return matrix; }
+  // Header cell (0, j) = column_name; j must be a column of the grid.
+  void set_column_name(std::string column_name, int32_t j);
+
+  // Whether some row below the header, spare rows included, equals row `row`
+  // of `other`; cells missing from a narrower `other` read as empty.
+  bool has_row(const Table& other, int32_t row) const;
+
+  // Console form: "A tabla neve: " and the name, then the grid.
+  void print(std::ostream& out) const;
+  // Text form: the name, then the grid's header line and data lines.
+  void print_to(std::ostream& out) const;
+
+  // The rows whose cell in `column` equals `value`.
+  Table select(int32_t column, std::string value) const;
+  // The rows whose cell in `column`, read as an integer, is < `value`.
+  Table select_less(int32_t column, int32_t value) const;
+  // ... is <= `value`.
+  Table select_less_equal(int32_t column, int32_t value) const;
+  // ... is > `value`.
+  Table select_bigger(int32_t column, int32_t value) const;
+  // ... is >= `value`.
+  Table select_bigger_equal(int32_t column, int32_t value) const;
+  // The used rows, header included, cut down to `columns` in that order.
+  Table project(std::vector<int32_t> columns) const;
+  // The Cartesian product of the used rows of both tables.
+  Table direct(const Table& other) const;
+  // The natural join on equal column names; the product when none is shared.
+  Table join(const Table& other) const;
+  // This table's used rows, then the rows of `other` that this one lacks.
+  Table unio(const Table& other) const;
+  // Puts the data rows in ascending byte order of column 0, stably.
+  void sort_rows();
+
+ private:
+  std::string name;
+  Matrix matrix;
+};
