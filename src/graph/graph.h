@@ -61,6 +61,8 @@ class Graph {
   void add_edge(const std::string& from, const std::string& to);
   // Whether some node has exactly this name.
   bool has_node(const std::string& name) const;
+  // The first node with this name, or null.
+  const Node* get_node(const std::string& name) const { return find(name); }
   // The number of nodes left.
   size_t size() const { return nodes.size(); }
   // The name of the earliest-created node that no edge leads to, if any.

@@ -1,0 +1,124 @@
+#include "graph/graph.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Drains the graph the way the driver does, stopping when no node is free.
+std::vector<std::string> evaluation_order(Graph& graph) {
+  std::vector<std::string> order;
+  while (graph.size() != 0) {
+    std::optional<std::string> next = graph.find_noinput();
+    if (!next) break;
+    order.push_back(*next);
+    graph.remove_node(*next);
+  }
+  return order;
+}
+
+std::vector<std::string> edge_targets(const Graph::Node& node) {
+  std::vector<std::string> targets;
+  for (const Graph::Edge& edge : node.get_edges()) targets.push_back(edge.get_target()->get_name());
+  return targets;
+}
+
+void build_example(Graph& graph) {
+  graph.add_node("a(X)", 1);
+  graph.add_node("b(X)", 2);
+  graph.add_edge("b(X)", "a(X)");
+  graph.add_node("c(X)", 3);
+  graph.add_edge("a(X)", "c(X)");
+  graph.add_node("d(X)", 4);
+  graph.add_edge("d(X)", "c(X)");
+}
+
+}  // namespace
+
+TEST(Graph, EmptyGraph) {
+  Graph graph;
+  EXPECT_EQ(graph.size(), 0u);
+  EXPECT_FALSE(graph.has_node("a"));
+  EXPECT_EQ(graph.find_noinput(), std::nullopt);
+}
+
+TEST(Graph, TakesTheEarliestCreatedFreeNodeEveryTime) {
+  Graph graph;
+  build_example(graph);
+  EXPECT_EQ(evaluation_order(graph), (std::vector<std::string>{"b(X)", "a(X)", "d(X)", "c(X)"}));
+  EXPECT_EQ(graph.size(), 0u);
+}
+
+TEST(Graph, NodesWithoutEdgesComeInCreationOrderAndNamesAreExact) {
+  Graph graph;
+  for (const char* name : {"q(X)", " q(X)", "q(Y)", "no"}) graph.add_node(name, 0);
+  EXPECT_TRUE(graph.has_node(" q(X)"));
+  EXPECT_FALSE(graph.has_node("q(Z)"));
+  EXPECT_EQ(evaluation_order(graph), (std::vector<std::string>{"q(X)", " q(X)", "q(Y)", "no"}));
+}
+
+TEST(Graph, SelfEdgeIsAnInputAndCyclesLeaveNoFreeNode) {
+  Graph self;
+  self.add_node("p(X)", 1);
+  self.add_edge("p(X)", "p(X)");
+  EXPECT_EQ(edge_targets(*self.get_node("p(X)")), std::vector<std::string>{"p(X)"});
+  EXPECT_EQ(self.find_noinput(), std::nullopt);
+
+  Graph cycle;
+  cycle.add_node("x", 1);
+  cycle.add_node("a", 2);
+  cycle.add_node("b", 3);
+  cycle.add_edge("a", "b");
+  cycle.add_edge("b", "a");
+  EXPECT_EQ(evaluation_order(cycle), std::vector<std::string>{"x"});
+  EXPECT_EQ(cycle.node_names(), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(Graph, DuplicateEdgesAreKeptAndAllRemovedWithTheirTarget) {
+  Graph graph;
+  graph.add_node("h", 1);
+  graph.add_node("s", 2);
+  graph.add_node("t", 3);
+  graph.add_edge("s", "h");
+  graph.add_edge("s", "t");
+  graph.add_edge("s", "h");
+  EXPECT_EQ(edge_targets(*graph.get_node("s")), (std::vector<std::string>{"h", "t", "h"}));
+  graph.remove_node("h");
+  EXPECT_EQ(edge_targets(*graph.get_node("s")), std::vector<std::string>{"t"});
+  // Removing s frees t, which had no other input.
+  EXPECT_EQ(graph.find_noinput(), "s");
+  graph.remove_node("s");
+  EXPECT_EQ(graph.find_noinput(), "t");
+}
+
+TEST(Graph, RemovingAnUnknownNameChangesNothing) {
+  Graph graph;
+  build_example(graph);
+  graph.remove_node("no");
+  graph.add_edge("zz", "a(X)");
+  EXPECT_EQ(graph.size(), 4u);
+  EXPECT_EQ(evaluation_order(graph), (std::vector<std::string>{"b(X)", "a(X)", "d(X)", "c(X)"}));
+}
+
+TEST(Graph, ADuplicateNameFindsTheEarlierNodeUntilItIsRemoved) {
+  Graph graph;
+  graph.add_node("p", 1);
+  graph.add_node("p", 2);
+  graph.add_node("s", 3);
+  graph.add_edge("s", "p");
+  EXPECT_EQ(graph.get_node("p")->get_number(), 1);
+  EXPECT_EQ(graph.find_noinput(), "p");  // the second p is still free
+  graph.remove_node("p");
+  EXPECT_EQ(graph.get_node("p")->get_number(), 2);
+  EXPECT_EQ(graph.find_noinput(), "p");
+}
+
+TEST(Graph, LongChainDrainsInOrder) {
+  Graph graph;
+  const int n = 20000;
+  for (int i = 0; i < n; ++i) graph.add_node("n" + std::to_string(i), i + 1);
+  for (int i = n - 1; i > 0; --i) graph.add_edge("n" + std::to_string(i), "n" + std::to_string(i - 1));
+  const std::vector<std::string> order = evaluation_order(graph);
+  ASSERT_EQ(order.size(), static_cast<size_t>(n));
+  EXPECT_EQ(order.front(), "n" + std::to_string(n - 1));
+  EXPECT_EQ(order.back(), "n0");
+}
