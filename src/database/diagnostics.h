@@ -4,9 +4,13 @@
 // error makes the run's exit status 1; warnings leave it alone.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <set>
 #include <string>
+
+// "1 column", "2 columns": a count with its noun, for messages.
+std::string count_of(int64_t count, const std::string& noun);
 
 class Diagnostics {
  public:

@@ -95,8 +95,8 @@ bool Database::fit_data_line(std::vector<std::string>& cells, int32_t width,
   if (count > width) {
     const bool extras_empty = std::all_of(cells.begin() + width, cells.end(),
                                           [](const std::string& cell) { return cell.empty(); });
-    const std::string shape = "data line has " + std::to_string(count) + " cells but table '" +
-                              table_name + "' has " + std::to_string(width) + " columns";
+    const std::string shape = "data line has " + count_of(count, "cell") + " but table '" +
+                              table_name + "' has " + count_of(width, "column");
     if (!extras_empty) {
       diagnostics.error(in.line_number(), shape + "; the line is skipped");
       return false;

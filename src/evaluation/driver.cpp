@@ -80,9 +80,9 @@ void Database::store_result(const RuleLine& rule, std::unordered_set<std::string
   const int32_t have = existing->get_matrix().get_y();
   const int32_t got = ready->get_matrix().get_y();
   if (have != got) {
-    diagnostics.warning(rule.line, "rule '" + rule.text + "' yields " + std::to_string(got) +
-                                       " columns but table '" + ready_name + "' has " +
-                                       std::to_string(have) + "; its rows are merged column by column");
+    diagnostics.warning(rule.line, "rule '" + rule.text + "' yields " + count_of(got, "column") +
+                                       " but table '" + ready_name + "' has " + count_of(have, "column") +
+                                       "; its rows are merged column by column");
   }
   *existing = existing->unio(*ready);
   existing->set_name(ready_name);

@@ -73,9 +73,10 @@ std::optional<Table> Database::atom_table(const RuleLine& rule, const std::strin
   const std::vector<std::string> terms = atom_terms(atom);
   const int32_t width = source->get_matrix().get_y();
   if (static_cast<int64_t>(terms.size()) > width) {
-    diagnostics.error(rule.line, "body atom '" + atom + "' has " + std::to_string(terms.size()) +
-                                     " terms but table '" + table_name + "' has " +
-                                     std::to_string(width) + " columns; the rule is skipped");
+    diagnostics.error(rule.line, "body atom '" + atom + "' has " +
+                                     count_of(static_cast<int64_t>(terms.size()), "term") +
+                                     " but table '" + table_name + "' has " +
+                                     count_of(width, "column") + "; the rule is skipped");
     usable = false;
     return std::nullopt;
   }
