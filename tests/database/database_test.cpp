@@ -1,0 +1,84 @@
+#include "database/database.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "temp_file.h"
+
+namespace {
+
+std::vector<std::string> cells_of(const Table& table) {
+  std::vector<std::string> cells;
+  const Matrix& grid = table.get_matrix();
+  for (int32_t i = 0; i < grid.used_rows(); ++i) {
+    for (int32_t j = 0; j < grid.get_y(); ++j) cells.push_back(grid.get(i, j));
+  }
+  return cells;
+}
+
+struct LoadedDatabase {
+  std::ostringstream console, errors;
+  Database db{"Adatbazisom", console, errors};
+  explicit LoadedDatabase(const TempFile& input) {
+    db.set_file(input.name());
+    db.fill_table();
+  }
+};
+
+}  // namespace
+
+TEST(Database, LoadsTheExampleWithCapacitiesAndCells) {
+  TempFile input("example.txt", "gp(X,Z)<-par(X,Y),par(Y,Z)\n\npar(x,y)\nann,bob\nbob,cid\n\nperson(n)\nann\n");
+  LoadedDatabase loaded(input);
+  const auto& tables = loaded.db.get_tables();
+  ASSERT_EQ(tables.size(), 2u);
+  EXPECT_EQ(tables[0]->get_name(), "par");
+  EXPECT_EQ(tables[0]->get_matrix().get_x(), 1000);
+  EXPECT_EQ(tables[0]->get_matrix().get_y(), 2);
+  EXPECT_EQ(cells_of(*tables[0]), (std::vector<std::string>{"x", "y", "ann", "bob", "bob", "cid"}));
+  EXPECT_EQ(tables[1]->get_name(), "person");
+  EXPECT_EQ(cells_of(*tables[1]), (std::vector<std::string>{"n", "ann"}));
+  EXPECT_EQ(loaded.console.str(), "");
+  EXPECT_EQ(loaded.errors.str(), "");
+  EXPECT_EQ(loaded.db.exit_status(), 0);
+}
+
+TEST(Database, AGridHoldsEveryDataLineOfALargeTable) {
+  std::string text = "\nbig(n)\n";
+  for (int i = 1; i <= 2500; ++i) text += std::to_string(i) + "\n";
+  TempFile input("big.txt", text);
+  LoadedDatabase loaded(input);
+  const Matrix& grid = loaded.db.get_tables().at(0)->get_matrix();
+  EXPECT_EQ(grid.get_x(), 2501);
+  EXPECT_EQ(grid.used_rows(), 2501);
+  EXPECT_EQ(grid.get(2500, 0), "2500");
+}
+
+TEST(Database, FindTableTakesTheFirstOfANameAndMatchesExactly) {
+  TempFile input("dupes.txt", "\nt(a)\n1\n\nt(b)\n2\n\nT(c)\n3\n");
+  LoadedDatabase loaded(input);
+  const auto& tables = loaded.db.get_tables();
+  EXPECT_EQ(loaded.db.find_table("t"), tables[0].get());
+  EXPECT_EQ(loaded.db.find_table("T"), tables[2].get());
+  EXPECT_EQ(loaded.db.find_table("t "), nullptr);
+  Database empty("x");
+  EXPECT_EQ(empty.find_table("t"), nullptr);
+}
+
+TEST(Database, PrintShowsOnlyBannersForAnEmptyDatabase) {
+  std::ostringstream console, errors;
+  Database db("Adatbazisom", console, errors);
+  db.print();
+  EXPECT_EQ(console.str(),
+            "\n ###---- ADATBAZIS KIIRASA ----###\n\n ###---- ----------------- ----###\n");
+}
+
+TEST(Database, SavingCopiesTheRuleSectionAndWritesEveryTable) {
+  TempFile input("save.txt", "r(X)<-t(X)\n\nt(a,b)\nx\n1,2\n\nu(c)extra\n");
+  TempFile output("save_out.txt", "old contents");
+  LoadedDatabase loaded(input);
+  loaded.db.print_to_file(output.name());
+  EXPECT_EQ(output.read(), "r(X)<-t(X)\n\nt(a,b)\nx,\n1,2\n\nu(c)\n");
+  EXPECT_EQ(loaded.db.exit_status(), 0);
+}

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "database/database.h"
+#include "evaluation/rule_line.h"
+#include "temp_file.h"
+
+namespace {
+
+// The used rows of a table, one string per row with cells joined by ",".
+std::vector<std::string> rows_of(const Table& table) {
+  std::vector<std::string> rows;
+  const Matrix& grid = table.get_matrix();
+  for (int32_t i = 0; i < grid.used_rows(); ++i) {
+    std::string row;
+    for (int32_t j = 0; j < grid.get_y(); ++j) row += (j ? "," : "") + grid.get(i, j);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+class Evaluation : public ::testing::Test {
+ protected:
+  void load(const std::string& tables) {
+    input = std::make_unique<TempFile>("evaluation.txt", "\n" + tables);
+    db.set_file(input->name());
+    db.fill_table();
+  }
+  std::optional<Table> evaluate(const std::string& line) {
+    console.str("");
+    return db.evaluate_rule(read_rule_line(line, 1));
+  }
+
+  std::ostringstream console, errors;
+  Database db{"Adatbazisom", console, errors};
+  std::unique_ptr<TempFile> input;
+};
+
+}  // namespace
+
+TEST_F(Evaluation, WorkedExampleJoinsFiltersProjectsAndPrints) {
+  load("q(A,B)\n1,2\n5,2\n7,9\n\nr(M,N)\n2,a\n9,b\n");
+  const std::optional<Table> p = evaluate("p(X,Y)<-q(X,Z),r(Z,Y),X>3");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->get_name(), "p");
+  EXPECT_EQ(rows_of(*p), (std::vector<std::string>{"X,Y", "5,a", "7,b"}));
+  EXPECT_EQ(console.str(),
+            "\n ############   Kesz a p tabla\t################ \n\n"
+            "A tabla neve: p\nX\tY\t\n5\ta\t\n7\tb\t\n"
+            "\n ############  ---------------\t################ \n");
+  EXPECT_EQ(db.get_tables().size(), 2u);  // the result is not stored by the evaluation
+}
+
+TEST_F(Evaluation, EdgeCases) {
+  load("q(a,b)\n1,'a'\n2,x\n3,3\n-4,y\n\nn(v)\n5\n9\n");
+  struct Case {
+    const char* rule;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"t(X)<-q(X,'a')", {"X", "1"}},
+      {"t(X)<-q(X,0)", {"X", "1", "2", "3", "-4"}},
+      {"t(X)<-q(X,X)", {"X,X", "1,'a'", "2,x", "3,3", "-4,y"}},
+      {"t(X)<-q(X)", {"X", "1", "2", "3", "-4"}},
+      {"pX(Y)<-q(X,Y),X>2", {"X,Y", "3,3"}},
+      {"p(XY)<-q(X,Y),X<0", {"X,Y", "-4,y"}},
+      {"p(Y,X)<-q(X,Y),X<=1", {"X,Y", "1,'a'", "-4,y"}},
+      {"p(X)<-X=5", {"X", "5"}},
+      {"p(X,Y)<-n(X),Y=5", {"X,Y", "5,5", "9,5"}},
+      {"p(X)<-X=5,X>3", {"X", "5"}},
+      {"p(X)<-X=5,X>7", {"X"}},
+      {"p(X)<-X>7,X=5", {"X", "5"}},
+      {"p(X)<-n(X),X>Y", {"X", "5", "9"}},
+      {"p(X,Y)<-X=5,Y=6", {"X,Y", "5,6"}},
+      {"p(X)<-n(X),Z>3", {"X", "5", "9"}},
+      {"p(X)<-X>=9,n(X)", {"X", "9"}},
+      {"p(X,Z)<-n(X),q(Z,Y)", {"X,Z", "5,1", "5,2", "5,3", "5,-4", "9,1", "9,2", "9,3", "9,-4"}},
+      {"p(X)<-n(X),q(3,3)", {"X", "5", "9"}},
+      {"p(X)<-n(X),q(3,4)", {"X"}},
+      {"p(X)<-n(X),X=Y,X=0", {"X", "5", "9"}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<Table> result = evaluate(c.rule);
+    ASSERT_TRUE(result) << c.rule;
+    EXPECT_EQ(rows_of(*result), c.rows) << c.rule;
+  }
+  EXPECT_EQ(errors.str(), "");
+}
+
+TEST_F(Evaluation, RulesThatCannotBeEvaluatedAreReportedAndYieldNothing) {
+  load("q(a,b)\n1,x\n");
+  const char* bad_rules[] = {"p(X)<-missing(X)", "p(X)<-q(X,Y,Z)", "p(X)<-X>3", "p(W)<-q(X)",
+                             "p(X)<-q('1')"};
+  for (const char* rule : bad_rules) {
+    errors.str("");
+    EXPECT_FALSE(evaluate(rule)) << rule;
+    EXPECT_EQ(console.str(), "") << rule;
+    EXPECT_NE(errors.str().find(":1: error: "), std::string::npos) << rule;
+  }
+  EXPECT_EQ(db.exit_status(), 1);
+}
+
+TEST_F(Evaluation, AnItemWithoutOperatorPrintsItsMessage) {
+  load("q(a)\n1\n");
+  ASSERT_TRUE(evaluate("p(X)<-q(X),junk"));
+  EXPECT_EQ(console.str().rfind("\n!!!!!!!!!!!!!!!!!!!!  MASODIK MENETEL BAJ VAN  !!!!!!!!!!!!!!!!\n", 0), 0u);
+}

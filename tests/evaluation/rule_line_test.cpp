@@ -1,0 +1,76 @@
+#include "evaluation/rule_line.h"
+
+#include <gtest/gtest.h>
+
+TEST(RuleLine, CutsHeadKeyNameAndItems) {
+  const RuleLine rule = read_rule_line("p(X,Y)<-q(X,Z),r(Z,Y),X>3", 4);
+  EXPECT_TRUE(rule.is_rule());
+  EXPECT_EQ(rule.line, 4);
+  EXPECT_EQ(rule.head, "p(X,Y)");
+  EXPECT_EQ(rule.key, "p(X,Y)");
+  EXPECT_EQ(rule.table_name, "p");
+  EXPECT_EQ(rule.items, (std::vector<std::string>{"q(X,Z)", "r(Z,Y)", "X>3"}));
+  EXPECT_FALSE(rule.head_differs_from_key());
+}
+
+TEST(RuleLine, KeepsBlanksAndEndsTheBodyAtAHash) {
+  const RuleLine blank = read_rule_line("p(X) <-q(X), r(X)", 1);
+  EXPECT_TRUE(blank.is_rule());
+  EXPECT_EQ(blank.head, "p(X) ");
+  EXPECT_EQ(blank.key, "p(X)");
+  EXPECT_TRUE(blank.head_differs_from_key());
+  EXPECT_EQ(blank.items, (std::vector<std::string>{"q(X)", " r(X)"}));
+  EXPECT_EQ(read_rule_line("p(X)<-q(X)#,r(X)", 1).items, std::vector<std::string>{"q(X)"});
+}
+
+TEST(RuleLine, LinesOutsideTheSyntaxCarryTheirProblem) {
+  const char* bad_lines[] = {
+      "   ",        "p(X)",         "nohead<-q(X)", "p(X<-q(X)",     "p)X(<-q(X)",
+      "p(X)<-",     "p(X)<-#x",     "p(X)<-q(X),,r(X)", "p(X)<-,q(X)", "p(X)<-q(X),",
+      "p(X)<-qX)",  "p(X)<-q()",    "p(X)<-q(X,)",  "p(X)<-q(,X)",
+  };
+  for (const char* line : bad_lines) EXPECT_FALSE(read_rule_line(line, 1).is_rule()) << line;
+  const char* good_lines[] = {"p(X)<-X=5", "p(X)<-q(X),junk", "p<x(X)<-q(X)", "p(X)<-q(X) "};
+  for (const char* line : good_lines) EXPECT_TRUE(read_rule_line(line, 1).is_rule()) << line;
+}
+
+TEST(RuleLine, AtomsAndTerms) {
+  EXPECT_TRUE(is_table_atom("q(X)"));
+  EXPECT_FALSE(is_table_atom("q(X) "));
+  EXPECT_FALSE(is_table_atom(""));
+  EXPECT_EQ(atom_name("q(X,'a')"), "q");
+  EXPECT_EQ(atom_terms("q(X,'a',0)"), (std::vector<std::string>{"X", "'a'", "0"}));
+  EXPECT_EQ(atom_terms("q(X)(Y)"), std::vector<std::string>{"X"});
+}
+
+TEST(RuleLine, ComparisonsTakeTheFirstOperatorInTheFixedOrder) {
+  struct Case {
+    const char* item;
+    Operator op;
+    const char* column;
+    const char* value;
+    int32_t number;
+  };
+  const Case cases[] = {
+      {"X>=5", Operator::bigger_equal, "X", "5", 5},
+      {"X=>5", Operator::bigger, "X=", "5", 5},
+      {"X<=-2", Operator::less_equal, "X", "-2", -2},
+      {"5<X", Operator::less, "5", "X", 0},
+      {"X<Y", Operator::less, "X", "Y", 0},
+      {"X=007", Operator::equal, "X", "007", 7},
+      {"X='a'", Operator::equal, "X", "'a'", 0},
+      {"junk", Operator::none, "", "", 0},
+  };
+  for (const Case& c : cases) {
+    const Comparison comparison = read_comparison(c.item);
+    EXPECT_EQ(comparison.op, c.op) << c.item;
+    EXPECT_EQ(comparison.column, c.column) << c.item;
+    EXPECT_EQ(comparison.value, c.value) << c.item;
+    EXPECT_EQ(comparison.number, c.number) << c.item;
+  }
+}
+
+TEST(RuleLine, WarnsAboutItemsWithoutEffect) {
+  EXPECT_TRUE(rule_line_warnings(read_rule_line("p(X)<-q(X),X>3,X=5", 1)).empty());
+  EXPECT_EQ(rule_line_warnings(read_rule_line("p(X)<-q(X),junk,X=0,X=Y", 1)).size(), 3u);
+}
