@@ -1,0 +1,14 @@
+// Where the relational operations find the rows they scan. Data rows start
+// at row 1 and end at the first empty column-0 cell; rows past the stored
+// prefix of a grid are known to be empty and are never visited one by one.
+#pragma once
+
+#include <cstdint>
+
+#include "table/matrix.h"
+
+// The first row from 1 on whose column-0 cell is empty, or x; at least 1, so
+// that [1, end) are the data rows. A grid without columns has none.
+int32_t data_rows_end(const Matrix& grid);
+// The first row from which every row of the grid reads as empty.
+int32_t stored_rows_end(const Matrix& grid);
