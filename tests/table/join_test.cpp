@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "table/literal_ops.h"
+#include "table/random_tables.h"
+#include "table/table.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// Right operands often repeat the left one's values, so that rows meet.
+Table right_operand(RandomTables& random, const Table& left) {
+  Table right = random.table("q", 1 + random.below(3));
+  Matrix& m = right.get_matrix();
+  const Matrix& l = left.get_matrix();
+  for (int32_t i = 1; i < m.stored_rows() && l.stored_rows() > 1; ++i) {
+    const int32_t source = 1 + random.below(l.stored_rows() - 1);
+    for (int32_t j = 0; j < m.get_y() && random.below(3); ++j) {
+      m.at(i, j) = l.get(source, random.below(l.get_y()));
+    }
+  }
+  return right;
+}
+
+TEST(JoinTest, MatchesTheRowLoopsOnRandomTables) {
+  RandomTables random(7);
+  int32_t joined_rows = 0;
+  for (int round = 0; round < 6000; ++round) {
+    const Table left = random.table("p", 1 + random.below(3));
+    const Table right = right_operand(random, left);
+    SCOPED_TRACE(describe(left) + describe(right));
+    const Table result = left.join(right);
+    ASSERT_TRUE(same_table(literal::join(left, right), result));
+    if (result.get_name() == "p<- JOIN ->q") joined_rows += result.get_matrix().used_rows() - 1;
+  }
+  EXPECT_GT(joined_rows, 1000);
+}
+
+TEST(JoinTest, ProductMatchesTheRowLoopsOnRandomTables) {
+  RandomTables random(11);
+  for (int round = 0; round < 1000; ++round) {
+    const Table left = random.table("p", 1 + random.below(3));
+    const Table right = random.table("q", 1 + random.below(3));
+    SCOPED_TRACE(describe(left) + describe(right));
+    ASSERT_TRUE(same_table(literal::direct(left, right), left.direct(right)));
+  }
+}
+
+TEST(JoinTest, SharesColumnsByName) {
+  struct Case {
+    const char* what;
+    Rows left;
+    Rows right;
+    Rows expected;
+  };
+  const Case cases[] = {
+      {"one shared column",
+       {{"X", "Y"}, {"1", "2"}},
+       {{"Y", "Z"}, {"2", "3"}, {"4", "3"}},
+       {{"X", "Y", "Z"}, {"1", "2", "3"}}},
+      {"both right columns shared",
+       {{"X", "Y"}, {"1", "2"}, {"3", "4"}},
+       {{"Y", "X"}, {"2", "1"}, {"4", "4"}},
+       {{"X", "Y"}, {"1", "2"}}},
+      {"a left name twice",
+       {{"X", "X"}, {"1", "1"}, {"1", "2"}},
+       {{"X", "Y"}, {"1", "a"}, {"2", "b"}},
+       {{"X", "X", "Y"}, {"1", "1", "a"}}},
+      {"a right name twice",
+       {{"X", "Z"}, {"1", "z"}, {"2", "z"}},
+       {{"X", "X"}, {"1", "1"}, {"2", "3"}},
+       {{"X", "Z"}, {"1", "z"}}},
+      {"an empty shared cell never matches",
+       {{"X", "Y"}, {"a", ""}, {"b", "1"}},
+       {{"Y", "Z"}, {"1", "f"}, {"", "e"}},
+       {{"X", "Y", "Z"}, {"b", "1", "f"}}},
+      {"left order, then right order",
+       {{"X"}, {"1"}, {"2"}, {"1"}},
+       {{"X", "Z"}, {"1", "p"}, {"2", "q"}, {"1", "r"}},
+       {{"X", "Z"}, {"1", "p"}, {"1", "r"}, {"2", "q"}, {"1", "p"}, {"1", "r"}}},
+      {"right rows past an empty column-0 cell still join",
+       {{"X", "Y"}, {"1", "2"}},
+       {{"Z", "X"}, {"p", "1"}, {"", "1"}, {"q", "1"}},
+       {{"X", "Y", "Z"}, {"1", "2", "p"}, {"1", "2", ""}, {"1", "2", "q"}}},
+      {"equal right rows repeat a left row",
+       {{"X"}, {"a"}, {"b"}},
+       {{"X"}, {"a"}, {"a"}, {"c"}},
+       {{"X"}, {"a"}, {"a"}}},
+      {"no right data rows",
+       {{"X", "Y"}, {"1", "2"}},
+       {{"Y", "Z"}},
+       {{"X", "Y", "Z"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Table left = make_table("p", 8, c.left);
+    EXPECT_TRUE(same_table(make_table("p<- JOIN ->q", 8, c.expected),
+                           left.join(make_table("q", 6, c.right))));
+  }
+}
+
+TEST(JoinTest, WithoutSharedNamesIsTheProduct) {
+  const Table left = make_table("p", 5, {{"X", "Y"}, {"1", "2"}, {"3", "4"}});
+  const Table right = make_table("q", 3, {{"Z"}, {"a"}, {"b"}});
+  const Table expected = make_table(
+      "p<- DIRECT ->q", 10000,
+      {{"X", "Y", "Z"}, {"1", "2", "a"}, {"1", "2", "b"}, {"3", "4", "a"}, {"3", "4", "b"}});
+  EXPECT_TRUE(same_table(expected, left.join(right)));
+  EXPECT_TRUE(same_table(expected, left.direct(right)));
+  EXPECT_TRUE(same_table(make_table("p<- DIRECT ->q", 10000, {{"X", "Y", "Z"}}),
+                         left.direct(make_table("q", 3, {{"Z"}}))));
+}
+
+// A table of `rows` data rows whose every cell is `text`.
+Table uniform_table(const std::string& name, const std::vector<std::string>& header,
+                    int32_t rows, const std::string& text) {
+  Rows cells = {header};
+  cells.resize(static_cast<size_t>(rows) + 1, std::vector<std::string>(header.size(), text));
+  return make_table(name, rows + 1, cells);
+}
+
+TEST(JoinTest, GrowsTheCapacityToHoldEveryRow) {
+  struct Case {
+    int32_t left_rows;
+    int32_t right_rows;
+    std::vector<std::string> right_header;
+    int32_t capacity;
+  };
+  const Case cases[] = {
+      {150, 100, {"Z"}, 15001},  // a product past its 10000 rows
+      {2, 6, {"X"}, 13},         // a join past its left capacity
+      {20, 1, {"X"}, 21},        // the left capacity when it is enough
+  };
+  for (const Case& c : cases) {
+    const Table left = uniform_table("p", {"X"}, c.left_rows, "k");
+    const Table result = left.join(uniform_table("q", c.right_header, c.right_rows, "k"));
+    EXPECT_EQ(result.get_matrix().get_x(), c.capacity);
+    EXPECT_EQ(result.get_matrix().used_rows(), c.left_rows * c.right_rows + 1);
+  }
+}
+
+}  // namespace
