@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "table/literal_ops.h"
+#include "table/random_tables.h"
+#include "table/table.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// Right operands often hold copies of left rows, cut or padded to their
+// own width, so that rows are found.
+Table right_operand(RandomTables& random, const Table& left) {
+  Table right = random.table("q", 1 + random.below(4));
+  Matrix& m = right.get_matrix();
+  const Matrix& l = left.get_matrix();
+  for (int32_t i = 1; i < m.stored_rows(); ++i) {
+    if (random.below(2)) continue;
+    const int32_t source = random.below(l.get_x());
+    for (int32_t j = 0; j < m.get_y(); ++j) m.at(i, j) = j < l.get_y() ? l.get(source, j) : "";
+  }
+  return right;
+}
+
+TEST(UnionTest, MatchesTheRowLoopsOnRandomTables) {
+  RandomTables random(13);
+  int32_t dropped_rows = 0;
+  for (int round = 0; round < 6000; ++round) {
+    const Table left = random.table("p", 1 + random.below(3));
+    const Table right = round % 10 == 0 ? left : right_operand(random, left);
+    SCOPED_TRACE(describe(left) + describe(right));
+    const Table result = left.unio(right);
+    ASSERT_TRUE(same_table(literal::unio(left, right), result));
+    dropped_rows += right.get_matrix().used_rows() - 1 -
+                    (result.get_matrix().used_rows() - left.get_matrix().used_rows());
+  }
+  EXPECT_GT(dropped_rows, 600);
+}
+
+TEST(UnionTest, DropsOnlyRightRowsThatTheLeftOperandHolds) {
+  struct Case {
+    const char* what;
+    Rows left;
+    Rows right;
+    Rows expected;
+  };
+  const Case cases[] = {
+      {"no right data rows", {{"A", "B"}, {"1", "2"}}, {{"A", "B"}}, {{"A", "B"}, {"1", "2"}}},
+      {"no left data rows",
+       {{"A", "B"}},
+       {{"C", "D"}, {"1", "2"}, {"1", "2"}},
+       {{"A", "B"}, {"1", "2"}, {"1", "2"}}},
+      {"an equal row is dropped, a new one twice is added twice",
+       {{"A", "B"}, {"1", "2"}},
+       {{"A", "B"}, {"1", "2"}, {"3", "4"}, {"3", "4"}},
+       {{"A", "B"}, {"1", "2"}, {"3", "4"}, {"3", "4"}}},
+      {"case and trailing blanks differ",
+       {{"A"}, {"a"}},
+       {{"A"}, {"A"}, {"a "}, {"a"}},
+       {{"A"}, {"a"}, {"A"}, {"a "}}},
+      {"a wider right row is cut and never found",
+       {{"A"}, {"1"}},
+       {{"A", "B"}, {"1", "2"}, {"1", ""}},
+       {{"A"}, {"1"}, {"1"}, {"1"}}},
+      {"a narrower right row is found when the left row's extra cells are empty",
+       {{"A", "B"}, {"1", ""}, {"2", "x"}},
+       {{"A"}, {"1"}, {"2"}},
+       {{"A", "B"}, {"1", ""}, {"2", "x"}, {"2", ""}}},
+      {"a left row behind an empty column-0 cell still counts",
+       {{"A"}, {"1"}, {""}, {"2"}},
+       {{"A"}, {"2"}, {"3"}},
+       {{"A"}, {"1"}, {"3"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Table left = make_table("p", 5, c.left);
+    const Table result = left.unio(make_table("q", 4, c.right));
+    EXPECT_TRUE(same_table(make_table("p<- UNIO ->q", 9, c.expected), result));
+  }
+}
+
+TEST(UnionTest, WithItselfAddsNothing) {
+  const Table table = make_table("p", 4, {{"A", "B"}, {"1", "2"}, {"1", "2"}, {"3", ""}});
+  EXPECT_TRUE(same_table(
+      make_table("p<- UNIO ->p", 8, {{"A", "B"}, {"1", "2"}, {"1", "2"}, {"3", ""}}),
+      table.unio(table)));
+}
+
+TEST(UnionTest, CapacityStopsAtTheLargestGrid) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  const Table left = make_table("p", kMax - 5, {{"A"}, {"1"}});
+  const Table result = left.unio(make_table("q", 10, {{"A"}, {"2"}}));
+  EXPECT_EQ(result.get_matrix().get_x(), kMax);
+  EXPECT_EQ(result.get_matrix().get(2, 0), "2");
+}
+
+}  // namespace
