@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "table/literal_ops.h"
+#include "table/random_tables.h"
+#include "table/table.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+TEST(SortingTest, MatchesTheMarkerAlgorithmOnRandomTables) {
+  RandomTables random(17);
+  for (int round = 0; round < 4000; ++round) {
+    const Table table = random.table("p", 1 + random.below(3));
+    SCOPED_TRACE(describe(table));
+    Table expected = table;
+    literal::sort_rows(expected);
+    Table sorted = table;
+    sorted.sort_rows();
+    ASSERT_TRUE(same_table(expected, sorted));
+  }
+}
+
+TEST(SortingTest, OrdersColumnZeroAsBytesAndKeepsEqualKeysInOrder) {
+  struct Case {
+    const char* what;
+    Rows rows;
+    Rows expected;
+  };
+  const Case cases[] = {
+      {"numbers as text", {{"K"}, {"9"}, {"10"}, {"100"}}, {{"K"}, {"10"}, {"100"}, {"9"}}},
+      {"upper case first", {{"K"}, {"a"}, {"B"}}, {{"K"}, {"B"}, {"a"}}},
+      {"a byte above 127 after ASCII",
+       {{"K"}, {"\xe9"}, {"z"}, {"A"}},
+       {{"K"}, {"A"}, {"z"}, {"\xe9"}}},
+      {"equal keys keep their order, other columns ignored",
+       {{"K", "V"}, {"b", "1"}, {"a", "4"}, {"b", "0"}, {"a", "2"}},
+       {{"K", "V"}, {"a", "4"}, {"a", "2"}, {"b", "1"}, {"b", "0"}}},
+      {"the old marker text sorts like any other",
+       {{"K", "V"}, {"b", "1"}, {"#@#", "2"}, {"a", "3"}, {"#@#", "4"}},
+       {{"K", "V"}, {"#@#", "2"}, {"#@#", "4"}, {"a", "3"}, {"b", "1"}}},
+      {"rows behind an empty column-0 cell are dropped",
+       {{"K"}, {"b"}, {"a"}, {""}, {"0"}},
+       {{"K"}, {"a"}, {"b"}}},
+      {"no data rows", {{"K"}}, {{"K"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Table table = make_table("t", 7, c.rows);
+    table.sort_rows();
+    EXPECT_TRUE(same_table(make_table("t", 7, c.expected), table));
+  }
+}
+
+TEST(SortingTest, KeepsEqualKeysInOrderInLargeTables) {
+  // Large enough that an unstable sort would move equal keys.
+  Rows rows = {{"K", "V"}};
+  Rows expected = {{"K", "V"}};
+  for (int i = 0; i < 200; ++i) rows.push_back({i % 3 ? "b" : "a", std::to_string(i)});
+  for (const char* key : {"a", "b"}) {
+    for (const auto& row : rows) {
+      if (row[0] == key) expected.push_back(row);
+    }
+  }
+  Table table = make_table("t", 300, rows);
+  table.sort_rows();
+  EXPECT_TRUE(same_table(make_table("t", 300, expected), table));
+}
+
+TEST(SortingTest, SortsATableWhoseEveryRowIsUsed) {
+  Table table = make_table("t", 4, {{"K"}, {"c"}, {"b"}, {"a"}});
+  table.sort_rows();
+  EXPECT_TRUE(same_table(make_table("t", 4, {{"K"}, {"a"}, {"b"}, {"c"}}), table));
+}
+
+}  // namespace
