@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <sstream>
 
 #include "database/database.h"
@@ -44,11 +43,13 @@ TEST(GraphBuilder, SharedHeadsRepeatedAtomsSelfEdgesAndSkippedItems) {
   EXPECT_EQ(built.node_summary("q(X)"), "2 -> p(X) -> p(X)");
   EXPECT_EQ(built.node_summary("p(X)"), "1 -> p(X)");
   EXPECT_EQ(built.node_summary("s(X)"), "3 -> p(X)");
-  // The line of blanks and the line without "<-" are reported once each.
-  const std::string errors = built.errors.str();
-  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2);
-  EXPECT_NE(built.errors.str().find(":3: error: rule line has no '<-'"), std::string::npos);
-  EXPECT_NE(built.errors.str().find(":4: error: rule line has no '<-'"), std::string::npos);
+  // The line of blanks and the line without "<-" are errors; "r(X) " is an
+  // item without an operator, which only warns.
+  const std::string in = input.name();
+  EXPECT_EQ(built.errors.str(),
+            in + ":2: warning: body item 'r(X) ' is no table atom and has no operator; it has no effect\n" +
+            in + ":3: error: rule line has no '<-'; the line is skipped\n" +
+            in + ":4: error: rule line has no '<-'; the line is skipped\n");
 }
 
 TEST(GraphBuilder, AnUnreadableInputLeavesTheGraphEmpty) {
