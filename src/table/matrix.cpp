@@ -82,21 +82,61 @@ void Matrix::copy_cells(int32_t i, int32_t j, const Matrix& from, int32_t src_ro
   }
 }
 
+namespace {
+
+// Rows are gathered into blocks so that a stream write covers many cells.
+class BlockWriter {
+ public:
+  explicit BlockWriter(std::ostream& out) : out(out) { block.reserve(kBlockSize); }
+  ~BlockWriter() { flush(); }
+  BlockWriter(const BlockWriter&) = delete;
+  BlockWriter& operator=(const BlockWriter&) = delete;
+  void add(const std::string& text) { block += text; }
+  void add(char c) { block += c; }
+  void end_row() {
+    block += '\n';
+    if (block.size() >= kBlockSize) flush();
+  }
+
+ private:
+  static constexpr size_t kBlockSize = 1 << 16;
+  void flush() {
+    out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    block.clear();
+  }
+  std::ostream& out;
+  std::string block;
+};
+
+}  // namespace
+
 void Matrix::print(std::ostream& out) const {
+  BlockWriter writer(out);
   const int32_t end = used_rows();
   for (int32_t i = 0; i < end; ++i) {
-    for (int32_t j = 0; j < y; ++j) out << cells[cell_index(i, j, y)] << '\t';
-    out << '\n';
+    for (int32_t j = 0; j < y; ++j) {
+      writer.add(cells[cell_index(i, j, y)]);
+      writer.add('\t');
+    }
+    writer.end_row();
   }
 }
 
 void Matrix::print_to(std::ostream& out) const {
   if (x == 0 || y == 0) return;
-  out << '(';
-  for (int32_t j = 0; j < y; ++j) out << get(0, j) << (j + 1 == y ? ")\n" : ",");
+  BlockWriter writer(out);
+  writer.add('(');
+  for (int32_t j = 0; j < y; ++j) {
+    writer.add(get(0, j));
+    writer.add(j + 1 == y ? ')' : ',');
+  }
+  writer.end_row();
   const int32_t end = used_rows();
   for (int32_t i = 1; i < end; ++i) {
-    for (int32_t j = 0; j < y; ++j) out << (j ? "," : "") << cells[cell_index(i, j, y)];
-    out << '\n';
+    for (int32_t j = 0; j < y; ++j) {
+      if (j) writer.add(',');
+      writer.add(cells[cell_index(i, j, y)]);
+    }
+    writer.end_row();
   }
 }
