@@ -1,0 +1,383 @@
+#!/usr/bin/python3
+"""End-to-end benchmark: datalog against sqlite3 and DuckDB (one thread).
+
+    bench/e2e/run.py [--quick] [--runs R] [--workloads a,b] [--plot FILE] [N ...]
+
+For every size N and workload it generates the input (deterministic by
+--seed, cached under --work), runs datalog (console to /dev/null, output to a
+file) and the same work in the sqlite3 shell (in-memory database) and in
+DuckDB through duckdb_peer.mjs, R times each, alternating the engines, and
+prints the median wall time and peak RSS of each with the ratios. Every
+output file of every run is compared with datalog's first one; see
+check_output for what "same" means. The load workload also times cat writing
+the same bytes (input to output, and the console dump to /dev/null).
+
+Standard library only. Setup installs what is missing: sqlite3 and gnuplot
+from apt (as root), @duckdb/node-api under bench/e2e with npm; a peer that
+cannot be set up is skipped with a note.
+"""
+
+import argparse
+import filecmp
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+import workloads
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+MiB = 1024 * 1024
+TIME = "/usr/bin/time"
+
+
+def note(text):
+    print(f"note: {text}", file=sys.stderr, flush=True)
+
+
+# ---------------------------------------------------------------- setup
+
+def apt_install(package):
+    """Installs a Debian package; False where that cannot be done."""
+    if os.geteuid() != 0 or not shutil.which("apt-get"):
+        return False
+    quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
+    if subprocess.run(["apt-get", "install", "-y", package], **quiet).returncode != 0:
+        subprocess.run(["apt-get", "update"], **quiet)
+        subprocess.run(["apt-get", "install", "-y", package], **quiet)
+    return True
+
+
+def ensure_tool(tool, package):
+    if not shutil.which(tool):
+        note(f"{tool} is missing; installing the Debian package {package}")
+        apt_install(package)
+    return shutil.which(tool) is not None
+
+
+def ensure_duckdb():
+    """The DuckDB peer needs node and @duckdb/node-api installed under bench/e2e."""
+    if not shutil.which("node") and not ensure_tool("node", "nodejs"):
+        return "node is not installed and cannot be"
+    if os.path.isdir(os.path.join(HERE, "node_modules", "@duckdb", "node-api")):
+        return None
+    if not shutil.which("npm") and not ensure_tool("npm", "npm"):
+        return "npm is not installed and cannot be"
+    note("installing @duckdb/node-api under bench/e2e with npm")
+    done = subprocess.run(["npm", "install", "--no-audit", "--no-fund"], cwd=HERE,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    if done.returncode != 0:
+        return "npm install failed: " + done.stderr.strip().splitlines()[-1:][0]
+    return None
+
+
+def ensure_datalog(binary):
+    """Builds the Release binary in build/perf unless a binary was given."""
+    if binary:
+        return binary
+    build = os.path.join(REPO, "build", "perf")
+    commands = [["cmake", "-S", REPO, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                 "-DDATALOG_TESTS=OFF"], ["cmake", "--build", build]]
+    for command in commands:
+        subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+    return os.path.join(build, "datalog")
+
+
+# ---------------------------------------------------------------- engines
+
+def sql_text(text):
+    return "'" + text.replace("'", "''") + "'"
+
+
+def sqlite_script(plan, output):
+    """The sqlite3 shell script of a plan: import, evaluate, write OUTPUT."""
+    lines = [".bail on", ".headers off"]
+    for table in plan["stored"]:
+        columns = ", ".join(f"c{j} TEXT" for j in range(table["width"]))
+        lines += [f"CREATE TABLE {table['name']}({columns});",
+                  f".import --csv {table['file']} {table['name']}"]
+    lines += [step["sql"] + ";" for step in plan["steps"] if step["only"] in (None, "sqlite3")]
+    lines += [".mode list", ".separator ,", f".output {output}"]
+    if plan["rules"]:
+        lines.append(f"SELECT {sql_text(chr(10).join(plan['rules']))};")
+    for out in plan["outputs"]:
+        # A one-value row prints as the value and a line break: the empty
+        # line before the table, then its header line.
+        lines.append(f"SELECT {sql_text(chr(10) + out['header'])};")
+        lines.append(f"SELECT {', '.join(out['columns'])} FROM {out['table']} "
+                     f"ORDER BY {', '.join(out['order'])};")
+    lines.append(".output stdout")
+    return "\n".join(lines) + "\n"
+
+
+def measure(command, stdin_path=None, stdout=subprocess.DEVNULL, stderr_path=os.devnull):
+    """Runs one command; returns (wall seconds, peak RSS bytes, exit status).
+
+    The peak RSS comes from GNU time, not from wait4 here: Linux carries a
+    process's peak RSS across fork and exec, so every child of this Python
+    process would report at least Python's own size (about 17 MiB), whereas
+    a child of time starts from time's 2 MiB or so."""
+    stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
+    rss_file = stderr_path + ".rss"
+    with open(stderr_path, "wb") as stderr:
+        start = time.perf_counter()
+        status = subprocess.run([TIME, "-q", "-f", "%M", "-o", rss_file] + command,
+                                stdin=stdin, stdout=stdout, stderr=stderr).returncode
+        wall = time.perf_counter() - start
+    if stdin_path:
+        stdin.close()
+    with open(rss_file) as f:
+        rss = int(f.read().split()[-1]) * 1024
+    os.remove(rss_file)
+    return wall, rss, status
+
+
+class Engine:
+    def __init__(self, name, command, stdin=None):
+        self.name, self.command, self.stdin = name, command, stdin
+
+
+# ---------------------------------------------------------------- checking
+
+def read_tables(path):
+    """Splits an output file into its rule section and {header: data lines}.
+    No data line is empty (a row's first cell never is), so empty lines
+    separate the tables."""
+    with open(path, "rb") as f:
+        blocks = f.read().split(b"\n\n")
+    tables = {}
+    for block in blocks[1:]:
+        lines = block.rstrip(b"\n").split(b"\n")
+        tables.setdefault(lines[0], []).append(lines[1:])
+    return blocks[0], tables
+
+
+def check_output(reference, path):
+    """'same file' when the bytes are equal, the exact test since every
+    engine writes the same layout and the same row order; otherwise says
+    whether only the order differs (the same sorted rows per table) or which
+    table's rows differ."""
+    if filecmp.cmp(reference, path, shallow=False):
+        return "same file"
+    rules_a, a = read_tables(reference)
+    rules_b, b = read_tables(path)
+    if rules_a != rules_b or a.keys() != b.keys():
+        return "DIFFERENT rule section or tables"
+    for header in a:
+        if sorted(map(sorted, a[header])) != sorted(map(sorted, b[header])):
+            rows_a = sum(map(len, a[header]))
+            rows_b = sum(map(len, b[header]))
+            return f"DIFFERENT rows in {header.decode()}: {rows_a} vs {rows_b}"
+    return "same rows, DIFFERENT order"
+
+
+# ---------------------------------------------------------------- running
+
+def prepare(workload, n, seed, work):
+    """Generates the workload once per (workload, N, seed)."""
+    folder = os.path.join(work, f"{workload}-{n}-s{seed}")
+    done = os.path.join(folder, "complete")
+    if not os.path.exists(done):
+        shutil.rmtree(folder, ignore_errors=True)
+        start = time.perf_counter()
+        workloads.make(workload, n, seed).write(folder)
+        open(done, "w").close()
+        note(f"generated {workload} N={n} in {time.perf_counter() - start:.1f} s")
+    return folder
+
+
+def run_workload(workload, n, args, datalog, peers):
+    folder = prepare(workload, n, args.seed, args.work)
+    source = os.path.join(folder, "input.txt")
+    with open(os.path.join(folder, "plan.json")) as f:
+        plan = json.load(f)
+    reference = os.path.join(folder, "reference.txt")
+    dump = os.path.join(folder, "dump.txt")
+    # An untimed run gives the reference output and the console transcript.
+    with open(dump, "wb") as console:
+        _, _, status = measure([datalog, source, reference], stdout=console,
+                               stderr_path=os.path.join(folder, "stderr_datalog.txt"))
+    if status != 0:
+        note(f"{workload} N={n}: datalog exited with {status}; see {folder}/stderr_datalog.txt")
+
+    outputs = {}
+    engines = [Engine("datalog", lambda out: [datalog, source, out])]
+    if "sqlite3" in peers:
+        script = os.path.join(folder, "sqlite3.sql")
+        with open(script, "w") as f:
+            f.write(sqlite_script(plan, os.path.join(folder, "out_sqlite3.txt")))
+        engines.append(Engine("sqlite3", lambda out: ["sqlite3", "-batch", ":memory:"], script))
+    if "duckdb" in peers:
+        peer = os.path.join(HERE, "duckdb_peer.mjs")
+        engines.append(Engine("duckdb", lambda out: ["node", peer, os.path.join(folder, "plan.json"),
+                                                     out, folder]))
+    if workload == "load":
+        engines.append(Engine("cat", lambda out: ["sh", "-c", 'cat "$1" > "$2" && cat "$3" > /dev/null',
+                                                  "sh", source, out, dump]))
+
+    samples = {e.name: [] for e in engines}
+    for run in range(args.runs):
+        # Rotating the start spreads any warm-up or cache effect over all.
+        for engine in engines[run % len(engines):] + engines[:run % len(engines)]:
+            out = os.path.join(folder, f"out_{engine.name}.txt")
+            err = os.path.join(folder, f"stderr_{engine.name}.txt")
+            wall, rss, status = measure(engine.command(out), engine.stdin, stderr_path=err)
+            check = "same file" if engine.name == "cat" else check_output(reference, out)
+            if status != 0 or os.path.getsize(err) > 0:
+                check = f"FAILED (exit {status}, see {err})"
+            samples[engine.name].append((wall, rss, check))
+            outputs[engine.name] = check if check != "same file" else outputs.get(engine.name, check)
+    result = {"workload": workload, "n": n, "rules": len(plan["rules"]),
+              "output_bytes": os.path.getsize(reference)}
+    # The derived rows: those of the tables that follow the stored ones.
+    _, tables = read_tables(reference)
+    stored_headers = {o["header"].encode() for o in plan["outputs"][:len(plan["stored"])]}
+    result["derived_rows"] = sum(len(rows) for h, t in tables.items() if h not in stored_headers
+                                 for rows in t)
+    for name, runs in samples.items():
+        result[name] = {"time": statistics.median(w for w, _, _ in runs),
+                        "rss": statistics.median(r for _, r, _ in runs),
+                        "times": [round(w, 4) for w, _, _ in runs],
+                        "check": outputs[name]}
+    return result
+
+
+# ---------------------------------------------------------------- report
+
+def ratio(a, b):
+    return f"{a / b:.2f}" if a and b else "-"
+
+
+def report(results, n):
+    rows = [r for r in results if r["n"] == n]
+    print(f"\nN = {n:,} (medians of the runs; time in seconds, peak RSS in MiB)\n")
+    print("| workload | rules | derived rows | datalog s | sqlite3 s | duckdb s | dl/sqlite3 | dl/duckdb "
+          "| datalog MiB | sqlite3 MiB | duckdb MiB | RSS dl/duckdb | sqlite3 output | duckdb output |")
+    print("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|---|---|")
+    for r in rows:
+        def get(engine, key):
+            return r.get(engine, {}).get(key)
+        cells = [r["workload"], f"{r['rules']:,}", f"{r['derived_rows']:,}"]
+        cells += [f"{get(e, 'time'):.3f}" if get(e, "time") else "-" for e in ("datalog", "sqlite3", "duckdb")]
+        cells += [ratio(get("datalog", "time"), get("sqlite3", "time")),
+                  ratio(get("datalog", "time"), get("duckdb", "time"))]
+        cells += [f"{get(e, 'rss') / MiB:.0f}" if get(e, "rss") else "-" for e in ("datalog", "sqlite3", "duckdb")]
+        cells += [ratio(get("datalog", "rss"), get("duckdb", "rss")),
+                  get("sqlite3", "check") or "skipped", get("duckdb", "check") or "skipped"]
+        print("| " + " | ".join(cells) + " |")
+    for r in rows:
+        if "cat" in r:
+            print(f"\nload: cat writing the same {r['output_bytes'] / MiB:.0f} MiB output "
+                  f"(and the console dump to /dev/null) takes {r['cat']['time']:.3f} s; "
+                  f"datalog/cat = {ratio(r['datalog']['time'], r['cat']['time'])}")
+
+
+def report_growth(results, sizes):
+    if len(sizes) < 2:
+        return
+    print("\nGrowth of datalog's time (and peak RSS) between consecutive sizes\n")
+    print("| workload | " + " | ".join(f"{a:,} -> {b:,}" for a, b in zip(sizes, sizes[1:])) + " |")
+    print("|---|" + "--:|" * (len(sizes) - 1))
+    by_key = {(r["workload"], r["n"]): r for r in results}
+    for workload in dict.fromkeys(r["workload"] for r in results):
+        cells = []
+        for a, b in zip(sizes, sizes[1:]):
+            ra, rb = by_key.get((workload, a)), by_key.get((workload, b))
+            cells.append(f"{ratio(rb['datalog']['time'], ra['datalog']['time'])}x "
+                         f"({ratio(rb['datalog']['rss'], ra['datalog']['rss'])}x)" if ra and rb else "-")
+        print(f"| {workload} | " + " | ".join(cells) + " |")
+
+
+def plot(results, path, workload="join"):
+    """Time against N, log-log, one line per engine, drawn by gnuplot."""
+    points = sorted((r for r in results if r["workload"] == workload), key=lambda r: r["n"])
+    if len(points) < 2:
+        note(f"--plot needs the {workload} workload at two sizes or more")
+        return
+    if not ensure_tool("gnuplot", "gnuplot-nox"):
+        note("gnuplot is missing and cannot be installed; no plot")
+        return
+    engines = [e for e in ("datalog", "sqlite3", "duckdb") if e in points[0]]
+    data = "".join(f"{r['n']} " + " ".join(f"{r[e]['time']:.5f}" for e in engines) + "\n" for r in points)
+    data_path = path + ".dat"
+    with open(data_path, "w") as f:
+        f.write(data)
+    lines = ", ".join(f"'{data_path}' using 1:{k + 2} with linespoints lw 2 pt 7 title '{e}'"
+                      for k, e in enumerate(engines))
+    script = f"""set terminal pngcairo size 900,560 noenhanced font ',11'
+set output '{path}'
+set title '{workload} workload: p(X,Y)<-q(X,Z),r(Z,Y), wall time (median) against N rows per table'
+set logscale xy
+set xlabel 'N (rows in q and in r)'
+set ylabel 'wall time, seconds'
+set grid
+set key top left
+set format x '%.0e'
+plot {lines}
+"""
+    done = subprocess.run(["gnuplot"], input=script, text=True)
+    os.remove(data_path)
+    if done.returncode == 0:
+        note(f"wrote {path}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("sizes", nargs="*", type=int, help="sizes N (default 100000)")
+    parser.add_argument("--quick", action="store_true", help="N = 2000, 3 runs: a smoke test")
+    parser.add_argument("--runs", type=int, default=5, help="timed runs per engine (default 5)")
+    parser.add_argument("--workloads", default=",".join(workloads.WORKLOADS))
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--work", default=os.path.join(HERE, "work"), help="generated files")
+    parser.add_argument("--datalog", help="binary to test (default: build build/perf and use it)")
+    parser.add_argument("--peers", default="sqlite3,duckdb", help="peers to run")
+    parser.add_argument("--plot", help="PNG file for the join workload's time against N")
+    parser.add_argument("--json", help="also write the results to this file")
+    args = parser.parse_args()
+    if args.quick:
+        args.sizes, args.runs = args.sizes or [2000], 3
+    sizes = args.sizes or [100_000]
+    chosen = args.workloads.split(",")
+    for name in chosen:
+        if name not in workloads.WORKLOADS:
+            parser.error(f"unknown workload {name}; known: {', '.join(workloads.WORKLOADS)}")
+
+    if not os.path.exists(TIME):
+        note("GNU time is missing; installing the Debian package time")
+        apt_install("time")
+    datalog = ensure_datalog(args.datalog)
+    peers = args.peers.split(",") if args.peers else []
+    if "sqlite3" in peers and not ensure_tool("sqlite3", "sqlite3"):
+        note("sqlite3 is missing and cannot be installed: the sqlite3 peer is skipped")
+        peers.remove("sqlite3")
+    if "duckdb" in peers:
+        problem = ensure_duckdb()
+        if problem:
+            note(f"the DuckDB peer is skipped: {problem}")
+            peers.remove("duckdb")
+    os.makedirs(args.work, exist_ok=True)
+
+    results = []
+    for n in sizes:
+        for workload in chosen:
+            results.append(run_workload(workload, n, args, datalog, peers))
+            r = results[-1]
+            note(f"{workload} N={n}: " + ", ".join(f"{e} {r[e]['time']:.3f} s" for e in r
+                                                    if isinstance(r[e], dict)))
+    print(f"\ndatalog: {datalog}; {args.runs} runs per engine, alternating; seed {args.seed}")
+    for n in sizes:
+        report(results, n)
+    report_growth(results, sizes)
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(results, f, indent=1)
+    if args.plot:
+        plot(results, args.plot)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,219 @@
+"""Workloads of the end-to-end benchmark, deterministic by seed.
+
+Each workload is written twice: as one datalog input file, and as a plan for
+the SQL peers (one data file per stored table, holding exactly the table's
+data lines, plus the SQL that does the same work).
+
+The SQL must give the same output file byte for byte, so it models what the
+program does, not just the relational meaning of a rule:
+- every derived table is materialised with "order columns" (the row numbers
+  of the source rows, s1, s2, ...) that give the row order the rules produce:
+  a join lists left rows in order and, within one, the right rows in order;
+- several rules for one table are merged like the program merges them: the
+  first result is stored whole, every later one adds only the rows that the
+  table does not hold yet, its own duplicates included;
+- derived tables are written sorted by their first column, stably, which is
+  ORDER BY c0 (byte order in both engines) and then the order columns;
+- a comparison reads a cell as an integer; the generated cells that take
+  part in comparisons are plain decimal numbers, where CAST(c AS INTEGER)
+  reads exactly what atoi reads.
+"""
+
+import json
+import os
+import random
+
+# Added to a source row number so that the rows a later rule adds sort after
+# those of earlier rules in the union workload (rowids stay far below it).
+RULE_STRIDE = 10_000_000_000
+
+WORKLOADS = ["load", "join", "join3", "select", "union", "product", "chain"]
+
+
+class Plan:
+    """The datalog input and the SQL plan of one workload."""
+
+    def __init__(self, name, n):
+        self.name = name
+        self.n = n
+        self.rules = []     # rule lines of the datalog input
+        self.stored = []    # (name, column names, rows as lists of text)
+        self.steps = []     # {"sql": ..., "only": engine or None}
+        self.outputs = []   # {"header", "table", "columns", "order", "small"}
+
+    def table(self, name, columns, rows):
+        self.stored.append((name, columns, rows))
+        self.outputs.append({"header": f"{name}({','.join(columns)})", "table": name,
+                             "columns": [f"c{j}" for j in range(len(columns))],
+                             "order": ["rowid"], "small": len(rows) < 1000})
+
+    def sql(self, text, only=None):
+        self.steps.append({"sql": text, "only": only})
+
+    def derived(self, header, table, width, order, small=False):
+        """A derived table in the order the program writes them: first column,
+        then the order columns (the stable sort)."""
+        self.outputs.append({"header": header, "table": table,
+                             "columns": [f"c{j}" for j in range(width)],
+                             "order": ["c0"] + order, "small": small})
+
+    def write(self, folder):
+        """Writes input.txt, one data file per stored table, and plan.json."""
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "input.txt"), "w", newline="\n") as f:
+            f.write("".join(rule + "\n" for rule in self.rules))
+            for name, columns, rows in self.stored:
+                f.write(f"\n{name}({','.join(columns)})\n")
+                f.write("".join(",".join(row) + "\n" for row in rows))
+        stored = []
+        for name, columns, rows in self.stored:
+            data = os.path.join(folder, f"table_{name}.csv")
+            with open(data, "w", newline="\n") as f:
+                f.write("".join(",".join(row) + "\n" for row in rows))
+            stored.append({"name": name, "width": len(columns), "file": data})
+        plan = {"workload": self.name, "n": self.n, "rules": self.rules, "stored": stored,
+                "steps": self.steps, "outputs": self.outputs}
+        with open(os.path.join(folder, "plan.json"), "w") as f:
+            json.dump(plan, f, indent=1)
+
+
+def numbers(rng, count, below):
+    return [str(rng.randrange(below)) for _ in range(count)]
+
+
+def words(rng, count):
+    letters = "abcdefghijklmnopqrstuvwxyz"
+    return ["".join(rng.choices(letters, k=rng.randrange(3, 11))) for _ in range(count)]
+
+
+def load(n, rng):
+    """4 tables of n rows and 4 columns, no rules: load, dump and save."""
+    plan = Plan("load", n)
+    for t in range(1, 5):
+        cols = [numbers(rng, n, 10**9), words(rng, n), numbers(rng, n, 1000), words(rng, n)]
+        plan.table(f"t{t}", ["a", "b", "c", "d"], [list(r) for r in zip(*cols)])
+    return plan
+
+
+def join(n, rng):
+    """q(a,b) and r(b,c) of n rows, keys drawn from n values: about one match
+    per row (some none, some several), and repeated X values, so the order
+    columns decide the order of equal first cells."""
+    plan = Plan("join", n)
+    plan.rules.append("p(X,Y)<-q(X,Z),r(Z,Y)")
+    plan.table("q", ["a", "b"], [list(r) for r in zip(numbers(rng, n, 10 * n), numbers(rng, n, n))])
+    plan.table("r", ["b", "c"], [list(r) for r in zip(numbers(rng, n, n), numbers(rng, n, 10 * n))])
+    plan.sql("CREATE TABLE p AS SELECT q.c0 AS c0, r.c1 AS c1, q.rowid AS s1, r.rowid AS s2 "
+             "FROM q JOIN r ON q.c1 = r.c0")
+    plan.derived("p(X,Y)", "p", 2, ["s1", "s2"])
+    return plan
+
+
+def join3(n, rng):
+    """A chain of three joins with a filter on the last atom: about 0.9 n rows."""
+    plan = Plan("join3", n)
+    plan.rules.append("p(X,W)<-q(X,Y),r(Y,Z),s(Z,W),W<900")
+    plan.table("q", ["a", "b"], [list(r) for r in zip(numbers(rng, n, 10 * n), numbers(rng, n, n))])
+    plan.table("r", ["b", "c"], [list(r) for r in zip(numbers(rng, n, n), numbers(rng, n, n))])
+    plan.table("s", ["c", "d"], [list(r) for r in zip(numbers(rng, n, n), numbers(rng, n, 1000))])
+    plan.sql("CREATE TABLE p AS SELECT q.c0 AS c0, s.c1 AS c1, q.rowid AS s1, r.rowid AS s2, "
+             "s.rowid AS s3 FROM q JOIN r ON q.c1 = r.c0 JOIN s ON r.c1 = s.c0 "
+             "WHERE CAST(s.c1 AS INTEGER) < 900")
+    plan.derived("p(X,W)", "p", 2, ["s1", "s2", "s3"])
+    return plan
+
+
+def select(n, rng):
+    """One n-row table; five rules with integer and quoted constants and
+    comparisons, from 2.5% to 90% of the rows each."""
+    plan = Plan("select", n)
+    cols = [numbers(rng, n, 10 * n), [str(rng.randrange(1, 21)) for _ in range(n)],
+            [f"'t{rng.randrange(10)}'" for _ in range(n)], numbers(rng, n, 1000)]
+    plan.table("e", ["a", "b", "c", "d"], [list(r) for r in zip(*cols)])
+    rules = [
+        # rule, kept columns of e, SQL condition
+        ("s1(X,W)<-e(X,7,Y,W)", ["c0", "c3"], "c1 = '7'"),
+        ("s2(X,D)<-e(X,B,'t3',D),D>=500", ["c0", "c3"],
+         "c2 = '''t3''' AND CAST(c3 AS INTEGER) >= 500"),
+        ("s3(X,B,D)<-e(X,B,C,D),B>15,D<100", ["c0", "c1", "c3"],
+         "CAST(c1 AS INTEGER) > 15 AND CAST(c3 AS INTEGER) < 100"),
+        ("s4(X,C)<-e(X,12,C,D),D<=499", ["c0", "c2"], "c1 = '12' AND CAST(c3 AS INTEGER) <= 499"),
+        ("s5(X,D)<-e(X,B,C,D),D>99", ["c0", "c3"], "CAST(c3 AS INTEGER) > 99"),
+    ]
+    for rule, kept, condition in rules:
+        name = rule[:2]
+        plan.rules.append(rule)
+        select_list = ", ".join(f"{c} AS c{k}" for k, c in enumerate(kept))
+        plan.sql(f"CREATE TABLE {name} AS SELECT {select_list}, rowid AS s1 FROM e WHERE {condition}")
+        plan.derived(rule[:rule.index("<-")], name, len(kept), ["s1"])
+    return plan
+
+
+def union(n, rng):
+    """20 rules for one table m, each selecting a band of 250 of the 1000
+    values of column b; the bands overlap, so each row is selected by about 8
+    rules and most right rows are dropped. Every 20th row repeats the (a, c)
+    cells of an earlier row, so one rule's result holds duplicates that stay."""
+    plan = Plan("union", n)
+    a, c = numbers(rng, n, 10 * n), numbers(rng, n, 10 * n)
+    for i in range(20, n, 20):
+        j = rng.randrange(i)
+        a[i], c[i] = a[j], c[j]
+    cols = [a, numbers(rng, n, 1000), c, words(rng, n)]
+    plan.table("u", ["a", "b", "c", "d"], [list(r) for r in zip(*cols)])
+    plan.sql("CREATE TABLE m(c0 TEXT, c1 TEXT, s1 BIGINT)")
+    # Without an index every NOT EXISTS below would scan m; DuckDB plans it as
+    # a hash anti join instead.
+    plan.sql("CREATE INDEX m_key ON m(c0, c1)", only="sqlite3")
+    for k in range(20):
+        lo, hi = 30 * k, 30 * k + 250
+        plan.rules.append(f"m(X,Y)<-u(X,B,Y,W),B>={lo},B<{hi}")
+        band = f"CAST(c1 AS INTEGER) >= {lo} AND CAST(c1 AS INTEGER) < {hi}"
+        if k == 0:  # the first result is stored whole
+            plan.sql(f"INSERT INTO m SELECT c0, c2, rowid FROM u WHERE {band}")
+            continue
+        # Two statements, so the test surely sees m as it was before the rule.
+        plan.sql(f"CREATE TEMP TABLE added AS SELECT c0, c2, rowid + {k * RULE_STRIDE} FROM u "
+                 f"WHERE {band} AND NOT EXISTS "
+                 f"(SELECT 1 FROM m WHERE m.c0 = u.c0 AND m.c1 = u.c2)")
+        plan.sql("INSERT INTO m SELECT * FROM added")
+        plan.sql("DROP TABLE added")
+    plan.derived("m(X,Y)", "m", 2, ["s1"])
+    return plan
+
+
+def product(n, rng):
+    """Two tables of about sqrt(n) rows without a shared variable."""
+    plan = Plan("product", n)
+    k = max(1, round(n ** 0.5))
+    plan.rules.append("p(X,Y)<-a(X),b(Y)")
+    plan.table("a", ["x"], [[v] for v in numbers(rng, k, k)])
+    plan.table("b", ["y"], [[v] for v in numbers(rng, k, 10 * n)])
+    plan.sql("CREATE TABLE p AS SELECT a.c0 AS c0, b.c0 AS c1, a.rowid AS s1, b.rowid AS s2 "
+             "FROM a CROSS JOIN b")
+    plan.derived("p(X,Y)", "p", 2, ["s1", "s2"])
+    return plan
+
+
+def chain(n, rng):
+    """n/100 rules c1 <- base, c2 <- c1, ... over a 10-row table. The rules
+    are written last first, so the order comes from the dependency graph;
+    the program evaluates, and writes, c1 first."""
+    plan = Plan("chain", n)
+    count = max(1, n // 100)
+    plan.table("base", ["x", "y"], [[str(rng.randrange(5)), str(rng.randrange(100))] for _ in range(10)])
+    for k in range(count, 0, -1):
+        body = "base(X,Y)" if k == 1 else f"c{k - 1}(X,Y)"
+        plan.rules.append(f"c{k}(X,Y)<-{body}")
+    plan.sql("CREATE TABLE c1 AS SELECT c0, c1, rowid AS s1 FROM base")
+    plan.derived("c1(X,Y)", "c1", 2, ["s1"], small=True)
+    for k in range(2, count + 1):
+        plan.sql(f"CREATE TABLE c{k} AS SELECT c0, c1, s1 FROM c{k - 1}")
+        plan.derived(f"c{k}(X,Y)", f"c{k}", 2, ["s1"], small=True)
+    return plan
+
+
+def make(name, n, seed):
+    # One stream per workload and size, so adding a workload changes no other.
+    rng = random.Random(f"{seed}/{name}/{n}")
+    return globals()[name](n, rng)
