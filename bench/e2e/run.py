@@ -252,9 +252,9 @@ def ratio(a, b):
     return f"{a / b:.2f}" if a and b else "-"
 
 
-def report(results, n):
+def report(results, n, runs):
     rows = [r for r in results if r["n"] == n]
-    print(f"\nN = {n:,} (medians of the runs; time in seconds, peak RSS in MiB)\n")
+    print(f"\nN = {n:,} (medians of {runs} runs; time in seconds, peak RSS in MiB)\n")
     print("| workload | rules | derived rows | datalog s | sqlite3 s | duckdb s | dl/sqlite3 | dl/duckdb "
           "| datalog MiB | sqlite3 MiB | duckdb MiB | RSS dl/duckdb | sqlite3 output | duckdb output |")
     print("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|---|---|")
@@ -370,7 +370,7 @@ def main():
                                                     if isinstance(r[e], dict)))
     print(f"\ndatalog: {datalog}; {args.runs} runs per engine, alternating; seed {args.seed}")
     for n in sizes:
-        report(results, n)
+        report(results, n, args.runs)
     report_growth(results, sizes)
     if args.json:
         with open(args.json, "w") as f:
