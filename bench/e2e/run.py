@@ -93,15 +93,20 @@ def sql_text(text):
     return "'" + text.replace("'", "''") + "'"
 
 
+def dot_argument(path):
+    """A path as one argument of a sqlite3 dot command, blanks and all."""
+    return '"' + path.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
 def sqlite_script(plan, output):
     """The sqlite3 shell script of a plan: import, evaluate, write OUTPUT."""
     lines = [".bail on", ".headers off"]
     for table in plan["stored"]:
         columns = ", ".join(f"c{j} TEXT" for j in range(table["width"]))
         lines += [f"CREATE TABLE {table['name']}({columns});",
-                  f".import --csv {table['file']} {table['name']}"]
+                  f".import --csv {dot_argument(table['file'])} {table['name']}"]
     lines += [step["sql"] + ";" for step in plan["steps"] if step["only"] in (None, "sqlite3")]
-    lines += [".mode list", ".separator ,", f".output {output}"]
+    lines += [".mode list", ".separator ,", f".output {dot_argument(output)}"]
     if plan["rules"]:
         lines.append(f"SELECT {sql_text(chr(10).join(plan['rules']))};")
     for out in plan["outputs"]:
