@@ -5,12 +5,20 @@
 # A case folder holds:
 #   input.txt         the input file (copied into a fresh temporary directory)
 #   args              optional: the command line (default: input.txt output.txt)
-#   setup             optional: bash commands run in the temporary directory first
+#   setup             optional: bash commands run in the temporary directory
+#                     first, with the case folder as their argument
 #   expected_stdout   the console transcript
 #   expected_status   the exit status
 #   expected_output   the file named by the second argument; when absent, that
 #                     file must not exist
 #   expected_stderr   optional: the diagnostics
+#   check             optional: bash commands run in the temporary directory
+#                     after the run, with the case folder as their argument;
+#                     the run's stdout and stderr are in .stdout and .stderr,
+#                     and the commands must exit 0. A case whose input is made
+#                     by `setup` and whose results are too large to commit
+#                     leaves out expected_stdout or expected_output and judges
+#                     them here instead.
 #
 # usage: run_cases.sh BINARY CASES_DIR [CASE_NAME...]
 # DATALOG_WRAPPER, when set, is put before the binary (e.g. a valgrind command).
@@ -39,12 +47,16 @@ run_case() {
   local ok=0
   (
     cd "$work" || exit 1
-    [ -f "$case_dir/setup" ] && bash "$case_dir/setup"
+    [ -f "$case_dir/setup" ] && bash "$case_dir/setup" "$case_dir"
     # shellcheck disable=SC2086
     ${DATALOG_WRAPPER:-} "$binary" $args >"$work/.stdout" 2>"$work/.stderr" </dev/null
     echo $? >"$work/.status"
   )
-  report stdout "$case_dir/expected_stdout" "$work/.stdout" || ok=1
+  if [ -f "$case_dir/expected_stdout" ]; then
+    report stdout "$case_dir/expected_stdout" "$work/.stdout" || ok=1
+  elif [ ! -f "$case_dir/check" ]; then
+    echo "  neither expected_stdout nor check is given"; ok=1
+  fi
   report status "$case_dir/expected_status" "$work/.status" || ok=1
   if [ -f "$case_dir/expected_stderr" ]; then
     report stderr "$case_dir/expected_stderr" "$work/.stderr" || ok=1
@@ -57,8 +69,16 @@ run_case() {
     else
       echo "  output file $output was not written"; ok=1
     fi
-  elif [ -n "$output" ] && [ -f "$work/$output" ]; then
+  elif [ -n "$output" ] && [ -f "$work/$output" ] && [ ! -f "$case_dir/check" ]; then
     echo "  output file $output was written but no expected_output is given"; ok=1
+  fi
+  if [ -f "$case_dir/check" ]; then
+    local verdict
+    if ! verdict=$(cd "$work" && bash "$case_dir/check" "$case_dir" 2>&1); then
+      echo "  check failed:"
+      echo "$verdict" | head -n 20 | sed 's/^/    /'
+      ok=1
+    fi
   fi
   chmod -R u+rwx "$work" 2>/dev/null
   rm -rf "$work"

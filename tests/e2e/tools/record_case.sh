@@ -12,7 +12,7 @@ args="input.txt output.txt"
 [ -f "$case_dir/args" ] && args=$(cat "$case_dir/args")
 (
   cd "$work" || exit 1
-  [ -f "$case_dir/setup" ] && bash "$case_dir/setup"
+  [ -f "$case_dir/setup" ] && bash "$case_dir/setup" "$case_dir"
   # shellcheck disable=SC2086
   "$binary" $args >"$case_dir/expected_stdout" 2>"$case_dir/expected_stderr" </dev/null
   echo $? >"$case_dir/expected_status"
