@@ -1,12 +1,14 @@
 // Saving: the rule section of the input, copied line by line, then every
 // table in the layout of the input file. The rule section is read before the
-// output is opened, so the output may replace the input file itself.
+// output is opened, so the output may replace the input file itself. Lines go
+// through a LineWriter, so that the output reads back as the same lines.
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 
 #include "database/database.h"
+#include "text/line_writer.h"
 
 std::vector<std::string> Database::read_rule_section() {
   std::vector<std::string> lines;
@@ -32,13 +34,15 @@ void Database::print_to_file(const std::string& path) {
       diagnostics.file_error(path, "cannot create output file", std::strerror(errno));
       return;
     }
-    for (const std::string& line : rules) of << line << '\n';
+    LineWriter lines(*of.rdbuf());
+    std::ostream out(&lines);
+    for (const std::string& line : rules) out << line << '\n';
     for (const auto& table : tables) {
-      of << '\n';
-      table->print_to(of);
+      out << '\n';
+      table->print_to(out);
     }
     of.close();
-    if (of.fail()) diagnostics.file_error(path, "cannot write output file", std::strerror(errno));
+    if (out.fail() || of.fail()) diagnostics.file_error(path, "cannot write output file", std::strerror(errno));
   } catch (...) {
     console << "Some error in print_to_file";
     throw;

@@ -82,3 +82,16 @@ TEST(Database, SavingCopiesTheRuleSectionAndWritesEveryTable) {
   EXPECT_EQ(output.read(), "r(X)<-t(X)\n\nt(a,b)\nx,\n1,2\n\nu(c)\n");
   EXPECT_EQ(loaded.db.exit_status(), 0);
 }
+
+TEST(Database, LinesEndingInACarriageReturnOfTheirOwnSaveAndReadBack) {
+  const std::string text = "r(X)<-t(X)\r\r\n\nt(a,b)\nx,1\r\r\ny\r\n";
+  TempFile input("own_cr.txt", text);
+  TempFile output("own_cr_out.txt", "");
+  LoadedDatabase loaded(input);
+  EXPECT_EQ(cells_of(*loaded.db.get_tables().at(0)),
+            (std::vector<std::string>{"a", "b", "x", "1\r", "y", ""}));
+  loaded.db.print_to_file(output.name());
+  EXPECT_EQ(output.read(), "r(X)<-t(X)\r\r\n\nt(a,b)\nx,1\r\r\ny,\n");
+  LoadedDatabase reloaded(output);
+  EXPECT_EQ(cells_of(*reloaded.db.get_tables().at(0)), cells_of(*loaded.db.get_tables().at(0)));
+}
