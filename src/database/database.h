@@ -55,6 +55,7 @@ class Database {
   bool open_input(const char* console_message);
   void add_table(std::unique_ptr<Table> table);
   void load_table(const std::string& header_line);
+  void skip_hidden_rows(const std::string& table_name);
   bool fit_data_line(std::vector<std::string>& cells, int32_t width, const std::string& table_name);
   std::vector<std::string> read_rule_section();
   std::vector<RuleLine> read_rules();

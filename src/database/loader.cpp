@@ -73,6 +73,11 @@ void Database::load_table(const std::string& header_line) {
   const auto width = static_cast<int32_t>(header->columns.size());
   grid.set_size(1000, width);
   grid.put_row(0, std::move(header->columns));
+  if (grid.get(0, 0).empty()) {
+    skip_hidden_rows(table->get_name());
+    add_table(std::move(table));
+    return;
+  }
   int32_t row = 1;
   for (std::string line = in.next(); !line.empty(); line = in.next()) {
     std::vector<std::string> cells = read_cells(line);
@@ -81,6 +86,16 @@ void Database::load_table(const std::string& header_line) {
     grid.put_row(row++, std::move(cells));
   }
   add_table(std::move(table));
+}
+
+// A table whose first column has no name ends before its first row, so its
+// data lines could never be seen: they are reported once and skipped.
+void Database::skip_hidden_rows(const std::string& table_name) {
+  if (in.next().empty()) return;
+  diagnostics.error(in.line_number(), "the first column of table '" + table_name +
+                                          "' has no name, which hides every row; its data lines are skipped");
+  while (!in.next().empty()) {
+  }
 }
 
 // Pads or trims a data line's cells to the table's width; false (with the

@@ -83,6 +83,30 @@ TEST(Database, SavingCopiesTheRuleSectionAndWritesEveryTable) {
   EXPECT_EQ(loaded.db.exit_status(), 0);
 }
 
+TEST(Database, ATableWhoseFirstColumnHasNoNameKeepsNoHiddenRows) {
+  struct Case {
+    const char* text;
+    const char* errors;
+  };
+  const Case cases[] = {
+      {"\nt()\n\nu(a)\n1\n", ""},
+      {"\nt(,a)\nx,1\ny,2\n\nu(a)\n1\n",
+       ":3: error: the first column of table 't' has no name, which hides every row; its data "
+       "lines are skipped\n"},
+  };
+  for (const Case& c : cases) {
+    TempFile input("unnamed.txt", c.text);
+    LoadedDatabase loaded(input);
+    const std::string expected = *c.errors ? input.name() + c.errors : "";
+    EXPECT_EQ(loaded.errors.str(), expected) << c.text;
+    const auto& tables = loaded.db.get_tables();
+    ASSERT_EQ(tables.size(), 2u) << c.text;
+    EXPECT_EQ(tables[0]->get_matrix().stored_rows(), 1) << c.text;
+    EXPECT_EQ(cells_of(*tables[1]), (std::vector<std::string>{"a", "1"})) << c.text;
+    EXPECT_EQ(loaded.db.exit_status(), *c.errors ? 1 : 0) << c.text;
+  }
+}
+
 TEST(Database, LinesEndingInACarriageReturnOfTheirOwnSaveAndReadBack) {
   const std::string text = "r(X)<-t(X)\r\r\n\nt(a,b)\nx,1\r\r\ny\r\n";
   TempFile input("own_cr.txt", text);
