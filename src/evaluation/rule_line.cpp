@@ -11,10 +11,24 @@ std::string text_before(const std::string& text, char stop) {
   return text.substr(0, text.find(stop));
 }
 
+// Why a binding cannot make its one-row table, or an empty string. The table
+// must be saved and read back like any other: its column needs a name (an
+// empty first column name hides every row), and neither the name nor the
+// value may hold a delimiter of the file's cells.
+std::string binding_problem(const std::string& item) {
+  const Comparison binding = read_comparison(item);
+  if (binding.op != Operator::equal || binding.number == 0) return {};
+  if (binding.column.empty()) return "binding '" + item + "' has no variable before its '='";
+  if ((binding.column + binding.value).find_first_of(",)") != std::string::npos) {
+    return "binding '" + item + "' holds ',' or ')', which no column name or cell can hold";
+  }
+  return {};
+}
+
 // Why a body item cannot stand in a rule, or an empty string.
 std::string item_problem(const std::string& item) {
   if (item.empty()) return "empty body item (a doubled, leading or trailing ',')";
-  if (!is_table_atom(item)) return {};
+  if (!is_table_atom(item)) return binding_problem(item);
   if (item.find('(') == std::string::npos) return "body item '" + item + "' ends in ')' but has no '('";
   const std::vector<std::string> terms = atom_terms(item);
   if (std::any_of(terms.begin(), terms.end(), [](const std::string& t) { return t.empty(); })) {

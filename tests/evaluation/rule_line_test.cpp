@@ -28,9 +28,11 @@ TEST(RuleLine, LinesOutsideTheSyntaxCarryTheirProblem) {
       "   ",        "p(X)",         "nohead<-q(X)", "p(X<-q(X)",     "p)X(<-q(X)",
       "p(X)<-",     "p(X)<-#x",     "p(X)<-q(X),,r(X)", "p(X)<-,q(X)", "p(X)<-q(X),",
       "p(X)<-qX)",  "p(X)<-q()",    "p(X)<-q(X,)",  "p(X)<-q(,X)",
+      "p(X)<-=5",   "p(X)<-X=5(a,b)c", "p(X)<-(a,b)=5", "p(X)<-a)b=5",
   };
   for (const char* line : bad_lines) EXPECT_FALSE(read_rule_line(line, 1).is_rule()) << line;
-  const char* good_lines[] = {"p(X)<-X=5", "p(X)<-q(X),junk", "p<x(X)<-q(X)", "p(X)<-q(X) "};
+  const char* good_lines[] = {"p(X)<-X=5", "p(X)<-q(X),junk", "p<x(X)<-q(X)", "p(X)<-q(X) ",
+                              "p(X)<-q(X),X=0(a,b)", "p(f(x)<-f(x=5"};
   for (const char* line : good_lines) EXPECT_TRUE(read_rule_line(line, 1).is_rule()) << line;
 }
 
