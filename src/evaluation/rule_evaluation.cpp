@@ -3,6 +3,8 @@
 // column), comparisons filter those tables or add one-row binding tables, the
 // tables are joined left to right, and the head keeps the columns it names.
 
+#include <algorithm>
+
 #include "database/database.h"
 #include "evaluation/rule_line.h"
 #include "text/scanning.h"
@@ -28,12 +30,40 @@ Table apply_comparison(const Table& table, int32_t column, const Comparison& com
   }
 }
 
+bool passes(int32_t value, const Comparison& comparison) {
+  switch (comparison.op) {
+    case Operator::less: return value < comparison.number;
+    case Operator::less_equal: return value <= comparison.number;
+    case Operator::bigger: return value > comparison.number;
+    case Operator::bigger_equal: return value >= comparison.number;
+    default: return true;
+  }
+}
+
+// Whether the comparison keeps every stored row below the header. A selection
+// tests exactly those rows and copies the passing ones in order, so it would
+// then only rename the table.
+bool keeps_every_row(const Matrix& grid, int32_t column, const Comparison& comparison) {
+  const int32_t end = std::min(grid.stored_rows(), grid.get_x());
+  for (int32_t r = 1; r < end; ++r) {
+    if (!passes(read_integer(grid.get(r, column)), comparison)) return false;
+  }
+  return true;
+}
+
 // Filters every column named like the comparison's left side, in every table.
+// A working table keeps its name: no one sees it, and a suffix per selection
+// would make a long body's names grow with every comparison. Selections that
+// would keep every row are left out, so that a body of many atoms and many
+// comparisons costs a scan of the rows per pair, not a copy.
 void filter_tables(std::vector<Table>& tables, const Comparison& comparison) {
   for (Table& table : tables) {
     for (int32_t j = 0; j < table.get_matrix().get_y(); ++j) {
-      if (table.get_matrix().get(0, j) == comparison.column) {
-        table = apply_comparison(table, j, comparison);
+      if (table.get_matrix().get(0, j) == comparison.column &&
+          !keeps_every_row(table.get_matrix(), j, comparison)) {
+        Table filtered = apply_comparison(table, j, comparison);
+        filtered.set_name(table.get_name());
+        table = std::move(filtered);
       }
     }
   }

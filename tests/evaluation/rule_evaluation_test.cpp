@@ -106,3 +106,28 @@ TEST_F(Evaluation, AnItemWithoutOperatorPrintsItsMessage) {
   ASSERT_TRUE(evaluate("p(X)<-q(X),junk"));
   EXPECT_EQ(console.str().rfind("\n!!!!!!!!!!!!!!!!!!!!  MASODIK MENETEL BAJ VAN  !!!!!!!!!!!!!!!!\n", 0), 0u);
 }
+
+TEST_F(Evaluation, ComparisonsTestEveryRowOfAWorkingTableHiddenOnesIncluded) {
+  // q(1,Y) has the column Y first, so its empty cell hides the row 7 behind it
+  // until a comparison drops that row.
+  load("q(k,v)\n1,5\n1,\n1,7\n\nn(v)\n5\n9\n");
+  struct Case {
+    const char* rule;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {"p(Y)<-q(1,Y)", {"Y", "5"}},
+      {"p(Y)<-q(1,Y),Y>0", {"Y", "5", "7"}},
+      {"p(Y)<-q(1,Y),Y>=0", {"Y", "5"}},
+      {"p(Y)<-q(1,Y),Y>=0,Y>6", {"Y", "7"}},
+      {"p(Y)<-q(1,Y),Y<6", {"Y", "5"}},
+      {"p(X)<-n(X),X>0,n(X),X>6,X<=9", {"X", "9"}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<Table> result = evaluate(c.rule);
+    ASSERT_TRUE(result) << c.rule;
+    EXPECT_EQ(result->get_name(), "p") << c.rule;
+    EXPECT_EQ(rows_of(*result), c.rows) << c.rule;
+  }
+  EXPECT_EQ(errors.str(), "");
+}
