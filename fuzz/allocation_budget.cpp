@@ -1,0 +1,61 @@
+#include "allocation_budget.h"
+
+#include <cstdlib>
+
+namespace {
+
+bool budget_open = false;
+bool budget_exceeded = false;
+std::size_t budget_left = 0;
+std::size_t allocations_left = 0;
+
+// Charges an allocation to the open budget; false when it does not fit. Once
+// exceeded, the budget stays exceeded, so that a failure swallowed by a stream
+// cannot be followed by a run that looks complete.
+bool charge(std::size_t bytes) {
+  if (!budget_open) return true;
+  if (budget_exceeded || bytes > budget_left || allocations_left == 0) {
+    budget_exceeded = true;
+    return false;
+  }
+  budget_left -= bytes;
+  --allocations_left;
+  return true;
+}
+
+void* allocate(std::size_t bytes) {
+  if (!charge(bytes)) throw BudgetExceeded();
+  if (void* block = std::malloc(bytes ? bytes : 1)) return block;
+  throw std::bad_alloc();
+}
+
+void* allocate_nothrow(std::size_t bytes) noexcept {
+  return charge(bytes) ? std::malloc(bytes ? bytes : 1) : nullptr;
+}
+
+}  // namespace
+
+void open_allocation_budget(std::size_t bytes, std::size_t allocations) {
+  budget_open = true;
+  budget_exceeded = false;
+  budget_left = bytes;
+  allocations_left = allocations;
+}
+
+bool allocation_budget_exceeded() { return budget_open && budget_exceeded; }
+
+bool close_allocation_budget() {
+  budget_open = false;
+  return budget_exceeded;
+}
+
+void* operator new(std::size_t bytes) { return allocate(bytes); }
+void* operator new[](std::size_t bytes) { return allocate(bytes); }
+void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept { return allocate_nothrow(bytes); }
+void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept { return allocate_nothrow(bytes); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }

@@ -1,0 +1,278 @@
+// The whole program on the fuzzer's bytes: they become the input file, every
+// pass runs in the order of a real run, and then the run is checked against
+// what must hold for any input:
+// - the exit status is 0 or 1, and 1 exactly when an error was reported;
+// - every diagnostic is one line naming the input (and a line of it);
+// - the stored tables are as loaded, with every data line kept visible;
+// - the derived tables are sorted, and the console ends with their report;
+// - the output holds the input's rule section, then one block per table: an
+//   empty line, the header, data lines of the header's width.
+// The output is then run through the program again, in place (INPUT and
+// OUTPUT the same file): it must load without a single diagnostic into
+// exactly the tables that were saved, and the second output must start with
+// the first. Any broken invariant aborts, so that libFuzzer keeps the input.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "allocation_budget.h"
+#include "database/database.h"
+#include "text/line_reader.h"
+
+namespace {
+
+// Work allowed for one input, both runs together (see allocation_budget.h).
+constexpr std::size_t kBudgetBytes = std::size_t{32} << 20;
+
+const char kDumpStart[] = "\n ###---- ADATBAZIS KIIRASA ----###\n";
+const char kDumpEnd[] = "\n ###---- ----------------- ----###\n";
+const char kReport[] = "\nAz ujjonan letrejott adat tablak: \n";
+
+// Aborts with the broken rule. A run over its budget was cut short somewhere,
+// so what it broke is no finding: the input is set aside instead.
+[[noreturn]] void fail(const std::string& what, const std::string& errors) {
+  if (allocation_budget_exceeded()) throw BudgetExceeded();
+  std::fprintf(stderr, "invariant failed: %s\n--- diagnostics of the run:\n%.4000s\n", what.c_str(),
+               errors.c_str());
+  std::abort();
+}
+
+// A directory of this process's own, so that parallel workers never share
+// files; removed when the process exits.
+const std::filesystem::path& work_dir() {
+  static const std::filesystem::path dir = [] {
+    auto path = std::filesystem::temp_directory_path() / ("datalog_fuzz_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(path);
+    std::atexit([] { std::filesystem::remove_all(work_dir()); });
+    return path;
+  }();
+  return dir;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string saved_form(const Table& table) {
+  std::ostringstream text;
+  table.print_to(text);
+  return text.str();
+}
+
+std::string printed_form(const Table& table) {
+  std::ostringstream text;
+  text << '\n';
+  table.print(text);
+  text << '\n';
+  return text.str();
+}
+
+// The lines as the program's reader yields them, up to the first empty one.
+std::vector<std::string> rule_section(const std::string& path) {
+  LineReader reader;
+  std::vector<std::string> lines;
+  if (!reader.open(path)) return lines;
+  for (std::string line = reader.next(); !line.empty(); line = reader.next()) lines.push_back(line);
+  return lines;
+}
+
+// The number of lines the program's reader sees in `bytes`.
+int line_count(std::string_view bytes) {
+  int lines = 0;
+  for (char c : bytes) lines += c == '\n';
+  return lines + (!bytes.empty() && bytes.back() != '\n');
+}
+
+// One run of the program, as main runs it, with the console and the
+// diagnostics kept in memory.
+struct Run {
+  std::ostringstream console, errors;
+  Database db{"Adatbazisom", console, errors};
+  std::string load_errors;          // what loading the tables reported
+  std::vector<std::string> loaded;  // each stored table's saved form right after loading
+  std::string dump;                 // what the console dump must be
+  int status = 0;
+
+  void execute(const std::string& input, const std::string& output) {
+    console << db.get_name() << '\n';
+    db.set_file(input);
+    db.fill_table();
+    load_errors = errors.str();
+    dump = kDumpStart;
+    for (const auto& table : db.get_tables()) {
+      loaded.push_back(saved_form(*table));
+      dump += printed_form(*table);
+    }
+    dump += kDumpEnd;
+    db.print();
+    db.fill_Graph();
+    db.datalog();
+    db.print_to_file(output);
+    status = db.exit_status();
+  }
+};
+
+// A diagnostic is "PATH:LINE: KIND: message" or "PATH: KIND: message", LINE
+// within the file; it returns whether the line is an error.
+bool check_diagnostic(std::string_view line, const std::string& path, int lines, const std::string& all) {
+  if (line.substr(0, path.size() + 1) != path + ":") fail("a diagnostic does not name the input", all);
+  line.remove_prefix(path.size() + 1);
+  if (!line.empty() && line[0] != ' ') {
+    const size_t colon = line.find(':');
+    const std::string number(line.substr(0, colon));
+    if (colon == std::string_view::npos || number.find_first_not_of("0123456789") != std::string::npos ||
+        number.empty() || number.size() > 9 || std::stoi(number) < 1 || std::stoi(number) > lines) {
+      fail("a diagnostic's line number is no line of the input", all);
+    }
+    line.remove_prefix(colon + 1);
+  }
+  const bool error = line.substr(0, 8) == " error: ";
+  if (!error && line.substr(0, 10) != " warning: ") fail("a diagnostic is neither error nor warning", all);
+  if (line.size() <= (error ? 8u : 10u)) fail("a diagnostic without a message", all);
+  return error;
+}
+
+// Exit status 0 or 1, and 1 exactly when an error was reported.
+void check_diagnostics(const Run& run, const std::string& path, int lines) {
+  const std::string all = run.errors.str();
+  bool any_error = false;
+  std::istringstream stream(all);
+  for (std::string line; std::getline(stream, line);) any_error |= check_diagnostic(line, path, lines, all);
+  if (run.status != 0 && run.status != 1) fail("exit status " + std::to_string(run.status), all);
+  if (any_error != (run.status == 1)) fail("the exit status disagrees with the errors reported", all);
+}
+
+// The stored tables are what was loaded; the derived ones are sorted and make
+// up the final report, which ends the console.
+void check_tables(const Run& run) {
+  const auto& tables = run.db.get_tables();
+  const std::string errors = run.errors.str();
+  std::string report = kReport;
+  for (size_t k = 0; k < tables.size(); ++k) {
+    const Matrix& grid = tables[k]->get_matrix();
+    if (k < run.loaded.size()) {
+      if (saved_form(*tables[k]) != run.loaded[k])
+        fail("stored table '" + tables[k]->get_name() + "' changed", errors);
+      // Every data line the loader kept is a row that every reader sees.
+      if (std::max(grid.used_rows(), 1) != std::max(grid.stored_rows(), 1)) {
+        fail("stored table '" + tables[k]->get_name() + "' hides some of its rows", errors);
+      }
+      continue;
+    }
+    const int32_t used = grid.used_rows();
+    for (int32_t i = 2; i < used; ++i) {
+      if (grid.get(i, 0) < grid.get(i - 1, 0))
+        fail("derived table '" + tables[k]->get_name() + "' is not sorted", errors);
+    }
+    report += printed_form(*tables[k]);
+  }
+  const std::string console = run.console.str();
+  if (console.compare(0, 12, "Adatbazisom\n") != 0 || console.compare(12, run.dump.size(), run.dump) != 0) {
+    fail("the console does not start with the name and the dump of the stored tables", errors);
+  }
+  if (console.size() < report.size() ||
+      console.compare(console.size() - report.size(), report.size(), report) != 0) {
+    fail("the console does not end with the report of the derived tables", errors);
+  }
+}
+
+// The number of cells the loader cuts a line into, or of columns of a header.
+size_t cell_count(std::string_view line) {
+  size_t cells = 1;
+  for (char c : line) cells += c == ',' || c == ')';
+  return cells;
+}
+
+// The output as the program's reader sees it: the rule section of the input,
+// then per table an empty line, a header and data lines of its width whose
+// first cell is not empty, and nothing else.
+void check_output_layout(const std::string& output, const std::vector<std::string>& rules, const Run& run) {
+  const std::string errors = run.errors.str();
+  LineReader reader;
+  if (!reader.open(output)) fail("the output cannot be opened", errors);
+  for (const std::string& rule : rules) {
+    if (reader.next() != rule) fail("the output's rule section differs from the input's", errors);
+  }
+  for (const auto& table : run.db.get_tables()) {
+    if (!reader.next().empty() || reader.at_end())
+      fail("no empty line before table '" + table->get_name() + "'", errors);
+    const std::string header = reader.next();
+    const size_t open = header.find('(');
+    if (open == std::string::npos || header.find(')', open) + 1 != header.size() ||
+        header.substr(0, open) != table->get_name()) {
+      fail("the header of table '" + table->get_name() + "' does not read back", errors);
+    }
+    const size_t width = cell_count(header.substr(open + 1, header.find(')', open) - open)) - 1;
+    const int32_t used = table->get_matrix().used_rows();
+    for (int32_t row = 1; row < used; ++row) {
+      const std::string line = reader.next();
+      if (line.empty() || line[0] == ',' || line[0] == ')' || cell_count(line) != width) {
+        fail("a data line of table '" + table->get_name() + "' does not read back", errors);
+      }
+    }
+  }
+  if (!reader.next().empty() || !reader.at_end())
+    fail("the output holds more than the rules and the tables", errors);
+}
+
+// The output, loaded by a second run on itself, holds exactly the tables saved
+// without a word of complaint, and that run's output starts with it.
+void check_second_run(const std::string& output, const Run& first) {
+  const std::string saved = read_file(output);
+  Run second;
+  second.execute(output, output);
+  const std::string errors = second.errors.str();
+  if (!second.load_errors.empty()) fail("the output does not load cleanly", errors);
+  if (second.loaded.size() != first.db.get_tables().size())
+    fail("the output loads another number of tables", errors);
+  for (size_t k = 0; k < second.loaded.size(); ++k) {
+    if (second.loaded[k] != saved_form(*first.db.get_tables()[k])) {
+      fail("table '" + first.db.get_tables()[k]->get_name() + "' does not load back as saved", errors);
+    }
+  }
+  check_diagnostics(second, output, line_count(saved));
+  check_tables(second);
+  if (read_file(output).compare(0, saved.size(), saved) != 0)
+    fail("a run on its own output lost some of it", errors);
+}
+
+void check_pipeline(const std::string& bytes) {
+  const std::string input = (work_dir() / "input.txt").string();
+  const std::string output = (work_dir() / "output.txt").string();
+  std::ofstream(input, std::ios::binary | std::ios::trunc) << bytes;
+  std::filesystem::remove(output);
+  Run first;
+  first.execute(input, output);
+  check_diagnostics(first, input, line_count(bytes));
+  check_tables(first);
+  check_output_layout(output, rule_section(input), first);
+  if (read_file(input) != bytes) fail("the run changed its input file", first.errors.str());
+  check_second_run(output, first);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  open_allocation_budget(kBudgetBytes);
+  try {
+    check_pipeline(bytes);
+  } catch (const BudgetExceeded&) {
+  } catch (const std::exception& failure) {
+    if (!close_allocation_budget()) fail(std::string("an exception escaped the run: ") + failure.what(), "");
+  }
+  // An input over the budget may have been cut short anywhere: its checks
+  // mean nothing, and it stays out of the corpus.
+  return close_allocation_budget() ? -1 : 0;
+}
