@@ -25,8 +25,10 @@ std::vector<std::string> Database::read_rule_section() {
 void Database::print_to_file(const std::string& path) {
   try {
     const std::vector<std::string> rules = read_rule_section();
-    std::ofstream of;
+    // The buffer must outlive the stream: when an exception leaves this
+    // block, the stream's destructor still flushes into it.
     std::vector<char> buffer(1 << 20);
+    std::ofstream of;
     of.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     errno = 0;
     of.open(path, std::ios::out | std::ios::trunc);

@@ -1,0 +1,82 @@
+// A whole run, failed at each of its allocations in turn: the first run may
+// allocate nothing, the next one thing, and so on until a run gets through.
+// However the run is cut short, the failure must leave it as an exception,
+// which main reports as an error, and nothing may be read after it is freed
+// or leaked (this build's sanitizers watch). A failure while saving also
+// writes "Some error in print_to_file".
+// usage: allocation_failure_test INPUT...
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "allocation_budget.h"
+#include "database/database.h"
+
+namespace {
+
+enum class Outcome { completed, failed, wrong };
+
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// One run in which allocations past the first `allowed` fail.
+Outcome run_failing_after(std::size_t allowed, const std::string& input, const std::string& output) {
+  std::ostringstream console, errors;
+  bool saving = false;
+  open_allocation_budget(SIZE_MAX, allowed);
+  try {
+    Database db("Adatbazisom", console, errors);
+    db.set_file(input);
+    db.fill_table();
+    db.print();
+    db.fill_Graph();
+    db.datalog();
+    saving = true;
+    db.print_to_file(output);
+  } catch (const BudgetExceeded&) {
+    close_allocation_budget();
+    // A console that could not grow lost the message along with the rest.
+    const bool told = console.bad() || !saving || ends_with(console.str(), "Some error in print_to_file");
+    return told ? Outcome::failed : Outcome::wrong;
+  }
+  // A failure swallowed on the way, by a stream, still counts as one.
+  return close_allocation_budget() ? Outcome::failed : Outcome::completed;
+}
+
+// Fails each allocation of a run of `input` in turn; false (with the reason
+// told) when one of them was not left cleanly.
+bool fail_every_allocation(const std::string& input, const std::string& output) {
+  std::size_t allowed = 0;
+  for (Outcome outcome; (outcome = run_failing_after(allowed, input, output)) != Outcome::completed;
+       ++allowed) {
+    if (outcome == Outcome::wrong) {
+      std::fprintf(stderr, "%s: allocation %zu failed while saving without 'Some error in print_to_file'\n",
+                   input.c_str(), allowed);
+      return false;
+    }
+  }
+  std::printf("%s: failing each of its %zu allocations left the run cleanly\n", input.c_str(), allowed);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: allocation_failure_test INPUT...\n");
+    return 2;
+  }
+  const std::string output =
+      (std::filesystem::temp_directory_path() / ("datalog_allocation_failure_" + std::to_string(::getpid())))
+          .string();
+  bool clean = true;
+  for (int k = 1; k < argc; ++k) clean = fail_every_allocation(argv[k], output) && clean;
+  std::filesystem::remove(output);
+  return clean ? 0 : 1;
+}
