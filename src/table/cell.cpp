@@ -7,7 +7,7 @@
 Cell::Cell(std::string_view text) {
   make_empty();
   if (text.size() <= kTag) {
-    std::memcpy(raw, text.data(), text.size());
+    if (!text.empty()) std::memcpy(raw, text.data(), text.size());  // an empty view may hold null
     raw[kTag] = static_cast<unsigned char>(text.size());
     return;
   }
