@@ -39,6 +39,10 @@ void CellStore::grow_to(size_t cells) {
   }
 }
 
+void CellStore::truncate(size_t cells) {
+  for (; count > cells; --count) locate(count - 1).~Cell();
+}
+
 void CellStore::clear() {
   for (size_t k = 0; k < count; ++k) locate(k).~Cell();
   segments.clear();

@@ -22,6 +22,8 @@ class CellStore {
   size_t size() const { return count; }
   // Appends empty cells until the store holds `cells` of them.
   void grow_to(size_t cells);
+  // Destroys the cells from `cells` on; their memory stays for reuse.
+  void truncate(size_t cells);
   // Destroys every cell and releases the memory.
   void clear();
 

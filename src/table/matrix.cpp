@@ -38,6 +38,12 @@ void Matrix::store_through(int32_t i) {
   cells.grow_to(index(stored, 0));
 }
 
+void Matrix::truncate_rows(int32_t rows) {
+  if (rows >= stored) return;
+  stored = rows < 0 ? 0 : rows;
+  cells.truncate(index(stored, 0));
+}
+
 Cell& Matrix::at(int32_t i, int32_t j) {
   check(i, j);
   store_through(i);

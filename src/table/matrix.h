@@ -36,6 +36,8 @@ class Matrix {
   // valid until the cell is overwritten or the grid changes size.
   std::string_view get(int32_t i, int32_t j) const;
 
+  // Empties every row from `rows` on.
+  void truncate_rows(int32_t rows);
   // Rows from this index on are known to be empty.
   int32_t stored_rows() const { return stored; }
   // The index of the first row whose column-0 cell is empty, or x.
