@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "database/diagnostics.h"
@@ -18,6 +17,7 @@
 #include "text/line_reader.h"
 
 struct RuleLine;
+struct DerivedTables;
 
 class Database {
  public:
@@ -61,9 +61,8 @@ class Database {
   std::vector<RuleLine> read_rules();
   std::optional<Table> atom_table(const RuleLine& rule, const std::string& atom, bool& usable,
                                   bool& holds);
-  void evaluate_in_graph_order(std::vector<Table*>& new_tables);
-  void store_result(const RuleLine& rule, std::unordered_set<std::string>& derived,
-                    std::vector<Table*>& new_tables);
+  void evaluate_in_graph_order(DerivedTables& derived);
+  void store_result(const RuleLine& rule, DerivedTables& derived);
   void report_cycle();
   std::optional<Table> join_and_project(const RuleLine& rule, std::vector<Table>& tables_of_rule);
 

@@ -10,6 +10,14 @@
 #include "database/database.h"
 #include "evaluation/rule_line.h"
 
+// The tables that rules derived in this run, in the order of their first
+// result, and for each the rows it holds, so that merges cost what they add.
+struct DerivedTables {
+  std::vector<Table*> new_tables;
+  std::unordered_set<std::string> names;
+  std::unordered_map<const Table*, RowSet> rows;
+};
+
 namespace {
 
 std::string text_before_paren(const std::string& text) { return text.substr(0, text.find('(')); }
@@ -17,11 +25,11 @@ std::string text_before_paren(const std::string& text) { return text.substr(0, t
 }  // namespace
 
 void Database::datalog() {
-  std::vector<Table*> new_tables;
-  if (graph.size() != 0) evaluate_in_graph_order(new_tables);
+  DerivedTables derived;
+  if (graph.size() != 0) evaluate_in_graph_order(derived);
   console << "\nAz ujjonan letrejott adat tablak: \n";
-  for (Table* table : new_tables) table->sort_rows();
-  for (Table* table : new_tables) {
+  for (Table* table : derived.new_tables) table->sort_rows();
+  for (Table* table : derived.new_tables) {
     console << '\n';
     table->print(console);
     console << '\n';
@@ -29,7 +37,7 @@ void Database::datalog() {
   }
 }
 
-void Database::evaluate_in_graph_order(std::vector<Table*>& new_tables) {
+void Database::evaluate_in_graph_order(DerivedTables& derived) {
   if (!open_input("File Open Faild in datalog!")) {
     in.close();
     diagnostics.input_error("evaluation stopped: the input file cannot be read again");
@@ -40,7 +48,6 @@ void Database::evaluate_in_graph_order(std::vector<Table*>& new_tables) {
   for (const RuleLine& rule : rules) {
     if (rule.is_rule()) rules_by_key[rule.key].push_back(&rule);
   }
-  std::unordered_set<std::string> derived;
   while (graph.size() != 0) {
     const std::optional<std::string> search_noinput = graph.find_noinput();
     if (!search_noinput) {
@@ -48,10 +55,10 @@ void Database::evaluate_in_graph_order(std::vector<Table*>& new_tables) {
       return;
     }
     const std::string tmp_sno = text_before_paren(*search_noinput);
-    const bool stored = find_table(tmp_sno) && !derived.count(tmp_sno);
+    const bool stored = find_table(tmp_sno) && !derived.names.count(tmp_sno);
     auto matching = rules_by_key.find(*search_noinput);
     if (!stored && matching != rules_by_key.end()) {
-      for (const RuleLine* rule : matching->second) store_result(*rule, derived, new_tables);
+      for (const RuleLine* rule : matching->second) store_result(*rule, derived);
     }
     graph.remove_node(*search_noinput);
   }
@@ -59,21 +66,20 @@ void Database::evaluate_in_graph_order(std::vector<Table*>& new_tables) {
 
 // Evaluates one rule and adds its result to the database, or merges it into
 // the table of that name that rules derived before.
-void Database::store_result(const RuleLine& rule, std::unordered_set<std::string>& derived,
-                            std::vector<Table*>& new_tables) {
+void Database::store_result(const RuleLine& rule, DerivedTables& derived) {
   std::optional<Table> ready = evaluate_rule(rule);
   if (!ready) return;
   const std::string ready_name = ready->get_name();
   Table* existing = find_table(ready_name);
-  if (existing && !derived.count(ready_name)) {
+  if (existing && !derived.names.count(ready_name)) {
     diagnostics.warning(rule.line, "the result '" + ready_name +
                                        "' names a stored table, which rules never change; it is dropped");
     return;
   }
   if (!existing) {
-    derived.insert(ready_name);
+    derived.names.insert(ready_name);
     auto table = std::make_unique<Table>(std::move(*ready));
-    new_tables.push_back(table.get());
+    derived.new_tables.push_back(table.get());
     add_table(std::move(table));
     return;
   }
@@ -84,8 +90,8 @@ void Database::store_result(const RuleLine& rule, std::unordered_set<std::string
                                        " but table '" + ready_name + "' has " + count_of(have, "column") +
                                        "; its rows are merged column by column");
   }
-  *existing = existing->unio(*ready);
-  existing->set_name(ready_name);
+  auto rows = derived.rows.try_emplace(existing, existing->get_matrix()).first;
+  existing->merge(*ready, rows->second);
 }
 
 void Database::report_cycle() {

@@ -24,9 +24,8 @@ using RowPairs = std::vector<std::pair<int32_t, int32_t>>;
 constexpr int32_t kProductCapacity = 10000;
 
 // A grid without rows has no header; its column names read as empty.
-const std::string& header_cell(const Matrix& grid, int32_t j) {
-  static const std::string no_name;
-  return grid.get_x() > 0 ? grid.get(0, j) : no_name;
+std::string_view header_cell(const Matrix& grid, int32_t j) {
+  return grid.get_x() > 0 ? grid.get(0, j) : std::string_view();
 }
 
 // Every pair of equally named columns, in left-then-right column order.
@@ -68,7 +67,6 @@ Table start_result(std::string name, const Matrix& left, const Matrix& right,
   Matrix& to = result.get_matrix();
   to.set_size(capacity_for(minimum, rows),
               left.get_y() + static_cast<int32_t>(right_columns.size()));
-  to.reserve_rows(static_cast<int32_t>(rows + 1));
   for (int32_t c = 0; c < left.get_y(); ++c) to.at(0, c) = header_cell(left, c);
   for (size_t k = 0; k < right_columns.size(); ++k) {
     to.at(0, left.get_y() + static_cast<int32_t>(k)) = header_cell(right, right_columns[k]);

@@ -6,16 +6,11 @@
 
 namespace {
 
-const std::string kEmptyCell;
-
 [[noreturn]] void guard_failed(const char* condition) {
   std::fprintf(stderr, "matrix: guard failed: %s\n", condition);
   std::abort();
 }
 
-size_t cell_index(int32_t i, int32_t j, int32_t y) {
-  return static_cast<size_t>(i) * static_cast<size_t>(y) + static_cast<size_t>(j);
-}
 
 }  // namespace
 
@@ -23,7 +18,6 @@ Matrix::Matrix(int32_t rows, int32_t columns) : x(rows), y(columns) {}
 
 void Matrix::allocate() {
   cells.clear();
-  cells.shrink_to_fit();
   stored = 0;
 }
 
@@ -41,34 +35,32 @@ void Matrix::check(int32_t i, int32_t j) const {
 void Matrix::store_through(int32_t i) {
   if (i < stored) return;
   stored = i + 1;
-  cells.resize(cell_index(stored, 0, y));
+  cells.grow_to(index(stored, 0));
 }
 
-std::string& Matrix::at(int32_t i, int32_t j) {
+void Matrix::truncate_rows(int32_t rows) {
+  if (rows >= stored) return;
+  stored = rows < 0 ? 0 : rows;
+  cells.truncate(index(stored, 0));
+}
+
+Cell& Matrix::at(int32_t i, int32_t j) {
   check(i, j);
   store_through(i);
-  return cells[cell_index(i, j, y)];
+  return cells[index(i, j)];
 }
 
-const std::string& Matrix::get(int32_t i, int32_t j) const {
+std::string_view Matrix::get(int32_t i, int32_t j) const {
   check(i, j);
-  return i < stored ? cells[cell_index(i, j, y)] : kEmptyCell;
+  return i < stored ? cells[index(i, j)].view() : std::string_view();
 }
 
 int32_t Matrix::used_rows() const {
   if (y == 0) return 0;
   for (int32_t i = 0; i < stored; ++i) {
-    if (cells[cell_index(i, 0, y)].empty()) return i;
+    if (cells[index(i, 0)].empty()) return i;
   }
   return stored < x ? stored : x;
-}
-
-void Matrix::reserve_rows(int32_t rows) { cells.reserve(cell_index(rows, 0, y)); }
-
-void Matrix::put_row(int32_t i, std::vector<std::string>&& row_cells) {
-  check(i, 0);
-  store_through(i);
-  for (int32_t j = 0; j < y; ++j) cells[cell_index(i, j, y)] = std::move(row_cells[j]);
 }
 
 void Matrix::copy_cells(int32_t i, int32_t j, const Matrix& from, int32_t src_row,
@@ -78,7 +70,7 @@ void Matrix::copy_cells(int32_t i, int32_t j, const Matrix& from, int32_t src_ro
   from.check(src_row, src_column + count - 1);
   store_through(i);
   for (int32_t k = 0; k < count; ++k) {
-    cells[cell_index(i, j + k, y)] = from.get(src_row, src_column + k);
+    cells[index(i, j + k)] = from.get(src_row, src_column + k);
   }
 }
 
@@ -91,7 +83,7 @@ class BlockWriter {
   ~BlockWriter() { flush(); }
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
-  void add(const std::string& text) { block += text; }
+  void add(std::string_view text) { block += text; }
   void add(char c) { block += c; }
   void end_row() {
     block += '\n';
@@ -115,7 +107,7 @@ void Matrix::print(std::ostream& out) const {
   const int32_t end = used_rows();
   for (int32_t i = 0; i < end; ++i) {
     for (int32_t j = 0; j < y; ++j) {
-      writer.add(cells[cell_index(i, j, y)]);
+      writer.add(cells[index(i, j)]);
       writer.add('\t');
     }
     writer.end_row();
@@ -135,7 +127,7 @@ void Matrix::print_to(std::ostream& out) const {
   for (int32_t i = 1; i < end; ++i) {
     for (int32_t j = 0; j < y; ++j) {
       if (j) writer.add(',');
-      writer.add(cells[cell_index(i, j, y)]);
+      writer.add(cells[index(i, j)]);
     }
     writer.end_row();
   }

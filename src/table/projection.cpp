@@ -10,12 +10,10 @@ Table Table::project(std::vector<int32_t> columns) const {
   // The rows keep their numbers, down to the operand's first empty column-0
   // cell, whatever the list holds.
   const int32_t end = matrix.used_rows();
-  to.reserve_rows(end);
+  std::vector<std::string_view> row(columns.size());
   for (int32_t r = 0; r < end; ++r) {
-    std::vector<std::string> row;
-    row.reserve(columns.size());
-    for (int32_t column : columns) row.push_back(matrix.get(r, column));
-    to.put_row(r, std::move(row));
+    for (size_t k = 0; k < columns.size(); ++k) row[k] = matrix.get(r, columns[k]);
+    to.put_row(r, row);
   }
   return result;
 }

@@ -29,25 +29,25 @@ Table select_rows(const Table& table, std::string table_name, int32_t column, Pa
 
 Table Table::select(int32_t column, std::string value) const {
   return select_rows(*this, name + "_select", column,
-                     [&value](const std::string& cell) { return cell == value; });
+                     [&value](std::string_view cell) { return cell == value; });
 }
 
 Table Table::select_less(int32_t column, int32_t value) const {
   return select_rows(*this, name + "_select_less", column,
-                     [value](const std::string& cell) { return read_integer(cell) < value; });
+                     [value](std::string_view cell) { return read_integer(cell) < value; });
 }
 
 Table Table::select_less_equal(int32_t column, int32_t value) const {
   return select_rows(*this, name + "_select_less", column,
-                     [value](const std::string& cell) { return read_integer(cell) <= value; });
+                     [value](std::string_view cell) { return read_integer(cell) <= value; });
 }
 
 Table Table::select_bigger(int32_t column, int32_t value) const {
   return select_rows(*this, name + "_select_bigger", column,
-                     [value](const std::string& cell) { return read_integer(cell) > value; });
+                     [value](std::string_view cell) { return read_integer(cell) > value; });
 }
 
 Table Table::select_bigger_equal(int32_t column, int32_t value) const {
   return select_rows(*this, name + "_select_bigger", column,
-                     [value](const std::string& cell) { return read_integer(cell) >= value; });
+                     [value](std::string_view cell) { return read_integer(cell) >= value; });
 }

@@ -48,7 +48,6 @@ void Table::sort_rows() {
   std::stable_sort(keys.begin(), keys.end(), key_less);
   // Rebuilding the grid leaves every row past the data rows empty.
   Matrix sorted(matrix.get_x(), matrix.get_y());
-  sorted.reserve_rows(end);
   if (matrix.get_x() > 0) move_row(matrix, 0, sorted, 0);
   for (size_t k = 0; k < keys.size(); ++k) {
     move_row(matrix, keys[k].row, sorted, static_cast<int32_t>(k + 1));

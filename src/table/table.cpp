@@ -11,9 +11,8 @@ namespace {
 // Whether row i of `mine` equals row `row` of `theirs`, padded with empty
 // cells up to the width of `mine`.
 bool rows_equal(const Matrix& mine, int32_t i, const Matrix& theirs, int32_t row) {
-  static const std::string empty;
   for (int32_t j = 0; j < mine.get_y(); ++j) {
-    const std::string& wanted = j < theirs.get_y() ? theirs.get(row, j) : empty;
+    const std::string_view wanted = j < theirs.get_y() ? theirs.get(row, j) : std::string_view();
     if (mine.get(i, j) != wanted) return false;
   }
   return true;

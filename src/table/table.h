@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "table/matrix.h"
+#include "table/row_set.h"
 
 class Table {
  public:
@@ -51,6 +52,9 @@ class Table {
   Table join(const Table& other) const;
   // This table's used rows, then the rows of `other` that this one lacks.
   Table unio(const Table& other) const;
+  // Becomes unio(other) in place, keeping its name; `rows` indexes this
+  // table's grid and is kept up to date.
+  void merge(const Table& other, RowSet& rows);
   // Puts the data rows in ascending byte order of column 0, stably.
   void sort_rows();
 

@@ -12,7 +12,7 @@ std::vector<std::string> cells_of(const Table& table) {
   std::vector<std::string> cells;
   const Matrix& grid = table.get_matrix();
   for (int32_t i = 0; i < grid.used_rows(); ++i) {
-    for (int32_t j = 0; j < grid.get_y(); ++j) cells.push_back(grid.get(i, j));
+    for (int32_t j = 0; j < grid.get_y(); ++j) cells.emplace_back(grid.get(i, j));
   }
   return cells;
 }

@@ -42,23 +42,23 @@ Table select_where(const Table& table, const std::string& suffix, int32_t column
 }
 
 inline Table select(const Table& t, int32_t column, const std::string& value) {
-  return select_where(t, "_select", column, [&](const std::string& cell) { return cell == value; });
+  return select_where(t, "_select", column, [&](std::string_view cell) { return cell == value; });
 }
 inline Table select_less(const Table& t, int32_t column, int32_t value) {
   return select_where(t, "_select_less", column,
-                      [&](const std::string& cell) { return read_integer(cell) < value; });
+                      [&](std::string_view cell) { return read_integer(cell) < value; });
 }
 inline Table select_less_equal(const Table& t, int32_t column, int32_t value) {
   return select_where(t, "_select_less", column,
-                      [&](const std::string& cell) { return read_integer(cell) <= value; });
+                      [&](std::string_view cell) { return read_integer(cell) <= value; });
 }
 inline Table select_bigger(const Table& t, int32_t column, int32_t value) {
   return select_where(t, "_select_bigger", column,
-                      [&](const std::string& cell) { return read_integer(cell) > value; });
+                      [&](std::string_view cell) { return read_integer(cell) > value; });
 }
 inline Table select_bigger_equal(const Table& t, int32_t column, int32_t value) {
   return select_where(t, "_select_bigger", column,
-                      [&](const std::string& cell) { return read_integer(cell) >= value; });
+                      [&](std::string_view cell) { return read_integer(cell) >= value; });
 }
 
 inline Table project(const Table& table, const std::vector<int32_t>& columns) {
@@ -158,7 +158,7 @@ inline Table join(const Table& left, const Table& right) {
 
 // Cell j of row `row` of `other`, empty where `other` has no column j.
 inline std::string padded(const Matrix& other, int32_t row, int32_t j) {
-  return j < other.get_y() ? other.get(row, j) : std::string();
+  return j < other.get_y() ? std::string(other.get(row, j)) : std::string();
 }
 
 inline bool has_row(const Table& table, const Table& other, int32_t row) {
@@ -195,7 +195,7 @@ inline Table unio(const Table& left, const Table& right) {
 inline void sort_rows(Table& table) {
   const Matrix& m = table.get_matrix();
   std::vector<std::string> v;
-  for (int32_t r = 1; r < m.get_x() && !m.get(r, 0).empty(); ++r) v.push_back(m.get(r, 0));
+  for (int32_t r = 1; r < m.get_x() && !m.get(r, 0).empty(); ++r) v.emplace_back(m.get(r, 0));
   std::sort(v.begin(), v.end());
   Table t = make_result(table.get_name(), m.get_x(), m.get_y());
   Matrix tmp = m;

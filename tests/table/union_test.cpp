@@ -42,6 +42,27 @@ TEST(UnionTest, MatchesTheRowLoopsOnRandomTables) {
   EXPECT_GT(dropped_rows, 600);
 }
 
+// Merging several results into one table in place, with one row set kept
+// across the merges, matches replacing the table by its union each time.
+TEST(UnionTest, MergesInPlaceLikeRepeatedUnions) {
+  RandomTables random(29);
+  for (int round = 0; round < 1500; ++round) {
+    Table merged = random.table("p", 1 + random.below(3));
+    Table expected = merged;
+    RowSet rows(merged.get_matrix());
+    std::string trace = describe(merged);
+    for (int step = 0; step < 4; ++step) {
+      const Table right = right_operand(random, expected);
+      trace += describe(right);
+      SCOPED_TRACE(trace);
+      expected = literal::unio(expected, right);
+      expected.set_name("p");
+      merged.merge(right, rows);
+      ASSERT_TRUE(same_table(expected, merged));
+    }
+  }
+}
+
 TEST(UnionTest, DropsOnlyRightRowsThatTheLeftOperandHolds) {
   struct Case {
     const char* what;

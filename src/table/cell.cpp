@@ -1,0 +1,38 @@
+#include "table/cell.h"
+
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+Cell::Cell(std::string_view text) {
+  make_empty();
+  if (text.size() <= kTag) {
+    if (!text.empty()) std::memcpy(raw, text.data(), text.size());  // an empty view may hold null
+    raw[kTag] = static_cast<unsigned char>(text.size());
+    return;
+  }
+  if (text.size() > std::numeric_limits<uint32_t>::max()) {
+    throw std::length_error("cell: a text of this size does not fit a cell");
+  }
+  char* data = new char[text.size()];
+  std::memcpy(data, text.data(), text.size());
+  const auto size = static_cast<uint32_t>(text.size());
+  std::memcpy(raw, &data, sizeof data);
+  std::memcpy(raw + sizeof data, &size, sizeof size);
+  raw[kTag] = kHeap;
+}
+
+Cell& Cell::operator=(Cell&& other) noexcept {
+  if (this != &other) {
+    release();
+    std::memcpy(raw, other.raw, sizeof raw);
+    other.make_empty();
+  }
+  return *this;
+}
+
+Cell& Cell::operator=(std::string_view text) {
+  // Build first: the text may live in this cell.
+  Cell replacement(text);
+  return *this = std::move(replacement);
+}

@@ -1,0 +1,60 @@
+// The text of one grid cell in 16 bytes: up to 15 bytes are kept inline, a
+// longer text on the heap. Most cells of a table are short, so a grid costs
+// half of what a grid of std::string costs and fills without an allocation
+// per cell. A cell owns its text; copies are deep, moves steal.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+class Cell {
+ public:
+  Cell() noexcept { make_empty(); }
+  Cell(std::string_view text);  // NOLINT: a cell stands for its text
+  Cell(const Cell& other) : Cell(other.view()) {}
+  Cell(Cell&& other) noexcept {
+    std::memcpy(raw, other.raw, sizeof raw);
+    other.make_empty();
+  }
+  Cell& operator=(const Cell& other) { return *this = other.view(); }
+  Cell& operator=(Cell&& other) noexcept;
+  // Replaces the text; `text` may point into this cell.
+  Cell& operator=(std::string_view text);
+  ~Cell() { release(); }
+
+  std::string_view view() const noexcept {
+    if (on_heap()) return {heap_data(), heap_size()};
+    return {reinterpret_cast<const char*>(raw), raw[kTag]};
+  }
+  operator std::string_view() const noexcept { return view(); }  // NOLINT
+  bool empty() const noexcept { return raw[kTag] == 0; }
+
+  friend bool operator==(const Cell& a, const Cell& b) noexcept { return a.view() == b.view(); }
+  friend bool operator==(const Cell& a, std::string_view b) noexcept { return a.view() == b; }
+
+ private:
+  static constexpr size_t kTag = 15;  // inline length, or kHeap
+  static constexpr unsigned char kHeap = 0xff;
+
+  bool on_heap() const noexcept { return raw[kTag] == kHeap; }
+  const char* heap_data() const noexcept {
+    const char* data;
+    std::memcpy(&data, raw, sizeof data);
+    return data;
+  }
+  uint32_t heap_size() const noexcept {
+    uint32_t size;
+    std::memcpy(&size, raw + sizeof(char*), sizeof size);
+    return size;
+  }
+  void make_empty() noexcept { std::memset(raw, 0, sizeof raw); }
+  void release() noexcept {
+    if (on_heap()) delete[] heap_data();
+  }
+
+  alignas(8) unsigned char raw[16];
+};
+
+static_assert(sizeof(Cell) == 16);

@@ -1,0 +1,51 @@
+// An append-only sequence of cells kept in segments of doubling size: growing
+// it never moves a stored cell, a small grid allocates little, and a large
+// one touches only the memory its cells use. Index look-up is O(1).
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "table/cell.h"
+
+class CellStore {
+ public:
+  CellStore() = default;
+  CellStore(const CellStore& other);
+  CellStore& operator=(const CellStore& other);
+  CellStore(CellStore&& other) noexcept;
+  CellStore& operator=(CellStore&& other) noexcept;
+  ~CellStore() { clear(); }
+
+  size_t size() const { return count; }
+  // Appends empty cells until the store holds `cells` of them.
+  void grow_to(size_t cells);
+  // Destroys the cells from `cells` on; their memory stays for reuse.
+  void truncate(size_t cells);
+  // Destroys every cell and releases the memory.
+  void clear();
+
+  Cell& operator[](size_t k) { return locate(k); }
+  const Cell& operator[](size_t k) const { return const_cast<CellStore*>(this)->locate(k); }
+
+ private:
+  static constexpr size_t kBaseShift = 4;  // the first segment holds 16 cells
+
+  static size_t segment_of(size_t k) { return std::bit_width((k >> kBaseShift) + 1) - 1; }
+  static size_t segment_start(size_t segment) { return ((size_t{1} << segment) - 1) << kBaseShift; }
+  static size_t segment_size(size_t segment) { return size_t{1} << (segment + kBaseShift); }
+  Cell& locate(size_t k) {
+    const size_t segment = segment_of(k);
+    return segments[segment][k - segment_start(segment)];
+  }
+
+  // Segments are raw memory; grow_to() and clear() construct and destroy
+  // the cells in them.
+  struct Release {
+    void operator()(Cell* cells) const { ::operator delete(cells); }
+  };
+  std::vector<std::unique_ptr<Cell[], Release>> segments;
+  size_t count = 0;
+};
