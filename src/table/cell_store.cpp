@@ -4,8 +4,13 @@
 #include <utility>
 
 CellStore::CellStore(const CellStore& other) {
-  grow_to(other.count);
-  for (size_t k = 0; k < count; ++k) locate(k) = other[k];
+  try {
+    grow_to(other.count);
+    for (size_t k = 0; k < count; ++k) locate(k) = other[k];
+  } catch (...) {
+    clear();  // a throwing constructor runs no destructor
+    throw;
+  }
 }
 
 CellStore& CellStore::operator=(const CellStore& other) {
@@ -32,7 +37,9 @@ void CellStore::grow_to(size_t cells) {
   while (count < cells) {
     const size_t segment = segment_of(count);
     if (segment == segments.size()) {
-      segments.emplace_back(static_cast<Cell*>(::operator new(segment_size(segment) * sizeof(Cell))));
+      std::unique_ptr<Cell[], Release> memory(
+          static_cast<Cell*>(::operator new(segment_size(segment) * sizeof(Cell))));
+      segments.push_back(std::move(memory));
     }
     new (&locate(count)) Cell();
     ++count;
