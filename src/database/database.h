@@ -56,7 +56,7 @@ class Database {
   void add_table(std::unique_ptr<Table> table);
   void load_table(const std::string& header_line);
   void skip_hidden_rows(const std::string& table_name);
-  bool fit_data_line(std::vector<std::string>& cells, int32_t width, const std::string& table_name);
+  bool fit_data_line(std::vector<std::string_view>& cells, int32_t width, const std::string& table_name);
   std::vector<std::string> read_rule_section();
   std::vector<RuleLine> read_rules();
   std::optional<Table> atom_table(const RuleLine& rule, const std::string& atom, bool& usable,

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "database/database.h"
-#include "text/scanning.h"
 
 namespace {
 
@@ -37,11 +36,16 @@ std::optional<Header> read_header(const std::string& line, std::string& problem)
   }
 }
 
-// The cells of a data line, cut at every "," and ")".
-std::vector<std::string> read_cells(const std::string& line) {
-  std::vector<std::string> cells;
-  for (size_t pos = 0; pos <= line.size(); ++pos) cells.push_back(read_term(line, pos));
-  return cells;
+// The cells of a data line, cut at every "," and ")": views into the line.
+void read_cells(std::string_view line, std::vector<std::string_view>& cells) {
+  cells.clear();
+  size_t start = 0;
+  for (size_t pos = 0; pos <= line.size(); ++pos) {
+    if (pos == line.size() || line[pos] == ',' || line[pos] == ')') {
+      cells.push_back(line.substr(start, pos - start));
+      start = pos + 1;
+    }
+  }
 }
 
 }  // namespace
@@ -79,11 +83,13 @@ void Database::load_table(const std::string& header_line) {
     return;
   }
   int32_t row = 1;
-  for (std::string line = in.next(); !line.empty(); line = in.next()) {
-    std::vector<std::string> cells = read_cells(line);
+  std::string line;
+  std::vector<std::string_view> cells;
+  for (in.next_into(line); !line.empty(); in.next_into(line)) {
+    read_cells(line, cells);
     if (!fit_data_line(cells, width, table->get_name())) continue;
     grid.ensure_rows(row + 1);
-    grid.put_row(row++, std::move(cells));
+    grid.put_row(row++, cells);
   }
   add_table(std::move(table));
 }
@@ -100,7 +106,7 @@ void Database::skip_hidden_rows(const std::string& table_name) {
 
 // Pads or trims a data line's cells to the table's width; false (with the
 // reason reported) when the line cannot be stored.
-bool Database::fit_data_line(std::vector<std::string>& cells, int32_t width,
+bool Database::fit_data_line(std::vector<std::string_view>& cells, int32_t width,
                              const std::string& table_name) {
   if (cells[0].empty()) {
     diagnostics.error(in.line_number(), "data line starts with an empty cell; the line is skipped");
@@ -109,7 +115,7 @@ bool Database::fit_data_line(std::vector<std::string>& cells, int32_t width,
   const auto count = static_cast<int32_t>(cells.size());
   if (count > width) {
     const bool extras_empty = std::all_of(cells.begin() + width, cells.end(),
-                                          [](const std::string& cell) { return cell.empty(); });
+                                          [](std::string_view cell) { return cell.empty(); });
     const std::string shape = "data line has " + count_of(count, "cell") + " but table '" +
                               table_name + "' has " + count_of(width, "column");
     if (!extras_empty) {

@@ -24,16 +24,22 @@ void LineReader::close() {
 
 std::string LineReader::next() {
   std::string line;
-  if (ended) return line;
+  next_into(line);
+  return line;
+}
+
+void LineReader::next_into(std::string& line) {
+  line.clear();
+  if (ended) return;
   errno = 0;
   if (!std::getline(stream, line)) {
     ended = true;
     failed = stream.bad();
     if (failed) reason = errno ? std::strerror(errno) : "read error";
-    return {};
+    line.clear();
+    return;
   }
   ++number;
   if (stream.eof()) ended = true;
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
 }

@@ -16,6 +16,8 @@ class LineReader {
   void close();
   // The next line, or an empty line at the end of the file.
   std::string next();
+  // The same, into `line`, reusing its storage.
+  void next_into(std::string& line);
   // Whether a read has reached the end of the file (or failed).
   bool at_end() const { return ended; }
   // Whether a read failed before the end of the file.
