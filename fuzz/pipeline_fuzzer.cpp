@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "allocation_budget.h"
@@ -47,17 +48,22 @@ const char kReport[] = "\nAz ujjonan letrejott adat tablak: \n";
   std::abort();
 }
 
-// A directory of this process's own, so that parallel workers never share
-// files; removed when the process exits.
-const std::filesystem::path& work_dir() {
-  static const std::filesystem::path dir = [] {
-    auto path = std::filesystem::temp_directory_path() / ("datalog_fuzz_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path);
-    std::atexit([] { std::filesystem::remove_all(work_dir()); });
-    return path;
-  }();
-  return dir;
-}
+// The files of one input, named after the process so that parallel workers
+// never share them, and removed when the input is done.
+struct WorkFiles {
+  static std::string path_of(const char* name) {
+    const std::string file = "datalog_fuzz_" + std::to_string(::getpid()) + "_" + name;
+    return (std::filesystem::temp_directory_path() / file).string();
+  }
+  ~WorkFiles() {
+    std::error_code ignored;
+    std::filesystem::remove(input, ignored);
+    std::filesystem::remove(output, ignored);
+  }
+
+  const std::string input = path_of("input.txt");
+  const std::string output = path_of("output.txt");
+};
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -248,10 +254,10 @@ void check_second_run(const std::string& output, const Run& first) {
 }
 
 void check_pipeline(const std::string& bytes) {
-  const std::string input = (work_dir() / "input.txt").string();
-  const std::string output = (work_dir() / "output.txt").string();
+  const WorkFiles files;
+  const std::string& input = files.input;
+  const std::string& output = files.output;
   std::ofstream(input, std::ios::binary | std::ios::trunc) << bytes;
-  std::filesystem::remove(output);
   Run first;
   first.execute(input, output);
   check_diagnostics(first, input, line_count(bytes));
