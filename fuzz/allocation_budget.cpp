@@ -9,12 +9,19 @@ bool budget_exceeded = false;
 std::size_t budget_left = 0;
 std::size_t allocations_left = 0;
 
-// Charges an allocation to the open budget; false when it does not fit. Once
-// exceeded, the budget stays exceeded, so that a failure swallowed by a stream
+// Once the budget is exceeded, allocations this small still succeed: the
+// work of a run piles up in growing containers, whose blocks soon pass this
+// size and keep failing, while the code that reports a crash (libFuzzer
+// saving the input) needs a few small ones.
+constexpr std::size_t kSmallAllocation = std::size_t{64} << 10;
+
+// Charges an allocation to the open budget; false when it does not fit. An
+// exceeded budget stays exceeded, so that a failure swallowed by a stream
 // cannot be followed by a run that looks complete.
 bool charge(std::size_t bytes) {
   if (!budget_open) return true;
-  if (budget_exceeded || bytes > budget_left || allocations_left == 0) {
+  if (budget_exceeded) return bytes < kSmallAllocation;
+  if (bytes > budget_left || allocations_left == 0) {
     budget_exceeded = true;
     return false;
   }

@@ -3,8 +3,9 @@
 // reported as out-of-memory or slow units, though the program does what it
 // must. While a budget is open, every byte operator new hands out counts,
 // freed or not, as a measure of the work done, and so does every allocation;
-// past either cap it throws BudgetExceeded, and the caller sets the run
-// aside. A cap on the count also makes any chosen allocation fail.
+// past either cap it throws BudgetExceeded (after that, only large
+// allocations keep failing), and the caller sets the run aside. A cap on the
+// count makes any chosen allocation fail.
 #pragma once
 
 #include <cstddef>

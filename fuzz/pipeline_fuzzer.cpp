@@ -23,7 +23,6 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "allocation_budget.h"
@@ -43,22 +42,23 @@ const char kReport[] = "\nAz ujjonan letrejott adat tablak: \n";
 // so what it broke is no finding: the input is set aside instead.
 [[noreturn]] void fail(const std::string& what, const std::string& errors) {
   if (allocation_budget_exceeded()) throw BudgetExceeded();
+  close_allocation_budget();  // libFuzzer allocates to save the input
   std::fprintf(stderr, "invariant failed: %s\n--- diagnostics of the run:\n%.4000s\n", what.c_str(),
                errors.c_str());
   std::abort();
 }
 
 // The files of one input, named after the process so that parallel workers
-// never share them, and removed when the input is done.
+// never share them, and removed when the input is done (without allocating:
+// the budget may be spent by then).
 struct WorkFiles {
   static std::string path_of(const char* name) {
     const std::string file = "datalog_fuzz_" + std::to_string(::getpid()) + "_" + name;
     return (std::filesystem::temp_directory_path() / file).string();
   }
   ~WorkFiles() {
-    std::error_code ignored;
-    std::filesystem::remove(input, ignored);
-    std::filesystem::remove(output, ignored);
+    std::remove(input.c_str());
+    std::remove(output.c_str());
   }
 
   const std::string input = path_of("input.txt");
