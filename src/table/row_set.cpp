@@ -43,6 +43,9 @@ void RowSet::rebuild() {
 }
 
 void RowSet::insert(int32_t row) {
+  // One slot per distinct row: equal rows would share one probe chain and
+  // make every look-up walk all of them.
+  if (contains(grid, row)) return;
   if (2 * (count + 1) > slots.size()) grow();
   place(hash_row(grid, row, grid.get_y()), row);
   ++count;

@@ -18,10 +18,12 @@ class RowSet {
   // Whether the grid holds row `row` of `from`, read as wide as the grid
   // (missing cells read as empty); a wider row is never held.
   bool contains(const Matrix& from, int32_t row) const;
-  // Adds row `row` of the grid.
+  // Adds row `row` of the grid, unless an equal row is held already.
   void insert(int32_t row);
   // Forgets every row and indexes the grid anew.
   void rebuild();
+  // The number of distinct rows held.
+  size_t size() const { return count; }
 
  private:
   // Open addressing with linear probing: a slot holds a row's hash and its

@@ -121,3 +121,25 @@ TEST(UnionTest, CapacityStopsAtTheLargestGrid) {
 }
 
 }  // namespace
+
+// Equal rows take one slot: were each kept, every look-up of that row would
+// walk all of them, and merging into a table of many equal rows would grow
+// with the square of their number.
+TEST(UnionTest, RowSetHoldsEqualRowsOnce) {
+  Table table("p");
+  Matrix& grid = table.get_matrix();
+  grid.set_size(5002, 2);
+  grid.at(0, 0) = "X";
+  grid.at(0, 1) = "Y";
+  for (int32_t i = 1; i <= 5000; ++i) {
+    grid.at(i, 0) = "a";
+    grid.at(i, 1) = i % 2 ? "1" : "2";
+  }
+  RowSet rows(grid);
+  EXPECT_EQ(rows.size(), 2u);
+  grid.at(5001, 0) = "a";
+  grid.at(5001, 1) = "1";
+  rows.insert(5001);
+  EXPECT_EQ(rows.size(), 2u);
+  EXPECT_TRUE(rows.contains(grid, 5001));
+}
