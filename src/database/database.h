@@ -64,6 +64,7 @@ class Database {
   void evaluate_in_graph_order(DerivedTables& derived);
   void store_result(const RuleLine& rule, DerivedTables& derived);
   void report_cycle();
+  void report_rows_cut_off(const RuleLine& rule, const Table& result);
   std::optional<Table> join_and_project(const RuleLine& rule, std::vector<Table>& tables_of_rule);
 
   std::string name;

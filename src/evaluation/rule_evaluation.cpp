@@ -180,5 +180,18 @@ std::optional<Table> Database::join_and_project(const RuleLine& rule, std::vecto
   }
   ready = ready.project(cols);
   ready.set_name(atom_name(rule.head));
+  report_rows_cut_off(rule, ready);
   return ready;
+}
+
+// A row whose first cell is empty ends a table: it and the rows after it are
+// never shown or saved, so the user hears of it.
+void Database::report_rows_cut_off(const RuleLine& rule, const Table& result) {
+  const Matrix& grid = result.get_matrix();
+  const int32_t end = grid.used_rows();
+  const int32_t stored = std::min(grid.stored_rows(), grid.get_x());
+  if (end == 0 || end >= stored) return;
+  diagnostics.warning(rule.line, "row " + std::to_string(end) + " of the result has an empty first cell, which ends table '" +
+                                     result.get_name() + "': it and the " + count_of(stored - end - 1, "row") +
+                                     " after it are not shown or saved");
 }
