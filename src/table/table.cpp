@@ -23,8 +23,9 @@ bool rows_equal(const Matrix& mine, int32_t i, const Matrix& theirs, int32_t row
 bool Table::has_row(const Table& other, int32_t row) const {
   const Matrix& theirs = other.get_matrix();
   if (theirs.get_y() > matrix.get_y()) return false;
-  // Rows past the stored ones are all empty, so one of them stands for all.
-  const int32_t last = std::min(matrix.get_x(), matrix.stored_rows() + 1);
+  // Rows past the stored ones are all empty, so one of them, and row 1 at
+  // the latest, stands for all.
+  const int32_t last = std::min(matrix.get_x(), std::max(matrix.stored_rows(), 1) + 1);
   for (int32_t i = 1; i < last; ++i) {
     if (rows_equal(matrix, i, theirs, row)) return true;
   }

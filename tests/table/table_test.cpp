@@ -71,6 +71,15 @@ TEST(TableTest, HasRowLooksAtEveryRowOfTheCapacity) {
   }
 }
 
+TEST(TableTest, HasRowFindsAnEmptyRowInAGridWithoutStoredRows) {
+  Table table("t");
+  table.get_matrix().set_size(3, 2);
+  EXPECT_TRUE(table.has_row(make_table("o", 3, {{"A", "B"}, {"", ""}}), 1));
+  EXPECT_FALSE(table.has_row(make_table("o", 3, {{"A", "B"}, {"", "1"}}), 1));
+  table.get_matrix().set_size(1, 2);
+  EXPECT_FALSE(table.has_row(make_table("o", 3, {{"A", "B"}, {"", ""}}), 1));
+}
+
 TEST(TableTest, HasRowMatchesTheRowLoopsOnRandomTables) {
   RandomTables random(19);
   for (int round = 0; round < 3000; ++round) {
