@@ -41,7 +41,7 @@ bool passes(int32_t value, const Comparison& comparison) {
 }
 
 // Whether the comparison keeps every stored row below the header. A selection
-// tests exactly those rows and copies the passing ones in order, so it would
+// tests exactly those rows and lists the passing ones in order, so it would
 // then only rename the table.
 bool keeps_every_row(const Matrix& grid, int32_t column, const Comparison& comparison) {
   const int32_t end = std::min(grid.stored_rows(), grid.get_x());
@@ -55,7 +55,8 @@ bool keeps_every_row(const Matrix& grid, int32_t column, const Comparison& compa
 // A working table keeps its name: no one sees it, and a suffix per selection
 // would make a long body's names grow with every comparison. Selections that
 // would keep every row are left out, so that a body of many atoms and many
-// comparisons costs a scan of the rows per pair, not a copy.
+// comparisons costs a scan of the rows per pair, and a table that is not
+// filtered keeps reading its rows without a list.
 void filter_tables(std::vector<Table>& tables, const Comparison& comparison) {
   for (Table& table : tables) {
     for (int32_t j = 0; j < table.get_matrix().get_y(); ++j) {

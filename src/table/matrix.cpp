@@ -11,14 +11,15 @@ namespace {
   std::abort();
 }
 
-
 }  // namespace
 
-Matrix::Matrix(int32_t rows, int32_t columns) : x(rows), y(columns) {}
+Matrix::Matrix(int32_t rows, int32_t columns) : x(rows), y(columns), map(columns) {}
 
 void Matrix::allocate() {
-  cells.clear();
   stored = 0;
+  header.clear();
+  cells.reset();
+  map = CellMap(y);
 }
 
 void Matrix::set_size(int32_t rows, int32_t columns) {
@@ -32,35 +33,63 @@ void Matrix::check(int32_t i, int32_t j) const {
   if (!(0 <= j && j < y)) guard_failed("0 <= j && j < y");
 }
 
+void Matrix::prepare_row(int32_t i) {
+  if (i == 0) {
+    store_header();
+    return;
+  }
+  own_cells();
+  store_through(i);
+}
+
+void Matrix::store_header() {
+  if (stored > 0) return;
+  header.assign(static_cast<size_t>(y), Cell());
+  stored = 1;
+}
+
+size_t Matrix::data_cells() const {
+  return stored > 1 ? static_cast<size_t>(stored - 1) * static_cast<size_t>(y) : 0;
+}
+
+void Matrix::own_cells() {
+  if (cells && cells.use_count() == 1 && map.is_identity(y) && cells->size() == data_cells()) return;
+  auto own = std::make_shared<CellStore>();
+  own->grow_to(data_cells());
+  const CellMap identity(y);
+  for (int32_t i = 1; i < stored; ++i) {
+    for (int32_t j = 0; j < y; ++j) (*own)[identity.index(i, j)] = cell(i, j);
+  }
+  cells = std::move(own);
+  map = identity;
+}
+
 void Matrix::store_through(int32_t i) {
   if (i < stored) return;
+  store_header();
   stored = i + 1;
-  cells.grow_to(index(stored, 0));
+  cells->grow_to(static_cast<size_t>(i) * static_cast<size_t>(y));
 }
 
 void Matrix::truncate_rows(int32_t rows) {
   if (rows >= stored) return;
   stored = rows < 0 ? 0 : rows;
-  cells.truncate(index(stored, 0));
+  if (stored == 0) header.clear();
+  // A store that others share, or that this grid reads through a map, keeps
+  // its cells; the next write to a data row gives this grid its own.
+  if (cells && cells.use_count() == 1 && map.is_identity(y)) cells->truncate(data_cells());
 }
 
 Cell& Matrix::at(int32_t i, int32_t j) {
   check(i, j);
-  store_through(i);
-  return cells[index(i, j)];
-}
-
-std::string_view Matrix::get(int32_t i, int32_t j) const {
-  check(i, j);
-  return i < stored ? cells[index(i, j)].view() : std::string_view();
+  prepare_row(i);
+  return stored_cell(i, j);
 }
 
 int32_t Matrix::used_rows() const {
-  if (y == 0) return 0;
-  for (int32_t i = 0; i < stored; ++i) {
-    if (cells[index(i, 0)].empty()) return i;
-  }
-  return stored < x ? stored : x;
+  int32_t end = 0;
+  while (y > 0 && used(end)) ++end;
+  return end;
 }
 
 void Matrix::copy_cells(int32_t i, int32_t j, const Matrix& from, int32_t src_row,
@@ -68,10 +97,28 @@ void Matrix::copy_cells(int32_t i, int32_t j, const Matrix& from, int32_t src_ro
   if (count <= 0) return;
   check(i, j + count - 1);
   from.check(src_row, src_column + count - 1);
-  store_through(i);
-  for (int32_t k = 0; k < count; ++k) {
-    cells[index(i, j + k)] = from.get(src_row, src_column + k);
-  }
+  prepare_row(i);
+  for (int32_t k = 0; k < count; ++k) stored_cell(i, j + k) = from.cell(src_row, src_column + k);
+}
+
+Matrix Matrix::with_rows(const std::vector<int32_t>& rows) const {
+  Matrix view(x, y);
+  if (x == 0 || y == 0) return view;
+  view.header = stored > 0 ? header : std::vector<Cell>(static_cast<size_t>(y));
+  view.stored = 1 + static_cast<int32_t>(rows.size());
+  view.cells = cells;
+  view.map = map.with_rows(rows);
+  return view;
+}
+
+Matrix Matrix::with_columns(const std::vector<int32_t>& columns, int32_t rows) const {
+  Matrix view(x, static_cast<int32_t>(columns.size()));
+  if (columns.empty() || rows == 0) return view;
+  for (int32_t column : columns) view.header.emplace_back(get(0, column));
+  view.stored = rows;
+  view.cells = cells;
+  view.map = map.with_columns(columns);
+  return view;
 }
 
 namespace {
@@ -104,10 +151,9 @@ class BlockWriter {
 
 void Matrix::print(std::ostream& out) const {
   BlockWriter writer(out);
-  const int32_t end = used_rows();
-  for (int32_t i = 0; i < end; ++i) {
+  for (int32_t i = 0; y > 0 && used(i); ++i) {
     for (int32_t j = 0; j < y; ++j) {
-      writer.add(cells[index(i, j)]);
+      writer.add(cell(i, j));
       writer.add('\t');
     }
     writer.end_row();
@@ -123,11 +169,10 @@ void Matrix::print_to(std::ostream& out) const {
     writer.add(j + 1 == y ? ')' : ',');
   }
   writer.end_row();
-  const int32_t end = used_rows();
-  for (int32_t i = 1; i < end; ++i) {
+  for (int32_t i = 1; used(0) && used(i); ++i) {
     for (int32_t j = 0; j < y; ++j) {
       if (j) writer.add(',');
-      writer.add(cells[index(i, j)]);
+      writer.add(cell(i, j));
     }
     writer.end_row();
   }

@@ -1,15 +1,17 @@
-// A grid of text cells with a fixed row capacity `x` (header row included)
-// and `y` columns. Only a prefix of the rows is stored: every row at or past
-// stored_rows() is empty, so a large capacity costs nothing until written.
-// Indexes outside the grid are programming errors and stop the program.
+// A grid of text cells, `x` rows of capacity (header included) by `y` columns;
+// rows from stored_rows() on are empty and cost nothing. Each grid owns its
+// header row; copies and views share the data rows' store until a data-row
+// write copies them (copy on write). Bad indexes stop the program.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string_view>
 #include <vector>
 
 #include "table/cell.h"
+#include "table/cell_map.h"
 #include "table/cell_store.h"
 
 class Matrix {
@@ -30,11 +32,17 @@ class Matrix {
   // Sets both dimensions, then allocates.
   void set_size(int32_t rows, int32_t columns);
 
-  // Guarded writable access; stores the rows up to i if needed.
+  // Guarded writable access; stores the rows up to i if needed, and gives a
+  // data row cells of the grid's own first.
   Cell& at(int32_t i, int32_t j);
   // Guarded read access; an unstored row reads as empty. The text stays
-  // valid until the cell is overwritten or the grid changes size.
-  std::string_view get(int32_t i, int32_t j) const;
+  // valid until the cell is overwritten or the grid changes size, and until
+  // the first write to a data row of a grid that shares its store or reads
+  // it through a map (that write gives the grid a store of its own).
+  std::string_view get(int32_t i, int32_t j) const {
+    check(i, j);
+    return cell(i, j);
+  }
 
   // Empties every row from `rows` on.
   void truncate_rows(int32_t rows);
@@ -46,13 +54,24 @@ class Matrix {
   template <typename Texts>
   void put_row(int32_t i, const Texts& texts) {
     check(i, 0);
-    store_through(i);
-    for (int32_t j = 0; j < y; ++j) cells[index(i, j)] = std::string_view(texts[j]);
+    prepare_row(i);
+    for (int32_t j = 0; j < y; ++j) stored_cell(i, j) = std::string_view(texts[j]);
   }
   // Copies `count` cells starting at src_column of row src_row of `from`
   // into row i from column j on.
   void copy_cells(int32_t i, int32_t j, const Matrix& from, int32_t src_row,
                   int32_t src_column, int32_t count);
+
+  // A grid of this capacity and width that shares these cells: this header,
+  // then data rows `rows` (each from 1 up to stored_rows()), in that order.
+  Matrix with_rows(const std::vector<int32_t>& rows) const;
+  // A grid of this capacity that shares these cells: rows 0 to `rows` - 1
+  // (at most stored_rows()) cut down to `columns`, in that order.
+  Matrix with_columns(const std::vector<int32_t>& columns, int32_t rows) const;
+
+  // Gives the grid a store of its own with the data rows in row order,
+  // copying them unless it has one already.
+  void own_cells();
 
   // Console form: the used rows, every cell followed by a tab.
   void print(std::ostream& out) const;
@@ -61,13 +80,30 @@ class Matrix {
 
  private:
   void check(int32_t i, int32_t j) const;
-  size_t index(int32_t i, int32_t j) const {
-    return static_cast<size_t>(i) * static_cast<size_t>(y) + static_cast<size_t>(j);
+  std::string_view cell(int32_t i, int32_t j) const {
+    if (i >= stored) return {};
+    if (i == 0) return header[static_cast<size_t>(j)].view();
+    return (*cells)[map.index(i, j)].view();
   }
+  // Makes row i stored and writable in place; after it, writing row i
+  // moves no cell of this grid.
+  void prepare_row(int32_t i);
+  // Whether row i is used, given that the rows before it are; needs y > 0.
+  bool used(int32_t i) const { return i < stored && i < x && !cell(i, 0).empty(); }
+  Cell& stored_cell(int32_t i, int32_t j) {
+    return i == 0 ? header[static_cast<size_t>(j)] : (*cells)[map.index(i, j)];
+  }
+  void store_header();
   void store_through(int32_t i);
+  // The number of cells of the stored data rows.
+  size_t data_cells() const;
 
   int32_t x = 0;
   int32_t y = 0;
   int32_t stored = 0;
-  CellStore cells;
+  // Row 0, y cells once stored_rows() > 0.
+  std::vector<Cell> header;
+  // Rows 1 to stored_rows() - 1, as `map` finds them; may be shared.
+  std::shared_ptr<CellStore> cells;
+  CellMap map;
 };

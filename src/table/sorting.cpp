@@ -40,6 +40,10 @@ void move_row(Matrix& from, int32_t i, Matrix& to, int32_t out) {
 }  // namespace
 
 void Table::sort_rows() {
+  // Cells of the grid's own, in row order: copying a view's rows in that
+  // order reads its store in order, and the moves below then gather from
+  // the compact copy.
+  matrix.own_cells();
   const int32_t end = data_rows_end(matrix);
   std::vector<SortKey> keys;
   keys.reserve(static_cast<size_t>(end - 1));

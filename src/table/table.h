@@ -34,6 +34,7 @@ class Table {
   // Text form: the name, then the grid's header line and data lines.
   void print_to(std::ostream& out) const;
 
+  // Selections and projections share the operand's cells (see Matrix).
   // The rows whose cell in `column` equals `value`.
   Table select(int32_t column, std::string value) const;
   // The rows whose cell in `column`, read as an integer, is < `value`.

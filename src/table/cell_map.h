@@ -1,0 +1,43 @@
+// Where a grid finds the cells of its data rows in a store of rows that it may
+// share with other grids: data row i (from 1) is store row i - 1 or the row
+// that a shared list names, column j is column j or the one a list names.
+// Maps compose, so a view of a view still reads the store directly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CellMap {
+ public:
+  // The identity over store rows of `width` cells.
+  explicit CellMap(int32_t width = 0) : stride(static_cast<size_t>(width)) {}
+
+  // The store index of cell (i, j) of a data row, i >= 1.
+  size_t index(int32_t i, int32_t j) const { return slot(i) * stride + column(j); }
+  // Whether this is the identity over store rows of `width` cells.
+  bool is_identity(int32_t width) const {
+    return !rows && columns.empty() && stride == static_cast<size_t>(width);
+  }
+
+  // The map whose data row k + 1 is data row rows[k] of this one.
+  CellMap with_rows(const std::vector<int32_t>& picked) const;
+  // The map whose column k is column columns[k] of this one.
+  CellMap with_columns(const std::vector<int32_t>& picked) const;
+
+ private:
+  size_t slot(int32_t i) const {
+    return rows ? static_cast<size_t>((*rows)[static_cast<size_t>(i) - 1]) : static_cast<size_t>(i) - 1;
+  }
+  size_t column(int32_t j) const {
+    return columns.empty() ? static_cast<size_t>(j) : static_cast<size_t>(columns[static_cast<size_t>(j)]);
+  }
+
+  // Store rows; null for the identity. Shared, as views of one selection
+  // differ in their columns or in how many rows they read.
+  std::shared_ptr<const std::vector<int32_t>> rows;
+  // Store columns; empty for the identity.
+  std::vector<int32_t> columns;
+  size_t stride;
+};
