@@ -4,6 +4,7 @@
 // tables are joined left to right, and the head keeps the columns it names.
 
 #include <algorithm>
+#include <utility>
 
 #include "database/database.h"
 #include "evaluation/rule_line.h"
@@ -124,15 +125,11 @@ std::optional<Table> Database::atom_table(const RuleLine& rule, const std::strin
     if ((selected ? *selected : *source).get_matrix().used_rows() <= 1) holds = false;
     return std::nullopt;
   }
-  // The renamed header's first cell decides where the projection stops; only
-  // an empty stored column name needs the renaming done beforehand.
-  if (!selected && source->get_matrix().get(0, 0).empty()) selected = *source;
-  if (selected) {
-    for (int32_t column : wcols) selected->set_column_name(terms[column], column);
-  }
-  Table t = (selected ? *selected : *source).project(wcols);
-  for (size_t k = 0; k < wcols.size(); ++k) t.set_column_name(terms[wcols[k]], static_cast<int32_t>(k));
-  return t;
+  // The copy shares the source's cells and gets a header of its own. It is
+  // renamed before the projection, whose end the renamed first cell decides.
+  Table t = selected ? std::move(*selected) : *source;
+  for (int32_t column : wcols) t.set_column_name(terms[column], column);
+  return t.project(wcols);
 }
 
 std::optional<Table> Database::evaluate_rule(const RuleLine& rule) {
