@@ -21,6 +21,9 @@ class CellMap {
     return !rows && columns.empty() && stride == static_cast<size_t>(width);
   }
 
+  // Whether the data rows are found through a list of store rows.
+  bool lists_rows() const { return rows != nullptr; }
+
   // The map whose data row k + 1 is data row rows[k] of this one.
   CellMap with_rows(const std::vector<int32_t>& picked) const;
   // The map whose column k is column columns[k] of this one.

@@ -129,13 +129,16 @@ Table Table::direct(const Table& other) const {
 Table Table::join(const Table& other) const {
   const std::vector<my_pair> same = shared_columns(matrix, other.matrix);
   if (same.empty()) return direct(other);
-  const std::vector<int32_t> right_columns = kept_right_columns(same, other.matrix.get_y());
-  const RowPairs pairs = matching_rows(matrix, other.matrix, same);
-  Table result = start_result(name + "<- JOIN ->" + other.name, matrix, other.matrix, right_columns,
+  // The right rows are read in the order of the matches. Through a list of
+  // rows, each read would wait for a second load from memory; a copy of the
+  // listed rows costs less.
+  Matrix right = other.matrix;
+  if (right.lists_rows()) right.own_cells();
+  const std::vector<int32_t> right_columns = kept_right_columns(same, right.get_y());
+  const RowPairs pairs = matching_rows(matrix, right, same);
+  Table result = start_result(name + "<- JOIN ->" + other.name, matrix, right, right_columns,
                               matrix.get_x(), static_cast<int64_t>(pairs.size()));
   int32_t out = 1;
-  for (const auto& [i, j] : pairs) {
-    write_combined_row(result.matrix, out++, matrix, i, other.matrix, j, right_columns);
-  }
+  for (const auto& [i, j] : pairs) write_combined_row(result.matrix, out++, matrix, i, right, j, right_columns);
   return result;
 }

@@ -69,6 +69,8 @@ class Matrix {
   // (at most stored_rows()) cut down to `columns`, in that order.
   Matrix with_columns(const std::vector<int32_t>& columns, int32_t rows) const;
 
+  // Whether the data rows are found through a list of store rows.
+  bool lists_rows() const { return map.lists_rows(); }
   // Gives the grid a store of its own with the data rows in row order,
   // copying them unless it has one already.
   void own_cells();
