@@ -13,10 +13,9 @@
 class CellStore {
  public:
   CellStore() = default;
-  CellStore(const CellStore& other);
-  CellStore& operator=(const CellStore& other);
-  CellStore(CellStore&& other) noexcept;
-  CellStore& operator=(CellStore&& other) noexcept;
+  // Grids share a store through a pointer, never copy it.
+  CellStore(const CellStore&) = delete;
+  CellStore& operator=(const CellStore&) = delete;
   ~CellStore() { clear(); }
 
   size_t size() const { return count; }

@@ -67,8 +67,9 @@ void Matrix::own_cells() {
 void Matrix::store_through(int32_t i) {
   if (i < stored) return;
   store_header();
-  stored = i + 1;
+  // Grown first: if that fails, the grid stays as it was.
   cells->grow_to(static_cast<size_t>(i) * static_cast<size_t>(y));
+  stored = i + 1;
 }
 
 void Matrix::truncate_rows(int32_t rows) {
