@@ -16,7 +16,7 @@ CellMap CellMap::with_columns(const std::vector<int32_t>& picked) const {
   map.columns.clear();
   bool identity = picked.size() == stride;
   for (size_t k = 0; k < picked.size(); ++k) {
-    map.columns.push_back(static_cast<int32_t>(column(picked[k])));
+    map.columns.push_back(static_cast<int32_t>(column(static_cast<size_t>(picked[k]))));
     identity = identity && map.columns[k] == static_cast<int32_t>(k);
   }
   // The identity stays empty, so that a grid that owns its store and picks

@@ -15,7 +15,13 @@ class CellMap {
   explicit CellMap(int32_t width = 0) : stride(static_cast<size_t>(width)) {}
 
   // The store index of cell (i, j) of a data row, i >= 1.
-  size_t index(int32_t i, int32_t j) const { return slot(i) * stride + column(j); }
+  size_t index(int32_t i, int32_t j) const { return row_start(i) + column(static_cast<size_t>(j)); }
+  // The store index of the first cell of the store row that data row i is.
+  size_t row_start(int32_t i) const { return slot(i) * stride; }
+  // The number of cells of a store row.
+  size_t width() const { return stride; }
+  // The store column of column j.
+  size_t column(size_t j) const { return columns.empty() ? j : static_cast<size_t>(columns[j]); }
   // Whether this is the identity over store rows of `width` cells.
   bool is_identity(int32_t width) const {
     return !rows && columns.empty() && stride == static_cast<size_t>(width);
@@ -32,9 +38,6 @@ class CellMap {
  private:
   size_t slot(int32_t i) const {
     return rows ? static_cast<size_t>((*rows)[static_cast<size_t>(i) - 1]) : static_cast<size_t>(i) - 1;
-  }
-  size_t column(int32_t j) const {
-    return columns.empty() ? static_cast<size_t>(j) : static_cast<size_t>(columns[static_cast<size_t>(j)]);
   }
 
   // Store rows; null for the identity. Shared, as views of one selection

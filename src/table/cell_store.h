@@ -26,6 +26,14 @@ class CellStore {
   // Destroys every cell and releases the memory.
   void clear();
 
+  // Cells k to k + n - 1 (n >= 1) as adjacent memory when one segment holds
+  // them all, else null: a reader of a run of cells then locates it once.
+  const Cell* adjacent(size_t k, size_t n) const {
+    const size_t segment = segment_of(k);
+    if (segment_of(k + n - 1) != segment) return nullptr;
+    return &segments[segment][k - segment_start(segment)];
+  }
+
   Cell& operator[](size_t k) { return locate(k); }
   const Cell& operator[](size_t k) const { return const_cast<CellStore*>(this)->locate(k); }
 

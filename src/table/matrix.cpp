@@ -4,15 +4,6 @@
 #include <cstdlib>
 #include <utility>
 
-namespace {
-
-[[noreturn]] void guard_failed(const char* condition) {
-  std::fprintf(stderr, "matrix: guard failed: %s\n", condition);
-  std::abort();
-}
-
-}  // namespace
-
 Matrix::Matrix(int32_t rows, int32_t columns) : x(rows), y(columns), map(columns) {}
 
 void Matrix::allocate() {
@@ -28,18 +19,10 @@ void Matrix::set_size(int32_t rows, int32_t columns) {
   allocate();
 }
 
-void Matrix::check(int32_t i, int32_t j) const {
-  if (!(0 <= i && i < x)) guard_failed("0 <= i && i < x");
-  if (!(0 <= j && j < y)) guard_failed("0 <= j && j < y");
-}
-
-void Matrix::prepare_row(int32_t i) {
-  if (i == 0) {
-    store_header();
-    return;
-  }
-  own_cells();
-  store_through(i);
+void Matrix::guard_failed(int32_t i) const {
+  const bool row_fails = !(0 <= i && i < x);
+  std::fprintf(stderr, "matrix: guard failed: %s\n", row_fails ? "0 <= i && i < x" : "0 <= j && j < y");
+  std::abort();
 }
 
 void Matrix::store_header() {
@@ -48,12 +31,7 @@ void Matrix::store_header() {
   stored = 1;
 }
 
-size_t Matrix::data_cells() const {
-  return stored > 1 ? static_cast<size_t>(stored - 1) * static_cast<size_t>(y) : 0;
-}
-
-void Matrix::own_cells() {
-  if (cells && cells.use_count() == 1 && map.is_identity(y) && cells->size() == data_cells()) return;
+void Matrix::copy_to_own_store() {
   auto own = std::make_shared<CellStore>();
   own->grow_to(data_cells());
   const CellMap identity(y);
@@ -65,7 +43,6 @@ void Matrix::own_cells() {
 }
 
 void Matrix::store_through(int32_t i) {
-  if (i < stored) return;
   store_header();
   // Grown first: if that fails, the grid stays as it was.
   cells->grow_to(static_cast<size_t>(i) * static_cast<size_t>(y));
@@ -150,15 +127,28 @@ class BlockWriter {
 
 }  // namespace
 
+template <typename Visit>
+void Matrix::for_used_rows(int32_t first, Visit&& visit) const {
+  const int32_t end = stored < x ? stored : x;
+  if (y == 0 || end == 0 || header[0].empty()) return;
+  std::vector<std::string_view> texts(header.begin(), header.end());
+  if (first == 0) visit(texts);
+  for (int32_t i = 1; i < end; ++i) {
+    read_data_row(i, texts);
+    if (texts[0].empty()) return;
+    visit(texts);
+  }
+}
+
 void Matrix::print(std::ostream& out) const {
   BlockWriter writer(out);
-  for (int32_t i = 0; y > 0 && used(i); ++i) {
-    for (int32_t j = 0; j < y; ++j) {
-      writer.add(cell(i, j));
+  for_used_rows(0, [&writer](const std::vector<std::string_view>& row) {
+    for (std::string_view text : row) {
+      writer.add(text);
       writer.add('\t');
     }
     writer.end_row();
-  }
+  });
 }
 
 void Matrix::print_to(std::ostream& out) const {
@@ -170,11 +160,11 @@ void Matrix::print_to(std::ostream& out) const {
     writer.add(j + 1 == y ? ')' : ',');
   }
   writer.end_row();
-  for (int32_t i = 1; used(0) && used(i); ++i) {
-    for (int32_t j = 0; j < y; ++j) {
+  for_used_rows(1, [&writer](const std::vector<std::string_view>& row) {
+    for (size_t j = 0; j < row.size(); ++j) {
       if (j) writer.add(',');
-      writer.add(cell(i, j));
+      writer.add(row[j]);
     }
     writer.end_row();
-  }
+  });
 }

@@ -73,7 +73,9 @@ class Matrix {
   bool lists_rows() const { return map.lists_rows(); }
   // Gives the grid a store of its own with the data rows in row order,
   // copying them unless it has one already.
-  void own_cells();
+  void own_cells() {
+    if (!owns_cells()) copy_to_own_store();
+  }
 
   // Console form: the used rows, every cell followed by a tab.
   void print(std::ostream& out) const;
@@ -81,7 +83,11 @@ class Matrix {
   void print_to(std::ostream& out) const;
 
  private:
-  void check(int32_t i, int32_t j) const;
+  void check(int32_t i, int32_t j) const {
+    if (!(0 <= i && i < x && 0 <= j && j < y)) guard_failed(i);
+  }
+  // Stops the program naming the failed condition, the row one first.
+  [[noreturn]] void guard_failed(int32_t i) const;
   std::string_view cell(int32_t i, int32_t j) const {
     if (i >= stored) return {};
     if (i == 0) return header[static_cast<size_t>(j)].view();
@@ -89,16 +95,47 @@ class Matrix {
   }
   // Makes row i stored and writable in place; after it, writing row i
   // moves no cell of this grid.
-  void prepare_row(int32_t i);
+  void prepare_row(int32_t i) {
+    if (i == 0) {
+      store_header();
+    } else {
+      own_cells();
+      if (i >= stored) store_through(i);
+    }
+  }
+  // Whether the grid alone holds its store, laid out row after row.
+  bool owns_cells() const {
+    return cells && cells.use_count() == 1 && map.is_identity(y) && cells->size() == data_cells();
+  }
+  void copy_to_own_store();
+  // Calls visit(texts) with the y cells of each used row, in order, from row
+  // 0 or row 1 on (`first`).
+  template <typename Visit>
+  void for_used_rows(int32_t first, Visit&& visit) const;
+  // Reads the y cells of stored data row i into `texts`, locating its store
+  // row once rather than once per cell.
+  void read_data_row(int32_t i, std::vector<std::string_view>& texts) const {
+    const size_t start = map.row_start(i);
+    const Cell* row = cells->adjacent(start, map.width());
+    for (size_t j = 0; j < texts.size(); ++j) {
+      const size_t column = map.column(j);
+      texts[j] = (row ? row[column] : (*cells)[start + column]).view();
+    }
+  }
   // Whether row i is used, given that the rows before it are; needs y > 0.
   bool used(int32_t i) const { return i < stored && i < x && !cell(i, 0).empty(); }
+  // Cell (i, j) once row i is prepared: the store is laid out row by row.
   Cell& stored_cell(int32_t i, int32_t j) {
-    return i == 0 ? header[static_cast<size_t>(j)] : (*cells)[map.index(i, j)];
+    if (i == 0) return header[static_cast<size_t>(j)];
+    return (*cells)[static_cast<size_t>(i - 1) * static_cast<size_t>(y) + static_cast<size_t>(j)];
   }
   void store_header();
+  // Stores the rows up to i, which lies past the stored ones.
   void store_through(int32_t i);
   // The number of cells of the stored data rows.
-  size_t data_cells() const;
+  size_t data_cells() const {
+    return stored > 1 ? static_cast<size_t>(stored - 1) * static_cast<size_t>(y) : 0;
+  }
 
   int32_t x = 0;
   int32_t y = 0;
