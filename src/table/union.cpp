@@ -40,7 +40,9 @@ void Table::merge(const Table& other, RowSet& rows) {
   int32_t next = used;
   for (int32_t o : added) {
     matrix.copy_cells(next, 0, right, o, 0, width);
-    if (!drops_rows) rows.insert(next);
+    // A row written into row 0 (the grid had no used rows) sits where a
+    // union never looks for a match, so the set leaves it out too.
+    if (!drops_rows && next > 0) rows.insert(next);
     ++next;
   }
   // Rows past the used ones are gone from the grid, and so from the set.

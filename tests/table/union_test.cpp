@@ -63,6 +63,25 @@ TEST(UnionTest, MergesInPlaceLikeRepeatedUnions) {
   }
 }
 
+// A table whose first column name is empty has no used rows: a merge drops
+// its header, and the next one writes its first row into row 0, where a
+// union never finds a match.
+TEST(UnionTest, ARowMergedIntoRowZeroIsNoMatchForLaterMerges) {
+  const Table start = make_table("p", 3, {{"", "X"}});
+  const std::vector<Table> rights = {make_table("q", 3, {{"X"}}), make_table("q", 3, {{"X"}, {"a"}, {"7"}}),
+                                     make_table("q", 3, {{"X"}, {"a"}})};
+  Table merged = start;
+  Table expected = start;
+  RowSet rows(merged.get_matrix());
+  for (const Table& right : rights) {
+    merged.merge(right, rows);
+    expected = literal::unio(expected, right);
+    expected.set_name("p");
+    EXPECT_TRUE(same_table(expected, merged));
+  }
+  EXPECT_EQ(merged.get_matrix().get(2, 0), "a");
+}
+
 TEST(UnionTest, DropsOnlyRightRowsThatTheLeftOperandHolds) {
   struct Case {
     const char* what;
