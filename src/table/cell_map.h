@@ -30,9 +30,9 @@ class CellMap {
   // Whether the data rows are found through a list of store rows.
   bool lists_rows() const { return rows != nullptr; }
 
-  // The map whose data row k + 1 is data row rows[k] of this one.
+  // The map whose data row k + 1 is data row picked[k] of this one.
   CellMap with_rows(const std::vector<int32_t>& picked) const;
-  // The map whose column k is column columns[k] of this one.
+  // The map whose column k is column picked[k] of this one.
   CellMap with_columns(const std::vector<int32_t>& picked) const;
 
  private:

@@ -63,7 +63,7 @@ class Matrix {
                   int32_t src_column, int32_t count);
 
   // A grid of this capacity and width that shares these cells: this header,
-  // then data rows `rows` (each from 1 up to stored_rows()), in that order.
+  // then data rows `rows` (each from 1 to stored_rows() - 1), in that order.
   Matrix with_rows(const std::vector<int32_t>& rows) const;
   // A grid of this capacity that shares these cells: rows 0 to `rows` - 1
   // (at most stored_rows()) cut down to `columns`, in that order.
