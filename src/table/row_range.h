@@ -12,3 +12,6 @@
 int32_t data_rows_end(const Matrix& grid);
 // The first row from which every row of the grid reads as empty.
 int32_t stored_rows_end(const Matrix& grid);
+// Whether row i of `grid` equals row `row` of `from`, read as wide as `grid`:
+// cells `from` lacks read as empty.
+bool rows_equal(const Matrix& grid, int32_t i, const Matrix& from, int32_t row);

@@ -20,14 +20,6 @@ uint64_t hash_row(const Matrix& from, int32_t row, int32_t width) {
   return hash ^ (hash >> 32);
 }
 
-bool rows_equal(const Matrix& grid, int32_t i, const Matrix& from, int32_t row) {
-  for (int32_t j = 0; j < grid.get_y(); ++j) {
-    const std::string_view cell = j < from.get_y() ? from.get(row, j) : std::string_view();
-    if (grid.get(i, j) != cell) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 RowSet::RowSet(const Matrix& grid) : grid(grid) { rebuild(); }

@@ -2,23 +2,11 @@
 
 #include <algorithm>
 
+#include "table/row_range.h"
+
 void Table::set_column_name(std::string column_name, int32_t j) {
   matrix.at(0, j) = std::move(column_name);
 }
-
-namespace {
-
-// Whether row i of `mine` equals row `row` of `theirs`, padded with empty
-// cells up to the width of `mine`.
-bool rows_equal(const Matrix& mine, int32_t i, const Matrix& theirs, int32_t row) {
-  for (int32_t j = 0; j < mine.get_y(); ++j) {
-    const std::string_view wanted = j < theirs.get_y() ? theirs.get(row, j) : std::string_view();
-    if (mine.get(i, j) != wanted) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool Table::has_row(const Table& other, int32_t row) const {
   const Matrix& theirs = other.get_matrix();
