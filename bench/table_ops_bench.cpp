@@ -23,7 +23,6 @@ Table make_table(const std::string& name, const std::vector<std::string>& header
   Matrix& m = table.get_matrix();
   const auto columns = static_cast<int32_t>(header.size());
   m.set_size(rows + 1, columns);
-  m.reserve_rows(rows + 1);
   m.put_row(0, std::vector<std::string>(header));
   for (int32_t i = 1; i <= rows; ++i) {
     std::vector<std::string> row;
