@@ -52,7 +52,7 @@ void read_cells(std::string_view line, std::vector<std::string_view>& cells) {
 
 void Database::fill_table() {
   if (!open_input("\nFile Open Faild in fill_table!\n")) return;
-  while (!in.next().empty()) {
+  while (!in.next_view().empty()) {
   }
   for (std::string line = in.next(); !in.at_end() || !line.empty(); line = in.next()) {
     if (line.empty()) continue;  // extra empty lines between tables
@@ -68,7 +68,7 @@ void Database::load_table(const std::string& header_line) {
   std::optional<Header> header = read_header(header_line, problem);
   if (!header) {
     diagnostics.error(in.line_number(), problem);
-    while (!in.next().empty()) {
+    while (!in.next_view().empty()) {
     }
     return;
   }
@@ -83,9 +83,10 @@ void Database::load_table(const std::string& header_line) {
     return;
   }
   int32_t row = 1;
-  std::string line;
   std::vector<std::string_view> cells;
-  for (in.next_into(line); !line.empty(); in.next_into(line)) {
+  // The line and its cells are views into the reader, kept only until the row
+  // is stored.
+  for (std::string_view line = in.next_view(); !line.empty(); line = in.next_view()) {
     read_cells(line, cells);
     if (!fit_data_line(cells, width, table->get_name())) continue;
     grid.ensure_rows(row + 1);
@@ -97,10 +98,10 @@ void Database::load_table(const std::string& header_line) {
 // A table whose first column has no name ends before its first row, so its
 // data lines could never be seen: they are reported once and skipped.
 void Database::skip_hidden_rows(const std::string& table_name) {
-  if (in.next().empty()) return;
+  if (in.next_view().empty()) return;
   diagnostics.error(in.line_number(), "the first column of table '" + table_name +
                                           "' has no name, which hides every row; its data lines are skipped");
-  while (!in.next().empty()) {
+  while (!in.next_view().empty()) {
   }
 }
 

@@ -1,11 +1,15 @@
 // Reads a text file one line at a time, the way every pass over the input
 // does: a line loses its line break and one carriage return before it, and
 // once the end is reached (or a read fails) every further read yields an empty
-// line, so a loop that waits for an empty line also ends at the end.
+// line, so a loop that waits for an empty line also ends at the end. The file
+// is read in large chunks; a line that crosses a chunk's end is gathered whole.
 #pragma once
 
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class LineReader {
  public:
@@ -18,19 +22,36 @@ class LineReader {
   std::string next();
   // The same, into `line`, reusing its storage.
   void next_into(std::string& line);
+  // The same, as a view into the reader's storage, valid until the next read
+  // or close.
+  std::string_view next_view();
   // Whether a read has reached the end of the file (or failed).
   bool at_end() const { return ended; }
   // Whether a read failed before the end of the file.
-  bool read_failed() const { return failed; }
+  bool read_failed() const { return ended && broken; }
   // The number of the last line returned, counted from 1.
   int line_number() const { return number; }
   // The operating system's reason for the last failure.
   const std::string& error() const { return reason; }
 
  private:
-  std::ifstream stream;
+  struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+
+  bool fill(const char* fallback_reason);
+  std::string_view gather_crossing_line();
+  std::string_view finish(std::string_view line);
+
+  std::unique_ptr<std::FILE, FileCloser> file;
+  std::vector<char> chunk;
+  size_t chunk_start = 0;  // the unread bytes of the chunk are [start, end)
+  size_t chunk_end = 0;
+  std::string spill;  // a line that crosses a chunk's end, gathered whole
   bool ended = false;
-  bool failed = false;
+  // A read has failed; the lines of the bytes read before it are still
+  // returned, and the failure shows once they are used up.
+  bool broken = false;
   int number = 0;
   std::string reason;
 };
