@@ -19,8 +19,6 @@ struct my_pair : std::pair<int32_t, int32_t> {
   bool operator==(const my_pair& other) const { return second == other.second; }
 };
 
-using RowPairs = std::vector<std::pair<int32_t, int32_t>>;
-
 constexpr int32_t kProductCapacity = 10000;
 
 // A grid without rows has no header; its column names read as empty.
@@ -48,13 +46,15 @@ std::vector<int32_t> kept_right_columns(const std::vector<my_pair>& same, int32_
   return kept;
 }
 
+[[noreturn]] void too_many_rows() {
+  throw std::length_error("table: a result of this many rows does not fit a grid");
+}
+
 // The row capacity for `rows` data rows: at least `minimum`, and always
 // room for every row beside the header.
 int32_t capacity_for(int32_t minimum, int64_t rows) {
   const int64_t capacity = std::max<int64_t>(minimum, rows + 1);
-  if (capacity > std::numeric_limits<int32_t>::max()) {
-    throw std::length_error("table: a result of this many rows does not fit a grid");
-  }
+  if (capacity > std::numeric_limits<int32_t>::max()) too_many_rows();
   return static_cast<int32_t>(capacity);
 }
 
@@ -84,11 +84,14 @@ void write_combined_row(Matrix& to, int32_t out, const Matrix& left, int32_t i,
   }
 }
 
-// Every pair of a left data row and a right row that agree on all shared
-// columns, ordered by left row, then right row. A pair needs a non-empty
-// left cell in each shared column; leaving the right rows with an empty
-// shared cell (the unstored ones included) out of the index enforces that.
-RowPairs matching_rows(const Matrix& left, const Matrix& right, const std::vector<my_pair>& same) {
+// Calls write(i, j) for every pair of a left data row i and a right row j
+// that agree on all shared columns, ordered by left row, then right row. A
+// pair needs a non-empty left cell in each shared column; leaving the right
+// rows with an empty shared cell (the unstored ones included) out of the
+// index enforces that.
+template <typename Write>
+void for_each_matching_pair(const Matrix& left, const Matrix& right, const std::vector<my_pair>& same,
+                            Write&& write) {
   std::vector<int32_t> left_columns;
   std::vector<int32_t> right_columns;
   for (const my_pair& pair : same) {
@@ -96,14 +99,7 @@ RowPairs matching_rows(const Matrix& left, const Matrix& right, const std::vecto
     right_columns.push_back(pair.second);
   }
   const RowIndex index(right, right_columns, rows_with_cells(right, right_columns));
-  RowPairs pairs;
-  RowKey key;
-  const int32_t left_end = data_rows_end(left);
-  for (int32_t i = 1; i < left_end; ++i) {
-    read_key(left, i, left_columns, key);
-    index.for_each_match(key, [&pairs, i](int32_t j) { pairs.emplace_back(i, j); });
-  }
-  return pairs;
+  index.for_each_pair(left, left_columns, data_rows_end(left), write);
 }
 
 }  // namespace
@@ -135,10 +131,16 @@ Table Table::join(const Table& other) const {
   Matrix right = other.matrix;
   if (right.lists_rows()) right.own_cells();
   const std::vector<int32_t> right_columns = kept_right_columns(same, right.get_y());
-  const RowPairs pairs = matching_rows(matrix, right, same);
+  // Each row is written as its match is found, while the right row is still
+  // in the cache; the capacity, which depends on the number of rows, is set
+  // once they are all written.
   Table result = start_result(name + "<- JOIN ->" + other.name, matrix, right, right_columns,
-                              matrix.get_x(), static_cast<int64_t>(pairs.size()));
+                              std::numeric_limits<int32_t>::max(), 0);
   int32_t out = 1;
-  for (const auto& [i, j] : pairs) write_combined_row(result.matrix, out++, matrix, i, right, j, right_columns);
+  for_each_matching_pair(matrix, right, same, [&](int32_t i, int32_t j) {
+    if (out == std::numeric_limits<int32_t>::max()) too_many_rows();
+    write_combined_row(result.matrix, out++, matrix, i, right, j, right_columns);
+  });
+  result.matrix.set_x(capacity_for(matrix.get_x(), out - 1));
   return result;
 }

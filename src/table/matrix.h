@@ -44,6 +44,13 @@ class Matrix {
     return cell(i, j);
   }
 
+  // Where cell (i, j) of a stored data row lies in memory, else null: a
+  // reader can start fetching a cell it will need soon.
+  const void* location(int32_t i, int32_t j) const {
+    if (i < 1 || i >= stored || i >= x || j < 0 || j >= y) return nullptr;
+    return &(*cells)[map.index(i, j)];
+  }
+
   // Empties every row from `rows` on.
   void truncate_rows(int32_t rows);
   // Rows from this index on are known to be empty.

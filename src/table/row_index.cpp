@@ -29,23 +29,33 @@ std::vector<int32_t> rows_with_cells(const Matrix& grid, const std::vector<int32
 RowIndex::RowIndex(const Matrix& grid, std::vector<int32_t> key_columns,
                    const std::vector<int32_t>& rows)
     : grid(grid), key_columns(std::move(key_columns)) {
-  entries.resize(rows.size());
-  heads.assign(std::bit_ceil(2 * rows.size() + 1), kNone);
-  mask = heads.size() - 1;
+  std::vector<uint64_t> hashes;
+  hashes.reserve(rows.size());
   RowKey key;
-  // Pushing entries in descending order leaves every chain ascending.
-  for (size_t entry = rows.size(); entry-- > 0;) {
-    read_key(grid, rows[entry], this->key_columns, key);
-    const uint64_t hash = hash_key(key);
-    int32_t& head = heads[hash & mask];
-    entries[entry] = {hash, rows[entry], head};
-    head = static_cast<int32_t>(entry);
+  for (int32_t row : rows) {
+    read_key(grid, row, this->key_columns, key);
+    hashes.push_back(hash_key(key));
+  }
+  buckets.assign(std::bit_ceil(2 * rows.size() + 1), Entry{0, kNone, kNone});
+  mask = buckets.size() - 1;
+  overflow.reserve(rows.size());
+  // Inserting in descending order leaves every chain ascending. The bucket
+  // of a later insertion is fetched ahead, as in for_each_pair.
+  constexpr size_t kAhead = 16;
+  for (size_t k = rows.size(); k-- > 0;) {
+    if (k >= kAhead) __builtin_prefetch(&buckets[hashes[k - kAhead] & mask]);
+    insert(hashes[k], rows[k]);
   }
 }
 
-bool RowIndex::contains(const RowKey& key) const {
-  const uint64_t hash = hash_key(key);
-  return find_from(heads[hash & mask], hash, key) != kNone;
+void RowIndex::insert(uint64_t hash, int32_t row) {
+  Entry& bucket = buckets[hash & mask];
+  int32_t next = kNone;
+  if (bucket.row != kNone) {
+    next = static_cast<int32_t>(overflow.size());
+    overflow.push_back(bucket);
+  }
+  bucket = {hash, row, next};
 }
 
 uint64_t RowIndex::hash_key(const RowKey& key) {
@@ -56,14 +66,14 @@ uint64_t RowIndex::hash_key(const RowKey& key) {
   return hash;
 }
 
-int32_t RowIndex::find_from(int32_t entry, uint64_t hash, const RowKey& key) const {
-  for (; entry != kNone; entry = entries[entry].next) {
-    if (entries[entry].hash != hash) continue;
+const RowIndex::Entry* RowIndex::find_from(const Entry* entry, uint64_t hash, const RowKey& key) const {
+  for (; entry; entry = next_of(*entry)) {
+    if (entry->hash != hash) continue;
     bool equal = true;
     for (size_t c = 0; c < key.size() && equal; ++c) {
-      equal = grid.get(entries[entry].row, key_columns[c]) == key[c];
+      equal = grid.get(entry->row, key_columns[c]) == key[c];
     }
     if (equal) return entry;
   }
-  return kNone;
+  return nullptr;
 }

@@ -1,7 +1,7 @@
 // A hash index over chosen rows of a grid, keyed on the cells of chosen
 // columns. A look-up costs time in proportion to the rows it returns, and it
-// returns them in ascending row order: that keeps the hashed join and union
-// in the order of the nested row loops they replace.
+// returns them in ascending row order: that keeps the hashed join in the
+// order of the nested row loops it replaces.
 #pragma once
 
 #include <cstdint>
@@ -27,39 +27,86 @@ class RowIndex {
   // outlive the index unchanged.
   RowIndex(const Matrix& grid, std::vector<int32_t> key_columns, const std::vector<int32_t>& rows);
 
-  // Whether some indexed row holds exactly the cells of `key`.
-  bool contains(const RowKey& key) const;
-
-  // Calls visit(row) for each indexed row holding the cells of `key`, in
-  // ascending row order.
+  // Calls visit(i, row) for each row i from 1 to end - 1 of `probe` and each
+  // indexed row holding its cells in `probe_columns`: in ascending order of
+  // i, then of row.
   template <typename Visit>
-  void for_each_match(const RowKey& key, Visit&& visit) const {
-    const uint64_t hash = hash_key(key);
-    for (int32_t entry = find_from(heads[hash & mask], hash, key); entry != kNone;
-         entry = find_from(entries[entry].next, hash, key)) {
-      visit(entries[entry].row);
-    }
-  }
+  void for_each_pair(const Matrix& probe, const std::vector<int32_t>& probe_columns, int32_t end,
+                     Visit&& visit) const;
 
  private:
   static constexpr int32_t kNone = -1;
 
-  // One indexed row; an entry's fields sit together so that a look-up
-  // touches one place per candidate.
+  // One indexed row. Each bucket holds the first entry of its chain itself,
+  // so that a look-up whose bucket has one row waits on memory once before
+  // it reads the row.
   struct Entry {
     uint64_t hash;
-    int32_t row;
-    int32_t next;  // The next entry of the same bucket, a later row.
+    int32_t row;   // kNone in an empty bucket
+    int32_t next;  // The next entry of the chain in `overflow`, a later row.
   };
+  // A probe row on its way through for_each_pair: its hash, then the first
+  // entry of its chain with that hash.
+  struct Probe {
+    uint64_t hash;
+    const Entry* entry;
+  };
+  // How many rows apart the stages of for_each_pair work.
+  static constexpr int32_t kStage = 8;
+  static constexpr int32_t kRing = 4 * kStage;
 
   static uint64_t hash_key(const RowKey& key);
-  // The first entry along the chain from `entry` that holds `key`, or kNone.
-  int32_t find_from(int32_t entry, uint64_t hash, const RowKey& key) const;
+  void insert(uint64_t hash, int32_t row);
+  const Entry* next_of(const Entry& entry) const {
+    return entry.next == kNone ? nullptr : &overflow[static_cast<size_t>(entry.next)];
+  }
+  // The first entry of the chain of `hash` whose hash is `hash`, or null.
+  const Entry* first_with_hash(uint64_t hash) const {
+    const Entry& bucket = buckets[hash & mask];
+    const Entry* entry = bucket.row == kNone ? nullptr : &bucket;
+    while (entry && entry->hash != hash) entry = next_of(*entry);
+    return entry;
+  }
+  // The first entry along the chain from `entry` that holds `key`, or null.
+  const Entry* find_from(const Entry* entry, uint64_t hash, const RowKey& key) const;
+  template <typename Visit>
+  void visit_chain(const Entry* entry, uint64_t hash, const RowKey& key, Visit&& visit) const {
+    for (entry = find_from(entry, hash, key); entry; entry = find_from(next_of(*entry), hash, key)) {
+      visit(entry->row);
+    }
+  }
 
   const Matrix& grid;
   std::vector<int32_t> key_columns;
-  std::vector<Entry> entries;
-  // The first entry of each bucket's chain.
-  std::vector<int32_t> heads;
+  std::vector<Entry> buckets;
+  std::vector<Entry> overflow;
   uint64_t mask = 0;
 };
+
+template <typename Visit>
+void RowIndex::for_each_pair(const Matrix& probe, const std::vector<int32_t>& probe_columns,
+                             int32_t end, Visit&& visit) const {
+  // A look-up waits on memory for its bucket, then for the indexed row. The
+  // first stage below starts fetching a bucket kStage rows before the
+  // second reads it and starts fetching the row, kStage rows before the
+  // last stage compares and visits it; so the waits of many rows overlap.
+  Probe ring[kRing];
+  RowKey key;
+  for (int32_t i = 1; i < end + 2 * kStage; ++i) {
+    if (i < end) {
+      read_key(probe, i, probe_columns, key);
+      const uint64_t hash = hash_key(key);
+      ring[i % kRing] = {hash, nullptr};
+      __builtin_prefetch(&buckets[hash & mask]);
+    }
+    if (const int32_t k = i - kStage; k >= 1 && k < end) {
+      Probe& ahead = ring[k % kRing];
+      ahead.entry = first_with_hash(ahead.hash);
+      if (ahead.entry) __builtin_prefetch(grid.location(ahead.entry->row, key_columns[0]));
+    }
+    if (const int32_t k = i - 2 * kStage; k >= 1 && k < end) {
+      read_key(probe, k, probe_columns, key);
+      visit_chain(ring[k % kRing].entry, ring[k % kRing].hash, key, [&visit, k](int32_t row) { visit(k, row); });
+    }
+  }
+}
