@@ -1,5 +1,6 @@
 #include "table/matrix.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -77,6 +78,36 @@ void Matrix::copy_cells(int32_t i, int32_t j, const Matrix& from, int32_t src_ro
   from.check(src_row, src_column + count - 1);
   prepare_row(i);
   for (int32_t k = 0; k < count; ++k) stored_cell(i, j + k) = from.cell(src_row, src_column + k);
+}
+
+void Matrix::reorder_rows(const std::vector<int32_t>& order) {
+  auto reordered = std::make_shared<CellStore>();
+  reordered->grow_to(order.size() * static_cast<size_t>(y));
+  const bool movable = owns_cells();
+  // The rows are gathered out of store order: each is fetched a few rows
+  // ahead, so the waits on memory overlap.
+  constexpr size_t kAhead = 16;
+  size_t k = 0;
+  for (size_t n = 0; n < order.size(); ++n) {
+    const int32_t row = order[n];
+    if (n + kAhead < order.size()) {
+      __builtin_prefetch(location(order[n + kAhead], 0));
+      __builtin_prefetch(location(order[n + kAhead], y - 1));
+    }
+    check(row, 0);
+    // An unstored row is empty, as the new cells are.
+    if (row < 1 || row >= stored) {
+      k += static_cast<size_t>(y);
+      continue;
+    }
+    for (int32_t j = 0; j < y; ++j, ++k) {
+      Cell& from = (*cells)[map.index(row, j)];
+      (*reordered)[k] = movable ? std::move(from) : Cell(from);
+    }
+  }
+  cells = std::move(reordered);
+  map = CellMap(y);
+  stored = order.empty() ? std::min(stored, 1) : 1 + static_cast<int32_t>(order.size());
 }
 
 Matrix Matrix::with_rows(const std::vector<int32_t>& rows) const {

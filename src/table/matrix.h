@@ -76,6 +76,11 @@ class Matrix {
   // (at most stored_rows()) cut down to `columns`, in that order.
   Matrix with_columns(const std::vector<int32_t>& columns, int32_t rows) const;
 
+  // The data rows become rows order[0], order[1], ... in that order, in a
+  // store of the grid's own; the rows after them become empty. Cells move
+  // when the grid alone holds them.
+  void reorder_rows(const std::vector<int32_t>& order);
+
   // Whether the data rows are found through a list of store rows.
   bool lists_rows() const { return map.lists_rows(); }
   // Gives the grid a store of its own with the data rows in row order,

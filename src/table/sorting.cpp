@@ -1,7 +1,7 @@
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "table/row_range.h"
@@ -9,12 +9,11 @@
 
 namespace {
 
-// A data row's column-0 text, with its first eight bytes packed into a
-// number that orders like them, so that most comparisons never reach the
-// text itself.
+// A data row with the first eight bytes of its column-0 text packed into a
+// number that orders like them. Sorting on the numbers first leaves only
+// rows with equal packed bytes to compare by their whole text.
 struct SortKey {
   uint64_t prefix;
-  std::string_view text;
   int32_t row;
 };
 
@@ -24,37 +23,69 @@ SortKey sort_key(const Matrix& grid, int32_t row) {
   for (size_t k = 0; k < sizeof prefix; ++k) {
     prefix = prefix << 8 | (k < text.size() ? static_cast<unsigned char>(text[k]) : 0u);
   }
-  return {prefix, text, row};
+  return {prefix, row};
 }
 
-// Byte order with bytes as unsigned values; std::string_view compares so.
-bool key_less(const SortKey& a, const SortKey& b) {
-  return a.prefix != b.prefix ? a.prefix < b.prefix : a.text < b.text;
+constexpr int kDigitBits = 8;
+constexpr size_t kDigits = 64 / kDigitBits;
+constexpr size_t kBuckets = size_t{1} << kDigitBits;
+using Counts = std::array<std::array<size_t, kBuckets>, kDigits>;
+
+size_t digit(uint64_t prefix, size_t d) { return (prefix >> (d * kDigitBits)) & (kBuckets - 1); }
+
+// Distributes `from` into `to` by digit d, keeping the order within a bucket.
+void distribute(const std::vector<SortKey>& from, std::vector<SortKey>& to, size_t d,
+                const std::array<size_t, kBuckets>& counts) {
+  std::array<size_t, kBuckets> next{};
+  for (size_t b = 1; b < kBuckets; ++b) next[b] = next[b - 1] + counts[b - 1];
+  for (const SortKey& key : from) to[next[digit(key.prefix, d)]++] = key;
 }
 
-// Moves the cells of row i of `from` into row out of `to`.
-void move_row(Matrix& from, int32_t i, Matrix& to, int32_t out) {
-  for (int32_t j = 0; j < from.get_y(); ++j) to.at(out, j) = std::move(from.at(i, j));
+// A stable sort on the prefixes: one pass per digit, least significant
+// first, each stable, skipping the digits that every key shares.
+void sort_by_prefix(std::vector<SortKey>& keys) {
+  Counts counts{};
+  for (const SortKey& key : keys) {
+    for (size_t d = 0; d < kDigits; ++d) ++counts[d][digit(key.prefix, d)];
+  }
+  std::vector<SortKey> buffer(keys.size());
+  for (size_t d = 0; d < kDigits; ++d) {
+    if (std::find(counts[d].begin(), counts[d].end(), keys.size()) != counts[d].end()) continue;
+    distribute(keys, buffer, d, counts[d]);
+    keys.swap(buffer);
+  }
+}
+
+// Orders each run of equal prefixes by the whole text, stably: texts that
+// share eight bytes, or differ only by NUL bytes against the padding.
+void sort_equal_prefixes(const Matrix& grid, std::vector<SortKey>& keys) {
+  const auto text_less = [&grid](const SortKey& a, const SortKey& b) {
+    return grid.get(a.row, 0) < grid.get(b.row, 0);
+  };
+  for (auto run = keys.begin(); run != keys.end();) {
+    const auto end = std::find_if(run, keys.end(), [run](const SortKey& key) { return key.prefix != run->prefix; });
+    if (end - run > 1) std::stable_sort(run, end, text_less);
+    run = end;
+  }
 }
 
 }  // namespace
 
 void Table::sort_rows() {
-  // Cells of the grid's own, in row order: copying a view's rows in that
-  // order reads its store in order, and the moves below then gather from
-  // the compact copy.
+  // Rows are gathered in sorted order, out of store order: from a compact
+  // store of the grid's own, with no list of rows to look through, each
+  // costs one wait on memory, which the gather overlaps.
   matrix.own_cells();
   const int32_t end = data_rows_end(matrix);
   std::vector<SortKey> keys;
   keys.reserve(static_cast<size_t>(end - 1));
   for (int32_t r = 1; r < end; ++r) keys.push_back(sort_key(matrix, r));
-  // Stable: rows with equal column-0 text keep their order.
-  std::stable_sort(keys.begin(), keys.end(), key_less);
-  // Rebuilding the grid leaves every row past the data rows empty.
-  Matrix sorted(matrix.get_x(), matrix.get_y());
-  if (matrix.get_x() > 0) move_row(matrix, 0, sorted, 0);
-  for (size_t k = 0; k < keys.size(); ++k) {
-    move_row(matrix, keys[k].row, sorted, static_cast<int32_t>(k + 1));
-  }
-  matrix = std::move(sorted);
+  // Byte order with bytes as unsigned values, as std::string_view compares;
+  // stable, so rows with equal column-0 text keep their order.
+  sort_by_prefix(keys);
+  sort_equal_prefixes(matrix, keys);
+  std::vector<int32_t> order;
+  order.reserve(keys.size());
+  for (const SortKey& key : keys) order.push_back(key.row);
+  matrix.reorder_rows(order);
 }

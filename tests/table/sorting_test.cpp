@@ -45,6 +45,11 @@ TEST(SortingTest, OrdersColumnZeroAsBytesAndKeepsEqualKeysInOrder) {
       {"rows behind an empty column-0 cell are dropped",
        {{"K"}, {"b"}, {"a"}, {""}, {"0"}},
        {{"K"}, {"a"}, {"b"}}},
+      {"texts alike in their first eight bytes, or but for NUL bytes at the end",
+       {{"K", "V"}, {"abcdefgh2", "1"}, {std::string("ab\0", 3), "2"}, {"abcdefgh", "3"},
+        {"ab", "4"}, {"abcdefgh1", "5"}, {std::string("ab\0", 3), "6"}},
+       {{"K", "V"}, {"ab", "4"}, {std::string("ab\0", 3), "2"}, {std::string("ab\0", 3), "6"},
+        {"abcdefgh", "3"}, {"abcdefgh1", "5"}, {"abcdefgh2", "1"}}},
       {"no data rows", {{"K"}}, {{"K"}}},
   };
   for (const Case& c : cases) {
