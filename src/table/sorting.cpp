@@ -15,7 +15,11 @@ namespace {
 struct SortKey {
   uint64_t prefix;
   int32_t row;
+  uint32_t size;  // of the text, capped at kWhole + 1
 };
+
+// Texts up to this size are packed whole.
+constexpr uint32_t kWhole = 8;
 
 SortKey sort_key(const Matrix& grid, int32_t row) {
   const std::string_view text = grid.get(row, 0);
@@ -23,7 +27,7 @@ SortKey sort_key(const Matrix& grid, int32_t row) {
   for (size_t k = 0; k < sizeof prefix; ++k) {
     prefix = prefix << 8 | (k < text.size() ? static_cast<unsigned char>(text[k]) : 0u);
   }
-  return {prefix, row};
+  return {prefix, row, static_cast<uint32_t>(std::min<size_t>(text.size(), kWhole + 1))};
 }
 
 constexpr int kDigitBits = 8;
@@ -56,15 +60,25 @@ void sort_by_prefix(std::vector<SortKey>& keys) {
   }
 }
 
-// Orders each run of equal prefixes by the whole text, stably: texts that
-// share eight bytes, or differ only by NUL bytes against the padding.
-void sort_equal_prefixes(const Matrix& grid, std::vector<SortKey>& keys) {
-  const auto text_less = [&grid](const SortKey& a, const SortKey& b) {
+// Orders a run of equal prefixes by the whole texts, stably. Texts of at
+// most eight bytes are alike but for NUL bytes against the padding, so their
+// sizes order them.
+void sort_run(const Matrix& grid, std::vector<SortKey>::iterator run, std::vector<SortKey>::iterator end) {
+  if (std::all_of(run, end, [](const SortKey& key) { return key.size <= kWhole; })) {
+    const auto by_size = [](const SortKey& a, const SortKey& b) { return a.size < b.size; };
+    if (!std::is_sorted(run, end, by_size)) std::stable_sort(run, end, by_size);
+    return;
+  }
+  std::stable_sort(run, end, [&grid](const SortKey& a, const SortKey& b) {
     return grid.get(a.row, 0) < grid.get(b.row, 0);
-  };
+  });
+}
+
+// Orders each run of equal prefixes by the whole text.
+void sort_equal_prefixes(const Matrix& grid, std::vector<SortKey>& keys) {
   for (auto run = keys.begin(); run != keys.end();) {
     const auto end = std::find_if(run, keys.end(), [run](const SortKey& key) { return key.prefix != run->prefix; });
-    if (end - run > 1) std::stable_sort(run, end, text_less);
+    if (end - run > 1) sort_run(grid, run, end);
     run = end;
   }
 }
