@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 Matrix::Matrix(int32_t rows, int32_t columns) : x(rows), y(columns), map(columns) {}
@@ -135,25 +136,34 @@ namespace {
 // Rows are gathered into blocks so that a stream write covers many cells.
 class BlockWriter {
  public:
-  explicit BlockWriter(std::ostream& out) : out(out) { block.reserve(kBlockSize); }
+  explicit BlockWriter(std::ostream& out) : out(out), block(new char[kBlockSize]) {}
   ~BlockWriter() { flush(); }
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
-  void add(std::string_view text) { block += text; }
-  void add(char c) { block += c; }
-  void end_row() {
-    block += '\n';
-    if (block.size() >= kBlockSize) flush();
+  void add(std::string_view text) {
+    if (text.size() > kBlockSize - used) {
+      flush();
+      if (text.size() > kBlockSize) return write(text);
+    }
+    std::memcpy(block.get() + used, text.data(), text.size());
+    used += text.size();
   }
+  void add(char c) {
+    if (used == kBlockSize) flush();
+    block[used++] = c;
+  }
+  void end_row() { add('\n'); }
 
  private:
   static constexpr size_t kBlockSize = 1 << 16;
+  void write(std::string_view text) { out.write(text.data(), static_cast<std::streamsize>(text.size())); }
   void flush() {
-    out.write(block.data(), static_cast<std::streamsize>(block.size()));
-    block.clear();
+    write({block.get(), used});
+    used = 0;
   }
   std::ostream& out;
-  std::string block;
+  std::unique_ptr<char[]> block;
+  size_t used = 0;
 };
 
 }  // namespace
