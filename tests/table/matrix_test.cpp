@@ -35,6 +35,29 @@ TEST(MatrixTest, PrintsTheUsedRowsInBothForms) {
   EXPECT_EQ(printed_to(m), "(a,b,c)\n1,2,3\nx,,\n");
 }
 
+TEST(MatrixTest, PrintsTextsAndRowsBeyondAnOutputBlock) {
+  // Texts around the size of the writer's block, and enough rows to fill
+  // many blocks, come out whole and in order.
+  Matrix m(4, 2);
+  const std::string texts[] = {std::string(65535, 'p'), std::string(65536, 'q'), std::string(200000, 'r')};
+  m.at(0, 0) = "k";
+  m.at(0, 1) = texts[0];
+  for (int32_t i = 1; i < 3; ++i) {
+    m.at(i, 0) = texts[i];
+    m.at(i, 1) = std::to_string(i);
+  }
+  EXPECT_EQ(printed(m), "k\t" + texts[0] + "\t\n" + texts[1] + "\t1\t\n" + texts[2] + "\t2\t\n");
+  EXPECT_EQ(printed_to(m), "(k," + texts[0] + ")\n" + texts[1] + ",1\n" + texts[2] + ",2\n");
+  Matrix tall(100001, 1);
+  std::string expected = "(n)\n";
+  tall.at(0, 0) = "n";
+  for (int32_t i = 1; i < 100001; ++i) {
+    tall.at(i, 0) = std::to_string(i);
+    expected += std::to_string(i) + "\n";
+  }
+  EXPECT_EQ(printed_to(tall), expected);
+}
+
 TEST(MatrixTest, PrintingStopsAtTheFirstEmptyColumnZeroCell) {
   Matrix m = example_grid();
   m.at(2, 0) = "";
