@@ -59,10 +59,26 @@ void RowSet::grow() {
 }
 
 bool RowSet::contains(const Matrix& from, int32_t row) const {
-  if (from.get_y() > grid.get_y()) return false;
-  const uint64_t hash = hash_row(from, row, grid.get_y());
+  const uint64_t hash = hash_of(from, row);
+  return holds(first_candidate(hash), hash, from, row);
+}
+
+uint64_t RowSet::hash_of(const Matrix& from, int32_t row) const {
+  return hash_row(from, row, grid.get_y());
+}
+
+size_t RowSet::first_candidate(uint64_t hash) const {
   const size_t mask = slots.size() - 1;
-  for (size_t k = hash & mask; slots[k].row != kEmpty; k = (k + 1) & mask) {
+  size_t k = hash & mask;
+  while (slots[k].row != kEmpty && slots[k].hash != hash) k = (k + 1) & mask;
+  return k;
+}
+
+bool RowSet::holds(size_t slot, uint64_t hash, const Matrix& from, int32_t row) const {
+  // A wider row never equals a row of the grid.
+  if (from.get_y() > grid.get_y()) return false;
+  const size_t mask = slots.size() - 1;
+  for (size_t k = slot; slots[k].row != kEmpty; k = (k + 1) & mask) {
     if (slots[k].hash == hash && rows_equal(grid, slots[k].row, from, row)) return true;
   }
   return false;

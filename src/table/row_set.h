@@ -18,6 +18,10 @@ class RowSet {
   // Whether the grid holds row `row` of `from`, read as wide as the grid
   // (missing cells read as empty); a wider row is never held.
   bool contains(const Matrix& from, int32_t row) const;
+  // Calls visit(row) for each row from 1 to end - 1 of `from` that
+  // contains() does not find, in ascending order.
+  template <typename Visit>
+  void for_each_absent(const Matrix& from, int32_t end, Visit&& visit) const;
   // Adds row `row` of the grid, unless an equal row is held already.
   void insert(int32_t row);
   // Forgets every row and indexes the grid anew.
@@ -34,6 +38,17 @@ class RowSet {
   };
   static constexpr int32_t kEmpty = -1;
 
+  // How many rows apart the stages of for_each_absent work.
+  static constexpr int32_t kStage = 8;
+  static constexpr int32_t kRing = 4 * kStage;
+
+  // The hash of row `row` of `from`, read as wide as the grid.
+  uint64_t hash_of(const Matrix& from, int32_t row) const;
+  // The first slot along the probe sequence of `hash` that is empty or holds
+  // that hash.
+  size_t first_candidate(uint64_t hash) const;
+  // Whether the probe sequence from `slot` on holds row `row` of `from`.
+  bool holds(size_t slot, uint64_t hash, const Matrix& from, int32_t row) const;
   void place(uint64_t hash, int32_t row);
   void grow();
 
@@ -41,3 +56,31 @@ class RowSet {
   std::vector<Slot> slots;
   size_t count = 0;
 };
+
+template <typename Visit>
+void RowSet::for_each_absent(const Matrix& from, int32_t end, Visit&& visit) const {
+  // A look-up waits on memory for its slot, then for the row the slot names.
+  // The first stage below starts fetching a slot kStage rows before the
+  // second reads it and starts fetching the row, kStage rows before the last
+  // stage compares it; so the waits of many rows overlap.
+  struct Probe {
+    uint64_t hash;
+    size_t slot;
+  };
+  Probe ring[kRing];
+  for (int32_t i = 1; i < end + 2 * kStage; ++i) {
+    if (i < end) {
+      const uint64_t hash = hash_of(from, i);
+      ring[i % kRing] = {hash, 0};
+      __builtin_prefetch(&slots[hash & (slots.size() - 1)]);
+    }
+    if (const int32_t k = i - kStage; k >= 1 && k < end) {
+      Probe& ahead = ring[k % kRing];
+      ahead.slot = first_candidate(ahead.hash);
+      __builtin_prefetch(grid.location(slots[ahead.slot].row, 0));
+    }
+    if (const int32_t k = i - 2 * kStage; k >= 1 && k < end) {
+      if (!holds(ring[k % kRing].slot, ring[k % kRing].hash, from, k)) visit(k);
+    }
+  }
+}

@@ -29,9 +29,7 @@ void Table::merge(const Table& other, RowSet& rows) {
   // merge: equal rows within `other` are all added.
   std::vector<int32_t> added;
   const int32_t right_end = data_rows_end(right);
-  for (int32_t o = 1; o < right_end; ++o) {
-    if (!rows.contains(right, o)) added.push_back(o);
-  }
+  rows.for_each_absent(right, right_end, [&added](int32_t o) { added.push_back(o); });
   const int32_t used = matrix.used_rows();
   const bool drops_rows = matrix.stored_rows() > used;
   matrix.truncate_rows(used);
