@@ -174,7 +174,12 @@ void Matrix::for_used_rows(int32_t first, Visit&& visit) const {
   if (y == 0 || end == 0 || header[0].empty()) return;
   std::vector<std::string_view> texts(header.begin(), header.end());
   if (first == 0) visit(texts);
+  // The rows of a view lie scattered over its store: each is fetched a few
+  // rows ahead, so the waits on memory overlap.
+  constexpr int32_t kAhead = 16;
+  const bool scattered = map.lists_rows();
   for (int32_t i = 1; i < end; ++i) {
+    if (scattered) __builtin_prefetch(location(i + kAhead, 0));
     read_data_row(i, texts);
     if (texts[0].empty()) return;
     visit(texts);
