@@ -3,6 +3,9 @@
 // line. Lines outside that format are reported and skipped, never stored.
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "database/database.h"
 
@@ -36,15 +39,54 @@ std::optional<Header> read_header(const std::string& line, std::string& problem)
   }
 }
 
+// Sets the high bit of each byte of `word` that equals `byte`, and of no
+// other: no carry crosses a byte, so there are no false marks.
+uint64_t bytes_equal(uint64_t word, char byte) {
+  constexpr uint64_t low_bits = 0x7f7f7f7f7f7f7f7f;
+  const uint64_t diff = word ^ (0x0101010101010101 * static_cast<unsigned char>(byte));
+  return ~(((diff & low_bits) + low_bits) | diff | low_bits);
+}
+
+// The offset of the first ',' or ')' among the 8 bytes at `bytes`, past
+// the first `skip` of them, or 8.
+size_t separator_in_word(const char* bytes, size_t skip) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  // The first byte in memory is the low one on a little-endian machine.
+  constexpr bool little = std::endian::native == std::endian::little;
+  const uint64_t kept = little ? ~uint64_t{0} << (8 * skip) : ~uint64_t{0} >> (8 * skip);
+  const uint64_t marks = (bytes_equal(word, ',') | bytes_equal(word, ')')) & kept;
+  if (marks == 0) return 8;
+  return static_cast<size_t>(little ? std::countr_zero(marks) : std::countl_zero(marks)) / 8;
+}
+
+// The position of the first ',' or ')' in `line` from `pos` on, or the
+// line's size. Eight bytes are tested at once, the last of them as the
+// line's final eight: loading a table is mostly this scan.
+size_t next_separator(std::string_view line, size_t pos) {
+  const size_t size = line.size();
+  for (; pos + 8 <= size; pos += 8) {
+    const size_t offset = separator_in_word(line.data() + pos, 0);
+    if (offset < 8) return pos + offset;
+  }
+  if (pos == size) return size;
+  if (size >= 8) {
+    const size_t last = size - 8;
+    const size_t offset = separator_in_word(line.data() + last, pos - last);
+    return offset < 8 ? last + offset : size;
+  }
+  while (pos < size && line[pos] != ',' && line[pos] != ')') ++pos;
+  return pos;
+}
+
 // The cells of a data line, cut at every "," and ")": views into the line.
 void read_cells(std::string_view line, std::vector<std::string_view>& cells) {
   cells.clear();
-  size_t start = 0;
-  for (size_t pos = 0; pos <= line.size(); ++pos) {
-    if (pos == line.size() || line[pos] == ',' || line[pos] == ')') {
-      cells.push_back(line.substr(start, pos - start));
-      start = pos + 1;
-    }
+  for (size_t start = 0;;) {
+    const size_t end = next_separator(line, start);
+    cells.push_back(line.substr(start, end - start));
+    if (end == line.size()) return;
+    start = end + 1;
   }
 }
 
@@ -88,7 +130,9 @@ void Database::load_table(const std::string& header_line) {
   // is stored.
   for (std::string_view line = in.next_view(); !line.empty(); line = in.next_view()) {
     read_cells(line, cells);
-    if (!fit_data_line(cells, width, table->get_name())) continue;
+    // Most lines fit as they are; only the others need the checks that report.
+    const bool fits = cells.size() == static_cast<size_t>(width) && !cells[0].empty();
+    if (!fits && !fit_data_line(cells, width, table->get_name())) continue;
     grid.ensure_rows(row + 1);
     grid.put_row(row++, cells);
   }

@@ -7,8 +7,7 @@
 Cell::Cell(std::string_view text) {
   make_empty();
   if (text.size() <= kTag) {
-    if (!text.empty()) std::memcpy(raw, text.data(), text.size());  // an empty view may hold null
-    raw[kTag] = static_cast<unsigned char>(text.size());
+    write_inline(text);
     return;
   }
   if (text.size() > std::numeric_limits<uint32_t>::max()) {
@@ -31,7 +30,7 @@ Cell& Cell::operator=(Cell&& other) noexcept {
   return *this;
 }
 
-Cell& Cell::operator=(std::string_view text) {
+Cell& Cell::replace(std::string_view text) {
   // Build first: the text may live in this cell.
   Cell replacement(text);
   return *this = std::move(replacement);

@@ -21,7 +21,13 @@ class Cell {
   Cell& operator=(const Cell& other) { return *this = other.view(); }
   Cell& operator=(Cell&& other) noexcept;
   // Replaces the text; `text` may point into this cell.
-  Cell& operator=(std::string_view text);
+  Cell& operator=(std::string_view text) {
+    // An empty cell is all zero bytes and no text can lie in it, so a short
+    // text is written straight in: the usual case when a grid is filled.
+    if (!empty() || text.size() > kTag) return replace(text);
+    write_inline(text);
+    return *this;
+  }
   ~Cell() { release(); }
 
   std::string_view view() const noexcept {
@@ -50,6 +56,27 @@ class Cell {
     return size;
   }
   void make_empty() noexcept { std::memset(raw, 0, sizeof raw); }
+  // Writes a text of at most kTag bytes into an empty cell, whose zero bytes
+  // are the padding. Fixed-size copies of overlapping halves cover any
+  // length without a call to memcpy.
+  void write_inline(std::string_view text) noexcept {
+    const char* from = text.data();
+    const size_t n = text.size();
+    if (n >= 8) {
+      std::memcpy(raw, from, 8);
+      std::memcpy(raw + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(raw, from, 4);
+      std::memcpy(raw + n - 4, from + n - 4, 4);
+    } else if (n > 0) {
+      raw[0] = static_cast<unsigned char>(from[0]);
+      raw[n / 2] = static_cast<unsigned char>(from[n / 2]);
+      raw[n - 1] = static_cast<unsigned char>(from[n - 1]);
+    }
+    raw[kTag] = static_cast<unsigned char>(n);
+  }
+  // The general assignment, for a cell that holds text or a long text.
+  Cell& replace(std::string_view text);
   void release() noexcept {
     if (on_heap()) delete[] heap_data();
   }

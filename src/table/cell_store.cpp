@@ -1,6 +1,6 @@
 #include "table/cell_store.h"
 
-#include <new>
+#include <algorithm>
 #include <utility>
 
 void CellStore::grow_to(size_t cells) {
@@ -11,17 +11,22 @@ void CellStore::grow_to(size_t cells) {
           static_cast<Cell*>(::operator new(segment_size(segment) * sizeof(Cell))));
       segments.push_back(std::move(memory));
     }
-    new (&locate(count)) Cell();
-    ++count;
+    // Empty cells are zero bytes, so a run of them is built as one fill.
+    const size_t end = std::min(cells, segment_end(segment));
+    std::uninitialized_default_construct_n(&locate(count), end - count);
+    count = end;
   }
 }
 
 void CellStore::truncate(size_t cells) {
-  for (; count > cells; --count) locate(count - 1).~Cell();
+  while (count > cells) {
+    const size_t start = std::max(cells, segment_start(segment_of(count - 1)));
+    std::destroy_n(&locate(start), count - start);
+    count = start;
+  }
 }
 
 void CellStore::clear() {
-  for (size_t k = 0; k < count; ++k) locate(k).~Cell();
+  truncate(0);
   segments.clear();
-  count = 0;
 }

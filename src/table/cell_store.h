@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "table/cell.h"
@@ -33,6 +34,8 @@ class CellStore {
     if (segment_of(k + n - 1) != segment) return nullptr;
     return &segments[segment][k - segment_start(segment)];
   }
+  // The same run, writable.
+  Cell* adjacent(size_t k, size_t n) { return const_cast<Cell*>(std::as_const(*this).adjacent(k, n)); }
 
   Cell& operator[](size_t k) { return locate(k); }
   const Cell& operator[](size_t k) const { return const_cast<CellStore*>(this)->locate(k); }
@@ -43,13 +46,14 @@ class CellStore {
   static size_t segment_of(size_t k) { return std::bit_width((k >> kBaseShift) + 1) - 1; }
   static size_t segment_start(size_t segment) { return ((size_t{1} << segment) - 1) << kBaseShift; }
   static size_t segment_size(size_t segment) { return size_t{1} << (segment + kBaseShift); }
+  static size_t segment_end(size_t segment) { return segment_start(segment + 1); }
   Cell& locate(size_t k) {
     const size_t segment = segment_of(k);
     return segments[segment][k - segment_start(segment)];
   }
 
-  // Segments are raw memory; grow_to() and clear() construct and destroy
-  // the cells in them.
+  // Segments are raw memory; grow_to() and truncate() construct and destroy
+  // the cells in them, a segment's run of cells at a time.
   struct Release {
     void operator()(Cell* cells) const { ::operator delete(cells); }
   };

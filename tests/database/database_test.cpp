@@ -55,6 +55,35 @@ TEST(Database, AGridHoldsEveryDataLineOfALargeTable) {
   EXPECT_EQ(grid.get(2500, 0), "2500");
 }
 
+// Data lines cut at every ',' and ')', with cells of many lengths so that the
+// separators fall at every place of the eight-byte words a line is scanned in.
+TEST(Database, DataLinesAreCutAtEverySeparatorWhereverItFalls) {
+  auto text = [](size_t length, size_t seed) {
+    std::string cell;
+    for (size_t k = 0; k < length; ++k) cell += static_cast<char>('a' + (seed + k) % 26);
+    return cell;
+  };
+  std::string input = "\nt(a,b,c)\n";
+  std::vector<std::string> expected = {"a", "b", "c"};
+  size_t seed = 0;
+  for (size_t a = 1; a <= 17; ++a) {
+    for (size_t b = 0; b <= 17; ++b) {
+      for (const size_t c : {0, 1, 6, 7, 8, 9, 16}) {
+        for (const char* separators : {",,", "))", ",)", "),"}) {
+          const std::string cells[] = {text(a, seed), text(b, seed + 1), text(c, seed + 2)};
+          input += cells[0] + separators[0] + cells[1] + separators[1] + cells[2] + "\n";
+          expected.insert(expected.end(), std::begin(cells), std::end(cells));
+          ++seed;
+        }
+      }
+    }
+  }
+  TempFile file("separators.txt", input);
+  LoadedDatabase loaded(file);
+  EXPECT_EQ(loaded.errors.str(), "");
+  EXPECT_EQ(cells_of(*loaded.db.get_tables().at(0)), expected);
+}
+
 TEST(Database, FindTableTakesTheFirstOfANameAndMatchesExactly) {
   TempFile input("dupes.txt", "\nt(a)\n1\n\nt(b)\n2\n\nT(c)\n3\n");
   LoadedDatabase loaded(input);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -45,4 +47,25 @@ TEST(Cell, SurvivesVectorGrowth) {
   std::vector<Cell> cells;
   for (int i = 0; i < 1000; ++i) cells.emplace_back(std::string(static_cast<size_t>(i % 40), 'a' + i % 26));
   for (int i = 0; i < 1000; ++i) EXPECT_EQ(cells[i].view(), std::string(static_cast<size_t>(i % 40), 'a' + i % 26));
+}
+
+// Whatever the cell held before, a text leaves the same 16 bytes as a cell
+// built from it: equal inline texts must have equal bytes, padding included.
+TEST(Cell, AssigningATextLeavesTheBytesOfACellBuiltFromIt) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+  std::vector<std::string> texts = {std::string("\0a\0", 3), std::string(1000, 'x')};
+  for (size_t n = 0; n <= 17; ++n) texts.push_back(letters.substr(n % 5, n));
+  const std::string previous[] = {"", "zzzzzzzzzzzzzzz", "a text longer than fifteen bytes"};
+  for (const std::string& text : texts) {
+    const Cell built(text);
+    for (const std::string& before : previous) {
+      Cell cell(before);
+      cell = "q";
+      cell = before;  // reaches `before` by assignment as well as by construction
+      cell = std::string_view(text);
+      EXPECT_EQ(cell.view(), text) << before;
+      if (text.size() > 15) continue;  // a heap text's bytes hold its address
+      EXPECT_EQ(std::memcmp(&cell, &built, sizeof cell), 0) << text << " over " << before;
+    }
+  }
 }
