@@ -112,6 +112,9 @@ std::optional<Table> Database::atom_table(const RuleLine& rule, const std::strin
     usable = false;
     return std::nullopt;
   }
+  // Found on the table itself, the end of its data rows is known to every
+  // copy and view of it below.
+  source->get_matrix().data_end();
   std::optional<Table> selected;
   std::vector<int32_t> wcols;
   for (int32_t count = 0; count < static_cast<int32_t>(terms.size()); ++count) {

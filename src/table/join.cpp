@@ -99,15 +99,15 @@ void for_each_matching_pair(const Matrix& left, const Matrix& right, const std::
     right_columns.push_back(pair.second);
   }
   const RowIndex index(right, right_columns, rows_with_cells(right, right_columns));
-  index.for_each_pair(left, left_columns, data_rows_end(left), write);
+  index.for_each_pair(left, left_columns, left.data_end(), write);
 }
 
 }  // namespace
 
 Table Table::direct(const Table& other) const {
   const Matrix& right = other.matrix;
-  const int32_t left_end = data_rows_end(matrix);
-  const int32_t right_end = data_rows_end(right);
+  const int32_t left_end = matrix.data_end();
+  const int32_t right_end = right.data_end();
   std::vector<int32_t> right_columns(right.get_y());
   std::iota(right_columns.begin(), right_columns.end(), 0);
   const int64_t rows = int64_t{left_end - 1} * (right_end - 1);

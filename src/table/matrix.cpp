@@ -13,6 +13,7 @@ void Matrix::allocate() {
   header.clear();
   cells.reset();
   map = CellMap(y);
+  forget_data_end();
 }
 
 void Matrix::set_size(int32_t rows, int32_t columns) {
@@ -53,6 +54,7 @@ void Matrix::store_through(int32_t i) {
 
 void Matrix::truncate_rows(int32_t rows) {
   if (rows >= stored) return;
+  forget_data_end();
   stored = rows < 0 ? 0 : rows;
   if (stored == 0) header.clear();
   // A store that others share, or that this grid reads through a map, keeps
@@ -66,10 +68,14 @@ Cell& Matrix::at(int32_t i, int32_t j) {
   return stored_cell(i, j);
 }
 
-int32_t Matrix::used_rows() const {
-  int32_t end = 0;
-  while (y > 0 && used(end)) ++end;
-  return end;
+int32_t Matrix::find_data_end() const {
+  if (y == 0) return 1;
+  const int32_t end = std::min(stored, x);
+  for (int32_t i = 1; i < end; ++i) {
+    if (cell(i, 0).empty()) return i;
+  }
+  // Row `end`, if the grid has it, is unstored and so empty.
+  return std::max(1, end);
 }
 
 void Matrix::copy_cells(int32_t i, int32_t j, const Matrix& from, int32_t src_row,
@@ -108,6 +114,7 @@ void Matrix::reorder_rows(const std::vector<int32_t>& order) {
   }
   cells = std::move(reordered);
   map = CellMap(y);
+  forget_data_end();
   stored = order.empty() ? std::min(stored, 1) : 1 + static_cast<int32_t>(order.size());
 }
 
@@ -118,6 +125,9 @@ Matrix Matrix::with_rows(const std::vector<int32_t>& rows) const {
   view.stored = 1 + static_cast<int32_t>(rows.size());
   view.cells = cells;
   view.map = map.with_rows(rows);
+  // When no stored data row of this grid has an empty column-0 cell, no row
+  // of the view has one.
+  if (data_end() == stored) view.known_data_end = std::max(1, std::min(view.stored, x));
   return view;
 }
 
@@ -128,6 +138,9 @@ Matrix Matrix::with_columns(const std::vector<int32_t>& columns, int32_t rows) c
   view.stored = rows;
   view.cells = cells;
   view.map = map.with_columns(columns);
+  // Cut at the used rows and led by the same column 0, the view has the
+  // data rows of this grid.
+  if (columns[0] == 0 && rows >= 1 && rows == used_rows()) view.known_data_end = rows;
   return view;
 }
 
@@ -141,6 +154,8 @@ class BlockWriter {
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
   void add(std::string_view text) {
+    // An unstored cell's text has no data pointer, which memcpy must not get.
+    if (text.empty()) return;
     if (text.size() > kBlockSize - used) {
       flush();
       if (text.size() > kBlockSize) return write(text);

@@ -23,12 +23,20 @@ class Matrix {
   int32_t get_x() const { return x; }
   int32_t get_y() const { return y; }
   // Store a dimension; the cells are rebuilt only by allocate().
-  void set_x(int32_t rows) { x = rows; }
-  void set_y(int32_t columns) { y = columns; }
+  void set_x(int32_t rows) {
+    x = rows;
+    forget_data_end();
+  }
+  void set_y(int32_t columns) {
+    y = columns;
+    forget_data_end();
+  }
   // Makes every cell of the current x by y grid empty.
   void allocate();
   // Raises the row capacity to at least `rows`, keeping every cell.
-  void ensure_rows(int32_t rows) { x = rows > x ? rows : x; }
+  void ensure_rows(int32_t rows) {
+    if (rows > x) set_x(rows);
+  }
   // Sets both dimensions, then allocates.
   void set_size(int32_t rows, int32_t columns);
 
@@ -56,13 +64,25 @@ class Matrix {
   // Rows from this index on are known to be empty.
   int32_t stored_rows() const { return stored; }
   // The index of the first row whose column-0 cell is empty, or x.
-  int32_t used_rows() const;
+  int32_t used_rows() const {
+    return y > 0 && stored > 0 && x > 0 && !header[0].empty() ? data_end() : 0;
+  }
+  // The first row from 1 on whose column-0 cell is empty, or the first
+  // unstored row (at most x); at least 1, so that [1, end) are the data
+  // rows. Found once, then remembered until the data rows change.
+  int32_t data_end() const {
+    if (known_data_end < 0) known_data_end = find_data_end();
+    return known_data_end;
+  }
   // Row i becomes `texts` (exactly y of them), storing rows up to i.
   template <typename Texts>
   void put_row(int32_t i, const Texts& texts) {
     check(i, 0);
     prepare_row(i);
-    for (int32_t j = 0; j < y; ++j) stored_cell(i, j) = std::string_view(texts[j]);
+    // A row's cells usually share a segment of the store: located once then.
+    const auto width = static_cast<size_t>(y);
+    Cell* row = i == 0 ? header.data() : cells->adjacent(static_cast<size_t>(i - 1) * width, width);
+    for (int32_t j = 0; j < y; ++j) (row ? row[j] : stored_cell(i, j)) = std::string_view(texts[j]);
   }
   // Copies `count` cells starting at src_column of row src_row of `from`
   // into row i from column j on.
@@ -113,6 +133,7 @@ class Matrix {
     } else {
       own_cells();
       if (i >= stored) store_through(i);
+      forget_data_end();
     }
   }
   // Whether the grid alone holds its store, laid out row after row.
@@ -134,13 +155,13 @@ class Matrix {
       texts[j] = (row ? row[column] : (*cells)[start + column]).view();
     }
   }
-  // Whether row i is used, given that the rows before it are; needs y > 0.
-  bool used(int32_t i) const { return i < stored && i < x && !cell(i, 0).empty(); }
   // Cell (i, j) once row i is prepared: the store is laid out row by row.
   Cell& stored_cell(int32_t i, int32_t j) {
     if (i == 0) return header[static_cast<size_t>(j)];
     return (*cells)[static_cast<size_t>(i - 1) * static_cast<size_t>(y) + static_cast<size_t>(j)];
   }
+  int32_t find_data_end() const;
+  void forget_data_end() { known_data_end = -1; }
   void store_header();
   // Stores the rows up to i, which lies past the stored ones.
   void store_through(int32_t i);
@@ -157,4 +178,6 @@ class Matrix {
   // Rows 1 to stored_rows() - 1, as `map` finds them; may be shared.
   std::shared_ptr<CellStore> cells;
   CellMap map;
+  // data_end(), or -1 when not known.
+  mutable int32_t known_data_end = -1;
 };

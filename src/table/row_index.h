@@ -86,14 +86,17 @@ class RowIndex {
 template <typename Visit>
 void RowIndex::for_each_pair(const Matrix& probe, const std::vector<int32_t>& probe_columns,
                              int32_t end, Visit&& visit) const {
-  // A look-up waits on memory for its bucket, then for the indexed row. The
-  // first stage below starts fetching a bucket kStage rows before the
-  // second reads it and starts fetching the row, kStage rows before the
-  // last stage compares and visits it; so the waits of many rows overlap.
+  // A look-up waits on memory for its probe row (a view's rows lie
+  // scattered), for its bucket, then for the indexed row. The first stage
+  // below fetches the probe row kStage rows ahead, and starts fetching a
+  // bucket kStage rows before the second reads it and starts fetching the
+  // indexed row, kStage rows before the last stage compares and visits it;
+  // so the waits of many rows overlap.
   Probe ring[kRing];
   RowKey key;
   for (int32_t i = 1; i < end + 2 * kStage; ++i) {
     if (i < end) {
+      __builtin_prefetch(probe.location(i + kStage, probe_columns[0]));
       read_key(probe, i, probe_columns, key);
       const uint64_t hash = hash_key(key);
       ring[i % kRing] = {hash, nullptr};

@@ -7,9 +7,6 @@
 
 #include "table/matrix.h"
 
-// The first row from 1 on whose column-0 cell is empty, or x; at least 1, so
-// that [1, end) are the data rows. A grid without columns has none.
-int32_t data_rows_end(const Matrix& grid);
 // The first row from which every row of the grid reads as empty.
 int32_t stored_rows_end(const Matrix& grid);
 // Whether row i of `grid` equals row `row` of `from`, read as wide as `grid`:

@@ -59,10 +59,12 @@ class RowSet {
 
 template <typename Visit>
 void RowSet::for_each_absent(const Matrix& from, int32_t end, Visit&& visit) const {
-  // A look-up waits on memory for its slot, then for the row the slot names.
-  // The first stage below starts fetching a slot kStage rows before the
-  // second reads it and starts fetching the row, kStage rows before the last
-  // stage compares it; so the waits of many rows overlap.
+  // A look-up waits on memory for its row of `from` (a view's rows lie
+  // scattered), for its slot, then for the row the slot names. The first
+  // stage below fetches the row of `from` kStage rows ahead, and starts
+  // fetching a slot kStage rows before the second reads it and starts
+  // fetching the row it names, kStage rows before the last stage compares
+  // it; so the waits of many rows overlap.
   struct Probe {
     uint64_t hash;
     size_t slot;
@@ -70,6 +72,7 @@ void RowSet::for_each_absent(const Matrix& from, int32_t end, Visit&& visit) con
   Probe ring[kRing];
   for (int32_t i = 1; i < end + 2 * kStage; ++i) {
     if (i < end) {
+      __builtin_prefetch(from.location(i + kStage, 0));
       const uint64_t hash = hash_of(from, i);
       ring[i % kRing] = {hash, 0};
       __builtin_prefetch(&slots[hash & (slots.size() - 1)]);

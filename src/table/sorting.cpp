@@ -90,7 +90,7 @@ void Table::sort_rows() {
   // store of the grid's own, with no list of rows to look through, each
   // costs one wait on memory, which the gather overlaps.
   matrix.own_cells();
-  const int32_t end = data_rows_end(matrix);
+  const int32_t end = matrix.data_end();
   std::vector<SortKey> keys;
   keys.reserve(static_cast<size_t>(end - 1));
   for (int32_t r = 1; r < end; ++r) keys.push_back(sort_key(matrix, r));

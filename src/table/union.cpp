@@ -28,7 +28,7 @@ void Table::merge(const Table& other, RowSet& rows) {
   // Which rows to add is decided against the table as it was before the
   // merge: equal rows within `other` are all added.
   std::vector<int32_t> added;
-  const int32_t right_end = data_rows_end(right);
+  const int32_t right_end = right.data_end();
   rows.for_each_absent(right, right_end, [&added](int32_t o) { added.push_back(o); });
   const int32_t used = matrix.used_rows();
   const bool drops_rows = matrix.stored_rows() > used;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -101,6 +103,103 @@ TEST(MatrixDeathTest, GuardsRowsBeforeColumns) {
   EXPECT_DEATH(m.at(0, -1), "0 <= j && j < y");
   EXPECT_DEATH(m.at(-1, 5), "0 <= i && i < x");
   EXPECT_DEATH(m.get(0, 2), "0 <= j && j < y");
+}
+
+// Rows of these widths straddle the store's segments in many ways. A second
+// round of rows overwrites the first, short texts over long and long over
+// short, in a grid whose store a copy shares.
+TEST(MatrixTest, PutRowStoresEveryCellOfEveryWidth) {
+  for (const int32_t width : {1, 3, 5, 16, 17}) {
+    auto text = [](int32_t i, int32_t j, int round) {
+      const std::string cell = std::to_string(i) + ":" + std::to_string(j);
+      return (i + j + round) % 3 == 0 ? cell + " with more than fifteen bytes" : cell;
+    };
+    Matrix m(300, width);
+    Matrix copy;
+    std::vector<std::string> row(static_cast<size_t>(width));
+    for (int round = 0; round < 2; ++round) {
+      for (int32_t i = 0; i < 300; ++i) {
+        for (int32_t j = 0; j < width; ++j) row[static_cast<size_t>(j)] = text(i, j, round);
+        m.put_row(i, row);
+      }
+      if (round == 0) copy = m;
+    }
+    for (int32_t i = 0; i < 300; ++i) {
+      for (int32_t j = 0; j < width; ++j) {
+        ASSERT_EQ(m.get(i, j), text(i, j, 1)) << width << " columns, row " << i;
+        ASSERT_EQ(copy.get(i, j), text(i, j, 0)) << width << " columns, row " << i;
+      }
+    }
+  }
+}
+
+// The first empty column-0 cell, found by reading every row.
+int32_t scanned_data_end(const Matrix& m) {
+  if (m.get_y() == 0) return 1;
+  int32_t i = 1;
+  while (i < m.get_x() && !m.get(i, 0).empty()) ++i;
+  return i;
+}
+
+// The remembered end of the data rows follows every kind of change.
+TEST(MatrixTest, DataEndFollowsEveryChange) {
+  struct Case {
+    const char* what;
+    std::function<void(Matrix&)> change;
+  };
+  const Matrix source = example_grid();
+  const Case cases[] = {
+      {"a cell emptied", [](Matrix& m) { m.at(1, 0) = ""; }},
+      {"a gap filled", [](Matrix& m) { m.at(3, 0) = "y"; }},
+      {"a row put", [](Matrix& m) { m.put_row(3, std::vector<std::string>{"z", "", ""}); }},
+      {"cells copied", [&source](Matrix& m) { m.copy_cells(3, 0, source, 1, 0, 3); }},
+      {"rows truncated", [](Matrix& m) { m.truncate_rows(2); }},
+      {"capacity cut", [](Matrix& m) { m.set_x(2); }},
+      {"capacity raised past stored rows", [](Matrix& m) {
+         m.set_x(3);
+         (void)m.data_end();
+         m.ensure_rows(5);
+       }},
+      {"rows reordered", [](Matrix& m) { m.reorder_rows({2}); }},
+      {"grid rebuilt", [](Matrix& m) { m.set_size(5, 3); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Matrix m = example_grid();
+    m.at(3, 0) = "";
+    m.at(4, 0) = "after the gap";
+    ASSERT_EQ(m.data_end(), 3);
+    c.change(m);
+    EXPECT_EQ(m.data_end(), scanned_data_end(m));
+    EXPECT_EQ(m.used_rows(), m.get(0, 0).empty() ? 0 : scanned_data_end(m));
+  }
+}
+
+// Views take the end of their data rows over from their grid only where it
+// is the same; otherwise they find it themselves.
+TEST(MatrixTest, ViewsKnowTheEndOfTheirDataRows) {
+  struct Case {
+    const char* what;
+    std::function<void(Matrix&)> change;
+  };
+  const Case cases[] = {
+      {"every row full", [](Matrix&) {}},
+      {"an empty column-0 cell", [](Matrix& m) { m.at(2, 0) = ""; }},
+      {"a hidden row past the capacity", [](Matrix& m) { m.set_x(3); }},
+      {"an empty column-1 cell", [](Matrix& m) { m.at(1, 1) = ""; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Matrix m = example_grid();
+    m.at(3, 0) = "w";
+    c.change(m);
+    (void)m.data_end();
+    for (const Matrix& view : {m.with_rows({1, 2, 3}), m.with_rows({3, 1}), m.with_rows({}),
+                               m.with_columns({0, 1}, m.used_rows()), m.with_columns({1, 0}, m.used_rows()),
+                               m.with_columns({0}, 2)}) {
+      EXPECT_EQ(view.data_end(), scanned_data_end(view));
+    }
+  }
 }
 
 }  // namespace
