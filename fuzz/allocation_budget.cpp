@@ -40,6 +40,19 @@ void* allocate_nothrow(std::size_t bytes) noexcept {
   return charge(bytes) ? std::malloc(bytes ? bytes : 1) : nullptr;
 }
 
+void* aligned_nothrow(std::size_t bytes, std::align_val_t alignment) noexcept {
+  if (!charge(bytes)) return nullptr;
+  // aligned_alloc wants a size that is a non-zero multiple of the alignment.
+  const auto align = static_cast<std::size_t>(alignment);
+  return std::aligned_alloc(align, bytes == 0 ? align : (bytes + align - 1) / align * align);
+}
+
+void* allocate_aligned(std::size_t bytes, std::align_val_t alignment) {
+  if (void* block = aligned_nothrow(bytes, alignment)) return block;
+  if (budget_exceeded) throw BudgetExceeded();
+  throw std::bad_alloc();
+}
+
 }  // namespace
 
 void open_allocation_budget(std::size_t bytes, std::size_t allocations) {
@@ -66,3 +79,17 @@ void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
 void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void* operator new(std::size_t bytes, std::align_val_t alignment) { return allocate_aligned(bytes, alignment); }
+void* operator new[](std::size_t bytes, std::align_val_t alignment) { return allocate_aligned(bytes, alignment); }
+void* operator new(std::size_t bytes, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return aligned_nothrow(bytes, alignment);
+}
+void* operator new[](std::size_t bytes, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  return aligned_nothrow(bytes, alignment);
+}
+void operator delete(void* block, std::align_val_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
+void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { std::free(block); }

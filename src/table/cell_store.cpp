@@ -7,8 +7,8 @@ void CellStore::grow_to(size_t cells) {
   while (count < cells) {
     const size_t segment = segment_of(count);
     if (segment == segments.size()) {
-      std::unique_ptr<Cell[], Release> memory(
-          static_cast<Cell*>(::operator new(segment_size(segment) * sizeof(Cell))));
+      const size_t bytes = segment_size(segment) * sizeof(Cell);
+      std::unique_ptr<Cell[], Release> memory(static_cast<Cell*>(allocate_block(bytes)), Release{bytes});
       segments.push_back(std::move(memory));
     }
     // Empty cells are zero bytes, so a run of them is built as one fill.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "table/cell.h"
+#include "table/large_block.h"
 
 class CellStore {
  public:
@@ -55,7 +56,8 @@ class CellStore {
   // Segments are raw memory; grow_to() and truncate() construct and destroy
   // the cells in them, a segment's run of cells at a time.
   struct Release {
-    void operator()(Cell* cells) const { ::operator delete(cells); }
+    size_t bytes;
+    void operator()(Cell* cells) const { release_block(cells, bytes); }
   };
   std::vector<std::unique_ptr<Cell[], Release>> segments;
   size_t count = 0;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "table/large_block.h"
 #include "table/matrix.h"
 
 // The cells of one row in a chosen order of columns.
@@ -78,8 +79,8 @@ class RowIndex {
 
   const Matrix& grid;
   std::vector<int32_t> key_columns;
-  std::vector<Entry> buckets;
-  std::vector<Entry> overflow;
+  std::vector<Entry, BlockAllocator<Entry>> buckets;
+  std::vector<Entry, BlockAllocator<Entry>> overflow;
   uint64_t mask = 0;
 };
 

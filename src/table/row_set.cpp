@@ -51,7 +51,7 @@ void RowSet::place(uint64_t hash, int32_t row) {
 }
 
 void RowSet::grow() {
-  std::vector<Slot> old(slots.size() * 2, Slot{0, kEmpty});
+  std::vector<Slot, BlockAllocator<Slot>> old(slots.size() * 2, Slot{0, kEmpty});
   old.swap(slots);
   for (const Slot& slot : old) {
     if (slot.row != kEmpty) place(slot.hash, slot.row);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "table/large_block.h"
 #include "table/matrix.h"
 
 class RowSet {
@@ -53,7 +54,7 @@ class RowSet {
   void grow();
 
   const Matrix& grid;
-  std::vector<Slot> slots;
+  std::vector<Slot, BlockAllocator<Slot>> slots;
   size_t count = 0;
 };
 

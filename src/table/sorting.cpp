@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "table/large_block.h"
 #include "table/row_range.h"
 #include "table/table.h"
 
@@ -30,6 +31,8 @@ SortKey sort_key(const Matrix& grid, int32_t row) {
   return {prefix, row, static_cast<uint32_t>(std::min<size_t>(text.size(), kWhole + 1))};
 }
 
+using SortKeys = std::vector<SortKey, BlockAllocator<SortKey>>;
+
 constexpr int kDigitBits = 8;
 constexpr size_t kDigits = 64 / kDigitBits;
 constexpr size_t kBuckets = size_t{1} << kDigitBits;
@@ -38,7 +41,7 @@ using Counts = std::array<std::array<size_t, kBuckets>, kDigits>;
 size_t digit(uint64_t prefix, size_t d) { return (prefix >> (d * kDigitBits)) & (kBuckets - 1); }
 
 // Distributes `from` into `to` by digit d, keeping the order within a bucket.
-void distribute(const std::vector<SortKey>& from, std::vector<SortKey>& to, size_t d,
+void distribute(const SortKeys& from, SortKeys& to, size_t d,
                 const std::array<size_t, kBuckets>& counts) {
   std::array<size_t, kBuckets> next{};
   for (size_t b = 1; b < kBuckets; ++b) next[b] = next[b - 1] + counts[b - 1];
@@ -47,12 +50,12 @@ void distribute(const std::vector<SortKey>& from, std::vector<SortKey>& to, size
 
 // A stable sort on the prefixes: one pass per digit, least significant
 // first, each stable, skipping the digits that every key shares.
-void sort_by_prefix(std::vector<SortKey>& keys) {
+void sort_by_prefix(SortKeys& keys) {
   Counts counts{};
   for (const SortKey& key : keys) {
     for (size_t d = 0; d < kDigits; ++d) ++counts[d][digit(key.prefix, d)];
   }
-  std::vector<SortKey> buffer(keys.size());
+  SortKeys buffer(keys.size());
   for (size_t d = 0; d < kDigits; ++d) {
     if (std::find(counts[d].begin(), counts[d].end(), keys.size()) != counts[d].end()) continue;
     distribute(keys, buffer, d, counts[d]);
@@ -63,7 +66,7 @@ void sort_by_prefix(std::vector<SortKey>& keys) {
 // Orders a run of equal prefixes by the whole texts, stably. Texts of at
 // most eight bytes are alike but for NUL bytes against the padding, so their
 // sizes order them.
-void sort_run(const Matrix& grid, std::vector<SortKey>::iterator run, std::vector<SortKey>::iterator end) {
+void sort_run(const Matrix& grid, SortKeys::iterator run, SortKeys::iterator end) {
   if (std::all_of(run, end, [](const SortKey& key) { return key.size <= kWhole; })) {
     const auto by_size = [](const SortKey& a, const SortKey& b) { return a.size < b.size; };
     if (!std::is_sorted(run, end, by_size)) std::stable_sort(run, end, by_size);
@@ -75,7 +78,7 @@ void sort_run(const Matrix& grid, std::vector<SortKey>::iterator run, std::vecto
 }
 
 // Orders each run of equal prefixes by the whole text.
-void sort_equal_prefixes(const Matrix& grid, std::vector<SortKey>& keys) {
+void sort_equal_prefixes(const Matrix& grid, SortKeys& keys) {
   for (auto run = keys.begin(); run != keys.end();) {
     const auto end = std::find_if(run, keys.end(), [run](const SortKey& key) { return key.prefix != run->prefix; });
     if (end - run > 1) sort_run(grid, run, end);
@@ -91,7 +94,7 @@ void Table::sort_rows() {
   // costs one wait on memory, which the gather overlaps.
   matrix.own_cells();
   const int32_t end = matrix.data_end();
-  std::vector<SortKey> keys;
+  SortKeys keys;
   keys.reserve(static_cast<size_t>(end - 1));
   for (int32_t r = 1; r < end; ++r) keys.push_back(sort_key(matrix, r));
   // Byte order with bytes as unsigned values, as std::string_view compares;
