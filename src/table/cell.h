@@ -18,7 +18,14 @@ class Cell {
     std::memcpy(raw, other.raw, sizeof raw);
     other.make_empty();
   }
-  Cell& operator=(const Cell& other) { return *this = other.view(); }
+  Cell& operator=(const Cell& other) {
+    // Into an empty cell, a short text copies as its bytes.
+    if (empty() && !other.on_heap() && this != &other) {
+      std::memcpy(raw, other.raw, sizeof raw);
+      return *this;
+    }
+    return *this = other.view();
+  }
   Cell& operator=(Cell&& other) noexcept;
   // Replaces the text; `text` may point into this cell.
   Cell& operator=(std::string_view text) {

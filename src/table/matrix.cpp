@@ -84,7 +84,15 @@ void Matrix::copy_cells(int32_t i, int32_t j, const Matrix& from, int32_t src_ro
   check(i, j + count - 1);
   from.check(src_row, src_column + count - 1);
   prepare_row(i);
-  for (int32_t k = 0; k < count; ++k) stored_cell(i, j + k) = from.cell(src_row, src_column + k);
+  for (int32_t k = 0; k < count; ++k) {
+    const Cell* source = from.cell_if_stored(src_row, src_column + k);
+    Cell& target = stored_cell(i, j + k);
+    if (source) {
+      target = *source;
+    } else {
+      target = std::string_view();
+    }
+  }
 }
 
 void Matrix::reorder_rows(const std::vector<int32_t>& order) {

@@ -120,10 +120,15 @@ class Matrix {
   }
   // Stops the program naming the failed condition, the row one first.
   [[noreturn]] void guard_failed(int32_t i) const;
+  // Cell (i, j), or null when row i is unstored and so reads as empty.
+  const Cell* cell_if_stored(int32_t i, int32_t j) const {
+    if (i >= stored) return nullptr;
+    if (i == 0) return &header[static_cast<size_t>(j)];
+    return &(*cells)[map.index(i, j)];
+  }
   std::string_view cell(int32_t i, int32_t j) const {
-    if (i >= stored) return {};
-    if (i == 0) return header[static_cast<size_t>(j)].view();
-    return (*cells)[map.index(i, j)].view();
+    const Cell* stored_text = cell_if_stored(i, j);
+    return stored_text ? stored_text->view() : std::string_view();
   }
   // Makes row i stored and writable in place; after it, writing row i
   // moves no cell of this grid.
