@@ -49,8 +49,9 @@ TEST(Cell, SurvivesVectorGrowth) {
   for (int i = 0; i < 1000; ++i) EXPECT_EQ(cells[i].view(), std::string(static_cast<size_t>(i % 40), 'a' + i % 26));
 }
 
-// Whatever the cell held before, a text leaves the same 16 bytes as a cell
-// built from it: equal inline texts must have equal bytes, padding included.
+// Whatever the cell held before, a text or a copied cell leaves the same 16
+// bytes as a cell built from the text: equal inline texts must have equal
+// bytes, padding included.
 TEST(Cell, AssigningATextLeavesTheBytesOfACellBuiltFromIt) {
   const std::string letters = "abcdefghijklmnopqrstuvwxyz";
   std::vector<std::string> texts = {std::string("\0a\0", 3), std::string(1000, 'x')};
@@ -63,9 +64,13 @@ TEST(Cell, AssigningATextLeavesTheBytesOfACellBuiltFromIt) {
       cell = "q";
       cell = before;  // reaches `before` by assignment as well as by construction
       cell = std::string_view(text);
+      Cell copied(before);
+      copied = built;
       EXPECT_EQ(cell.view(), text) << before;
+      EXPECT_EQ(copied.view(), text) << before;
       if (text.size() > 15) continue;  // a heap text's bytes hold its address
       EXPECT_EQ(std::memcmp(&cell, &built, sizeof cell), 0) << text << " over " << before;
+      EXPECT_EQ(std::memcmp(&copied, &built, sizeof cell), 0) << text << " copied over " << before;
     }
   }
 }
