@@ -43,6 +43,16 @@ class Cell {
   }
   operator std::string_view() const noexcept { return view(); }  // NOLINT
   bool empty() const noexcept { return raw[kTag] == 0; }
+  // The size of a cell in bytes.
+  static constexpr size_t kBytes = 16;
+  // For a text kept inline: writes the cell's kBytes bytes to `out` (the
+  // text, then bytes past it) and returns the text's size, 0 for an empty
+  // one. For a long text it writes nothing and returns 0.
+  size_t copy_inline(char* out) const noexcept {
+    if (on_heap()) return 0;
+    std::memcpy(out, raw, kBytes);
+    return raw[kTag];
+  }
 
   friend bool operator==(const Cell& a, const Cell& b) noexcept { return a.view() == b.view(); }
   friend bool operator==(const Cell& a, std::string_view b) noexcept { return a.view() == b; }
@@ -88,7 +98,7 @@ class Cell {
     if (on_heap()) delete[] heap_data();
   }
 
-  alignas(8) unsigned char raw[16];
+  alignas(8) unsigned char raw[kBytes];
 };
 
-static_assert(sizeof(Cell) == 16);
+static_assert(sizeof(Cell) == Cell::kBytes);

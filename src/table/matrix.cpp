@@ -171,6 +171,16 @@ class BlockWriter {
     std::memcpy(block.get() + used, text.data(), text.size());
     used += text.size();
   }
+  // A cell's text; a short one is copied as the cell's 16 bytes, a fixed
+  // size that needs no call, and the bytes past the text are overwritten.
+  void add(const Cell& cell) {
+    if (kBlockSize - used < Cell::kBytes) flush();
+    if (const size_t size = cell.copy_inline(block.get() + used)) {
+      used += size;
+    } else {
+      add(cell.view());
+    }
+  }
   void add(char c) {
     if (used == kBlockSize) flush();
     block[used++] = c;
@@ -195,25 +205,26 @@ template <typename Visit>
 void Matrix::for_used_rows(int32_t first, Visit&& visit) const {
   const int32_t end = stored < x ? stored : x;
   if (y == 0 || end == 0 || header[0].empty()) return;
-  std::vector<std::string_view> texts(header.begin(), header.end());
-  if (first == 0) visit(texts);
+  std::vector<const Cell*> row(header.size());
+  for (size_t j = 0; j < row.size(); ++j) row[j] = &header[j];
+  if (first == 0) visit(row);
   // The rows of a view lie scattered over its store: each is fetched a few
   // rows ahead, so the waits on memory overlap.
   constexpr int32_t kAhead = 16;
   const bool scattered = map.lists_rows();
   for (int32_t i = 1; i < end; ++i) {
     if (scattered) __builtin_prefetch(location(i + kAhead, 0));
-    read_data_row(i, texts);
-    if (texts[0].empty()) return;
-    visit(texts);
+    read_data_row(i, row);
+    if (row[0]->empty()) return;
+    visit(row);
   }
 }
 
 void Matrix::print(std::ostream& out) const {
   BlockWriter writer(out);
-  for_used_rows(0, [&writer](const std::vector<std::string_view>& row) {
-    for (std::string_view text : row) {
-      writer.add(text);
+  for_used_rows(0, [&writer](const std::vector<const Cell*>& row) {
+    for (const Cell* cell : row) {
+      writer.add(*cell);
       writer.add('\t');
     }
     writer.end_row();
@@ -229,10 +240,10 @@ void Matrix::print_to(std::ostream& out) const {
     writer.add(j + 1 == y ? ')' : ',');
   }
   writer.end_row();
-  for_used_rows(1, [&writer](const std::vector<std::string_view>& row) {
+  for_used_rows(1, [&writer](const std::vector<const Cell*>& row) {
     for (size_t j = 0; j < row.size(); ++j) {
       if (j) writer.add(',');
-      writer.add(row[j]);
+      writer.add(*row[j]);
     }
     writer.end_row();
   });

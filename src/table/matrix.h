@@ -146,18 +146,18 @@ class Matrix {
     return cells && cells.use_count() == 1 && map.is_identity(y) && cells->size() == data_cells();
   }
   void copy_to_own_store();
-  // Calls visit(texts) with the y cells of each used row, in order, from row
-  // 0 or row 1 on (`first`).
+  // Calls visit(row) with the y cells of each used row, in order, from row 0
+  // or row 1 on (`first`).
   template <typename Visit>
   void for_used_rows(int32_t first, Visit&& visit) const;
-  // Reads the y cells of stored data row i into `texts`, locating its store
+  // Points `row` at the y cells of stored data row i, locating its store
   // row once rather than once per cell.
-  void read_data_row(int32_t i, std::vector<std::string_view>& texts) const {
+  void read_data_row(int32_t i, std::vector<const Cell*>& row) const {
     const size_t start = map.row_start(i);
-    const Cell* row = cells->adjacent(start, map.width());
-    for (size_t j = 0; j < texts.size(); ++j) {
+    const Cell* adjacent = cells->adjacent(start, map.width());
+    for (size_t j = 0; j < row.size(); ++j) {
       const size_t column = map.column(j);
-      texts[j] = (row ? row[column] : (*cells)[start + column]).view();
+      row[j] = adjacent ? &adjacent[column] : &(*cells)[start + column];
     }
   }
   // Cell (i, j) once row i is prepared: the store is laid out row by row.
