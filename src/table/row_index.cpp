@@ -2,6 +2,8 @@
 
 #include <bit>
 #include <functional>
+#include <limits>
+#include <stdexcept>
 #include <utility>
 
 #include "table/row_range.h"
@@ -29,33 +31,33 @@ std::vector<int32_t> rows_with_cells(const Matrix& grid, const std::vector<int32
 RowIndex::RowIndex(const Matrix& grid, std::vector<int32_t> key_columns,
                    const std::vector<int32_t>& rows)
     : grid(grid), key_columns(std::move(key_columns)) {
-  std::vector<uint64_t> hashes;
+  if (rows.size() >= std::numeric_limits<uint32_t>::max()) throw std::length_error("join: too many rows to index");
+  std::vector<uint64_t, BlockAllocator<uint64_t>> hashes;
   hashes.reserve(rows.size());
   RowKey key;
   for (int32_t row : rows) {
     read_key(grid, row, this->key_columns, key);
     hashes.push_back(hash_key(key));
   }
-  buckets.assign(std::bit_ceil(2 * rows.size() + 1), Entry{0, kNone, kNone});
-  mask = buckets.size() - 1;
-  overflow.reserve(rows.size());
-  // Inserting in descending order leaves every chain ascending. The bucket
-  // of a later insertion is fetched ahead, as in for_each_pair.
+  const size_t buckets = std::bit_ceil(rows.size() + 1);
+  mask = buckets - 1;
+  // Each bucket's count, summed up to its end; placing the rows from the
+  // last down then leaves starts[b] at the bucket's first entry, and each
+  // bucket's rows in ascending order. Buckets are fetched ahead, as in
+  // for_each_pair.
+  starts.assign(buckets + 1, 0);
   constexpr size_t kAhead = 16;
+  for (size_t k = 0; k < hashes.size(); ++k) {
+    if (k + kAhead < hashes.size()) __builtin_prefetch(&starts[hashes[k + kAhead] & mask]);
+    ++starts[hashes[k] & mask];
+  }
+  for (size_t b = 1; b < buckets; ++b) starts[b] += starts[b - 1];
+  starts[buckets] = static_cast<uint32_t>(rows.size());
+  entries.resize(rows.size());
   for (size_t k = rows.size(); k-- > 0;) {
-    if (k >= kAhead) __builtin_prefetch(&buckets[hashes[k - kAhead] & mask]);
-    insert(hashes[k], rows[k]);
+    if (k >= kAhead) __builtin_prefetch(&starts[hashes[k - kAhead] & mask]);
+    entries[--starts[hashes[k] & mask]] = {tag_of(hashes[k]), rows[k]};
   }
-}
-
-void RowIndex::insert(uint64_t hash, int32_t row) {
-  Entry& bucket = buckets[hash & mask];
-  int32_t next = kNone;
-  if (bucket.row != kNone) {
-    next = static_cast<int32_t>(overflow.size());
-    overflow.push_back(bucket);
-  }
-  bucket = {hash, row, next};
 }
 
 uint64_t RowIndex::hash_key(const RowKey& key) {
@@ -66,14 +68,10 @@ uint64_t RowIndex::hash_key(const RowKey& key) {
   return hash;
 }
 
-const RowIndex::Entry* RowIndex::find_from(const Entry* entry, uint64_t hash, const RowKey& key) const {
-  for (; entry; entry = next_of(*entry)) {
-    if (entry->hash != hash) continue;
-    bool equal = true;
-    for (size_t c = 0; c < key.size() && equal; ++c) {
-      equal = grid.get(entry->row, key_columns[c]) == key[c];
-    }
-    if (equal) return entry;
+bool RowIndex::holds(uint32_t k, uint32_t tag, const RowKey& key) const {
+  if (entries[k].tag != tag) return false;
+  for (size_t c = 0; c < key.size(); ++c) {
+    if (grid.get(entries[k].row, key_columns[c]) != key[c]) return false;
   }
-  return nullptr;
+  return true;
 }

@@ -36,51 +36,51 @@ class RowIndex {
                      Visit&& visit) const;
 
  private:
-  static constexpr int32_t kNone = -1;
-
-  // One indexed row. Each bucket holds the first entry of its chain itself,
-  // so that a look-up whose bucket has one row waits on memory once before
-  // it reads the row.
+  // One indexed row: the high half of its key's hash (the low bits chose
+  // its bucket) and its number. The entries of a bucket sit together in
+  // ascending row order, so a look-up reads one run of memory per bucket.
   struct Entry {
-    uint64_t hash;
-    int32_t row;   // kNone in an empty bucket
-    int32_t next;  // The next entry of the chain in `overflow`, a later row.
+    uint32_t tag;
+    int32_t row;
   };
-  // A probe row on its way through for_each_pair: its hash, then the first
-  // entry of its chain with that hash.
+  // A probe row on its way through for_each_pair: its hash, then the
+  // entries of its bucket, then the first of them with its tag.
   struct Probe {
     uint64_t hash;
-    const Entry* entry;
+    uint32_t first;
+    uint32_t end;
   };
   // How many rows apart the stages of for_each_pair work.
   static constexpr int32_t kStage = 8;
   static constexpr int32_t kRing = 4 * kStage;
 
   static uint64_t hash_key(const RowKey& key);
-  void insert(uint64_t hash, int32_t row);
-  const Entry* next_of(const Entry& entry) const {
-    return entry.next == kNone ? nullptr : &overflow[static_cast<size_t>(entry.next)];
+  static uint32_t tag_of(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
+  // Sets [first, end) to the entries of the probe's bucket.
+  void find_bucket(Probe& probe) const {
+    const size_t bucket = probe.hash & mask;
+    probe.first = starts[bucket];
+    probe.end = starts[bucket + 1];
   }
-  // The first entry of the chain of `hash` whose hash is `hash`, or null.
-  const Entry* first_with_hash(uint64_t hash) const {
-    const Entry& bucket = buckets[hash & mask];
-    const Entry* entry = bucket.row == kNone ? nullptr : &bucket;
-    while (entry && entry->hash != hash) entry = next_of(*entry);
-    return entry;
+  // Moves `first` to the bucket's first entry with the probe's tag, or to end.
+  void skip_to_tag(Probe& probe) const {
+    while (probe.first < probe.end && entries[probe.first].tag != tag_of(probe.hash)) ++probe.first;
   }
-  // The first entry along the chain from `entry` that holds `key`, or null.
-  const Entry* find_from(const Entry* entry, uint64_t hash, const RowKey& key) const;
+  // Whether entry k holds the cells of `key`.
+  bool holds(uint32_t k, uint32_t tag, const RowKey& key) const;
   template <typename Visit>
-  void visit_chain(const Entry* entry, uint64_t hash, const RowKey& key, Visit&& visit) const {
-    for (entry = find_from(entry, hash, key); entry; entry = find_from(next_of(*entry), hash, key)) {
-      visit(entry->row);
+  void visit_matches(const Probe& probe, const RowKey& key, Visit&& visit) const {
+    const uint32_t tag = tag_of(probe.hash);
+    for (uint32_t k = probe.first; k < probe.end; ++k) {
+      if (holds(k, tag, key)) visit(entries[k].row);
     }
   }
 
   const Matrix& grid;
   std::vector<int32_t> key_columns;
-  std::vector<Entry, BlockAllocator<Entry>> buckets;
-  std::vector<Entry, BlockAllocator<Entry>> overflow;
+  // The entries of bucket b are entries[starts[b]] to entries[starts[b + 1] - 1].
+  std::vector<uint32_t, BlockAllocator<uint32_t>> starts;
+  std::vector<Entry, BlockAllocator<Entry>> entries;
   uint64_t mask = 0;
 };
 
@@ -88,29 +88,34 @@ template <typename Visit>
 void RowIndex::for_each_pair(const Matrix& probe, const std::vector<int32_t>& probe_columns,
                              int32_t end, Visit&& visit) const {
   // A look-up waits on memory for its probe row (a view's rows lie
-  // scattered), for its bucket, then for the indexed row. The first stage
-  // below fetches the probe row kStage rows ahead, and starts fetching a
-  // bucket kStage rows before the second reads it and starts fetching the
-  // indexed row, kStage rows before the last stage compares and visits it;
-  // so the waits of many rows overlap.
+  // scattered), for its bucket's bounds, for the bucket's entries, then for
+  // the indexed row. The first stage below fetches the probe row kStage rows
+  // ahead and starts fetching the bounds; each later stage reads what the
+  // one before fetched, kStage rows before, and starts the next fetch; the
+  // last compares and visits. So the waits of many rows overlap.
   Probe ring[kRing];
   RowKey key;
-  for (int32_t i = 1; i < end + 2 * kStage; ++i) {
+  for (int32_t i = 1; i < end + 3 * kStage; ++i) {
     if (i < end) {
       __builtin_prefetch(probe.location(i + kStage, probe_columns[0]));
       read_key(probe, i, probe_columns, key);
       const uint64_t hash = hash_key(key);
-      ring[i % kRing] = {hash, nullptr};
-      __builtin_prefetch(&buckets[hash & mask]);
+      ring[i % kRing] = {hash, 0, 0};
+      __builtin_prefetch(&starts[hash & mask]);
     }
     if (const int32_t k = i - kStage; k >= 1 && k < end) {
       Probe& ahead = ring[k % kRing];
-      ahead.entry = first_with_hash(ahead.hash);
-      if (ahead.entry) __builtin_prefetch(grid.location(ahead.entry->row, key_columns[0]));
+      find_bucket(ahead);
+      if (ahead.first < ahead.end) __builtin_prefetch(&entries[ahead.first]);
     }
     if (const int32_t k = i - 2 * kStage; k >= 1 && k < end) {
+      Probe& ahead = ring[k % kRing];
+      skip_to_tag(ahead);
+      if (ahead.first < ahead.end) __builtin_prefetch(grid.location(entries[ahead.first].row, key_columns[0]));
+    }
+    if (const int32_t k = i - 3 * kStage; k >= 1 && k < end) {
       read_key(probe, k, probe_columns, key);
-      visit_chain(ring[k % kRing].entry, ring[k % kRing].hash, key, [&visit, k](int32_t row) { visit(k, row); });
+      visit_matches(ring[k % kRing], key, [&visit, k](int32_t row) { visit(k, row); });
     }
   }
 }
