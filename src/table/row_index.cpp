@@ -2,8 +2,6 @@
 
 #include <bit>
 #include <functional>
-#include <limits>
-#include <stdexcept>
 #include <utility>
 
 #include "table/row_range.h"
@@ -31,7 +29,6 @@ std::vector<int32_t> rows_with_cells(const Matrix& grid, const std::vector<int32
 RowIndex::RowIndex(const Matrix& grid, std::vector<int32_t> key_columns,
                    const std::vector<int32_t>& rows)
     : grid(grid), key_columns(std::move(key_columns)) {
-  if (rows.size() >= std::numeric_limits<uint32_t>::max()) throw std::length_error("join: too many rows to index");
   std::vector<uint64_t, BlockAllocator<uint64_t>> hashes;
   hashes.reserve(rows.size());
   RowKey key;

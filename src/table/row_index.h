@@ -78,7 +78,8 @@ class RowIndex {
 
   const Matrix& grid;
   std::vector<int32_t> key_columns;
-  // The entries of bucket b are entries[starts[b]] to entries[starts[b + 1] - 1].
+  // The entries of bucket b are entries[starts[b]] to entries[starts[b + 1] - 1];
+  // row numbers are 32-bit, so their count fits 32 bits too.
   std::vector<uint32_t, BlockAllocator<uint32_t>> starts;
   std::vector<Entry, BlockAllocator<Entry>> entries;
   uint64_t mask = 0;
