@@ -20,6 +20,7 @@ cannot be set up is skipped with a note.
 
 import argparse
 import filecmp
+import hashlib
 import json
 import os
 import shutil
@@ -186,15 +187,24 @@ def check_output(reference, path):
 
 # ---------------------------------------------------------------- running
 
+def generator_version():
+    """A digest of the generator's source: a cached workload made by another
+    version of it is made again."""
+    with open(workloads.__file__, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
 def prepare(workload, n, seed, work):
-    """Generates the workload once per (workload, N, seed)."""
+    """Generates the workload once per (workload, N, seed) and generator."""
     folder = os.path.join(work, f"{workload}-{n}-s{seed}")
     done = os.path.join(folder, "complete")
-    if not os.path.exists(done):
+    version = generator_version()
+    if not os.path.exists(done) or open(done).read() != version:
         shutil.rmtree(folder, ignore_errors=True)
         start = time.perf_counter()
         workloads.make(workload, n, seed, folder)
-        open(done, "w").close()
+        with open(done, "w") as f:
+            f.write(version)
         note(f"generated {workload} N={n} in {time.perf_counter() - start:.1f} s")
     return folder
 

@@ -185,28 +185,28 @@ def merged_bands(plan, head, body_of, source, columns, band_column):
     """20 rules head<-body_of(lo, hi) for one table m, rule k keeping the rows
     of `source` whose integer column `band_column` lies in [30 k, 30 k + 250):
     of 1000 values, the bands overlap, so each row passes about 8 rules.
-    `columns` are the source columns m keeps. The SQL merges
-    like the program: the first result is stored whole, each later one adds
-    only the rows m lacks before the rule, its own duplicates included."""
-    kept = ", ".join(columns)
-    m_columns = [f"c{k}" for k in range(len(columns))]
-    on = " AND ".join(f"m.{m} = {source}.{c}" for m, c in zip(m_columns, columns))
-    plan.sql(f"CREATE TABLE m({', '.join(c + ' TEXT' for c in m_columns)}, s1 BIGINT)")
-    # Without an index every NOT EXISTS below would scan m; DuckDB plans it as
-    # a hash anti join instead.
-    plan.sql(f"CREATE INDEX m_key ON m({', '.join(m_columns)})", only="sqlite3")
+    `columns` are the source columns m keeps.
+
+    The program stores the first result whole, and each later rule adds the
+    rows of its result that m lacks before the rule, its own duplicates
+    included. So the rows of one key (the kept cells) all enter m from the
+    first rule that any of them passes, and from that rule alone: m is one
+    query, each row kept if it passes the first band of its key, numbered
+    rowid + that band's index x RULE_STRIDE."""
+    bands = []
     for k in range(20):
         lo, hi = 30 * k, 30 * k + 250
         plan.rules.append(f"{head}<-{body_of(lo, hi)}")
-        band = f"CAST({band_column} AS INTEGER) >= {lo} AND CAST({band_column} AS INTEGER) < {hi}"
-        if k == 0:  # the first result is stored whole
-            plan.sql(f"INSERT INTO m SELECT {kept}, rowid FROM {source} WHERE {band}")
-            continue
-        # Two statements, so the test surely sees m as it was before the rule.
-        plan.sql(f"CREATE TEMP TABLE added AS SELECT {kept}, rowid + {k * RULE_STRIDE} FROM {source} "
-                 f"WHERE {band} AND NOT EXISTS (SELECT 1 FROM m WHERE {on})")
-        plan.sql("INSERT INTO m SELECT * FROM added")
-        plan.sql("DROP TABLE added")
+        bands.append(f"v >= {lo} AND v < {hi}")
+    first_band = "CASE " + " ".join(f"WHEN {b} THEN {k}" for k, b in enumerate(bands)) + " END"
+    passes_key_band = "CASE key_band " + " ".join(f"WHEN {k} THEN {b}" for k, b in enumerate(bands)) + " END"
+    kept = ", ".join(f"{c} AS c{k}" for k, c in enumerate(columns))
+    key = ", ".join(f"c{k}" for k in range(len(columns)))
+    plan.sql(f"CREATE TABLE m AS SELECT {key}, rowid_ + key_band * {RULE_STRIDE} AS s1 FROM ("
+             f"SELECT *, MIN(band) OVER (PARTITION BY {key}) AS key_band FROM ("
+             f"SELECT {kept}, rowid AS rowid_, v, {first_band} AS band FROM ("
+             f"SELECT *, rowid, CAST({band_column} AS INTEGER) AS v FROM {source}))) "
+             f"WHERE {passes_key_band}")
     plan.derived(head, "m", len(columns), ["s1"])
 
 
