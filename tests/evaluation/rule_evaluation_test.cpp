@@ -14,7 +14,10 @@ std::vector<std::string> rows_of(const Table& table) {
   const Matrix& grid = table.get_matrix();
   for (int32_t i = 0; i < grid.used_rows(); ++i) {
     std::string row;
-    for (int32_t j = 0; j < grid.get_y(); ++j) row += (j ? "," : "") + std::string(grid.get(i, j));
+    for (int32_t j = 0; j < grid.get_y(); ++j) {
+      if (j) row += ',';
+      row += grid.get(i, j);
+    }
     rows.push_back(row);
   }
   return rows;
