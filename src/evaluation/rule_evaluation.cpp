@@ -45,7 +45,7 @@ bool passes(int32_t value, const Comparison& comparison) {
 // tests exactly those rows and lists the passing ones in order, so it would
 // then only rename the table.
 bool keeps_every_row(const Matrix& grid, int32_t column, const Comparison& comparison) {
-  const int32_t end = std::min(grid.stored_rows(), grid.get_x());
+  const int32_t end = grid.stored_end();
   for (int32_t r = 1; r < end; ++r) {
     if (!passes(read_integer(grid.get(r, column)), comparison)) return false;
   }
@@ -125,7 +125,7 @@ std::optional<Table> Database::atom_table(const RuleLine& rule, const std::strin
     }
   }
   if (wcols.empty()) {
-    if ((selected ? *selected : *source).get_matrix().used_rows() <= 1) holds = false;
+    if ((selected ? *selected : *source).get_matrix().visible_end() <= 1) holds = false;
     return std::nullopt;
   }
   // The copy shares the source's cells and gets a header of its own. It is
@@ -189,8 +189,8 @@ std::optional<Table> Database::join_and_project(const RuleLine& rule, std::vecto
 // never shown or saved, so the user hears of it.
 void Database::report_rows_cut_off(const RuleLine& rule, const Table& result) {
   const Matrix& grid = result.get_matrix();
-  const int32_t end = grid.used_rows();
-  const int32_t stored = std::min(grid.stored_rows(), grid.get_x());
+  const int32_t end = grid.visible_end();
+  const int32_t stored = grid.stored_end();
   if (end == 0 || end >= stored) return;
   diagnostics.warning(rule.line, "row " + std::to_string(end) + " of the result has an empty first cell, which ends table '" +
                                      result.get_name() + "': it and the " + count_of(stored - end - 1, "row") +

@@ -70,7 +70,7 @@ Cell& Matrix::at(int32_t i, int32_t j) {
 
 int32_t Matrix::find_data_end() const {
   if (y == 0) return 1;
-  const int32_t end = std::min(stored, x);
+  const int32_t end = stored_end();
   for (int32_t i = 1; i < end; ++i) {
     if (cell(i, 0).empty()) return i;
   }
@@ -135,7 +135,7 @@ Matrix Matrix::with_rows(const std::vector<int32_t>& rows) const {
   view.map = map.with_rows(rows);
   // When no stored data row of this grid has an empty column-0 cell, no row
   // of the view has one.
-  if (data_end() == stored) view.known_data_end = std::max(1, std::min(view.stored, x));
+  if (data_end() == stored) view.known_data_end = std::max(1, view.stored_end());
   return view;
 }
 
@@ -146,9 +146,9 @@ Matrix Matrix::with_columns(const std::vector<int32_t>& columns, int32_t rows) c
   view.stored = rows;
   view.cells = cells;
   view.map = map.with_columns(columns);
-  // Cut at the used rows and led by the same column 0, the view has the
+  // Cut at the visible rows and led by the same column 0, the view has the
   // data rows of this grid.
-  if (columns[0] == 0 && rows >= 1 && rows == used_rows()) view.known_data_end = rows;
+  if (columns[0] == 0 && rows >= 1 && rows == visible_end()) view.known_data_end = rows;
   return view;
 }
 
@@ -202,8 +202,8 @@ class BlockWriter {
 }  // namespace
 
 template <typename Visit>
-void Matrix::for_used_rows(int32_t first, Visit&& visit) const {
-  const int32_t end = stored < x ? stored : x;
+void Matrix::for_visible_rows(int32_t first, Visit&& visit) const {
+  const int32_t end = stored_end();
   if (y == 0 || end == 0 || header[0].empty()) return;
   std::vector<const Cell*> row(header.size());
   for (size_t j = 0; j < row.size(); ++j) row[j] = &header[j];
@@ -222,7 +222,7 @@ void Matrix::for_used_rows(int32_t first, Visit&& visit) const {
 
 void Matrix::print(std::ostream& out) const {
   BlockWriter writer(out);
-  for_used_rows(0, [&writer](const std::vector<const Cell*>& row) {
+  for_visible_rows(0, [&writer](const std::vector<const Cell*>& row) {
     for (const Cell* cell : row) {
       writer.add(*cell);
       writer.add('\t');
@@ -240,7 +240,7 @@ void Matrix::print_to(std::ostream& out) const {
     writer.add(j + 1 == y ? ')' : ',');
   }
   writer.end_row();
-  for_used_rows(1, [&writer](const std::vector<const Cell*>& row) {
+  for_visible_rows(1, [&writer](const std::vector<const Cell*>& row) {
     for (size_t j = 0; j < row.size(); ++j) {
       if (j) writer.add(',');
       writer.add(*row[j]);

@@ -8,11 +8,11 @@
 
 namespace {
 
-// The used rows of a table, one string per row with cells joined by ",".
+// The visible rows of a table, one string per row with cells joined by ",".
 std::vector<std::string> rows_of(const Table& table) {
   std::vector<std::string> rows;
   const Matrix& grid = table.get_matrix();
-  for (int32_t i = 0; i < grid.used_rows(); ++i) {
+  for (int32_t i = 0; i < grid.visible_end(); ++i) {
     std::string row;
     for (int32_t j = 0; j < grid.get_y(); ++j) {
       if (j) row += ',';
