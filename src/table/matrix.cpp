@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
+
+#include "text/block_writer.h"
 
 Matrix::Matrix(int32_t rows, int32_t columns) : x(rows), y(columns), map(columns) {}
 
@@ -154,50 +155,12 @@ Matrix Matrix::with_columns(const std::vector<int32_t>& columns, int32_t rows) c
 
 namespace {
 
-// Rows are gathered into blocks so that a stream write covers many cells.
-class BlockWriter {
- public:
-  explicit BlockWriter(std::ostream& out) : out(out), block(new char[kBlockSize]) {}
-  ~BlockWriter() { flush(); }
-  BlockWriter(const BlockWriter&) = delete;
-  BlockWriter& operator=(const BlockWriter&) = delete;
-  void add(std::string_view text) {
-    // An unstored cell's text has no data pointer, which memcpy must not get.
-    if (text.empty()) return;
-    if (text.size() > kBlockSize - used) {
-      flush();
-      if (text.size() > kBlockSize) return write(text);
-    }
-    std::memcpy(block.get() + used, text.data(), text.size());
-    used += text.size();
-  }
-  // A cell's text; a short one is copied as the cell's 16 bytes, a fixed
-  // size that needs no call, and the bytes past the text are overwritten.
-  void add(const Cell& cell) {
-    if (kBlockSize - used < Cell::kBytes) flush();
-    if (const size_t size = cell.copy_inline(block.get() + used)) {
-      used += size;
-    } else {
-      add(cell.view());
-    }
-  }
-  void add(char c) {
-    if (used == kBlockSize) flush();
-    block[used++] = c;
-  }
-  void end_row() { add('\n'); }
-
- private:
-  static constexpr size_t kBlockSize = 1 << 16;
-  void write(std::string_view text) { out.write(text.data(), static_cast<std::streamsize>(text.size())); }
-  void flush() {
-    write({block.get(), used});
-    used = 0;
-  }
-  std::ostream& out;
-  std::unique_ptr<char[]> block;
-  size_t used = 0;
-};
+// Adds a cell's text; a short one is copied as the cell's 16 bytes, a fixed
+// size that needs no call.
+void add_cell(BlockWriter& writer, const Cell& cell) {
+  const auto copy_inline = [&cell](char* out) { return cell.copy_inline(out); };
+  if (writer.add_in_place<Cell::kBytes>(copy_inline) == 0) writer.add(cell.view());
+}
 
 }  // namespace
 
@@ -224,10 +187,10 @@ void Matrix::print(std::ostream& out) const {
   BlockWriter writer(out);
   for_visible_rows(0, [&writer](const std::vector<const Cell*>& row) {
     for (const Cell* cell : row) {
-      writer.add(*cell);
+      add_cell(writer, *cell);
       writer.add('\t');
     }
-    writer.end_row();
+    writer.add('\n');
   });
 }
 
@@ -239,12 +202,12 @@ void Matrix::print_to(std::ostream& out) const {
     writer.add(get(0, j));
     writer.add(j + 1 == y ? ')' : ',');
   }
-  writer.end_row();
+  writer.add('\n');
   for_visible_rows(1, [&writer](const std::vector<const Cell*>& row) {
     for (size_t j = 0; j < row.size(); ++j) {
       if (j) writer.add(',');
-      writer.add(*row[j]);
+      add_cell(writer, *row[j]);
     }
-    writer.end_row();
+    writer.add('\n');
   });
 }
