@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "table/row_equality.h"
+#include "text/console_texts.h"
 
 void Table::set_column_name(std::string column_name, int32_t j) {
   matrix.at(0, j) = std::move(column_name);
@@ -21,7 +22,7 @@ bool Table::has_row(const Table& other, int32_t row) const {
 }
 
 void Table::print(std::ostream& out) const {
-  out << "A tabla neve: " << name << '\n';
+  out << console_text::kTableName << name << '\n';
   matrix.print(out);
 }
 

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "database/database.h"
-#include "evaluation/rule_line.h"
+#include "evaluation/rule_evaluation.h"
 #include "temp_file.h"
 
 namespace {
@@ -32,7 +32,7 @@ class Evaluation : public ::testing::Test {
   }
   std::optional<Table> evaluate(const std::string& line) {
     console.str("");
-    return db.evaluate_rule(read_rule_line(line, 1));
+    return evaluate_rule(db, read_rule_line(line, 1));
   }
 
   std::ostringstream console, errors;

@@ -130,3 +130,14 @@ TEST(Graph, LongChainDrainsInOrder) {
   EXPECT_EQ(order.front(), chain_node(n - 1));
   EXPECT_EQ(order.back(), "n0");
 }
+
+TEST(Graph, AddRuleNumbersNewNodesInOrderAndLinksEveryAtomToTheHead) {
+  Graph graph;
+  graph.add_rule("a(X)", {"b(X)", "b(X)"});
+  graph.add_rule("c(X)", {"a(X)", "d(X)", "c(X)"});
+  EXPECT_EQ(graph.node_names(), (std::vector<std::string>{"a(X)", "b(X)", "c(X)", "d(X)"}));
+  EXPECT_EQ(graph.get_node("d(X)")->get_number(), 4);
+  EXPECT_EQ(edge_targets(*graph.get_node("b(X)")), (std::vector<std::string>{"a(X)", "a(X)"}));
+  EXPECT_EQ(edge_targets(*graph.get_node("c(X)")), (std::vector<std::string>{"c(X)"}));
+  EXPECT_EQ(evaluation_order(graph), (std::vector<std::string>{"b(X)", "a(X)", "d(X)"}));
+}
