@@ -1,6 +1,5 @@
 #include "evaluation/rule_evaluation.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "database/messages.h"
