@@ -15,7 +15,9 @@
 #include <string>
 
 #include "allocation_budget.h"
+#include "app/run.h"
 #include "database/database.h"
+#include "text/console_texts.h"
 
 namespace {
 
@@ -25,24 +27,28 @@ bool ends_with(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// One run in which allocations past the first `allowed` fail.
-Outcome run_failing_after(std::size_t allowed, const std::string& input, const std::string& output) {
+// The console of a run that no failure cuts short: saving adds nothing to it.
+std::string whole_transcript(const std::string& input, const std::string& output) {
   std::ostringstream console, errors;
-  bool saving = false;
+  Database db(console_text::kDatabaseName, console, errors);
+  run_passes(db, input, output);
+  return console.str();
+}
+
+// One run in which allocations past the first `allowed` fail. A console that
+// holds the whole transcript was cut short while saving, which must say so.
+Outcome run_failing_after(std::size_t allowed, const std::string& input, const std::string& output,
+                          const std::string& transcript) {
+  std::ostringstream console, errors;
   open_allocation_budget(SIZE_MAX, allowed);
   try {
-    Database db("Adatbazisom", console, errors);
-    db.set_file(input);
-    db.fill_table();
-    db.print();
-    db.fill_Graph();
-    db.datalog();
-    saving = true;
-    db.print_to_file(output);
+    Database db(console_text::kDatabaseName, console, errors);
+    run_passes(db, input, output);
   } catch (const BudgetExceeded&) {
     close_allocation_budget();
     // A console that could not grow lost the message along with the rest.
-    const bool told = console.bad() || !saving || ends_with(console.str(), "Some error in print_to_file");
+    const bool told = console.bad() || console.str() != transcript ||
+                      ends_with(console.str(), console_text::kSaveFailed);
     return told ? Outcome::failed : Outcome::wrong;
   }
   // A failure swallowed on the way, by a stream, still counts as one.
@@ -52,8 +58,9 @@ Outcome run_failing_after(std::size_t allowed, const std::string& input, const s
 // Fails each allocation of a run of `input` in turn; false (with the reason
 // told) when one of them was not left cleanly.
 bool fail_every_allocation(const std::string& input, const std::string& output) {
+  const std::string transcript = whole_transcript(input, output);
   std::size_t allowed = 0;
-  for (Outcome outcome; (outcome = run_failing_after(allowed, input, output)) != Outcome::completed;
+  for (Outcome outcome; (outcome = run_failing_after(allowed, input, output, transcript)) != Outcome::completed;
        ++allowed) {
     if (outcome == Outcome::wrong) {
       std::fprintf(stderr, "%s: allocation %zu failed while saving without 'Some error in print_to_file'\n",

@@ -1,5 +1,5 @@
-// The whole program on the fuzzer's bytes: they become the input file, every
-// pass runs in the order of a real run, and then the run is checked against
+// The whole program on the fuzzer's bytes: they become the input file, the
+// program runs through the entry point's run function, and then the run is checked against
 // what must hold for any input:
 // - the exit status is 0 or 1, and 1 exactly when an error was reported;
 // - every diagnostic is one line naming the input (and a line of it);
@@ -26,17 +26,15 @@
 #include <vector>
 
 #include "allocation_budget.h"
+#include "app/run.h"
 #include "database/database.h"
+#include "text/console_texts.h"
 #include "text/line_reader.h"
 
 namespace {
 
 // Work allowed for one input, both runs together (see allocation_budget.h).
 constexpr std::size_t kBudgetBytes = std::size_t{32} << 20;
-
-const char kDumpStart[] = "\n ###---- ADATBAZIS KIIRASA ----###\n";
-const char kDumpEnd[] = "\n ###---- ----------------- ----###\n";
-const char kReport[] = "\nAz ujjonan letrejott adat tablak: \n";
 
 // Aborts with the broken rule. A run over its budget was cut short somewhere,
 // so what it broke is no finding: the input is set aside instead.
@@ -100,32 +98,37 @@ int line_count(std::string_view bytes) {
   return lines + (!bytes.empty() && bytes.back() != '\n');
 }
 
-// One run of the program, as main runs it, with the console and the
-// diagnostics kept in memory.
+// The stored tables as loading alone makes them, and what it reported.
+struct LoadAlone {
+  std::ostringstream console, errors;
+  Database db{console_text::kDatabaseName, console, errors};
+  explicit LoadAlone(const std::string& input) {
+    db.set_file(input);
+    db.fill_table();
+  }
+};
+
+// One run of the program through the run function of the entry point, with
+// the console and the diagnostics kept in memory, beside a load of the same
+// input on its own.
 struct Run {
   std::ostringstream console, errors;
-  Database db{"Adatbazisom", console, errors};
+  Database db{console_text::kDatabaseName, console, errors};
   std::string load_errors;          // what loading the tables reported
-  std::vector<std::string> loaded;  // each stored table's saved form right after loading
+  std::vector<std::string> loaded;  // each stored table's saved form after loading
   std::string dump;                 // what the console dump must be
   int status = 0;
 
   void execute(const std::string& input, const std::string& output) {
-    console << db.get_name() << '\n';
-    db.set_file(input);
-    db.fill_table();
-    load_errors = errors.str();
-    dump = kDumpStart;
-    for (const auto& table : db.get_tables()) {
+    const LoadAlone alone(input);
+    load_errors = alone.errors.str();
+    dump = console_text::kDumpStart;
+    for (const auto& table : alone.db.get_tables()) {
       loaded.push_back(saved_form(*table));
       dump += printed_form(*table);
     }
-    dump += kDumpEnd;
-    db.print();
-    db.fill_Graph();
-    db.datalog();
-    db.print_to_file(output);
-    status = db.exit_status();
+    dump += console_text::kDumpEnd;
+    status = run_passes(db, input, output);
   }
 };
 
@@ -164,19 +167,19 @@ void check_diagnostics(const Run& run, const std::string& path, int lines) {
 void check_tables(const Run& run) {
   const auto& tables = run.db.get_tables();
   const std::string errors = run.errors.str();
-  std::string report = kReport;
+  std::string report = console_text::kDerivedTables;
   for (size_t k = 0; k < tables.size(); ++k) {
     const Matrix& grid = tables[k]->get_matrix();
     if (k < run.loaded.size()) {
       if (saved_form(*tables[k]) != run.loaded[k])
         fail("stored table '" + tables[k]->get_name() + "' changed", errors);
       // Every data line the loader kept is a row that every reader sees.
-      if (std::max(grid.used_rows(), 1) != std::max(grid.stored_rows(), 1)) {
+      if (std::max(grid.visible_end(), 1) != std::max(grid.stored_end(), 1)) {
         fail("stored table '" + tables[k]->get_name() + "' hides some of its rows", errors);
       }
       continue;
     }
-    const int32_t used = grid.used_rows();
+    const int32_t used = grid.visible_end();
     for (int32_t i = 2; i < used; ++i) {
       if (grid.get(i, 0) < grid.get(i - 1, 0))
         fail("derived table '" + tables[k]->get_name() + "' is not sorted", errors);
@@ -184,7 +187,9 @@ void check_tables(const Run& run) {
     report += printed_form(*tables[k]);
   }
   const std::string console = run.console.str();
-  if (console.compare(0, 12, "Adatbazisom\n") != 0 || console.compare(12, run.dump.size(), run.dump) != 0) {
+  const std::string name_line = std::string(console_text::kDatabaseName) + '\n';
+  if (console.compare(0, name_line.size(), name_line) != 0 ||
+      console.compare(name_line.size(), run.dump.size(), run.dump) != 0) {
     fail("the console does not start with the name and the dump of the stored tables", errors);
   }
   if (console.size() < report.size() ||
@@ -220,7 +225,7 @@ void check_output_layout(const std::string& output, const std::vector<std::strin
       fail("the header of table '" + table->get_name() + "' does not read back", errors);
     }
     const size_t width = cell_count(header.substr(open + 1, header.find(')', open) - open)) - 1;
-    const int32_t used = table->get_matrix().used_rows();
+    const int32_t used = table->get_matrix().visible_end();
     for (int32_t row = 1; row < used; ++row) {
       const std::string line = reader.next();
       if (line.empty() || line[0] == ',' || line[0] == ')' || cell_count(line) != width) {

@@ -1,5 +1,8 @@
 #include "database/database.h"
 
+#include "database/messages.h"
+#include "text/console_texts.h"
+
 Database::Database(std::string name, std::ostream& console, std::ostream& errors)
     : name(std::move(name)), console(console), diagnostics(console, errors) {}
 
@@ -18,22 +21,34 @@ void Database::add_table(std::unique_ptr<Table> table) {
   tables.push_back(std::move(table));
 }
 
-// Opens the input for one pass; on failure writes the pass's console message
+// Opens the input for one pass; on failure writes the pass's console text
 // and reports the reason once.
-bool Database::open_input(const char* console_message) {
+bool Database::open_input(const char* console_text) {
   if (in.open(file_name)) return true;
-  console << console_message;
-  diagnostics.file_error(file_name, "cannot open input file", in.error());
+  if (console_text) console << console_text;
+  diagnostics.file_error(file_name, message::cannot_open_input(), in.error());
   return false;
 }
 
+std::optional<std::vector<std::string>> Database::read_rule_section(const char* console_text) {
+  if (!open_input(console_text)) {
+    in.close();
+    return std::nullopt;
+  }
+  std::vector<std::string> lines;
+  for (std::string line = in.next(); !line.empty(); line = in.next()) lines.push_back(std::move(line));
+  if (in.read_failed()) diagnostics.file_error(file_name, message::cannot_read_input(), in.error());
+  in.close();
+  return lines;
+}
+
 void Database::print() {
-  console << "\n ###---- ADATBAZIS KIIRASA ----###\n";
+  console << console_text::kDumpStart;
   for (const auto& table : tables) {
     console << '\n';
     table->print(console);
     console << '\n';
     console.flush();
   }
-  console << "\n ###---- ----------------- ----###\n";
+  console << console_text::kDumpEnd;
 }

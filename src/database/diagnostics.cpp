@@ -1,9 +1,5 @@
 #include "database/diagnostics.h"
 
-std::string count_of(int64_t count, const std::string& noun) {
-  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
-
 void Diagnostics::emit(const std::string& location, const char* kind,
                        const std::string& message) {
   console.flush();

@@ -9,9 +9,6 @@
 #include <set>
 #include <string>
 
-// "1 column", "2 columns": a count with its noun, for messages.
-std::string count_of(int64_t count, const std::string& noun);
-
 class Diagnostics {
  public:
   Diagnostics(std::ostream& console, std::ostream& errors) : console(console), errors(errors) {}

@@ -8,28 +8,25 @@
 #include <cstring>
 
 #include "database/database.h"
+#include "database/messages.h"
+#include "text/console_texts.h"
 
 namespace {
 
+// A header line cut into its table name and column names, or the reason the
+// line is no header.
 struct Header {
   std::string table_name;
   std::vector<std::string> columns;
+  std::string problem;  // empty for a header
 };
 
-// Cuts a header line into its table name and column names; the problem, if
-// any, is the reason the line is no header.
-std::optional<Header> read_header(const std::string& line, std::string& problem) {
+Header read_header(const std::string& line) {
   const size_t open = line.find('(');
-  if (open == std::string::npos) {
-    problem = "table header has no '('; the table is skipped";
-    return std::nullopt;
-  }
+  if (open == std::string::npos) return {{}, {}, message::header_without_open_paren()};
   const size_t close = line.find(')', open);
-  if (close == std::string::npos) {
-    problem = "table header has no ')' after its '('; the table is skipped";
-    return std::nullopt;
-  }
-  Header header{line.substr(0, open), {}};
+  if (close == std::string::npos) return {{}, {}, message::header_without_close_paren()};
+  Header header{line.substr(0, open), {}, {}};
   size_t pos = open + 1;
   for (;;) {
     const size_t comma = std::min(line.find(',', pos), close);
@@ -90,38 +87,34 @@ void read_cells(std::string_view line, std::vector<std::string_view>& cells) {
   }
 }
 
-}  // namespace
+// Loads the tables of one pass over the table section into the database.
+struct TableLoader {
+  LineReader& in;
+  Diagnostics& diagnostics;
+  Database& db;
 
-void Database::fill_table() {
-  if (!open_input("\nFile Open Faild in fill_table!\n")) return;
-  while (!in.next_view().empty()) {
-  }
-  for (std::string line = in.next(); !in.at_end() || !line.empty(); line = in.next()) {
-    if (line.empty()) continue;  // extra empty lines between tables
-    load_table(line);
-  }
-  if (in.read_failed()) diagnostics.file_error(file_name, "cannot read input file", in.error());
-  in.close();
-}
+  void load_table(const std::string& header_line);
+  void skip_table();
+  void skip_hidden_rows(const std::string& table_name);
+  bool fit_data_line(std::vector<std::string_view>& cells, int32_t width, const std::string& table_name);
+};
 
 // Loads one table from its header line and the data lines after it.
-void Database::load_table(const std::string& header_line) {
-  std::string problem;
-  std::optional<Header> header = read_header(header_line, problem);
-  if (!header) {
-    diagnostics.error(in.line_number(), problem);
-    while (!in.next_view().empty()) {
-    }
+void TableLoader::load_table(const std::string& header_line) {
+  Header header = read_header(header_line);
+  if (!header.problem.empty()) {
+    diagnostics.error(in.line_number(), header.problem);
+    skip_table();
     return;
   }
-  auto table = std::make_unique<Table>(header->table_name);
+  auto table = std::make_unique<Table>(header.table_name);
   Matrix& grid = table->get_matrix();
-  const auto width = static_cast<int32_t>(header->columns.size());
+  const auto width = static_cast<int32_t>(header.columns.size());
   grid.set_size(1000, width);
-  grid.put_row(0, std::move(header->columns));
+  grid.put_row(0, std::move(header.columns));
   if (grid.get(0, 0).empty()) {
     skip_hidden_rows(table->get_name());
-    add_table(std::move(table));
+    db.add_table(std::move(table));
     return;
   }
   int32_t row = 1;
@@ -136,39 +129,55 @@ void Database::load_table(const std::string& header_line) {
     grid.ensure_rows(row + 1);
     grid.put_row(row++, cells);
   }
-  add_table(std::move(table));
+  db.add_table(std::move(table));
 }
 
-// A table whose first column has no name ends before its first row, so its
-// data lines could never be seen: they are reported once and skipped.
-void Database::skip_hidden_rows(const std::string& table_name) {
-  if (in.next_view().empty()) return;
-  diagnostics.error(in.line_number(), "the first column of table '" + table_name +
-                                          "' has no name, which hides every row; its data lines are skipped");
+// Reads past the lines up to the next empty one.
+void TableLoader::skip_table() {
   while (!in.next_view().empty()) {
   }
 }
 
+// A table whose first column has no name ends before its first row, so its
+// data lines could never be seen: they are reported once and skipped.
+void TableLoader::skip_hidden_rows(const std::string& table_name) {
+  if (in.next_view().empty()) return;
+  diagnostics.error(in.line_number(), message::first_column_unnamed(table_name));
+  skip_table();
+}
+
 // Pads or trims a data line's cells to the table's width; false (with the
 // reason reported) when the line cannot be stored.
-bool Database::fit_data_line(std::vector<std::string_view>& cells, int32_t width,
-                             const std::string& table_name) {
+bool TableLoader::fit_data_line(std::vector<std::string_view>& cells, int32_t width,
+                                const std::string& table_name) {
   if (cells[0].empty()) {
-    diagnostics.error(in.line_number(), "data line starts with an empty cell; the line is skipped");
+    diagnostics.error(in.line_number(), message::data_line_starts_empty());
     return false;
   }
   const auto count = static_cast<int32_t>(cells.size());
   if (count > width) {
     const bool extras_empty = std::all_of(cells.begin() + width, cells.end(),
                                           [](std::string_view cell) { return cell.empty(); });
-    const std::string shape = "data line has " + count_of(count, "cell") + " but table '" +
-                              table_name + "' has " + count_of(width, "column");
     if (!extras_empty) {
-      diagnostics.error(in.line_number(), shape + "; the line is skipped");
+      diagnostics.error(in.line_number(), message::data_line_too_wide(count, table_name, width));
       return false;
     }
-    diagnostics.warning(in.line_number(), shape + "; the empty cells after the last column are dropped");
+    diagnostics.warning(in.line_number(), message::data_line_empty_extras_dropped(count, table_name, width));
   }
   cells.resize(static_cast<size_t>(width));
   return true;
+}
+
+}  // namespace
+
+void Database::fill_table() {
+  if (!open_input(console_text::kOpenFailedLoading)) return;
+  TableLoader loader{in, diagnostics, *this};
+  loader.skip_table();  // the rule section
+  for (std::string line = in.next(); !in.at_end() || !line.empty(); line = in.next()) {
+    if (line.empty()) continue;  // extra empty lines between tables
+    loader.load_table(line);
+  }
+  if (in.read_failed()) diagnostics.file_error(file_name, message::cannot_read_input(), in.error());
+  in.close();
 }

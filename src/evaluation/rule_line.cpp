@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "database/messages.h"
 #include "text/scanning.h"
 
 namespace {
@@ -18,29 +19,29 @@ std::string text_before(const std::string& text, char stop) {
 std::string binding_problem(const std::string& item) {
   const Comparison binding = read_comparison(item);
   if (binding.op != Operator::equal || binding.number == 0) return {};
-  if (binding.column.empty()) return "binding '" + item + "' has no variable before its '='";
+  if (binding.column.empty()) return message::binding_without_variable(item);
   if ((binding.column + binding.value).find_first_of(",)") != std::string::npos) {
-    return "binding '" + item + "' holds ',' or ')', which no column name or cell can hold";
+    return message::binding_with_delimiter(item);
   }
   return {};
 }
 
 // Why a body item cannot stand in a rule, or an empty string.
 std::string item_problem(const std::string& item) {
-  if (item.empty()) return "empty body item (a doubled, leading or trailing ',')";
+  if (item.empty()) return message::empty_item();
   if (!is_table_atom(item)) return binding_problem(item);
-  if (item.find('(') == std::string::npos) return "body item '" + item + "' ends in ')' but has no '('";
+  if (item.find('(') == std::string::npos) return message::item_without_open_paren(item);
   const std::vector<std::string> terms = atom_terms(item);
   if (std::any_of(terms.begin(), terms.end(), [](const std::string& t) { return t.empty(); })) {
-    return "empty term in body atom '" + item + "'";
+    return message::empty_term(item);
   }
   return {};
 }
 
 std::string head_problem(const std::string& head) {
   const size_t open = head.find('(');
-  if (open == std::string::npos) return "rule head '" + head + "' has no '('";
-  if (head.find(')', open) == std::string::npos) return "rule head '" + head + "' has no ')'";
+  if (open == std::string::npos) return message::head_without_open_paren(head);
+  if (head.find(')', open) == std::string::npos) return message::head_without_close_paren(head);
   return {};
 }
 
@@ -57,9 +58,9 @@ std::vector<std::string> cut_items(const std::string& body) {
 }
 
 std::string line_problem(const RuleLine& rule, const std::string& body) {
-  if (rule.text.find("<-") == std::string::npos) return "rule line has no '<-'";
+  if (rule.text.find("<-") == std::string::npos) return message::no_arrow();
   if (std::string problem = head_problem(rule.head); !problem.empty()) return problem;
-  if (body.empty()) return "rule has an empty body";
+  if (body.empty()) return message::empty_body();
   for (const std::string& item : rule.items) {
     if (std::string problem = item_problem(item); !problem.empty()) return problem;
   }
@@ -93,7 +94,9 @@ RuleLine read_rule_line(std::string text, int line) {
   const std::string body =
       arrow == std::string::npos ? std::string() : text_before(rule.text.substr(arrow + 2), '#');
   if (!body.empty()) rule.items = cut_items(body);
-  rule.problem = line_problem(rule, body);
+  if (std::string problem = line_problem(rule, body); !problem.empty()) {
+    rule.problem = message::rule_skipped(problem);
+  }
   return rule;
 }
 
@@ -124,9 +127,9 @@ std::vector<std::string> rule_line_warnings(const RuleLine& rule) {
     if (is_table_atom(item)) continue;
     const Comparison comparison = read_comparison(item);
     if (comparison.op == Operator::none) {
-      warnings.push_back("body item '" + item + "' is no table atom and has no operator; it has no effect");
+      warnings.push_back(message::item_without_operator(item));
     } else if (comparison.op == Operator::equal && comparison.number == 0) {
-      warnings.push_back("'" + item + "' binds nothing: its right side does not read as a nonzero integer");
+      warnings.push_back(message::binding_binds_nothing(item));
     }
   }
   return warnings;

@@ -1,7 +1,8 @@
 // One line of the rule section, cut into its pieces once, so that the graph
 // builder and the driver read every line alike: head, key (the line up to its
 // first ")"), table name and body items. A line outside the rule syntax keeps
-// the reason in `problem` and is skipped by every reader.
+// the whole sentence that reports it in `problem` and is skipped by every
+// reader.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@ struct RuleLine {
   std::string key;         // up to and including the line's first ")"
   std::string table_name;  // the head before its first "("
   std::vector<std::string> items;
-  std::string problem;     // empty for a rule
+  std::string problem;     // why the line is skipped; empty for a rule
 
   bool is_rule() const { return problem.empty(); }
   // Whether the head holds text after its first ")", so that it differs from

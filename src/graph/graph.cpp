@@ -13,6 +13,18 @@ void Graph::add_node(std::string name, int32_t number) {
   free_nodes.emplace(raw->sequence, raw);
 }
 
+void Graph::add_rule(const std::string& head, const std::vector<std::string>& atoms) {
+  add_missing_node(head);
+  for (const std::string& atom : atoms) {
+    add_missing_node(atom);
+    add_edge(atom, head);
+  }
+}
+
+void Graph::add_missing_node(const std::string& name) {
+  if (!has_node(name)) add_node(name, next_number++);
+}
+
 Graph::Node* Graph::find(const std::string& name) const {
   auto found = by_name.find(name);
   return found == by_name.end() ? nullptr : found->second.front();

@@ -26,7 +26,7 @@ struct Built {
 
 }  // namespace
 
-TEST(GraphBuilder, NumbersNodesInCreationOrderWithEdgesToTheHeads) {
+TEST(GraphPass, NumbersNodesInCreationOrderWithEdgesToTheHeads) {
   TempFile input("builder.txt", "a(X)<-b(X)\nc(X)<-a(X),d(X)\n\nb(v)\n1\n");
   Built built(input);
   EXPECT_EQ(built.db.get_graph().node_names(), (std::vector<std::string>{"a(X)", "b(X)", "c(X)", "d(X)"}));
@@ -36,7 +36,7 @@ TEST(GraphBuilder, NumbersNodesInCreationOrderWithEdgesToTheHeads) {
   EXPECT_EQ(built.node_summary("d(X)"), "4 -> c(X)");
 }
 
-TEST(GraphBuilder, SharedHeadsRepeatedAtomsSelfEdgesAndSkippedItems) {
+TEST(GraphPass, SharedHeadsRepeatedAtomsSelfEdgesAndSkippedItems) {
   TempFile input("builder2.txt", "p(X)<-q(X),q(X),X>1\np(X)<-p(X),r(X) ,s(X)\n   \nbad line\n\n");
   Built built(input);
   EXPECT_EQ(built.db.get_graph().node_names(), (std::vector<std::string>{"p(X)", "q(X)", "s(X)"}));
@@ -52,7 +52,7 @@ TEST(GraphBuilder, SharedHeadsRepeatedAtomsSelfEdgesAndSkippedItems) {
             in + ":4: error: rule line has no '<-'; the line is skipped\n");
 }
 
-TEST(GraphBuilder, AnUnreadableInputLeavesTheGraphEmpty) {
+TEST(GraphPass, AnUnreadableInputLeavesTheGraphEmpty) {
   std::ostringstream console, errors;
   Database db("Adatbazisom", console, errors);
   db.set_file("/nonexistent/datalog.txt");

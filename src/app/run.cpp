@@ -1,0 +1,54 @@
+#include "app/run.h"
+
+#include <exception>
+
+#include "app/command_line.h"
+#include "database/messages.h"
+#include "text/console_texts.h"
+
+int run_passes(Database& db, const std::string& input, const std::string& output) {
+  std::ostream& console = db.get_console();
+  console << db.get_name() << '\n';
+  console.flush();
+  db.set_file(input);
+  db.fill_table();
+  db.print();
+  db.fill_Graph();
+  db.datalog();
+  db.print_to_file(output);
+  console.flush();
+  return db.exit_status();
+}
+
+namespace {
+
+int run_database(const CommandLine& command, std::ostream& console, std::ostream& errors) {
+  try {
+    Database db(console_text::kDatabaseName, console, errors);
+    return run_passes(db, command.input, command.output);
+  } catch (const std::exception& failure) {
+    console.flush();
+    errors << message::internal_failure(failure.what()) << '\n';
+  }
+  return 1;
+}
+
+}  // namespace
+
+int run_program(const std::vector<std::string>& arguments, std::ostream& console, std::ostream& errors) {
+  const CommandLine command = read_command_line(arguments);
+  switch (command.action) {
+    case CommandLine::Action::help:
+      console << help_text();
+      return 0;
+    case CommandLine::Action::version:
+      console << "datalog " << DATALOG_VERSION << '\n';
+      return 0;
+    case CommandLine::Action::usage_error:
+      errors << message::usage() << '\n';
+      return 2;
+    case CommandLine::Action::run:
+      break;
+  }
+  return run_database(command, console, errors);
+}

@@ -1,0 +1,20 @@
+// A whole run of the program: the database named after the console's first
+// line, every pass once and in order, and the exit status. The entry point and
+// the fuzz target both run the program through here, so they cannot drift.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "database/database.h"
+
+// Runs every pass over `input` into `output` on `db`, an empty database
+// whose streams take the transcript and the diagnostics; returns the exit
+// status.
+int run_passes(Database& db, const std::string& input, const std::string& output);
+
+// What the command line `arguments` (without the program's name) asks for,
+// with the transcript on `console` and diagnostics on `errors`; returns the
+// exit status.
+int run_program(const std::vector<std::string>& arguments, std::ostream& console, std::ostream& errors);

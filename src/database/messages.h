@@ -1,0 +1,63 @@
+// The wording of every diagnostic, in the order of the passes that report
+// them: the command line, files, loading, rule lines, evaluation. Each
+// function returns one whole sentence; the Diagnostics class adds the place
+// ("INPUT:LINE:") and the kind, so a message never repeats either.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace message {
+
+// "1 column", "2 columns": a count with its noun.
+std::string count_of(int64_t count, const std::string& noun);
+
+// The command line.
+std::string usage();
+std::string internal_failure(const std::string& what);
+
+// Files; each is followed by the operating system's reason.
+std::string cannot_open_input();
+std::string cannot_read_input();
+std::string cannot_create_output();
+std::string cannot_write_output();
+std::string evaluation_needs_input_again();
+
+// Loading the stored tables.
+std::string header_without_open_paren();
+std::string header_without_close_paren();
+std::string first_column_unnamed(const std::string& table);
+std::string data_line_starts_empty();
+std::string data_line_too_wide(int64_t cells, const std::string& table, int64_t columns);
+std::string data_line_empty_extras_dropped(int64_t cells, const std::string& table, int64_t columns);
+
+// Rule lines that are skipped.
+std::string rule_skipped(const std::string& problem);
+std::string no_arrow();
+std::string head_without_open_paren(const std::string& head);
+std::string head_without_close_paren(const std::string& head);
+std::string empty_body();
+std::string empty_item();
+std::string item_without_open_paren(const std::string& item);
+std::string empty_term(const std::string& atom);
+std::string binding_without_variable(const std::string& item);
+std::string binding_with_delimiter(const std::string& item);
+
+// Rule lines that run, but perhaps not as meant.
+std::string item_without_operator(const std::string& item);
+std::string binding_binds_nothing(const std::string& item);
+std::string head_differs_from_key(const std::string& head, const std::string& key, bool key_is_node);
+std::string head_names_stored_table(const std::string& table);
+std::string atom_unlike_head(const std::string& atom, const std::string& table, const std::string& head);
+
+// Evaluating a rule.
+std::string missing_table(const std::string& table, const std::string& atom);
+std::string too_many_terms(const std::string& atom, int64_t terms, const std::string& table, int64_t columns);
+std::string no_rows_to_take();
+std::string head_names_no_column(const std::string& head);
+std::string rows_cut_off(int64_t row, const std::string& table, int64_t rows_after);
+std::string result_names_stored_table(const std::string& table);
+std::string merge_width_differs(const std::string& rule, int64_t got, const std::string& table, int64_t have);
+std::string cycle(const std::string& atoms);
+
+}  // namespace message
