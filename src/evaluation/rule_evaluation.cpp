@@ -17,53 +17,32 @@ Table binding_table(const std::string& column, const std::string& value) {
   return binding;
 }
 
-Table apply_comparison(const Table& table, int32_t column, const Comparison& comparison) {
-  switch (comparison.op) {
-    case Operator::less: return table.select_less(column, comparison.number);
-    case Operator::less_equal: return table.select_less_equal(column, comparison.number);
-    case Operator::bigger: return table.select_bigger(column, comparison.number);
-    case Operator::bigger_equal: return table.select_bigger_equal(column, comparison.number);
-    default: return table;
+IntegerTest::Kind test_kind(Operator op) {
+  switch (op) {
+    case Operator::less: return IntegerTest::Kind::less;
+    case Operator::less_equal: return IntegerTest::Kind::less_equal;
+    case Operator::bigger: return IntegerTest::Kind::bigger;
+    default: return IntegerTest::Kind::bigger_equal;
   }
 }
 
-bool passes(int32_t value, const Comparison& comparison) {
-  switch (comparison.op) {
-    case Operator::less: return value < comparison.number;
-    case Operator::less_equal: return value <= comparison.number;
-    case Operator::bigger: return value > comparison.number;
-    case Operator::bigger_equal: return value >= comparison.number;
-    default: return true;
-  }
-}
-
-// Whether the comparison keeps every stored row below the header. A selection
-// tests exactly those rows and lists the passing ones in order, so it would
-// then only rename the table.
-bool keeps_every_row(const Matrix& grid, int32_t column, const Comparison& comparison) {
-  const int32_t end = grid.stored_end();
-  for (int32_t r = 1; r < end; ++r) {
-    if (!passes(read_integer(grid.get(r, column)), comparison)) return false;
-  }
-  return true;
-}
-
-// Filters every column named like the comparison's left side, in every table.
-// A working table keeps its name: no one sees it, and a suffix per selection
-// would make a long body's names grow with every comparison. Selections that
-// would keep every row are left out, so that a body of many atoms and many
-// comparisons costs a scan of the rows per pair, and a table that is not
-// filtered keeps reading its rows without a list.
-void filter_tables(std::vector<Table>& tables, const Comparison& comparison) {
+// Filters every column named like a comparison's left side, in every table,
+// by the comparisons (of the four orders) that follow each other in the
+// body, in one pass per table. A working table keeps its name: no one sees
+// it, and a suffix per selection would make a long body's names grow with
+// every comparison. A table whose every row passes stays as it is, so that it
+// keeps reading its rows without a list.
+void filter_tables(std::vector<Table>& tables, const std::vector<Comparison>& comparisons) {
   for (Table& table : tables) {
-    for (int32_t j = 0; j < table.get_matrix().get_y(); ++j) {
-      if (table.get_matrix().get(0, j) == comparison.column &&
-          !keeps_every_row(table.get_matrix(), j, comparison)) {
-        Table filtered = apply_comparison(table, j, comparison);
-        filtered.set_name(table.get_name());
-        table = std::move(filtered);
+    std::vector<IntegerTest> tests;
+    for (const Comparison& comparison : comparisons) {
+      for (int32_t j = 0; j < table.get_matrix().get_y(); ++j) {
+        if (table.get_matrix().get(0, j) == comparison.column) {
+          tests.push_back({j, test_kind(comparison.op), comparison.number});
+        }
       }
     }
+    if (!tests.empty()) table = table.select_integers(tests);
   }
 }
 
@@ -177,19 +156,24 @@ std::optional<Table> join_and_project(Diagnostics& diagnostics, const RuleLine& 
 }
 
 // Adds the rule's comparisons and bindings, left to right: a binding adds its
-// one-row table, a comparison filters the tables gathered so far.
+// one-row table, a comparison filters the tables gathered so far. Filters
+// commute, so the comparisons between two bindings filter together.
 void apply_comparisons(std::ostream& console, const RuleLine& rule, std::vector<Table>& tables) {
+  std::vector<Comparison> pending;
   for (const std::string& item : rule.items) {
     if (is_table_atom(item)) continue;
-    const Comparison comparison = read_comparison(item);
+    Comparison comparison = read_comparison(item);
     if (comparison.op == Operator::equal) {
+      filter_tables(tables, pending);
+      pending.clear();
       if (comparison.number != 0) tables.push_back(binding_table(comparison.column, comparison.value));
     } else if (comparison.op == Operator::none) {
       console << console_text::kNoOperator;
     } else {
-      filter_tables(tables, comparison);
+      pending.push_back(std::move(comparison));
     }
   }
+  filter_tables(tables, pending);
 }
 
 }  // namespace

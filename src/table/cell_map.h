@@ -29,6 +29,8 @@ class CellMap {
 
   // Whether the data rows are found through a list of store rows.
   bool lists_rows() const { return rows != nullptr; }
+  // The store row of each data row from 1 on, or null for the identity.
+  const int32_t* row_list() const { return rows ? rows->data() : nullptr; }
 
   // The map whose data row k + 1 is data row picked[k] of this one.
   CellMap with_rows(const std::vector<int32_t>& picked) const;

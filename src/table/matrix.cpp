@@ -63,6 +63,12 @@ void Matrix::truncate_rows(int32_t rows) {
   if (cells && cells.use_count() == 1 && map.is_identity(y)) cells->truncate(data_cells());
 }
 
+IntegerColumn Matrix::integers(int32_t j) const {
+  if (stored_end() <= 1) return IntegerColumn(nullptr, nullptr);
+  check(0, j);
+  return IntegerColumn(cells->integers(map.column(static_cast<size_t>(j)), map.width()), map.row_list());
+}
+
 Cell& Matrix::at(int32_t i, int32_t j) {
   check(i, j);
   prepare_row(i);

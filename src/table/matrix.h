@@ -28,6 +28,22 @@
 #include "table/cell_map.h"
 #include "table/cell_store.h"
 
+// Column j of a grid's stored data rows read as integers (read_integer):
+// values[i] for data row i.
+class IntegerColumn {
+ public:
+  IntegerColumn(const int32_t* by_store_row, const int32_t* store_rows)
+      : by_store_row(by_store_row), store_rows(store_rows) {}
+  int32_t operator[](int32_t i) const {
+    const size_t k = static_cast<size_t>(i - 1);
+    return by_store_row[store_rows ? static_cast<size_t>(store_rows[k]) : k];
+  }
+
+ private:
+  const int32_t* by_store_row;
+  const int32_t* store_rows;  // null: data row i is store row i - 1
+};
+
 class Matrix {
  public:
   Matrix() = default;
@@ -65,6 +81,11 @@ class Matrix {
     check(i, j);
     return cell(i, j);
   }
+
+  // Column j of the stored data rows, [1, stored_end()), read as integers.
+  // The integers of a store are read once for every grid that shares it and
+  // kept until one of its cells changes.
+  IntegerColumn integers(int32_t j) const;
 
   // Where cell (i, j) of a stored data row lies in memory, else null: a
   // reader can start fetching a cell it will need soon.
@@ -154,6 +175,7 @@ class Matrix {
     } else {
       own_cells();
       if (i >= stored) store_through(i);
+      cells->forget_integers();
       forget_data_end();
     }
   }

@@ -12,6 +12,15 @@
 #include "table/matrix.h"
 #include "table/row_set.h"
 
+// A test of a column's cells read as integers: whether the integer is less
+// than, at most, bigger than or at least `value`.
+struct IntegerTest {
+  enum class Kind { less, less_equal, bigger, bigger_equal };
+  int32_t column;
+  Kind kind;
+  int32_t value;
+};
+
 class Table {
  public:
   Table() = default;
@@ -45,6 +54,10 @@ class Table {
   Table select_bigger(int32_t column, int32_t value) const;
   // ... is >= `value`.
   Table select_bigger_equal(int32_t column, int32_t value) const;
+  // The rows that pass every test, under this table's name: the selections
+  // of the tests one after the other in one pass. When every row passes,
+  // this table as it is, with no list of rows to read through.
+  Table select_integers(const std::vector<IntegerTest>& tests) const;
   // The visible rows, header included, cut down to `columns` in that order.
   Table project(std::vector<int32_t> columns) const;
   // The Cartesian product of the data rows of both tables.

@@ -125,6 +125,10 @@ TEST_F(Evaluation, ComparisonsTestEveryRowOfAWorkingTableHiddenOnesIncluded) {
       {"p(Y)<-q(1,Y),Y>=0,Y>6", {"Y", "7"}},
       {"p(Y)<-q(1,Y),Y<6", {"Y", "5"}},
       {"p(X)<-n(X),X>0,n(X),X>6,X<=9", {"X", "9"}},
+      {"p(X)<-n(X),X>4,X<9", {"X", "5"}},
+      {"p(X)<-X=5,X>3,X<4", {"X"}},
+      {"p(X,Y)<-n(X),X>4,Y=5,Y<6,X<9", {"X,Y", "5,5"}},
+      {"p(X,Y)<-n(X),Y=5,X<9,Y>5", {"X,Y"}},
   };
   for (const Case& c : cases) {
     const std::optional<Table> result = evaluate(c.rule);
