@@ -40,7 +40,7 @@ void Matrix::copy_to_own_store() {
   own->grow_to(data_cells());
   const CellMap identity(y);
   for (int32_t i = 1; i < stored; ++i) {
-    for (int32_t j = 0; j < y; ++j) (*own)[identity.index(i, j)] = cell(i, j);
+    for (int32_t j = 0; j < y; ++j) (*own)[identity.index(i, j)] = (*cells)[map.index(i, j)];
   }
   cells = std::move(own);
   map = identity;
@@ -100,6 +100,26 @@ void Matrix::copy_cells(int32_t i, int32_t j, const Matrix& from, int32_t src_ro
       target = std::string_view();
     }
   }
+}
+
+void Matrix::append_rows(int32_t at, const Matrix& from, const std::vector<int32_t>& rows, int32_t width) {
+  if (rows.empty()) return;
+  const int64_t last = int64_t{at} + static_cast<int64_t>(rows.size()) - 1;
+  if (at < 1 || stored > at || last >= x || width < 1 || width > y || width > from.y) guard_failed(at);
+  const bool data_rows_end_here = data_end() == at;
+  prepare_row(static_cast<int32_t>(last));
+  bool filled = true;
+  int32_t i = at;
+  for (int32_t row : rows) {
+    from.check(row, width - 1);
+    for (int32_t j = 0; j < width; ++j) {
+      const Cell* source = from.cell_if_stored(row, j);
+      if (source) stored_cell(i, j) = *source;
+    }
+    filled = filled && !stored_cell(i, 0).empty();
+    ++i;
+  }
+  if (data_rows_end_here && filled) known_data_end = i;
 }
 
 void Matrix::reorder_rows(const std::vector<int32_t>& order) {
@@ -183,7 +203,7 @@ void Matrix::for_visible_rows(int32_t first, Visit&& visit) const {
   const bool scattered = map.lists_rows();
   for (int32_t i = 1; i < end; ++i) {
     if (scattered) __builtin_prefetch(location(i + kAhead, 0));
-    read_data_row(i, row);
+    read_data_row(i, row.data(), row.size());
     if (row[0]->empty()) return;
     visit(row);
   }

@@ -54,8 +54,10 @@ class Matrix {
   int32_t get_y() const { return y; }
   // Store a dimension; the cells are rebuilt only by allocate().
   void set_x(int32_t rows) {
+    // The data rows end where they did while no stored row is cut off or
+    // brought back.
+    if ((stored < x ? stored : x) != (stored < rows ? stored : rows)) forget_data_end();
     x = rows;
-    forget_data_end();
   }
   void set_y(int32_t columns) {
     y = columns;
@@ -80,6 +82,32 @@ class Matrix {
   std::string_view get(int32_t i, int32_t j) const {
     check(i, j);
     return cell(i, j);
+  }
+
+  // Cell (i, j); an unstored row's cells are empty_cell(). Valid as long as
+  // the text that get() returns.
+  const Cell& cell_at(int32_t i, int32_t j) const {
+    check(i, j);
+    const Cell* stored_cell = cell_if_stored(i, j);
+    return stored_cell ? *stored_cell : empty_cell();
+  }
+  // Points row[0] to row[width - 1] at the cells of row i, read `width`
+  // cells wide: the cells of an unstored row, and those past the last
+  // column, are empty_cell(). The row is located once, not once per cell.
+  void read_row(int32_t i, const Cell** row, int32_t width) const {
+    if (!(0 <= i && i < x)) guard_failed(i);
+    const int32_t stored_width = i < stored ? (width < y ? width : y) : 0;
+    if (i == 0) {
+      for (int32_t j = 0; j < stored_width; ++j) row[j] = &header[static_cast<size_t>(j)];
+    } else if (stored_width > 0) {
+      read_data_row(i, row, static_cast<size_t>(stored_width));
+    }
+    for (int32_t j = stored_width; j < width; ++j) row[j] = &empty_cell();
+  }
+  // An empty cell, to read where a grid has none.
+  static const Cell& empty_cell() {
+    static const Cell empty;
+    return empty;
   }
 
   // Column j of the stored data rows, [1, stored_end()), read as integers.
@@ -124,6 +152,11 @@ class Matrix {
   // into row i from column j on.
   void copy_cells(int32_t i, int32_t j, const Matrix& from, int32_t src_row,
                   int32_t src_column, int32_t count);
+  // Rows at, at + 1, ... (at >= 1, none of them stored) become rows `rows`
+  // of `from`, each cut to its first `width` cells (at most either grid's
+  // width); their other cells are empty. Where the data rows ended at `at`,
+  // they take in the new rows that have a column-0 cell.
+  void append_rows(int32_t at, const Matrix& from, const std::vector<int32_t>& rows, int32_t width);
 
   // A grid of this capacity and width that shares these cells: this header,
   // then data rows `rows` (each from 1 to stored_end() - 1), in that order.
@@ -188,12 +221,12 @@ class Matrix {
   // row 0 or row 1 on (`first`).
   template <typename Visit>
   void for_visible_rows(int32_t first, Visit&& visit) const;
-  // Points `row` at the y cells of stored data row i, locating its store
-  // row once rather than once per cell.
-  void read_data_row(int32_t i, std::vector<const Cell*>& row) const {
+  // Points row[0] to row[width - 1] at the cells of stored data row i,
+  // locating its store row once rather than once per cell.
+  void read_data_row(int32_t i, const Cell** row, size_t width) const {
     const size_t start = map.row_start(i);
     const Cell* adjacent = cells->adjacent(start, map.width());
-    for (size_t j = 0; j < row.size(); ++j) {
+    for (size_t j = 0; j < width; ++j) {
       const size_t column = map.column(j);
       row[j] = adjacent ? &adjacent[column] : &(*cells)[start + column];
     }
