@@ -132,7 +132,37 @@ void report_rows_cut_off(Diagnostics& diagnostics, const RuleLine& rule, const T
   diagnostics.warning(rule.line, message::rows_cut_off(end, result.get_name(), stored - end - 1));
 }
 
-// Joins the working tables left to right and keeps the columns the head names.
+// The columns of a table with these column names that the head names.
+std::vector<int32_t> head_columns(const RuleLine& rule, const std::vector<std::string>& names) {
+  std::vector<int32_t> cols;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (contains(rule.head, names[i])) cols.push_back(static_cast<int32_t>(i));
+  }
+  return cols;
+}
+
+// Joins tables[k] to `ready` and drops the columns that neither the head nor
+// a later table names; column 0 stays, as it decides where the rows end.
+Table join_keeping_needed(const RuleLine& rule, const Table& ready, const std::vector<Table>& tables, size_t k) {
+  const std::vector<std::string> names = ready.join_columns(tables[k]);
+  // Without a name in column 0 the join shows no row, yet the next join
+  // takes them all; a projection would drop them.
+  if (ready.get_matrix().get_y() == 0 || names[0].empty()) return ready.join(tables[k]);
+  std::vector<int32_t> cols;
+  for (size_t i = 0; i < names.size(); ++i) {
+    bool needed = i == 0 || contains(rule.head, names[i]);
+    for (size_t later = k + 1; later < tables.size() && !needed; ++later) {
+      const Matrix& grid = tables[later].get_matrix();
+      for (int32_t j = 0; j < grid.get_y() && !needed; ++j) needed = grid.get(0, j) == names[i];
+    }
+    if (needed) cols.push_back(static_cast<int32_t>(i));
+  }
+  if (cols.size() == names.size()) return ready.join(tables[k]);
+  return ready.join_project(tables[k], cols);
+}
+
+// Joins the working tables left to right and keeps the columns the head
+// names; the last join writes only those.
 std::optional<Table> join_and_project(Diagnostics& diagnostics, const RuleLine& rule,
                                       std::vector<Table>& tables_of_rule) {
   if (tables_of_rule.empty()) {
@@ -140,16 +170,22 @@ std::optional<Table> join_and_project(Diagnostics& diagnostics, const RuleLine& 
     return std::nullopt;
   }
   Table ready = std::move(tables_of_rule.front());
-  for (size_t k = 1; k < tables_of_rule.size(); ++k) ready = ready.join(tables_of_rule[k]);
+  const size_t last = tables_of_rule.size() - 1;
+  for (size_t k = 1; k < last; ++k) ready = join_keeping_needed(rule, ready, tables_of_rule, k);
   std::vector<int32_t> cols;
-  for (int32_t i = 0; i < ready.get_matrix().get_y(); ++i) {
-    if (contains(rule.head, ready.get_matrix().get(0, i))) cols.push_back(i);
+  if (last > 0) {
+    cols = head_columns(rule, ready.join_columns(tables_of_rule[last]));
+    ready = cols.empty() ? ready.join(tables_of_rule[last]) : ready.join_project(tables_of_rule[last], cols);
+  } else {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < ready.get_matrix().get_y(); ++i) names.emplace_back(ready.get_matrix().get(0, i));
+    cols = head_columns(rule, names);
+    if (!cols.empty()) ready = ready.project(cols);
   }
   if (cols.empty()) {
     diagnostics.error(rule.line, message::head_names_no_column(rule.head));
     return std::nullopt;
   }
-  ready = ready.project(cols);
   ready.set_name(atom_name(rule.head));
   report_rows_cut_off(diagnostics, rule, ready);
   return ready;

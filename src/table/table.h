@@ -64,6 +64,11 @@ class Table {
   Table direct(const Table& other) const;
   // The natural join on equal column names; the product when none is shared.
   Table join(const Table& other) const;
+  // The column names of join(other), in order.
+  std::vector<std::string> join_columns(const Table& other) const;
+  // join(other).project(columns), without ever writing the columns that the
+  // projection drops.
+  Table join_project(const Table& other, const std::vector<int32_t>& columns) const;
   // This table's visible rows, then the rows of `other` that this one lacks.
   Table unio(const Table& other) const;
   // Becomes unio(other) in place, keeping its name; `rows` indexes this

@@ -40,6 +40,25 @@ TEST(JoinTest, MatchesTheRowLoopsOnRandomTables) {
   EXPECT_GT(joined_rows, 1000);
 }
 
+TEST(JoinTest, JoinThenProjectMatchesTheRowLoopsOnRandomTables) {
+  RandomTables random(13);
+  int32_t kept_rows = 0;
+  for (int round = 0; round < 6000; ++round) {
+    const Table left = random.table("p", 1 + random.below(3));
+    const Table right = round % 4 ? right_operand(random, left) : random.table("q", 1 + random.below(3));
+    const int32_t width = literal::join(left, right).get_matrix().get_y();
+    std::vector<int32_t> columns;
+    for (int32_t k = 1 + random.below(3); k > 0; --k) columns.push_back(random.below(width));
+    std::string trace = describe(left) + describe(right) + "columns";
+    for (int32_t c : columns) trace += " " + std::to_string(c);
+    SCOPED_TRACE(trace);
+    const Table result = left.join_project(right, columns);
+    ASSERT_TRUE(same_table(literal::project(literal::join(left, right), columns), result));
+    kept_rows += result.get_matrix().visible_end() - 1;
+  }
+  EXPECT_GT(kept_rows, 1000);
+}
+
 TEST(JoinTest, ProductMatchesTheRowLoopsOnRandomTables) {
   RandomTables random(11);
   for (int round = 0; round < 1000; ++round) {
