@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include <exception>
+#include <memory>
 
 #include "app/command_line.h"
 #include "database/messages.h"
@@ -22,10 +23,18 @@ int run_passes(Database& db, const std::string& input, const std::string& output
 
 namespace {
 
+// The database of the last run, which the process leaves for the operating
+// system to take back at its exit: freeing a large database cell by cell
+// costs more than a pass over it, and nothing would read it again.
+Database* left_at_exit = nullptr;
+
 int run_database(const CommandLine& command, std::ostream& console, std::ostream& errors) {
   try {
-    Database db(console_text::kDatabaseName, console, errors);
-    return run_passes(db, command.input, command.output);
+    auto db = std::make_unique<Database>(console_text::kDatabaseName, console, errors);
+    const int status = run_passes(*db, command.input, command.output);
+    delete left_at_exit;
+    left_at_exit = db.release();
+    return status;
   } catch (const std::exception& failure) {
     console.flush();
     errors << message::internal_failure(failure.what()) << '\n';
