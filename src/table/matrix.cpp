@@ -127,11 +127,16 @@ void Matrix::reorder_rows(const std::vector<int32_t>& order) {
   reordered->grow_to(order.size() * static_cast<size_t>(y));
   const bool movable = owns_cells();
   // The rows are gathered out of store order: each is fetched a few rows
-  // ahead, so the waits on memory overlap.
+  // ahead, so the waits on memory overlap. A view finds its rows through a
+  // list, whose entries are fetched twice as far ahead.
   constexpr size_t kAhead = 16;
+  const int32_t* store_rows = map.row_list();
   size_t k = 0;
   for (size_t n = 0; n < order.size(); ++n) {
     const int32_t row = order[n];
+    if (store_rows && n + 2 * kAhead < order.size() && order[n + 2 * kAhead] >= 1) {
+      __builtin_prefetch(&store_rows[order[n + 2 * kAhead] - 1]);
+    }
     if (n + kAhead < order.size()) {
       __builtin_prefetch(location(order[n + kAhead], 0));
       __builtin_prefetch(location(order[n + kAhead], y - 1));

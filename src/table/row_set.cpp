@@ -1,5 +1,6 @@
 #include "table/row_set.h"
 
+#include <algorithm>
 #include <bit>
 
 
@@ -13,6 +14,7 @@ void RowSet::rebuild() {
   count = 0;
   if (grid.get_y() == 0) return;
   const int32_t end = grid.stored_end();
+  grow_for(static_cast<size_t>(std::max(end - 1, 0)));
   for (int32_t i = 1; i < end; ++i) {
     if (!grid.get(i, 0).empty()) insert(i);
   }

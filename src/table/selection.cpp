@@ -37,7 +37,10 @@ struct Range {
       case IntegerTest::Kind::bigger_equal: low = std::max(low, value); break;
     }
   }
-  bool holds(int32_t n) const { return low <= n && n <= high; }
+  // One unsigned comparison: below `low`, n - low wraps past high - low.
+  bool holds(int32_t n) const {
+    return low <= high && static_cast<uint64_t>(n - low) <= static_cast<uint64_t>(high - low);
+  }
 };
 
 Range range_of(IntegerTest::Kind kind, int32_t value) {
@@ -70,10 +73,25 @@ std::vector<int32_t> rows_in_ranges(const Matrix& grid, const std::vector<Column
   for (const ColumnRange& r : ranges) columns.push_back(grid.integers(r.column));
   std::vector<int32_t> rows;
   const int32_t end = grid.stored_end();
-  for (int32_t i = 1; i < end; ++i) {
-    bool passes = true;
-    for (size_t c = 0; c < columns.size() && passes; ++c) passes = ranges[c].range.holds(columns[c][i]);
-    if (passes) rows.push_back(i);
+  if (columns.size() == 1) {
+    // The usual case, a band on one column, in a loop of its own.
+    // Every row is written and the count moves on past the passing ones:
+    // no branch to mispredict when about every other row passes.
+    const IntegerColumn& integers = columns[0];
+    const Range range = ranges[0].range;
+    rows.resize(static_cast<size_t>(std::max(end - 1, 0)));
+    size_t kept = 0;
+    for (int32_t i = 1; i < end; ++i) {
+      rows[kept] = i;
+      kept += range.holds(integers[i]);
+    }
+    rows.resize(kept);
+  } else {
+    for (int32_t i = 1; i < end; ++i) {
+      bool passes = true;
+      for (size_t c = 0; c < columns.size() && passes; ++c) passes = ranges[c].range.holds(columns[c][i]);
+      if (passes) rows.push_back(i);
+    }
   }
   all = static_cast<int64_t>(rows.size()) == std::max(end - 1, 0);
   return rows;

@@ -88,10 +88,8 @@ void sort_equal_prefixes(const Matrix& grid, SortKeys& keys) {
 }  // namespace
 
 void Table::sort_rows() {
-  // Rows are gathered in sorted order, out of store order: from a compact
-  // store of the grid's own, with no list of rows to look through, each
-  // costs one wait on memory, which the gather overlaps.
-  matrix.own_cells();
+  // Rows are gathered in sorted order, out of store order, straight from
+  // the store the grid reads (see reorder_rows): a view is not copied first.
   const int32_t end = matrix.data_end();
   SortKeys keys;
   keys.reserve(static_cast<size_t>(end - 1));
