@@ -107,19 +107,28 @@ void Matrix::append_rows(int32_t at, const Matrix& from, const std::vector<int32
   const int64_t last = int64_t{at} + static_cast<int64_t>(rows.size()) - 1;
   if (at < 1 || stored > at || last >= x || width < 1 || width > y || width > from.y) guard_failed(at);
   const bool data_rows_end_here = data_end() == at;
-  prepare_row(static_cast<int32_t>(last));
-  bool filled = true;
-  int32_t i = at;
-  for (int32_t row : rows) {
-    from.check(row, width - 1);
-    for (int32_t j = 0; j < width; ++j) {
-      const Cell* source = from.cell_if_stored(row, j);
-      if (source) stored_cell(i, j) = *source;
+  // The data rows of `from` are the rows with a column-0 cell.
+  const int32_t from_end = from.data_end();
+  const bool data_rows_only =
+      std::all_of(rows.begin(), rows.end(), [from_end](int32_t row) { return 1 <= row && row < from_end; });
+  const int32_t end = static_cast<int32_t>(last) + 1;
+  if (data_rows_only && cells && cells == from.cells && width == y && width == from.y && map.reads_like(from.map)) {
+    // A view of the store that `from` reads takes the rows over as they are.
+    map.append_rows(static_cast<size_t>(at - 1), from.map, rows);
+    stored = end;
+  } else {
+    prepare_row(end - 1);
+    int32_t i = at;
+    for (int32_t row : rows) {
+      from.check(row, width - 1);
+      for (int32_t j = 0; j < width; ++j) {
+        const Cell* source = from.cell_if_stored(row, j);
+        if (source) stored_cell(i, j) = *source;
+      }
+      ++i;
     }
-    filled = filled && !stored_cell(i, 0).empty();
-    ++i;
   }
-  if (data_rows_end_here && filled) known_data_end = i;
+  known_data_end = data_rows_end_here && data_rows_only ? end : -1;
 }
 
 void Matrix::reorder_rows(const std::vector<int32_t>& order) {
