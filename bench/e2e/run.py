@@ -166,6 +166,23 @@ def read_tables(path):
     return blocks[0], tables
 
 
+def derived_rows(path, stored_headers):
+    """The data lines of the tables that are not stored ones, read line by
+    line: at ten million rows the file is too large to split in memory."""
+    # The rule section comes first and ends at the first empty line.
+    count, header, derived = 0, b"", False
+    with open(path, "rb") as f:
+        for line in f:
+            if line == b"\n":
+                header = None
+            elif header is None:
+                header = line.rstrip(b"\n")
+                derived = header not in stored_headers
+            elif derived:
+                count += 1
+    return count
+
+
 def check_output(reference, path):
     """'same file' when the bytes are equal, the exact test since every
     engine writes the same layout and the same row order; otherwise says
@@ -264,11 +281,8 @@ def run_workload(workload, n, args, datalog, peers):
                 os.remove(out)
     result = {"workload": workload, "n": n, "rules": len(plan["rules"]),
               "output_bytes": os.path.getsize(reference)}
-    # The derived rows: those of the tables that follow the stored ones.
-    _, tables = read_tables(reference)
     stored_headers = {o["header"].encode() for o in plan["outputs"][:len(plan["stored"])]}
-    result["derived_rows"] = sum(len(rows) for h, t in tables.items() if h not in stored_headers
-                                 for rows in t)
+    result["derived_rows"] = derived_rows(reference, stored_headers)
     for name, runs in samples.items():
         result[name] = {"time": statistics.median(w for w, _, _ in runs),
                         "rss": statistics.median(r for _, r, _ in runs),

@@ -60,6 +60,11 @@ class Cell {
     return raw[kTag];
   }
 
+  // Starts fetching a long text from memory; a short one is the cell itself.
+  void prefetch_text() const noexcept {
+    if (on_heap()) __builtin_prefetch(heap_block());
+  }
+
   // Equal texts hash alike, whatever cells hold them.
   uint64_t hash() const noexcept;
 

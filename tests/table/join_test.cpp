@@ -163,3 +163,21 @@ TEST(JoinTest, GrowsTheCapacityToHoldEveryRow) {
 }
 
 }  // namespace
+
+// Many right rows of one key share a bucket of the index, where all but the
+// first of a key are known without comparing; the join still lists every
+// match in row order, and rows of other keys in the bucket are told apart.
+TEST(JoinTest, ManyRowsOfFewKeysMatchTheRowLoops) {
+  RandomTables random(17);
+  const std::vector<std::string> keys = {"k", "k", "k", "j", "a long key past the inline cell", "", "7"};
+  for (int round = 0; round < 200; ++round) {
+    Rows left_rows = {{"X", "K"}};
+    for (int i = 0; i < 12; ++i) left_rows.push_back({std::to_string(i), keys[random.below(7)]});
+    Rows right_rows = {{"K", "V"}};
+    for (int i = 0; i < 80; ++i) right_rows.push_back({keys[random.below(7)], std::to_string(i)});
+    const Table left = make_table("p", 20, left_rows);
+    const Table right = make_table("q", 100, right_rows);
+    SCOPED_TRACE(describe(left) + describe(right));
+    ASSERT_TRUE(same_table(literal::join(left, right), left.join(right)));
+  }
+}
