@@ -27,6 +27,8 @@ class CellMap {
     return !rows && columns.empty() && stride == static_cast<size_t>(width);
   }
 
+  // The store row that data row i (from 1) reads.
+  size_t store_row(int32_t i) const { return slot(i); }
   // Whether the data rows are found through a list of store rows.
   bool lists_rows() const { return rows != nullptr; }
   // The store row of each data row from 1 on, or null for the identity.

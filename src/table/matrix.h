@@ -172,6 +172,18 @@ class Matrix {
 
   // Whether the data rows are found through a list of store rows.
   bool lists_rows() const { return map.lists_rows(); }
+  // The store this grid reads its data rows from (null before it has one),
+  // the number of rows that store holds, and the store row that stored data
+  // row i reads.
+  const CellStore* store() const { return cells.get(); }
+  size_t store_rows() const { return cells && map.width() > 0 ? cells->size() / map.width() : 0; }
+  size_t store_row(int32_t i) const { return map.store_row(i); }
+  // Whether `other` reads this grid's store as this grid does: as wide, with
+  // rows of the same width and the same columns. Data rows of the two that
+  // read the same store row then hold the same cells.
+  bool reads_store_like(const Matrix& other) const {
+    return cells && cells == other.cells && y == other.y && map.reads_like(other.map);
+  }
   // Gives the grid a store of its own with the data rows in row order,
   // copying them unless it has one already.
   void own_cells() {

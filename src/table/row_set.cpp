@@ -12,6 +12,8 @@ RowSet::RowSet(const Matrix& grid)
 void RowSet::rebuild() {
   slots.assign(16, Slot{0, kEmpty});
   count = 0;
+  store_marks.clear();
+  marked_store = nullptr;
   if (grid.get_y() == 0) return;
   const int32_t end = grid.stored_end();
   grow_for(static_cast<size_t>(std::max(end - 1, 0)));
@@ -21,6 +23,7 @@ void RowSet::rebuild() {
 }
 
 void RowSet::insert(int32_t row, uint64_t hash) {
+  mark_store_row(row);
   // One slot per distinct row: equal rows would share one probe chain and
   // make every look-up walk all of them.
   const uint32_t tag = tag_of(hash);
@@ -86,4 +89,16 @@ bool RowSet::holds(size_t slot, uint32_t tag, const Matrix& from, int32_t row) c
     if (slots[k].tag == tag && rows_equal(slots[k].row, from, row)) return true;
   }
   return false;
+}
+
+void RowSet::mark_store_row(int32_t row) {
+  // Marks matter only for a view; a grid that holds its store alone shares
+  // it with no other grid.
+  if (!grid.store() || !grid.lists_rows()) return;
+  if (grid.store() != marked_store) {
+    marked_store = grid.store();
+    store_marks.assign((grid.store_rows() + 63) / 64, 0);
+  }
+  const size_t k = grid.store_row(row);
+  if (k / 64 < store_marks.size()) store_marks[k / 64] |= uint64_t{1} << (k % 64);
 }
