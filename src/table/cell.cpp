@@ -14,10 +14,7 @@ Cell::Cell(std::string_view text) {
   if (text.size() > std::numeric_limits<uint32_t>::max()) {
     throw std::length_error("cell: a text of this size does not fit a cell");
   }
-  // new[] aligns the block for any object of its size.
-  auto* block = reinterpret_cast<HeapBlock*>(new char[sizeof(HeapBlock) + text.size()]);
-  block->cells = 1;
-  std::memcpy(block->text(), text.data(), text.size());
+  LongText* block = LongText::make(text);
   const auto size = static_cast<uint32_t>(text.size());
   std::memcpy(raw, &block, sizeof block);
   std::memcpy(raw + sizeof block, &size, sizeof size);

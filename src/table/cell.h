@@ -12,13 +12,15 @@
 #include <string>
 #include <string_view>
 
+#include "table/long_text.h"
+
 class Cell {
  public:
   Cell() noexcept { make_empty(); }
   Cell(std::string_view text);  // NOLINT: a cell stands for its text
   Cell(const Cell& other) noexcept {
     std::memcpy(raw, other.raw, sizeof raw);
-    if (on_heap()) ++heap_block()->cells;
+    if (on_heap()) heap_block()->share();
   }
   Cell(Cell&& other) noexcept {
     std::memcpy(raw, other.raw, sizeof raw);
@@ -60,6 +62,8 @@ class Cell {
     return raw[kTag];
   }
 
+  // Whether the text is too long to be kept inline.
+  bool long_text() const noexcept { return on_heap(); }
   // Starts fetching a long text from memory; a short one is the cell itself.
   void prefetch_text() const noexcept {
     if (on_heap()) __builtin_prefetch(heap_block());
@@ -79,19 +83,13 @@ class Cell {
   static constexpr size_t kTag = 15;  // inline length, or kHeap
   static constexpr unsigned char kHeap = 0xff;
 
-  // A long text's heap block: the number of cells that hold it, then its bytes.
-  struct HeapBlock {
-    uint64_t cells;
-    char* text() { return reinterpret_cast<char*>(this + 1); }
-  };
-
   bool on_heap() const noexcept { return raw[kTag] == kHeap; }
-  HeapBlock* heap_block() const noexcept {
-    HeapBlock* block;
+  LongText* heap_block() const noexcept {
+    LongText* block;
     std::memcpy(&block, raw, sizeof block);
     return block;
   }
-  const char* heap_data() const noexcept { return heap_block()->text(); }
+  const char* heap_data() const noexcept { return heap_block()->bytes(); }
   uint32_t heap_size() const noexcept {
     uint32_t size;
     std::memcpy(&size, raw + sizeof(char*), sizeof size);
@@ -120,7 +118,7 @@ class Cell {
   // The general assignment, for a cell that holds text or a long text.
   Cell& replace(std::string_view text);
   void release() noexcept {
-    if (on_heap() && --heap_block()->cells == 0) delete[] reinterpret_cast<char*>(heap_block());
+    if (on_heap()) heap_block()->release();
   }
 
   alignas(8) unsigned char raw[kBytes];

@@ -211,14 +211,22 @@ void Matrix::for_visible_rows(int32_t first, Visit&& visit) const {
   std::vector<const Cell*> row(header.size());
   for (size_t j = 0; j < row.size(); ++j) row[j] = &header[j];
   if (first == 0) visit(row);
-  // The rows of a view lie scattered over its store: each is fetched a few
-  // rows ahead, so the waits on memory overlap.
+  // The rows of a view lie scattered over its store, and long texts over
+  // the memory: each is fetched a few rows ahead, so the waits on memory
+  // overlap. Texts are fetched while the row before held a long one.
   constexpr int32_t kAhead = 16;
   const bool scattered = map.lists_rows();
+  std::vector<const Cell*> ahead(header.size());
+  bool long_texts = false;
   for (int32_t i = 1; i < end; ++i) {
-    if (scattered) __builtin_prefetch(location(i + kAhead, 0));
+    if (scattered) __builtin_prefetch(location(i + 2 * kAhead, 0));
+    if (long_texts && i + kAhead < end) {
+      read_data_row(i + kAhead, ahead.data(), ahead.size());
+      for (const Cell* cell : ahead) cell->prefetch_text();
+    }
     read_data_row(i, row.data(), row.size());
     if (row[0]->empty()) return;
+    long_texts = std::any_of(row.begin(), row.end(), [](const Cell* cell) { return cell->long_text(); });
     visit(row);
   }
 }
