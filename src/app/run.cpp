@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include <exception>
+#include <streambuf>
 
 #include "app/command_line.h"
 #include "database/messages.h"
@@ -21,6 +22,14 @@ int run_passes(Database& db, const std::string& input, const std::string& output
 }
 
 namespace {
+
+// Where the transcript of a quiet run goes: it takes everything and keeps
+// nothing.
+class Discard : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
 
 int run_database(const CommandLine& command, std::ostream& console, std::ostream& errors) {
   try {
@@ -45,10 +54,14 @@ int run_program(const std::vector<std::string>& arguments, std::ostream& console
       console << "datalog " << DATALOG_VERSION << '\n';
       return 0;
     case CommandLine::Action::usage_error:
+      if (!command.problem.empty()) errors << command.problem << '\n';
       errors << message::usage() << '\n';
       return 2;
     case CommandLine::Action::run:
       break;
   }
-  return run_database(command, console, errors);
+  if (!command.ignored.empty()) errors << message::arguments_ignored(command.ignored) << '\n';
+  Discard nothing;
+  std::ostream quiet(&nothing);
+  return run_database(command, command.quiet ? quiet : console, errors);
 }

@@ -6,6 +6,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <string_view>
 
 #include "database/database.h"
 #include "database/messages.h"
@@ -13,20 +15,20 @@
 
 namespace {
 
-// A header line cut into its table name and column names, or the reason the
-// line is no header.
+// A header line cut into its table name and column names (views into the
+// line), or the reason the line is no header.
 struct Header {
   std::string table_name;
-  std::vector<std::string> columns;
+  std::vector<std::string_view> columns;
   std::string problem;  // empty for a header
 };
 
-Header read_header(const std::string& line) {
+Header read_header(std::string_view line) {
   const size_t open = line.find('(');
   if (open == std::string::npos) return {{}, {}, message::header_without_open_paren()};
   const size_t close = line.find(')', open);
   if (close == std::string::npos) return {{}, {}, message::header_without_close_paren()};
-  Header header{line.substr(0, open), {}, {}};
+  Header header{std::string(line.substr(0, open)), {}, {}};
   size_t pos = open + 1;
   for (;;) {
     const size_t comma = std::min(line.find(',', pos), close);
@@ -76,27 +78,49 @@ size_t next_separator(std::string_view line, size_t pos) {
   return pos;
 }
 
-// The cells of a data line, cut at every "," and ")": views into the line.
-void read_cells(std::string_view line, std::vector<std::string_view>& cells) {
+// What a data line holds beyond the cells a table takes from it.
+struct LineShape {
+  size_t cells;       // every cell of the line, counted
+  bool extras_empty;  // whether the cells past the table's width are all empty
+};
+
+// The shape of a line whose cells from `pos` on lie past the table's width:
+// only counted, never cut, so that a line of a million commas costs no more
+// than its bytes.
+LineShape count_extras(std::string_view line, size_t pos, size_t width) {
+  size_t separators = 0;
+  for (size_t k = pos; k < line.size(); ++k) separators += line[k] == ',' || line[k] == ')';
+  return {width + 1 + separators, separators == line.size() - pos};
+}
+
+// The first `width` cells of a data line, cut at every "," and ")": views
+// into the line. The cells past them are only counted.
+LineShape cut_cells(std::string_view line, size_t width, std::vector<std::string_view>& cells) {
   cells.clear();
   for (size_t start = 0;;) {
     const size_t end = next_separator(line, start);
     cells.push_back(line.substr(start, end - start));
-    if (end == line.size()) return;
+    if (end == line.size()) return {cells.size(), true};
     start = end + 1;
+    if (cells.size() == width) return count_extras(line, start, width);
   }
 }
 
-// Loads the tables of one pass over the table section into the database.
+bool starts_with_empty_cell(std::string_view line) { return line[0] == ',' || line[0] == ')'; }
+
+// Loads the tables of one pass over the table section into the database,
+// counting the lines it skips as errors.
 struct TableLoader {
   LineReader& in;
   Diagnostics& diagnostics;
   Database& db;
+  int64_t& skipped_lines;
 
   void load_table(const std::string& header_line);
   void skip_table();
   void skip_hidden_rows(const std::string& table_name);
-  bool fit_data_line(std::vector<std::string_view>& cells, int32_t width, const std::string& table_name);
+  bool fit_data_line(std::vector<std::string_view>& cells, LineShape shape, int32_t width,
+                     const std::string& table_name);
 };
 
 // Loads one table from its header line and the data lines after it.
@@ -104,6 +128,7 @@ void TableLoader::load_table(const std::string& header_line) {
   Header header = read_header(header_line);
   if (!header.problem.empty()) {
     diagnostics.error(in.line_number(), header.problem);
+    ++skipped_lines;
     skip_table();
     return;
   }
@@ -111,10 +136,12 @@ void TableLoader::load_table(const std::string& header_line) {
   Matrix& grid = table->get_matrix();
   const auto width = static_cast<int32_t>(header.columns.size());
   grid.set_size(1000, width);
-  grid.put_row(0, std::move(header.columns));
+  grid.put_row(0, header.columns);
+  diagnostics.begin_scope(message::in_table(header.table_name));
   if (grid.get(0, 0).empty()) {
     skip_hidden_rows(table->get_name());
     db.add_table(std::move(table));
+    diagnostics.end_scope();
     return;
   }
   int32_t row = 1;
@@ -122,20 +149,27 @@ void TableLoader::load_table(const std::string& header_line) {
   // The line and its cells are views into the reader, kept only until the row
   // is stored.
   for (std::string_view line = in.next_view(); !line.empty(); line = in.next_view()) {
-    read_cells(line, cells);
+    if (starts_with_empty_cell(line)) {
+      diagnostics.error(in.line_number(), message::data_line_starts_empty());
+      ++skipped_lines;
+      continue;
+    }
+    const LineShape shape = cut_cells(line, static_cast<size_t>(width), cells);
     // Most lines fit as they are; only the others need the checks that report.
-    const bool fits = cells.size() == static_cast<size_t>(width) && !cells[0].empty();
-    if (!fits && !fit_data_line(cells, width, table->get_name())) continue;
+    if (shape.cells != static_cast<size_t>(width) && !fit_data_line(cells, shape, width, table->get_name())) {
+      ++skipped_lines;
+      continue;
+    }
     grid.ensure_rows(row + 1);
     grid.put_row(row++, cells);
   }
   db.add_table(std::move(table));
+  diagnostics.end_scope();
 }
 
-// Reads past the lines up to the next empty one.
+// Reads past the lines up to the next empty one, counting them as skipped.
 void TableLoader::skip_table() {
-  while (!in.next_view().empty()) {
-  }
+  while (!in.next_view().empty()) ++skipped_lines;
 }
 
 // A table whose first column has no name ends before its first row, so its
@@ -143,22 +177,17 @@ void TableLoader::skip_table() {
 void TableLoader::skip_hidden_rows(const std::string& table_name) {
   if (in.next_view().empty()) return;
   diagnostics.error(in.line_number(), message::first_column_unnamed(table_name));
+  ++skipped_lines;
   skip_table();
 }
 
 // Pads or trims a data line's cells to the table's width; false (with the
 // reason reported) when the line cannot be stored.
-bool TableLoader::fit_data_line(std::vector<std::string_view>& cells, int32_t width,
+bool TableLoader::fit_data_line(std::vector<std::string_view>& cells, LineShape shape, int32_t width,
                                 const std::string& table_name) {
-  if (cells[0].empty()) {
-    diagnostics.error(in.line_number(), message::data_line_starts_empty());
-    return false;
-  }
-  const auto count = static_cast<int32_t>(cells.size());
+  const auto count = static_cast<int64_t>(shape.cells);
   if (count > width) {
-    const bool extras_empty = std::all_of(cells.begin() + width, cells.end(),
-                                          [](std::string_view cell) { return cell.empty(); });
-    if (!extras_empty) {
+    if (!shape.extras_empty) {
       diagnostics.error(in.line_number(), message::data_line_too_wide(count, table_name, width));
       return false;
     }
@@ -170,13 +199,30 @@ bool TableLoader::fit_data_line(std::vector<std::string_view>& cells, int32_t wi
 
 }  // namespace
 
-void Database::fill_table() {
-  if (!open_input(console_text::kOpenFailedLoading)) return;
-  TableLoader loader{in, diagnostics, *this};
-  loader.skip_table();  // the rule section
+// The rule section is kept for the later passes, then the tables are loaded.
+void Database::load_tables() {
+  rule_section.emplace();
+  for (std::string line = in.next(); !line.empty(); line = in.next()) rule_section->push_back(std::move(line));
+  TableLoader loader{in, diagnostics, *this, skipped_lines};
   for (std::string line = in.next(); !in.at_end() || !line.empty(); line = in.next()) {
     if (line.empty()) continue;  // extra empty lines between tables
     loader.load_table(line);
+  }
+}
+
+void Database::fill_table() {
+  if (!open_input()) {
+    report_unreadable_input(console_text::kOpenFailedLoading);
+    return;
+  }
+  input_identity = in.identity();
+  try {
+    load_tables();
+    input_whole = !in.read_failed();
+  } catch (const std::bad_alloc&) {
+    // The table being loaded is gone; the tables before it stay, and the
+    // run goes on with them, but no output may be made from what is left.
+    diagnostics.error(in.line_number(), message::out_of_memory_loading());
   }
   if (in.read_failed()) diagnostics.file_error(file_name, message::cannot_read_input(), in.error());
   in.close();

@@ -60,7 +60,7 @@ void report_rule_line(const RuleLine& rule, const RuleIndex& index, const Databa
     diagnostics.error(rule.line, rule.problem);
     return;
   }
-  for (const std::string& warning : rule_line_warnings(rule)) diagnostics.warning(rule.line, warning);
+  report_rule_line_warnings(rule, [&](const std::string& warning) { diagnostics.warning(rule.line, warning); });
   report_head(rule, index, db, diagnostics);
   report_atoms(rule, index, diagnostics);
 }
@@ -76,6 +76,8 @@ std::vector<std::string> table_atoms(const RuleLine& rule) {
 }  // namespace
 
 void Database::fill_Graph() {
+  // The driver reports into the same scope and ends it.
+  diagnostics.begin_scope(message::in_rule_section());
   const std::optional<std::vector<RuleLine>> rules = read_rules(*this, console_text::kOpenFailedGraph);
   if (!rules) return;
   const RuleIndex index(*rules);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,5 +47,6 @@ std::vector<std::string> atom_terms(const std::string& atom);
 // Reads a comparison item; the first of ">=", "<=", ">", "<", "=" found
 // anywhere in it decides the operator.
 Comparison read_comparison(const std::string& item);
-// The warnings a rule line deserves by itself, one message each.
-std::vector<std::string> rule_line_warnings(const RuleLine& rule);
+// Reports, one message at a time, the warnings a rule line deserves by
+// itself; however many items warn, no list of the messages is built.
+void report_rule_line_warnings(const RuleLine& rule, const std::function<void(const std::string&)>& report);

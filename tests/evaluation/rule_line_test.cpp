@@ -73,6 +73,11 @@ TEST(RuleLine, ComparisonsTakeTheFirstOperatorInTheFixedOrder) {
 }
 
 TEST(RuleLine, WarnsAboutItemsWithoutEffect) {
-  EXPECT_TRUE(rule_line_warnings(read_rule_line("p(X)<-q(X),X>3,X=5", 1)).empty());
-  EXPECT_EQ(rule_line_warnings(read_rule_line("p(X)<-q(X),junk,X=0,X=Y", 1)).size(), 3u);
+  auto warnings_of = [](const char* line) {
+    std::vector<std::string> warnings;
+    report_rule_line_warnings(read_rule_line(line, 1), [&](const std::string& w) { warnings.push_back(w); });
+    return warnings;
+  };
+  EXPECT_TRUE(warnings_of("p(X)<-q(X),X>3,X=5").empty());
+  EXPECT_EQ(warnings_of("p(X)<-q(X),junk,X=0,X=Y").size(), 3u);
 }
