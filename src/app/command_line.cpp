@@ -96,10 +96,11 @@ std::string help_text() {
                      "and writes the rules and every table to OUTPUT.\n\n";
   text += help_entry("INPUT", "the rules, an empty line, then the stored tables;\n- reads standard input");
   text += help_entry("OUTPUT",
-                     "the file to create or replace; it is replaced only by a complete\n"
-                     "output, keeping its permission bits (through a symbolic link, the\n"
-                     "file the link leads to), and not at all when the input could not be\n"
-                     "read, or when it is the input file and input lines were skipped");
+                     "the file to create or replace; it is replaced only by a whole\n"
+                     "output, which keeps its permission bits (through a symbolic\n"
+                     "link, the file the link leads to); it is not written when the\n"
+                     "input cannot be read, nor over the input file itself when\n"
+                     "input lines were skipped as errors");
   text += "\nOptions, anywhere before --:\n";
   for (const Option& option : kOptions) {
     const std::string names = option.short_name ? std::string(option.short_name) + ", " + option.long_name
