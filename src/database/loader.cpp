@@ -117,9 +117,12 @@ struct TableLoader {
   int64_t& skipped_lines;
 
   void load_table(const std::string& header_line);
+  void load_rows(Table& table);
+  bool data_line_cells(std::string_view line, size_t width, const std::string& table_name,
+                       std::vector<std::string_view>& cells);
   void skip_table();
   void skip_hidden_rows(const std::string& table_name);
-  bool fit_data_line(std::vector<std::string_view>& cells, LineShape shape, int32_t width,
+  bool fit_data_line(std::vector<std::string_view>& cells, LineShape shape, size_t width,
                      const std::string& table_name);
 };
 
@@ -134,37 +137,48 @@ void TableLoader::load_table(const std::string& header_line) {
   }
   auto table = std::make_unique<Table>(header.table_name);
   Matrix& grid = table->get_matrix();
-  const auto width = static_cast<int32_t>(header.columns.size());
-  grid.set_size(1000, width);
+  grid.set_size(1000, static_cast<int32_t>(header.columns.size()));
   grid.put_row(0, header.columns);
   diagnostics.begin_scope(message::in_table(header.table_name));
   if (grid.get(0, 0).empty()) {
     skip_hidden_rows(table->get_name());
-    db.add_table(std::move(table));
-    diagnostics.end_scope();
-    return;
+  } else {
+    load_rows(*table);
   }
+  db.add_table(std::move(table));
+  diagnostics.end_scope();
+}
+
+// Stores the data lines up to the next empty line as the table's rows. The
+// line and its cells are views into the reader, kept only until the row is
+// stored.
+void TableLoader::load_rows(Table& table) {
+  Matrix& grid = table.get_matrix();
+  const auto width = static_cast<size_t>(grid.get_y());
   int32_t row = 1;
   std::vector<std::string_view> cells;
-  // The line and its cells are views into the reader, kept only until the row
-  // is stored.
   for (std::string_view line = in.next_view(); !line.empty(); line = in.next_view()) {
-    if (starts_with_empty_cell(line)) {
-      diagnostics.error(in.line_number(), message::data_line_starts_empty());
-      ++skipped_lines;
-      continue;
-    }
-    const LineShape shape = cut_cells(line, static_cast<size_t>(width), cells);
-    // Most lines fit as they are; only the others need the checks that report.
-    if (shape.cells != static_cast<size_t>(width) && !fit_data_line(cells, shape, width, table->get_name())) {
+    if (!data_line_cells(line, width, table.get_name(), cells)) {
       ++skipped_lines;
       continue;
     }
     grid.ensure_rows(row + 1);
     grid.put_row(row++, cells);
   }
-  db.add_table(std::move(table));
-  diagnostics.end_scope();
+}
+
+// The cells of a data line, fitted to the table's width; false (with the
+// reason reported) when the line cannot be stored. Its faults are found
+// before its cells are cut, and the cells past the width are only counted.
+bool TableLoader::data_line_cells(std::string_view line, size_t width, const std::string& table_name,
+                                  std::vector<std::string_view>& cells) {
+  if (starts_with_empty_cell(line)) {
+    diagnostics.error(in.line_number(), message::data_line_starts_empty());
+    return false;
+  }
+  const LineShape shape = cut_cells(line, width, cells);
+  // Most lines fit as they are; only the others need the checks that report.
+  return shape.cells == width || fit_data_line(cells, shape, width, table_name);
 }
 
 // Reads past the lines up to the next empty one, counting them as skipped.
@@ -183,17 +197,18 @@ void TableLoader::skip_hidden_rows(const std::string& table_name) {
 
 // Pads or trims a data line's cells to the table's width; false (with the
 // reason reported) when the line cannot be stored.
-bool TableLoader::fit_data_line(std::vector<std::string_view>& cells, LineShape shape, int32_t width,
+bool TableLoader::fit_data_line(std::vector<std::string_view>& cells, LineShape shape, size_t width,
                                 const std::string& table_name) {
   const auto count = static_cast<int64_t>(shape.cells);
-  if (count > width) {
+  const auto columns = static_cast<int64_t>(width);
+  if (count > columns) {
     if (!shape.extras_empty) {
-      diagnostics.error(in.line_number(), message::data_line_too_wide(count, table_name, width));
+      diagnostics.error(in.line_number(), message::data_line_too_wide(count, table_name, columns));
       return false;
     }
-    diagnostics.warning(in.line_number(), message::data_line_empty_extras_dropped(count, table_name, width));
+    diagnostics.warning(in.line_number(), message::data_line_empty_extras_dropped(count, table_name, columns));
   }
-  cells.resize(static_cast<size_t>(width));
+  cells.resize(width);
   return true;
 }
 

@@ -52,15 +52,7 @@ OutputFile::~OutputFile() {
 
 bool OutputFile::open(const std::string& path) {
   struct stat status;
-  if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
-    if (S_ISDIR(status.st_mode)) {
-      errno = EISDIR;
-      return fail(Failure::create);
-    }
-    fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    owns_fd = true;
-    return fd >= 0 || fail(Failure::create);
-  }
+  if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return open_directly(path, status);
   if (!follow_links(path, target)) return fail(Failure::create);
   if (::stat(target.c_str(), &status) != 0) {
     // No file yet: the new one is made as any new file, under the umask.
@@ -70,6 +62,17 @@ bool OutputFile::open(const std::string& path) {
   // would let a replacement take its name.
   if (::access(target.c_str(), W_OK) != 0) return fail(Failure::create);
   return create_replacement(target, static_cast<int>(status.st_mode & 07777), Failure::make_replacement);
+}
+
+// A device or a FIFO takes the output as it comes; a directory takes none.
+bool OutputFile::open_directly(const std::string& path, const struct stat& status) {
+  if (S_ISDIR(status.st_mode)) {
+    errno = EISDIR;
+    return fail(Failure::create);
+  }
+  fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  owns_fd = true;
+  return fd >= 0 || fail(Failure::create);
 }
 
 // A new file beside `name`, under a name no other file has, with

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+struct stat;
+
 class OutputFile : public std::streambuf {
  public:
   // What failed first: creating the output, making the new file that is to
@@ -44,6 +46,7 @@ class OutputFile : public std::streambuf {
   int sync() override;
 
  private:
+  bool open_directly(const std::string& path, const struct stat& status);
   bool create_replacement(const std::string& target, int permissions, Failure failure);
   bool write_through(const char* text, size_t size);
   bool write_block();
