@@ -32,6 +32,7 @@
 #                     them here instead.
 #
 # usage: run_cases.sh BINARY CASES_DIR [CASE_NAME...]
+# The status is 0 when no case failed, 77 when every case was skipped.
 # DATALOG_WRAPPER, when set, is put before the binary (e.g. a valgrind command).
 set -u
 binary=$(realpath "$1")
@@ -133,4 +134,7 @@ for name in "${names[@]}"; do
   fi
 done
 echo "end-to-end: $passed passed, $failed failed, $skipped skipped"
-[ "$failed" -eq 0 ]
+[ "$failed" -eq 0 ] || exit 1
+# 77 tells CTest that every case asked for was skipped.
+[ "$passed" -eq 0 ] && [ "$skipped" -gt 0 ] && exit 77
+exit 0
