@@ -41,12 +41,12 @@ void merge_result(Diagnostics& diagnostics, const RuleLine& rule, Table& existin
     diagnostics.warning(rule.line, message::merge_width_differs(rule.text, got, ready.get_name(), have));
   }
   auto rows = derived.rows.try_emplace(&existing, grid).first;
-  const int32_t used = grid.used_rows();
+  const int32_t visible = grid.visible_end();
   const int32_t capacity = grid.get_x();
   try {
     existing.merge(ready, rows->second);
   } catch (...) {
-    grid.truncate_rows(used);
+    grid.truncate_rows(visible);
     grid.set_x(capacity);
     derived.rows.erase(&existing);  // it may hold rows that are gone
     throw;

@@ -33,7 +33,7 @@ TEST(Driver, AResultTooLargeIsAnErrorOfItsRuleAlone) {
   const Table* p = db.find_table("p");
   const Table* q = db.find_table("q");
   ASSERT_TRUE(p && q);
-  EXPECT_EQ(p->get_matrix().used_rows(), 3);
+  EXPECT_EQ(p->get_matrix().visible_end(), 3);
   EXPECT_EQ(q->get_matrix().get(1, 0), "50000");
   EXPECT_EQ(db.exit_status(), 1);
 }
