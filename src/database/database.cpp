@@ -1,7 +1,10 @@
 #include "database/database.h"
 
+#include <algorithm>
+
 #include "database/messages.h"
 #include "text/console_texts.h"
+#include "text/edit_distance.h"
 
 Database::Database(std::string name, std::ostream& console, std::ostream& errors)
     : name(std::move(name)), console(console), diagnostics(console, errors) {}
@@ -14,6 +17,24 @@ void Database::set_file(std::string path) {
 Table* Database::find_table(const std::string& table_name) const {
   auto found = first_by_name.find(table_name);
   return found == first_by_name.end() ? nullptr : found->second;
+}
+
+std::string Database::similar_table_name(const std::string& table_name) {
+  constexpr int kMaxEdits = 2;
+  if (similar_name_searches++ >= kSimilarNameSearches) return {};
+  std::string nearest;
+  int nearest_distance = kMaxEdits + 1;
+  for (const auto& table : tables) {
+    std::string name = table->get_name();
+    const int distance = bounded_edit_distance(table_name, name, kMaxEdits);
+    // A name that would have to be rewritten whole is no hint.
+    const bool keeps_a_byte = distance < static_cast<int>(std::max(table_name.size(), name.size()));
+    if (distance < nearest_distance && keeps_a_byte) {
+      nearest = std::move(name);
+      nearest_distance = distance;
+    }
+  }
+  return nearest;
 }
 
 void Database::add_table(std::unique_ptr<Table> table) {

@@ -28,6 +28,12 @@ class Database {
   void set_file(std::string path);
   // The first table with exactly this name, or null.
   Table* find_table(const std::string& table_name) const;
+  // The table name nearest to `table_name` within two edits (and not every
+  // byte of it), the first of the nearest; empty when there is none, or when
+  // the run has searched for `kSimilarNameSearches` names already (each
+  // search reads every name).
+  std::string similar_table_name(const std::string& table_name);
+  static constexpr int kSimilarNameSearches = 100;
   // Appends a table, after the stored ones and every table added before.
   void add_table(std::unique_ptr<Table> table);
   // The tables in the order they were added: stored ones first.
@@ -67,6 +73,7 @@ class Database {
   LineReader in;
   std::string file_name;
   Graph graph;
+  int similar_name_searches = 0;
   std::ostream& console;
   Diagnostics diagnostics;
 };

@@ -22,6 +22,7 @@ struct Header {
 };
 
 Header read_header(const std::string& line) {
+  if (line.find("<-") != std::string::npos) return {{}, {}, message::rule_in_table_section()};
   const size_t open = line.find('(');
   if (open == std::string::npos) return {{}, {}, message::header_without_open_paren()};
   const size_t close = line.find(')', open);
@@ -87,6 +88,22 @@ void read_cells(std::string_view line, std::vector<std::string_view>& cells) {
   }
 }
 
+// Whether a data line reads like a table header, name(...), with a name that
+// holds no separator: then the empty line before it was probably forgotten.
+bool looks_like_header(std::string_view line) {
+  const size_t open = line.find('(');
+  if (open == 0 || open == std::string_view::npos || line.back() != ')') return false;
+  return line.substr(0, open).find_first_of(",)") == std::string_view::npos;
+}
+
+// Why a data line with more cells than columns is skipped, with a hint at the
+// likely cause.
+std::string too_wide(std::string_view line, int32_t count, const std::string& table_name, int32_t width) {
+  if (looks_like_header(line)) return message::data_line_too_wide_like_header(count, table_name, width);
+  if (line.find('"') != std::string_view::npos) return message::data_line_too_wide_with_quote(count, table_name, width);
+  return message::data_line_too_wide(count, table_name, width);
+}
+
 // Loads the tables of one pass over the table section into the database.
 struct TableLoader {
   LineReader& in;
@@ -96,7 +113,8 @@ struct TableLoader {
   void load_table(const std::string& header_line);
   void skip_table();
   void skip_hidden_rows(const std::string& table_name);
-  bool fit_data_line(std::vector<std::string_view>& cells, int32_t width, const std::string& table_name);
+  bool fit_data_line(std::string_view line, std::vector<std::string_view>& cells, int32_t width,
+                     const std::string& table_name);
 };
 
 // Loads one table from its header line and the data lines after it.
@@ -125,7 +143,7 @@ void TableLoader::load_table(const std::string& header_line) {
     read_cells(line, cells);
     // Most lines fit as they are; only the others need the checks that report.
     const bool fits = cells.size() == static_cast<size_t>(width) && !cells[0].empty();
-    if (!fits && !fit_data_line(cells, width, table->get_name())) continue;
+    if (!fits && !fit_data_line(line, cells, width, table->get_name())) continue;
     grid.ensure_rows(row + 1);
     grid.put_row(row++, cells);
   }
@@ -148,7 +166,7 @@ void TableLoader::skip_hidden_rows(const std::string& table_name) {
 
 // Pads or trims a data line's cells to the table's width; false (with the
 // reason reported) when the line cannot be stored.
-bool TableLoader::fit_data_line(std::vector<std::string_view>& cells, int32_t width,
+bool TableLoader::fit_data_line(std::string_view line, std::vector<std::string_view>& cells, int32_t width,
                                 const std::string& table_name) {
   if (cells[0].empty()) {
     diagnostics.error(in.line_number(), message::data_line_starts_empty());
@@ -159,7 +177,7 @@ bool TableLoader::fit_data_line(std::vector<std::string_view>& cells, int32_t wi
     const bool extras_empty = std::all_of(cells.begin() + width, cells.end(),
                                           [](std::string_view cell) { return cell.empty(); });
     if (!extras_empty) {
-      diagnostics.error(in.line_number(), message::data_line_too_wide(count, table_name, width));
+      diagnostics.error(in.line_number(), too_wide(line, count, table_name, width));
       return false;
     }
     diagnostics.warning(in.line_number(), message::data_line_empty_extras_dropped(count, table_name, width));

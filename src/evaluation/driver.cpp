@@ -58,12 +58,32 @@ void store_result(Database& db, const RuleLine& rule, DerivedTables& derived) {
   db.add_table(std::move(table));
 }
 
-void report_cycle(Database& db) {
+// Whether some body atom of the rule lies on a cycle with its head.
+bool in_cycle(const RuleLine& rule, const std::unordered_map<std::string, int32_t>& components) {
+  auto head = components.find(rule.head);
+  if (head == components.end()) return false;
+  for (const std::string& item : rule.items) {
+    auto atom = components.find(item);
+    if (is_table_atom(item) && atom != components.end() && atom->second == head->second) return true;
+  }
+  return false;
+}
+
+// Names the atoms left and the lines of the rules that form the cycles.
+void report_cycle(Database& db, const std::vector<RuleLine>& rules) {
   std::string names;
   for (const std::string& node : db.get_graph().node_names()) {
     names += (names.empty() ? "'" : ", '") + node + "'";
   }
-  db.get_diagnostics().input_error(message::cycle(names));
+  const std::unordered_map<std::string, int32_t> components = db.get_graph().cycle_components();
+  std::string lines;
+  int64_t line_count = 0;
+  for (const RuleLine& rule : rules) {
+    if (!rule.is_rule() || !in_cycle(rule, components)) continue;
+    lines += (lines.empty() ? "" : ", ") + std::to_string(rule.line);
+    ++line_count;
+  }
+  db.get_diagnostics().input_error(message::cycle(names, lines, line_count));
 }
 
 void evaluate_in_graph_order(Database& db, DerivedTables& derived) {
@@ -80,7 +100,7 @@ void evaluate_in_graph_order(Database& db, DerivedTables& derived) {
   while (graph.size() != 0) {
     const std::optional<std::string> search_noinput = graph.find_noinput();
     if (!search_noinput) {
-      report_cycle(db);
+      report_cycle(db, *rules);
       return;
     }
     const std::string tmp_sno = text_before_paren(*search_noinput);

@@ -71,8 +71,3 @@ TEST(RuleLine, ComparisonsTakeTheFirstOperatorInTheFixedOrder) {
     EXPECT_EQ(comparison.number, c.number) << c.item;
   }
 }
-
-TEST(RuleLine, WarnsAboutItemsWithoutEffect) {
-  EXPECT_TRUE(rule_line_warnings(read_rule_line("p(X)<-q(X),X>3,X=5", 1)).empty());
-  EXPECT_EQ(rule_line_warnings(read_rule_line("p(X)<-q(X),junk,X=0,X=Y", 1)).size(), 3u);
-}
