@@ -1,6 +1,7 @@
 #include "database/database.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "database/messages.h"
 #include "text/console_texts.h"
@@ -19,6 +20,16 @@ Table* Database::find_table(const std::string& table_name) const {
   return found == first_by_name.end() ? nullptr : found->second;
 }
 
+namespace {
+
+bool equal_ignoring_case(const std::string& a, const std::string& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+}  // namespace
+
 std::string Database::similar_table_name(const std::string& table_name) {
   constexpr int kMaxEdits = 2;
   if (similar_name_searches++ >= kSimilarNameSearches) return {};
@@ -27,9 +38,10 @@ std::string Database::similar_table_name(const std::string& table_name) {
   for (const auto& table : tables) {
     std::string name = table->get_name();
     const int distance = bounded_edit_distance(table_name, name, kMaxEdits);
-    // A name that would have to be rewritten whole is no hint.
+    // A name that would have to be rewritten whole is no hint, unless only
+    // its case differs.
     const bool keeps_a_byte = distance < static_cast<int>(std::max(table_name.size(), name.size()));
-    if (distance < nearest_distance && keeps_a_byte) {
+    if (distance < nearest_distance && (keeps_a_byte || equal_ignoring_case(table_name, name))) {
       nearest = std::move(name);
       nearest_distance = distance;
     }

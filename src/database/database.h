@@ -28,8 +28,8 @@ class Database {
   void set_file(std::string path);
   // The first table with exactly this name, or null.
   Table* find_table(const std::string& table_name) const;
-  // The table name nearest to `table_name` within two edits (and not every
-  // byte of it), the first of the nearest; empty when there is none, or when
+  // The table name nearest to `table_name` within two edits (that keep a byte
+  // of it, or change only its case), the first of the nearest; empty when there is none, or when
   // the run has searched for `kSimilarNameSearches` names already (each
   // search reads every name).
   std::string similar_table_name(const std::string& table_name);

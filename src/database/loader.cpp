@@ -141,8 +141,9 @@ void TableLoader::load_table(const std::string& header_line) {
   // is stored.
   for (std::string_view line = in.next_view(); !line.empty(); line = in.next_view()) {
     read_cells(line, cells);
-    // Most lines fit as they are; only the others need the checks that report.
-    const bool fits = cells.size() == static_cast<size_t>(width) && !cells[0].empty();
+    // Most lines fit as they are; only the others need the checks that report
+    // (a line that ends in ")" may be a header that lacks its empty line).
+    const bool fits = cells.size() == static_cast<size_t>(width) && !cells[0].empty() && line.back() != ')';
     if (!fits && !fit_data_line(line, cells, width, table->get_name())) continue;
     grid.ensure_rows(row + 1);
     grid.put_row(row++, cells);
@@ -173,13 +174,15 @@ bool TableLoader::fit_data_line(std::string_view line, std::vector<std::string_v
     return false;
   }
   const auto count = static_cast<int32_t>(cells.size());
-  if (count > width) {
-    const bool extras_empty = std::all_of(cells.begin() + width, cells.end(),
-                                          [](std::string_view cell) { return cell.empty(); });
-    if (!extras_empty) {
-      diagnostics.error(in.line_number(), too_wide(line, count, table_name, width));
-      return false;
-    }
+  const bool extras_empty = std::all_of(cells.begin() + std::min(count, width), cells.end(),
+                                        [](std::string_view cell) { return cell.empty(); });
+  if (!extras_empty) {
+    diagnostics.error(in.line_number(), too_wide(line, count, table_name, width));
+    return false;
+  }
+  if (looks_like_header(line)) {
+    diagnostics.warning(in.line_number(), message::data_line_like_header(table_name));
+  } else if (count > width) {
     diagnostics.warning(in.line_number(), message::data_line_empty_extras_dropped(count, table_name, width));
   }
   cells.resize(static_cast<size_t>(width));

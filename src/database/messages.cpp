@@ -100,6 +100,11 @@ std::string data_line_empty_extras_dropped(int64_t cells, const std::string& tab
   return data_line_shape(cells, table, columns) + "; the empty cells after the last column are dropped";
 }
 
+std::string data_line_like_header(const std::string& table) {
+  return "data line looks like a table header, but it is read as a row of table " + quoted(table) +
+         ": is an empty line missing before this table?";
+}
+
 std::string rule_skipped(const std::string& problem) { return problem + skipped("line"); }
 
 std::string no_arrow() { return "rule line has no '<-'"; }
@@ -204,9 +209,9 @@ std::string atom_unlike_head(const std::string& atom, const std::string& table, 
          "that derive " + quoted(table) + "; did you mean " + quoted(head) + "?";
 }
 
-std::string head_variable_unbound(const std::string& variable) {
-  return "head variable " + quoted(variable) + " is bound by no body column, so the result has no column " +
-         quoted(variable);
+std::string head_term_unbound(const std::string& term) {
+  return "head term " + quoted(term) + " is bound by no body column, so the result has no column " +
+         quoted(term);
 }
 
 std::string column_kept_by_substring(const std::string& column, const std::string& head) {

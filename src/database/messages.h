@@ -34,6 +34,7 @@ std::string data_line_too_wide(int64_t cells, const std::string& table, int64_t 
 std::string data_line_too_wide_like_header(int64_t cells, const std::string& table, int64_t columns);
 std::string data_line_too_wide_with_quote(int64_t cells, const std::string& table, int64_t columns);
 std::string data_line_empty_extras_dropped(int64_t cells, const std::string& table, int64_t columns);
+std::string data_line_like_header(const std::string& table);
 
 // Rule lines that are skipped.
 std::string rule_skipped(const std::string& problem);
@@ -64,7 +65,7 @@ std::string comparison_column_missing(const std::string& item, const std::string
 std::string comparison_value_not_number(const std::string& item, const std::string& value, int64_t reads_as);
 std::string binding_binds_nothing(const std::string& item);
 std::string atom_unlike_head(const std::string& atom, const std::string& table, const std::string& head);
-std::string head_variable_unbound(const std::string& variable);
+std::string head_term_unbound(const std::string& term);
 std::string column_kept_by_substring(const std::string& column, const std::string& head);
 std::string head_order_differs(const std::string& head, const std::string& head_order,
                                const std::string& result_order);

@@ -20,6 +20,12 @@ int blank_column(const std::string& text, int column) {
   return column + static_cast<int>(last == std::string::npos ? 0 : last + 1);
 }
 
+std::string without_blanks(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+}
+
 void report_blank_terms(const std::string& atom, int column, std::vector<Finding>& findings) {
   for (const Piece& term : atom_term_pieces(atom, column)) {
     if (const int at = blank_column(term.text, term.column)) {
@@ -133,10 +139,13 @@ void RuleChecker::check_comparison(const std::string& item, int column) {
     findings.push_back({column, message::item_without_operator(item)});
     return;
   }
+  // Operator characters next to the operator read are a mistyped operator,
+  // unless they belong to a column the rule has.
   size_t run_start = 0;
   const std::string run = operator_run(item, comparison, run_start);
+  const bool value_starts_with_operator = !comparison.value.empty() && is_operator_char(comparison.value[0]);
   if (run.size() != item.size() - comparison.column.size() - comparison.value.size() &&
-      !columns.count(comparison.column)) {
+      (value_starts_with_operator || !columns.count(comparison.column))) {
     findings.push_back({column + static_cast<int>(run_start), message::unknown_operator(item, run)});
     return;
   }
@@ -229,12 +238,15 @@ void RuleChecker::check_result() {
   for (const Piece& column : joined) joined_names.insert(column.text);
   std::unordered_set<std::string> variables;
   std::vector<std::string> head_order;
+  // A head term with blanks at its ends is told of by itself; here it stands
+  // for the variable it was meant to be.
   for (const Piece& term : atom_term_pieces(rule.head, 1)) {
-    if (term.text.empty() || !variables.insert(term.text).second) continue;
-    if (joined_names.count(term.text)) {
-      head_order.push_back(term.text);
+    const std::string variable = without_blanks(term.text);
+    if (variable.empty() || !variables.insert(variable).second) continue;
+    if (joined_names.count(variable)) {
+      head_order.push_back(variable);
     } else {
-      findings.push_back({term.column, message::head_variable_unbound(term.text)});
+      findings.push_back({term.column, message::head_term_unbound(variable)});
     }
   }
   std::vector<std::string> kept_names, result_order;

@@ -148,3 +148,25 @@ TEST(Database, LinesEndingInACarriageReturnOfTheirOwnSaveAndReadBack) {
   LoadedDatabase reloaded(output);
   EXPECT_EQ(cells_of(*reloaded.db.get_tables().at(0)), cells_of(*loaded.db.get_tables().at(0)));
 }
+
+TEST(Database, SimilarTableNamesAreTheNearestWithinTwoEdits) {
+  TempFile input("similar.txt", "\nparent(a,b)\n\nperson(n)\n\nq(v)\n\nab(x)\n");
+  LoadedDatabase loaded(input);
+  struct Case {
+    const char* missing;
+    const char* similar;
+  };
+  const Case cases[] = {
+      {"parnet", "parent"}, {"persons", "person"}, {"qq", "q"},   {" q", "q"}, {"Q", "q"}, {"z", ""},
+      {"", ""},             {"xy", ""},            {"pers", "person"}, {"parents", "parent"},
+      {"a", "ab"},  // one edit keeps the "a"
+  };
+  for (const Case& c : cases) EXPECT_EQ(loaded.db.similar_table_name(c.missing), c.similar) << c.missing;
+}
+
+TEST(Database, SimilarNamesAreSoughtABoundedNumberOfTimes) {
+  TempFile input("similar_bound.txt", "\nq(v)\n");
+  LoadedDatabase loaded(input);
+  for (int k = 0; k < Database::kSimilarNameSearches; ++k) ASSERT_EQ(loaded.db.similar_table_name("qq"), "q");
+  EXPECT_EQ(loaded.db.similar_table_name("qq"), "");
+}
