@@ -1,7 +1,9 @@
 // The wording of every diagnostic, in the order of the passes that report
 // them: the command line, files, loading, rule lines, evaluation. Each
 // function returns one whole sentence; the Diagnostics class adds the place
-// ("INPUT:LINE:") and the kind, so a message never repeats either.
+// ("INPUT:LINE:" or "INPUT:LINE:COLUMN:") and the kind, so a message never
+// repeats either. The README lists every message with an example, in this
+// order; a unit test keeps the two alike.
 #pragma once
 
 #include <cstdint>
