@@ -31,8 +31,11 @@ bool equal_ignoring_case(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::string Database::similar_table_name(const std::string& table_name) {
-  constexpr int kMaxEdits = 2;
-  if (similar_name_searches++ >= kSimilarNameSearches) return {};
+  constexpr int kMaxEdits = 2;  // within kMaxEditBound
+  // Each search costs a comparison per table; the budget bounds what all the
+  // missing tables of a run cost together.
+  similar_name_comparisons += static_cast<int64_t>(tables.size());
+  if (similar_name_comparisons > kSimilarNameComparisons) return {};
   std::string nearest;
   int nearest_distance = kMaxEdits + 1;
   for (const auto& table : tables) {

@@ -5,6 +5,7 @@
 // first of a name winning.
 #pragma once
 
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -29,11 +30,11 @@ class Database {
   // The first table with exactly this name, or null.
   Table* find_table(const std::string& table_name) const;
   // The table name nearest to `table_name` within two edits (that keep a byte
-  // of it, or change only its case), the first of the nearest; empty when there is none, or when
-  // the run has searched for `kSimilarNameSearches` names already (each
-  // search reads every name).
+  // of it, or change only its case), the first of the nearest; empty when
+  // there is none, or when a search, which compares every table's name, would
+  // take the run past `kSimilarNameComparisons` comparisons.
   std::string similar_table_name(const std::string& table_name);
-  static constexpr int kSimilarNameSearches = 100;
+  static constexpr int64_t kSimilarNameComparisons = int64_t{1} << 20;
   // Appends a table, after the stored ones and every table added before.
   void add_table(std::unique_ptr<Table> table);
   // The tables in the order they were added: stored ones first.
@@ -73,7 +74,7 @@ class Database {
   LineReader in;
   std::string file_name;
   Graph graph;
-  int similar_name_searches = 0;
+  int64_t similar_name_comparisons = 0;
   std::ostream& console;
   Diagnostics diagnostics;
 };

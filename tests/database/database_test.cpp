@@ -164,9 +164,13 @@ TEST(Database, SimilarTableNamesAreTheNearestWithinTwoEdits) {
   for (const Case& c : cases) EXPECT_EQ(loaded.db.similar_table_name(c.missing), c.similar) << c.missing;
 }
 
-TEST(Database, SimilarNamesAreSoughtABoundedNumberOfTimes) {
-  TempFile input("similar_bound.txt", "\nq(v)\n");
+TEST(Database, SimilarNamesAreSoughtWithinABudgetOfComparisons) {
+  // 1024 tables: the budget holds this many searches, then no more.
+  std::string tables = "\n";
+  for (int k = 0; k < 1024; ++k) tables += "t" + std::to_string(k) + "(v)\n\n";
+  TempFile input("similar_bound.txt", tables);
   LoadedDatabase loaded(input);
-  for (int k = 0; k < Database::kSimilarNameSearches; ++k) ASSERT_EQ(loaded.db.similar_table_name("qq"), "q");
-  EXPECT_EQ(loaded.db.similar_table_name("qq"), "");
+  const int64_t searches = Database::kSimilarNameComparisons / 1024;
+  for (int64_t k = 0; k < searches; ++k) ASSERT_EQ(loaded.db.similar_table_name("tt1"), "t1") << k;
+  EXPECT_EQ(loaded.db.similar_table_name("tt1"), "");
 }

@@ -24,7 +24,8 @@ TEST(EditDistance, CountsInsertionsDeletionsAndSubstitutionsUpToTheBound) {
 
 TEST(EditDistance, OtherBounds) {
   EXPECT_EQ(bounded_edit_distance("kitten", "sitting", 3), 3);
-  EXPECT_EQ(bounded_edit_distance("kitten", "sitting", 5), 3);
+  EXPECT_EQ(bounded_edit_distance("kitten", "sitting", kMaxEditBound), 3);
+  EXPECT_EQ(bounded_edit_distance("abcdefgh", "hgfedcba", kMaxEditBound), kMaxEditBound + 1);
   EXPECT_EQ(bounded_edit_distance("abc", "abd", 0), 1);
   EXPECT_EQ(bounded_edit_distance("abc", "abc", 0), 0);
 }
