@@ -173,7 +173,8 @@ std::string item_ends_with_blank(const std::string& item) {
 
 std::string blank_before_comment(const std::string& item, bool spoils_atom) {
   return "'#' ends the body, but the blank before it is part of the last item " + quoted(item) +
-         (spoils_atom ? ", which therefore is no table atom and has no effect" : "") + "; write '#' right after the item";
+         (spoils_atom ? ", which therefore is no table atom and has no effect" : "") +
+         "; write '#' right after the item";
 }
 
 std::string item_without_operator(const std::string& item) {

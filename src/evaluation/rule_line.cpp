@@ -56,8 +56,8 @@ void cut_items(const std::string& body, int column, RuleLine& rule) {
   }
 }
 
-// Why a line with "<-" is no rule, and the column of the item concerned (0 when the
-// problem is the whole line's).
+// Why a line with "<-" is no rule, and the column of the item concerned (0
+// when the problem is the whole line's).
 std::pair<std::string, int> line_problem(const RuleLine& rule, const std::string& body) {
   if (std::string problem = head_problem(rule.head); !problem.empty()) return {problem, 0};
   if (body.empty()) return {message::empty_body(), 0};
@@ -65,6 +65,18 @@ std::pair<std::string, int> line_problem(const RuleLine& rule, const std::string
     if (std::string problem = item_problem(rule.items[k]); !problem.empty()) return {problem, rule.item_columns[k]};
   }
   return {};
+}
+
+// The body, from `start` up to the first "#", cut into items and checked.
+void read_body(RuleLine& rule, size_t start) {
+  const std::string body = text_before(rule.text.substr(start), '#');
+  const size_t hash = rule.text.find('#', start);
+  if (hash != std::string::npos) rule.hash_column = static_cast<int>(hash) + 1;
+  if (!body.empty()) cut_items(body, static_cast<int>(start) + 1, rule);
+  if (auto [problem, column] = line_problem(rule, body); !problem.empty()) {
+    rule.problem = message::rule_skipped(problem);
+    rule.problem_column = column;
+  }
 }
 
 }  // namespace
@@ -110,15 +122,8 @@ RuleLine read_rule_line(std::string text, int line) {
   rule.table_name = atom_name(rule.head);
   if (arrow == std::string::npos) {
     rule.problem = message::rule_skipped(message::no_arrow());
-    return rule;
-  }
-  const std::string body = text_before(rule.text.substr(arrow + 2), '#');
-  const size_t hash = rule.text.find('#', arrow + 2);
-  if (hash != std::string::npos) rule.hash_column = static_cast<int>(hash) + 1;
-  if (!body.empty()) cut_items(body, static_cast<int>(arrow) + 3, rule);
-  if (auto [problem, column] = line_problem(rule, body); !problem.empty()) {
-    rule.problem = message::rule_skipped(problem);
-    rule.problem_column = column;
+  } else {
+    read_body(rule, arrow + 2);
   }
   return rule;
 }

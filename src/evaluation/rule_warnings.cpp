@@ -69,9 +69,11 @@ class RuleChecker {
   void check_atom(const std::string& atom, int column);
   void check_other_item(size_t k);
   void check_comparison(const std::string& item, int column);
+  void check_test(const std::string& item, int column, const Comparison& test);
   void check_binding(const std::string& item, int column, const Comparison& binding);
   void check_result();
-  std::vector<Piece> joined_columns() const;
+  std::vector<std::string> check_head_variables(const std::unordered_set<std::string>& joined_names,
+                                                std::unordered_set<std::string>& variables);
 
   const RuleLine& rule;
   const TableExists& table_exists;
@@ -151,16 +153,21 @@ void RuleChecker::check_comparison(const std::string& item, int column) {
   }
   if (comparison.op == Operator::equal) {
     check_binding(item, column, comparison);
-    return;
+  } else {
+    check_test(item, column, comparison);
   }
-  if (!columns.count(comparison.column)) {
-    const int blank = blank_column(comparison.column, column);
-    findings.push_back({blank ? blank : column, blank ? message::comparison_column_with_blank(item, comparison.column)
-                                                      : message::comparison_column_missing(item, comparison.column)});
+}
+
+// A comparison that filters needs a column of the rule and a number.
+void RuleChecker::check_test(const std::string& item, int column, const Comparison& test) {
+  if (!columns.count(test.column)) {
+    const int blank = blank_column(test.column, column);
+    findings.push_back({blank ? blank : column, blank ? message::comparison_column_with_blank(item, test.column)
+                                                      : message::comparison_column_missing(item, test.column)});
   }
-  if (!is_number(comparison.value)) {
-    const int value_column = column + static_cast<int>(item.size() - comparison.value.size());
-    findings.push_back({value_column, message::comparison_value_not_number(item, comparison.value, comparison.number)});
+  if (!is_number(test.value)) {
+    const int value_column = column + static_cast<int>(item.size() - test.value.size());
+    findings.push_back({value_column, message::comparison_value_not_number(item, test.value, test.number)});
   }
 }
 
@@ -179,10 +186,10 @@ void RuleChecker::check_binding(const std::string& item, int column, const Compa
   columns.insert(binding.column);
 }
 
-// The columns of the joined body, in order, each with the column of the line
-// where it comes from: the atoms' variables, then the bindings' columns; a
-// later table adds the columns that no earlier one has.
-std::vector<Piece> RuleChecker::joined_columns() const {
+// The working tables of the body as their columns, each with the column of
+// the line where it comes from: one per atom with a variable, then one per
+// binding.
+std::vector<std::vector<Piece>> working_tables(const RuleLine& rule) {
   std::vector<std::vector<Piece>> tables;
   for (size_t k = 0; k < rule.items.size(); ++k) {
     if (!is_table_atom(rule.items[k])) continue;
@@ -195,11 +202,19 @@ std::vector<Piece> RuleChecker::joined_columns() const {
   for (size_t k = 0; k < rule.items.size(); ++k) {
     if (is_table_atom(rule.items[k])) continue;
     const Comparison binding = read_comparison(rule.items[k]);
-    if (binding.op == Operator::equal && binding.number != 0) tables.push_back({{binding.column, rule.item_columns[k]}});
+    if (binding.op == Operator::equal && binding.number != 0) {
+      tables.push_back({{binding.column, rule.item_columns[k]}});
+    }
   }
+  return tables;
+}
+
+// The columns of the joined body, in order: joined left to right, a table
+// adds the columns whose names no earlier table has.
+std::vector<Piece> joined_columns(const RuleLine& rule) {
   std::vector<Piece> joined;
   std::unordered_set<std::string> names;
-  for (const std::vector<Piece>& table : tables) {
+  for (const std::vector<Piece>& table : working_tables(rule)) {
     for (const Piece& column : table) {
       if (!names.count(column.text)) joined.push_back(column);
     }
@@ -228,7 +243,7 @@ std::vector<std::string> first_occurrences(const std::vector<std::string>& names
 // the substring test alone, and an order of the variables that the result
 // does not follow. A head that keeps nothing is an error of the evaluation.
 void RuleChecker::check_result() {
-  const std::vector<Piece> joined = joined_columns();
+  const std::vector<Piece> joined = joined_columns(rule);
   std::vector<Piece> kept;
   for (const Piece& column : joined) {
     if (contains(rule.head, column.text)) kept.push_back(column);
@@ -237,18 +252,7 @@ void RuleChecker::check_result() {
   std::unordered_set<std::string> joined_names;
   for (const Piece& column : joined) joined_names.insert(column.text);
   std::unordered_set<std::string> variables;
-  std::vector<std::string> head_order;
-  // A head term with blanks at its ends is told of by itself; here it stands
-  // for the variable it was meant to be.
-  for (const Piece& term : atom_term_pieces(rule.head, 1)) {
-    const std::string variable = without_blanks(term.text);
-    if (variable.empty() || !variables.insert(variable).second) continue;
-    if (joined_names.count(variable)) {
-      head_order.push_back(variable);
-    } else {
-      findings.push_back({term.column, message::head_term_unbound(variable)});
-    }
-  }
+  const std::vector<std::string> head_order = check_head_variables(joined_names, variables);
   std::vector<std::string> kept_names, result_order;
   std::unordered_set<std::string> reported;
   for (const Piece& column : kept) {
@@ -262,6 +266,25 @@ void RuleChecker::check_result() {
   if (first_occurrences(result_order) != head_order) {
     findings.push_back({0, message::head_order_differs(rule.head, listed(head_order), listed(kept_names))});
   }
+}
+
+// Collects the head's variables, reports those that no column binds, and
+// returns the bound ones in head order, each once. A head term with blanks at
+// its ends is told of by itself; here it stands for the variable it was meant
+// to be.
+std::vector<std::string> RuleChecker::check_head_variables(const std::unordered_set<std::string>& joined_names,
+                                                           std::unordered_set<std::string>& variables) {
+  std::vector<std::string> head_order;
+  for (const Piece& term : atom_term_pieces(rule.head, 1)) {
+    const std::string variable = without_blanks(term.text);
+    if (variable.empty() || !variables.insert(variable).second) continue;
+    if (joined_names.count(variable)) {
+      head_order.push_back(variable);
+    } else {
+      findings.push_back({term.column, message::head_term_unbound(variable)});
+    }
+  }
+  return head_order;
 }
 
 }  // namespace
