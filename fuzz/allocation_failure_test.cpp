@@ -6,7 +6,8 @@
 // only have exit status 0 when the failure was swallowed by a stream of its
 // own, which then shows it. Nothing may be read after it is freed or leaked
 // (this build's sanitizers watch). A failure while saving also writes "Some
-// error in print_to_file".
+// error in print_to_file"; one after saving, while the closing count of the
+// diagnostics is written, leaves the output whole.
 // usage: allocation_failure_test INPUT...
 
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -30,19 +32,32 @@ bool ends_with(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// The console of a run that no failure cuts short: saving adds nothing to it.
-std::string whole_transcript(const std::string& input, const std::string& output) {
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The console and the output of a run that no failure cuts short: saving adds
+// nothing to the console.
+struct WholeRun {
+  std::string transcript;
+  std::string output;
+};
+
+WholeRun whole_run(const std::string& input, const std::string& output) {
   std::ostringstream console, errors;
   Database db(console_text::kDatabaseName, console, errors);
   run_passes(db, input, output);
-  return console.str();
+  return {console.str(), read_file(output)};
 }
 
 // One run in which allocations past the first `allowed` fail. A console that
-// holds the whole transcript was cut short while saving, which must say so.
+// holds the whole transcript was cut short while saving, which must say so,
+// or after it, when the output is whole.
 Outcome run_failing_after(std::size_t allowed, const std::string& input, const std::string& output,
-                          const std::string& transcript) {
+                          const WholeRun& whole) {
   std::ostringstream console, errors;
+  std::filesystem::remove(output);
   open_allocation_budget(SIZE_MAX, allowed);
   int status = 0;
   try {
@@ -51,8 +66,9 @@ Outcome run_failing_after(std::size_t allowed, const std::string& input, const s
   } catch (const BudgetExceeded&) {
     close_allocation_budget();
     // A console that could not grow lost the message along with the rest.
-    const bool told = console.bad() || console.str() != transcript ||
-                      ends_with(console.str(), console_text::kSaveFailed);
+    const bool told = console.bad() || console.str() != whole.transcript ||
+                      ends_with(console.str(), console_text::kSaveFailed) ||
+                      (std::filesystem::exists(output) && read_file(output) == whole.output);
     return told ? Outcome::failed : Outcome::wrong;
   }
   if (!close_allocation_budget()) return Outcome::completed;
@@ -63,9 +79,9 @@ Outcome run_failing_after(std::size_t allowed, const std::string& input, const s
 // Fails each allocation of a run of `input` in turn; false (with the reason
 // told) when one of them was not left cleanly.
 bool fail_every_allocation(const std::string& input, const std::string& output) {
-  const std::string transcript = whole_transcript(input, output);
+  const WholeRun whole = whole_run(input, output);
   std::size_t allowed = 0;
-  for (Outcome outcome; (outcome = run_failing_after(allowed, input, output, transcript)) != Outcome::completed;
+  for (Outcome outcome; (outcome = run_failing_after(allowed, input, output, whole)) != Outcome::completed;
        ++allowed) {
     if (outcome == Outcome::wrong) {
       std::fprintf(stderr,

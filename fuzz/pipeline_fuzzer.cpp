@@ -2,7 +2,8 @@
 // program runs through the entry point's run function, and then the run is checked against
 // what must hold for any input:
 // - the exit status is 0 or 1, and 1 exactly when an error was reported;
-// - every diagnostic is one line naming the input (and a line of it);
+// - every diagnostic is one line naming the input (and a line of it, and a
+//   column within that line), and a line with their counts closes them;
 // - the stored tables are as loaded, with every data line kept visible;
 // - the derived tables are sorted, and the console ends with their report;
 // - the output holds the input's rule section, then one block per table: an
@@ -33,6 +34,7 @@
 #include "allocation_budget.h"
 #include "app/run.h"
 #include "database/database.h"
+#include "database/messages.h"
 #include "text/console_texts.h"
 #include "text/line_reader.h"
 
@@ -98,11 +100,25 @@ std::vector<std::string> rule_section(const std::string& path) {
   return lines;
 }
 
-// The number of lines the program's reader sees in `bytes`.
-int line_count(std::string_view bytes) {
-  int lines = 0;
-  for (char c : bytes) lines += c == '\n';
-  return lines + (!bytes.empty() && bytes.back() != '\n');
+// The length of each line the program's reader sees in `bytes`, a carriage
+// return before the line break included.
+std::vector<size_t> line_lengths(std::string_view bytes) {
+  std::vector<size_t> lengths;
+  size_t start = 0;
+  for (size_t end = bytes.find('\n'); end != std::string_view::npos; end = bytes.find('\n', start)) {
+    lengths.push_back(end - start);
+    start = end + 1;
+  }
+  if (start < bytes.size()) lengths.push_back(bytes.size() - start);
+  return lengths;
+}
+
+// A decimal number of at most 9 digits, or -1.
+int read_number(std::string_view digits) {
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return -1;
+  }
+  return std::stoi(std::string(digits));
 }
 
 // The stored tables as loading alone makes them, and what it reported.
@@ -139,19 +155,28 @@ struct Run {
   }
 };
 
-// A diagnostic is "PATH:LINE: KIND: message" or "PATH: KIND: message", LINE
-// within the file; it returns whether the line is an error.
-bool check_diagnostic(std::string_view line, const std::string& path, int lines, const std::string& all) {
+// A diagnostic is "PATH:LINE:COLUMN: KIND: message", "PATH:LINE: KIND:
+// message" or "PATH: KIND: message", LINE within the file and COLUMN within
+// that line or just after it; it returns whether the line is an error.
+bool check_diagnostic(std::string_view line, const std::string& path, const std::vector<size_t>& lengths,
+                      const std::string& all) {
   if (line.substr(0, path.size() + 1) != path + ":") fail("a diagnostic does not name the input", all);
   line.remove_prefix(path.size() + 1);
   if (!line.empty() && line[0] != ' ') {
     const size_t colon = line.find(':');
-    const std::string number(line.substr(0, colon));
-    if (colon == std::string_view::npos || number.find_first_not_of("0123456789") != std::string::npos ||
-        number.empty() || number.size() > 9 || std::stoi(number) < 1 || std::stoi(number) > lines) {
+    const int number = read_number(line.substr(0, colon));
+    if (colon == std::string_view::npos || number < 1 || number > static_cast<int>(lengths.size())) {
       fail("a diagnostic's line number is no line of the input", all);
     }
     line.remove_prefix(colon + 1);
+    if (!line.empty() && line[0] != ' ') {
+      const size_t end = line.find(':');
+      const int column = read_number(line.substr(0, end));
+      if (end == std::string_view::npos || column < 1 || static_cast<size_t>(column) > lengths[number - 1] + 1) {
+        fail("a diagnostic's column is not in its line", all);
+      }
+      line.remove_prefix(end + 1);
+    }
   }
   const bool error = line.substr(0, 8) == " error: ";
   if (!error && line.substr(0, 10) != " warning: ") fail("a diagnostic is neither error nor warning", all);
@@ -159,14 +184,21 @@ bool check_diagnostic(std::string_view line, const std::string& path, int lines,
   return error;
 }
 
-// Exit status 0 or 1, and 1 exactly when an error was reported.
-void check_diagnostics(const Run& run, const std::string& path, int lines) {
+// Exit status 0 or 1, and 1 exactly when an error was reported; the
+// diagnostics end with their counts.
+void check_diagnostics(const Run& run, const std::string& path, const std::vector<size_t>& lengths) {
   const std::string all = run.errors.str();
-  bool any_error = false;
+  std::vector<std::string> lines;
   std::istringstream stream(all);
-  for (std::string line; std::getline(stream, line);) any_error |= check_diagnostic(line, path, lines, all);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  int64_t errors = 0;
+  for (size_t k = 0; k + 1 < lines.size(); ++k) errors += check_diagnostic(lines[k], path, lengths, all);
+  const int64_t warnings = static_cast<int64_t>(lines.size()) - 1 - errors;
+  if (!lines.empty() && lines.back() != message::closing_count(errors, warnings)) {
+    fail("the diagnostics do not end with their counts", all);
+  }
   if (run.status != 0 && run.status != 1) fail("exit status " + std::to_string(run.status), all);
-  if (any_error != (run.status == 1)) fail("the exit status disagrees with the errors reported", all);
+  if ((errors > 0) != (run.status == 1)) fail("the exit status disagrees with the errors reported", all);
 }
 
 // The stored tables are what was loaded; the derived ones are sorted and make
@@ -259,7 +291,7 @@ void check_second_run(const std::string& output, const Run& first) {
       fail("table '" + first.db.get_tables()[k]->get_name() + "' does not load back as saved", errors);
     }
   }
-  check_diagnostics(second, output, line_count(saved));
+  check_diagnostics(second, output, line_lengths(saved));
   check_tables(second);
   if (read_file(output).compare(0, saved.size(), saved) != 0)
     fail("a run on its own output lost some of it", errors);
@@ -321,7 +353,7 @@ void check_pipeline(const std::string& bytes) {
   std::ofstream(input, std::ios::binary | std::ios::trunc) << bytes;
   Run first;
   first.execute(input, output);
-  check_diagnostics(first, input, line_count(bytes));
+  check_diagnostics(first, input, line_lengths(bytes));
   check_tables(first);
   check_output_layout(output, rule_section(input), first);
   if (read_file(input) != bytes) fail("the run changed its input file", first.errors.str());

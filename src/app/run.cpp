@@ -18,6 +18,7 @@ int run_passes(Database& db, const std::string& input, const std::string& output
   db.datalog();
   db.print_to_file(output);
   console.flush();
+  db.get_diagnostics().report_counts();
   return db.exit_status();
 }
 

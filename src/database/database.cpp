@@ -1,7 +1,11 @@
 #include "database/database.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "database/messages.h"
 #include "text/console_texts.h"
+#include "text/edit_distance.h"
 
 Database::Database(std::string name, std::ostream& console, std::ostream& errors)
     : name(std::move(name)), console(console), diagnostics(console, errors) {}
@@ -14,6 +18,38 @@ void Database::set_file(std::string path) {
 Table* Database::find_table(const std::string& table_name) const {
   auto found = first_by_name.find(table_name);
   return found == first_by_name.end() ? nullptr : found->second;
+}
+
+namespace {
+
+bool equal_ignoring_case(const std::string& a, const std::string& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+}  // namespace
+
+std::string Database::similar_table_name(const std::string& table_name) {
+  constexpr int kMaxEdits = 2;  // within kMaxEditBound
+  // Each search costs a comparison per table; the budget bounds what all the
+  // missing tables of a run cost together.
+  similar_name_comparisons += static_cast<int64_t>(tables.size());
+  if (similar_name_comparisons > kSimilarNameComparisons) return {};
+  std::string nearest;
+  int nearest_distance = kMaxEdits + 1;
+  for (const auto& table : tables) {
+    std::string name = table->get_name();
+    const int distance = bounded_edit_distance(table_name, name, kMaxEdits);
+    // A name that would have to be rewritten whole is no hint, unless only
+    // its case differs.
+    const bool keeps_a_byte = distance < static_cast<int>(std::max(table_name.size(), name.size()));
+    if (distance < nearest_distance && (keeps_a_byte || equal_ignoring_case(table_name, name))) {
+      nearest = std::move(name);
+      nearest_distance = distance;
+    }
+  }
+  return nearest;
 }
 
 // Either both the list and the index take the table, or neither does: a run

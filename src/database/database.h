@@ -7,6 +7,7 @@
 // changes meanwhile gives every pass the same bytes.
 #pragma once
 
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -30,6 +31,12 @@ class Database {
   void set_file(std::string path);
   // The first table with exactly this name, or null.
   Table* find_table(const std::string& table_name) const;
+  // The table name nearest to `table_name` within two edits (that keep a byte
+  // of it, or change only its case), the first of the nearest; empty when
+  // there is none, or when a search, which compares every table's name, would
+  // take the run past `kSimilarNameComparisons` comparisons.
+  std::string similar_table_name(const std::string& table_name);
+  static constexpr int64_t kSimilarNameComparisons = int64_t{1} << 20;
   // Appends a table, after the stored ones and every table added before.
   void add_table(std::unique_ptr<Table> table);
   // The tables in the order they were added: stored ones first.
@@ -86,6 +93,7 @@ class Database {
   // The file the loader read, to tell when the output would replace it.
   std::optional<FileIdentity> input_identity;
   Graph graph;
+  int64_t similar_name_comparisons = 0;
   std::ostream& console;
   Diagnostics diagnostics;
 };

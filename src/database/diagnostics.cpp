@@ -33,44 +33,53 @@ uint64_t kind_of(const char* severity, const std::string& message) {
 
 void Diagnostics::set_input(const std::string& path) { input = message::file_label(path); }
 
-void Diagnostics::emit(const std::string& location, const char* severity, const std::string& message) {
+void Diagnostics::emit(const std::string& location, const char* kind,
+                       const std::string& message) {
   console.flush();
-  errors << location << ": " << severity << ": " << message << '\n';
+  errors << location << ": " << kind << ": " << message << '\n';
   errors.flush();
 }
 
+std::string Diagnostics::place(int line, int column) const {
+  std::string location = input + ":" + std::to_string(line);
+  if (column > 0) location += ":" + std::to_string(column);
+  return location;
+}
+
 // Shows a diagnostic of a line, unless its scope has shown enough of its kind.
-void Diagnostics::report(int line, const char* severity, const std::string& message) {
-  if (scope.empty()) {
-    emit(input + ":" + std::to_string(line), severity, message);
-    return;
+void Diagnostics::report(int line, int column, const char* severity, const std::string& message) {
+  if (!scope.empty()) {
+    const uint64_t key = kind_of(severity, message);
+    auto [found, added] = kinds.try_emplace(key, Kind{severity});
+    if (added) kinds_in_order.push_back(key);
+    Kind& kind = found->second;
+    if (++kind.count > kShownPerKind) return;
+    kind.last_shown_line = line;
   }
-  const uint64_t key = kind_of(severity, message);
-  auto [found, added] = kinds.try_emplace(key, Kind{severity});
-  if (added) kinds_in_order.push_back(key);
-  Kind& kind = found->second;
-  if (++kind.count > kShownPerKind) return;
-  kind.last_shown_line = line;
-  emit(input + ":" + std::to_string(line), severity, message);
+  emit(place(line, column), severity, message);
 }
 
-void Diagnostics::error(int line, const std::string& message) {
-  had_error = true;
-  report(line, "error", message);
+void Diagnostics::error(int line, int column, const std::string& message) {
+  ++error_count;
+  report(line, column, "error", message);
 }
 
-void Diagnostics::warning(int line, const std::string& message) { report(line, "warning", message); }
+void Diagnostics::warning(int line, int column, const std::string& message) {
+  ++warning_count;
+  report(line, column, "warning", message);
+}
 
 void Diagnostics::input_error(const std::string& message) {
-  had_error = true;
+  ++error_count;
   emit(input, "error", message);
 }
 
 void Diagnostics::file_error(const std::string& path, const std::string& what,
                              const std::string& reason) {
-  had_error = true;
   const std::string message = reason.empty() ? what : what + ": " + reason;
-  if (reported_file_errors.insert(path + '\n' + message).second) emit(message::file_label(path), "error", message);
+  if (!reported_file_errors.insert(path + '\n' + message).second) return;
+  ++error_count;
+  emit(message::file_label(path), "error", message);
 }
 
 void Diagnostics::begin_scope(std::string description) {
@@ -88,4 +97,11 @@ void Diagnostics::end_scope() {
   kinds.clear();
   kinds_in_order.clear();
   scope.clear();
+}
+
+void Diagnostics::report_counts() {
+  if (error_count == 0 && warning_count == 0) return;
+  console.flush();
+  errors << message::closing_count(error_count, warning_count) << '\n';
+  errors.flush();
 }

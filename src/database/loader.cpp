@@ -24,6 +24,7 @@ struct Header {
 };
 
 Header read_header(std::string_view line) {
+  if (line.find("<-") != std::string_view::npos) return {{}, {}, message::rule_in_table_section()};
   const size_t open = line.find('(');
   if (open == std::string::npos) return {{}, {}, message::header_without_open_paren()};
   const size_t close = line.find(')', open);
@@ -108,6 +109,22 @@ LineShape cut_cells(std::string_view line, size_t width, std::vector<std::string
 
 bool starts_with_empty_cell(std::string_view line) { return line[0] == ',' || line[0] == ')'; }
 
+// Whether a data line reads like a table header, name(...), with a name that
+// holds no separator: then the empty line before it was probably forgotten.
+bool looks_like_header(std::string_view line) {
+  const size_t open = line.find('(');
+  if (open == 0 || open == std::string_view::npos || line.back() != ')') return false;
+  return line.substr(0, open).find_first_of(",)") == std::string_view::npos;
+}
+
+// Why a data line with more cells than columns is skipped, with a hint at the
+// likely cause.
+std::string too_wide(std::string_view line, int64_t count, const std::string& table_name, int64_t width) {
+  if (looks_like_header(line)) return message::data_line_too_wide_like_header(count, table_name, width);
+  if (line.find('"') != std::string_view::npos) return message::data_line_too_wide_with_quote(count, table_name, width);
+  return message::data_line_too_wide(count, table_name, width);
+}
+
 // Loads the tables of one pass over the table section into the database,
 // counting the lines it skips as errors.
 struct TableLoader {
@@ -122,7 +139,7 @@ struct TableLoader {
                        std::vector<std::string_view>& cells);
   void skip_table();
   void skip_hidden_rows(const std::string& table_name);
-  bool fit_data_line(std::vector<std::string_view>& cells, LineShape shape, size_t width,
+  bool fit_data_line(std::string_view line, std::vector<std::string_view>& cells, LineShape shape, size_t width,
                      const std::string& table_name);
 };
 
@@ -177,8 +194,9 @@ bool TableLoader::data_line_cells(std::string_view line, size_t width, const std
     return false;
   }
   const LineShape shape = cut_cells(line, width, cells);
-  // Most lines fit as they are; only the others need the checks that report.
-  return shape.cells == width || fit_data_line(cells, shape, width, table_name);
+  // Most lines fit as they are; only the others need the checks that report
+  // (a line that ends in ")" may be a header that lacks its empty line).
+  return (shape.cells == width && line.back() != ')') || fit_data_line(line, cells, shape, width, table_name);
 }
 
 // Reads past the lines up to the next empty one, counting them as skipped.
@@ -197,15 +215,17 @@ void TableLoader::skip_hidden_rows(const std::string& table_name) {
 
 // Pads or trims a data line's cells to the table's width; false (with the
 // reason reported) when the line cannot be stored.
-bool TableLoader::fit_data_line(std::vector<std::string_view>& cells, LineShape shape, size_t width,
-                                const std::string& table_name) {
+bool TableLoader::fit_data_line(std::string_view line, std::vector<std::string_view>& cells, LineShape shape,
+                                size_t width, const std::string& table_name) {
   const auto count = static_cast<int64_t>(shape.cells);
   const auto columns = static_cast<int64_t>(width);
-  if (count > columns) {
-    if (!shape.extras_empty) {
-      diagnostics.error(in.line_number(), message::data_line_too_wide(count, table_name, columns));
-      return false;
-    }
+  if (count > columns && !shape.extras_empty) {
+    diagnostics.error(in.line_number(), too_wide(line, count, table_name, columns));
+    return false;
+  }
+  if (looks_like_header(line)) {
+    diagnostics.warning(in.line_number(), message::data_line_like_header(table_name));
+  } else if (count > columns) {
     diagnostics.warning(in.line_number(), message::data_line_empty_extras_dropped(count, table_name, columns));
   }
   cells.resize(width);

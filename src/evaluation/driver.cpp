@@ -99,7 +99,26 @@ void evaluate_and_store(Database& db, const RuleLine& rule, DerivedTables& deriv
   }
 }
 
-void report_cycle(Database& db) { db.get_diagnostics().input_error(message::cycle(db.get_graph().node_names())); }
+// Whether some body atom of the rule lies on a cycle with its head.
+bool in_cycle(const RuleLine& rule, const std::unordered_map<std::string, int32_t>& components) {
+  auto head = components.find(rule.head);
+  if (head == components.end()) return false;
+  for (const std::string& item : rule.items) {
+    auto atom = components.find(item);
+    if (is_table_atom(item) && atom != components.end() && atom->second == head->second) return true;
+  }
+  return false;
+}
+
+// Names the atoms left and the lines of the rules that form the cycles.
+void report_cycle(Database& db, const std::vector<RuleLine>& rules) {
+  const std::unordered_map<std::string, int32_t> components = db.get_graph().cycle_components();
+  std::vector<int> lines;
+  for (const RuleLine& rule : rules) {
+    if (rule.is_rule() && in_cycle(rule, components)) lines.push_back(rule.line);
+  }
+  db.get_diagnostics().input_error(message::cycle(db.get_graph().node_names(), lines));
+}
 
 void evaluate_in_graph_order(Database& db, DerivedTables& derived) {
   const std::optional<std::vector<RuleLine>> rules = read_rules(db, console_text::kOpenFailedEvaluation);
@@ -115,7 +134,7 @@ void evaluate_in_graph_order(Database& db, DerivedTables& derived) {
   while (graph.size() != 0) {
     const std::optional<std::string> search_noinput = graph.find_noinput();
     if (!search_noinput) {
-      report_cycle(db);
+      report_cycle(db, *rules);
       return;
     }
     const std::string tmp_sno = text_before_paren(*search_noinput);

@@ -52,22 +52,38 @@ std::string head_problem(const std::string& head) {
   return {};
 }
 
-// Why the line before its body items cannot be a rule, or an empty string.
-std::string line_problem(const RuleLine& rule, const std::string& body) {
-  if (rule.text.find("<-") == std::string::npos) return message::no_arrow();
+// Why a line with "<-" is no rule before its body items are looked at, or an
+// empty string.
+std::string head_or_body_problem(const RuleLine& rule, const std::string& body) {
   if (std::string problem = head_problem(rule.head); !problem.empty()) return problem;
   if (body.empty()) return message::empty_body();
   return {};
 }
 
-// Cuts the body into the rule's items, each checked as it is cut: the first
-// that cannot stand in a rule ends the cutting, so that a line of a million
-// empty items costs no more than its bytes. Returns that item's problem.
-std::string cut_items(const std::string& body, std::vector<std::string>& items) {
+// Cuts the body, which starts at `column` of the line, into the rule's items,
+// each checked as it is cut: the first that cannot stand in a rule ends the
+// cutting, so that a line of a million empty items costs no more than its
+// bytes. Returns that item's problem and column.
+std::pair<std::string, int> cut_items(const std::string& body, int column, RuleLine& rule) {
   for (size_t pos = 0;; ++pos) {
-    items.push_back(read_body_part(body, pos));
-    if (std::string problem = item_problem(items.back()); !problem.empty()) return problem;
+    const int at = column + static_cast<int>(pos);
+    rule.item_columns.push_back(at);
+    rule.items.push_back(read_body_part(body, pos));
+    if (std::string problem = item_problem(rule.items.back()); !problem.empty()) return {problem, at};
     if (pos >= body.size()) return {};
+  }
+}
+
+// The body, from `start` up to the first "#", cut into items and checked.
+void read_body(RuleLine& rule, size_t start) {
+  const std::string body = text_before(rule.text.substr(start), '#');
+  const size_t hash = rule.text.find('#', start);
+  if (hash != std::string::npos) rule.hash_column = static_cast<int>(hash) + 1;
+  std::pair<std::string, int> problem{head_or_body_problem(rule, body), 0};
+  if (problem.first.empty()) problem = cut_items(body, static_cast<int>(start) + 1, rule);
+  if (!problem.first.empty()) {
+    rule.problem = message::rule_skipped(problem.first);
+    rule.problem_column = problem.second;
   }
 }
 
@@ -86,21 +102,37 @@ std::vector<std::string> atom_terms(const std::string& atom) {
   return terms;
 }
 
+std::vector<Piece> atom_term_pieces(const std::string& atom, int column) {
+  std::vector<Piece> pieces;
+  const size_t open = atom.find('(');
+  if (open == std::string::npos) return pieces;
+  int at = column + static_cast<int>(open) + 1;
+  for (std::string& term : atom_terms(atom)) {
+    const int length = static_cast<int>(term.size());
+    pieces.push_back({std::move(term), at});
+    at += length + 1;
+  }
+  return pieces;
+}
+
 RuleLine read_rule_line(std::string text, int line) {
   RuleLine rule;
   rule.text = std::move(text);
   rule.line = line;
+  if (!rule.text.empty() && rule.text[0] == '#') {
+    rule.comment = true;
+    return rule;
+  }
   const size_t arrow = rule.text.find("<-");
   rule.head = rule.text.substr(0, arrow);
   const size_t close = rule.text.find(')');
   rule.key = close == std::string::npos ? rule.text : rule.text.substr(0, close + 1);
   rule.table_name = atom_name(rule.head);
-  // The body ends at its first "#".
-  const std::string body =
-      arrow == std::string::npos ? std::string() : text_before(rule.text.substr(arrow + 2), '#');
-  std::string problem = line_problem(rule, body);
-  if (problem.empty()) problem = cut_items(body, rule.items);
-  if (!problem.empty()) rule.problem = message::rule_skipped(problem);
+  if (arrow == std::string::npos) {
+    rule.problem = message::rule_skipped(message::no_arrow());
+  } else {
+    read_body(rule, arrow + 2);
+  }
   return rule;
 }
 
@@ -123,16 +155,4 @@ Comparison read_comparison(const std::string& item) {
     break;
   }
   return comparison;
-}
-
-void report_rule_line_warnings(const RuleLine& rule, const std::function<void(const std::string&)>& report) {
-  for (const std::string& item : rule.items) {
-    if (is_table_atom(item)) continue;
-    const Comparison comparison = read_comparison(item);
-    if (comparison.op == Operator::none) {
-      report(message::item_without_operator(item));
-    } else if (comparison.op == Operator::equal && comparison.number == 0) {
-      report(message::binding_binds_nothing(item));
-    }
-  }
 }

@@ -1,6 +1,7 @@
 #include "graph/graph.h"
 
 #include <algorithm>
+#include <utility>
 
 void Graph::Node::add_edge(Node* target) { edges.emplace_back(target); }
 
@@ -87,4 +88,100 @@ std::vector<std::string> Graph::node_names() const {
   names.reserve(nodes.size());
   for (const auto& node : nodes) names.push_back(node->name);
   return names;
+}
+
+namespace {
+
+// Tarjan's strongly connected components, without recursion, so that a long
+// chain of rules cannot exhaust the stack.
+class Components {
+ public:
+  explicit Components(size_t node_count) { state.reserve(node_count); }
+
+  void visit(const Graph::Node* root);
+  // Components in the order found, each with its nodes.
+  std::vector<std::vector<const Graph::Node*>> found;
+
+ private:
+  struct State {
+    int32_t index;
+    int32_t low;
+    bool on_stack;
+  };
+  using Frame = std::pair<const Graph::Node*, std::list<Graph::Edge>::const_iterator>;
+
+  void open(const Graph::Node* node, std::vector<Frame>& frames);
+  void close(const Graph::Node* node);
+
+  std::unordered_map<const Graph::Node*, State> state;
+  std::vector<const Graph::Node*> stack;
+  int32_t next_index = 0;
+};
+
+void Components::open(const Graph::Node* node, std::vector<Frame>& frames) {
+  state[node] = {next_index, next_index, true};
+  ++next_index;
+  stack.push_back(node);
+  frames.emplace_back(node, node->get_edges().begin());
+}
+
+// Pops the node's component off the stack when the node is its root.
+void Components::close(const Graph::Node* node) {
+  const State& own = state[node];
+  if (own.low != own.index) return;
+  std::vector<const Graph::Node*> component;
+  const Graph::Node* member = nullptr;
+  do {
+    member = stack.back();
+    stack.pop_back();
+    state[member].on_stack = false;
+    component.push_back(member);
+  } while (member != node);
+  found.push_back(std::move(component));
+}
+
+void Components::visit(const Graph::Node* root) {
+  if (state.count(root)) return;
+  std::vector<Frame> frames;
+  open(root, frames);
+  while (!frames.empty()) {
+    auto& [node, edge] = frames.back();
+    if (edge != node->get_edges().end()) {
+      const Graph::Node* target = (edge++)->get_target();
+      auto seen = state.find(target);
+      if (seen == state.end()) {
+        open(target, frames);
+      } else if (seen->second.on_stack) {
+        state[node].low = std::min(state[node].low, seen->second.index);
+      }
+      continue;
+    }
+    const Graph::Node* done = node;
+    frames.pop_back();
+    close(done);
+    if (!frames.empty()) {
+      State& parent = state[frames.back().first];
+      parent.low = std::min(parent.low, state[done].low);
+    }
+  }
+}
+
+bool has_self_edge(const Graph::Node* node) {
+  const auto& edges = node->get_edges();
+  return std::any_of(edges.begin(), edges.end(), [node](const Graph::Edge& e) { return e.get_target() == node; });
+}
+
+}  // namespace
+
+std::unordered_map<std::string, int32_t> Graph::cycle_components() const {
+  Components components(nodes.size());
+  for (const auto& node : nodes) components.visit(node.get());
+  std::unordered_map<std::string, int32_t> numbers;
+  int32_t number = 0;
+  for (const auto& component : components.found) {
+    if (component.size() == 1 && !has_self_edge(component.front())) continue;
+    for (const Node* node : component) numbers.emplace(node->get_name(), number);
+    ++number;
+  }
+  return numbers;
 }

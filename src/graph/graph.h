@@ -76,6 +76,9 @@ class Graph {
   void remove_node(const std::string& name);
   // The names of the nodes left, in creation order.
   std::vector<std::string> node_names() const;
+  // For each node left that lies on a cycle, the number of its strongly
+  // connected component: two nodes share a number when each reaches the other.
+  std::unordered_map<std::string, int32_t> cycle_components() const;
 
  private:
   Node* find(const std::string& name) const;

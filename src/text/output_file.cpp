@@ -86,14 +86,16 @@ bool OutputFile::create_replacement(const std::string& name, int permissions, Fa
   const std::string prefix = directory_of(name) + "." + base.substr(0, 100) + ".datalog-" +
                              std::to_string(::getpid()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate = prefix + std::to_string(attempt);
-    fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return fail(failure);
-    owns_fd = true;
-    replacement = candidate;
-    if (permissions != kNewFile && ::fchmod(fd, static_cast<mode_t>(permissions)) != 0) return fail(failure);
-    return true;
+    // Named before it is made: once it exists, the destructor removes it.
+    replacement = prefix + std::to_string(attempt);
+    fd = ::open(replacement.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      owns_fd = true;
+      if (permissions != kNewFile && ::fchmod(fd, static_cast<mode_t>(permissions)) != 0) return fail(failure);
+      return true;
+    }
+    replacement.clear();
+    if (errno != EEXIST) return fail(failure);
   }
   return fail(failure);
 }

@@ -74,7 +74,7 @@ TEST(RunProgram, AQuietRunWritesNoTranscriptButItsDiagnosticsAndOutput) {
   EXPECT_EQ(run_program({"-q", input.name(), output.name(), "extra"}, console, errors), 1);
   EXPECT_EQ(console.str(), "");
   EXPECT_EQ(errors.str(), "datalog: warning: arguments after OUTPUT are ignored: 'extra'\n" + input.name() +
-                              ":2: error: rule line has no '<-'; the line is skipped\n");
+                              ":2: error: rule line has no '<-'; the line is skipped\ndatalog: 1 error\n");
   EXPECT_EQ(output.read(), "p(X)<-t(X)\nbad\n\nt(a)\n1\n\np(X)\n1\n");
 }
 

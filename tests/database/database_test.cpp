@@ -149,6 +149,32 @@ TEST(Database, LinesEndingInACarriageReturnOfTheirOwnSaveAndReadBack) {
   EXPECT_EQ(cells_of(*reloaded.db.get_tables().at(0)), cells_of(*loaded.db.get_tables().at(0)));
 }
 
+TEST(Database, SimilarTableNamesAreTheNearestWithinTwoEdits) {
+  TempFile input("similar.txt", "\nparent(a,b)\n\nperson(n)\n\nq(v)\n\nab(x)\n");
+  LoadedDatabase loaded(input);
+  struct Case {
+    const char* missing;
+    const char* similar;
+  };
+  const Case cases[] = {
+      {"parnet", "parent"}, {"persons", "person"}, {"qq", "q"},   {" q", "q"}, {"Q", "q"}, {"z", ""},
+      {"", ""},             {"xy", ""},            {"pers", "person"}, {"parents", "parent"},
+      {"a", "ab"},  // one edit keeps the "a"
+  };
+  for (const Case& c : cases) EXPECT_EQ(loaded.db.similar_table_name(c.missing), c.similar) << c.missing;
+}
+
+TEST(Database, SimilarNamesAreSoughtWithinABudgetOfComparisons) {
+  // 1024 tables: the budget holds this many searches, then no more.
+  std::string tables = "\n";
+  for (int k = 0; k < 1024; ++k) tables += "t" + std::to_string(k) + "(v)\n\n";
+  TempFile input("similar_bound.txt", tables);
+  LoadedDatabase loaded(input);
+  const int64_t searches = Database::kSimilarNameComparisons / 1024;
+  for (int64_t k = 0; k < searches; ++k) ASSERT_EQ(loaded.db.similar_table_name("tt1"), "t1") << k;
+  EXPECT_EQ(loaded.db.similar_table_name("tt1"), "");
+}
+
 TEST(Database, EveryPassSeesTheInputAsTheLoaderReadIt) {
   TempFile input("read_once.txt", "p(X)<-t(X)\n\nt(a)\n1\n");
   TempFile output("read_once_out.txt", "");

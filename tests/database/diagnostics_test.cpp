@@ -22,6 +22,49 @@ struct Reported {
 
 }  // namespace
 
+TEST(Diagnostics, PlacesNameTheLineAndTheColumnWhenThereIsOne) {
+  Reported reported;
+  reported.diagnostics.warning(3, "w");
+  reported.diagnostics.warning(3, 7, "v");
+  reported.diagnostics.error(4, 0, "e");
+  reported.diagnostics.input_error("i");
+  EXPECT_EQ(reported.errors.str(),
+            "in.txt:3: warning: w\nin.txt:3:7: warning: v\nin.txt:4: error: e\nin.txt: error: i\n");
+  EXPECT_TRUE(reported.diagnostics.failed());
+}
+
+TEST(Diagnostics, TheClosingCountNamesWhatWasReported) {
+  struct Case {
+    int errors, warnings;
+    const char* closing;
+  };
+  const Case cases[] = {
+      {0, 0, ""},
+      {1, 0, "datalog: 1 error\n"},
+      {0, 1, "datalog: 1 warning\n"},
+      {1, 1, "datalog: 1 error, 1 warning\n"},
+      {2, 3, "datalog: 2 errors, 3 warnings\n"},
+  };
+  for (const Case& c : cases) {
+    Reported reported;
+    for (int k = 0; k < c.errors; ++k) reported.diagnostics.error(1, "e");
+    for (int k = 0; k < c.warnings; ++k) reported.diagnostics.warning(1, "w");
+    const std::string before = reported.errors.str();
+    reported.diagnostics.report_counts();
+    EXPECT_EQ(reported.errors.str().substr(before.size()), c.closing) << c.errors << " " << c.warnings;
+    EXPECT_EQ(reported.diagnostics.failed(), c.errors > 0);
+  }
+}
+
+TEST(Diagnostics, ARepeatedFileErrorIsToldAndCountedOnce) {
+  Reported reported;
+  reported.diagnostics.file_error("in.txt", "cannot open input file", "No such file or directory");
+  reported.diagnostics.file_error("in.txt", "cannot open input file", "No such file or directory");
+  reported.diagnostics.report_counts();
+  EXPECT_EQ(reported.errors.str(),
+            "in.txt: error: cannot open input file: No such file or directory\ndatalog: 1 error\n");
+}
+
 TEST(Diagnostics, AScopeShowsAHundredOfAKindThenCountsTheRest) {
   Reported reported;
   reported.diagnostics.begin_scope(message::in_table("t"));
@@ -119,12 +162,18 @@ TEST(Messages, QuoteAtMostEightyBytesWithControlCharactersEscaped) {
   for (const Case& c : cases) EXPECT_EQ(message::in_table(c.table), "in table " + c.quoted) << c.table.size();
 }
 
-TEST(Messages, ACycleNamesItsFirstTenAtoms) {
+TEST(Messages, ACycleNamesItsFirstTenAtomsAndLines) {
   std::vector<std::string> atoms;
-  for (int k = 1; k <= 12; ++k) atoms.push_back("a" + std::to_string(k) + "(X)");
-  EXPECT_EQ(message::cycle({"a(X)", "b(X)"}),
-            "the rules depend on each other in a cycle; evaluation stopped with these atoms left: 'a(X)', 'b(X)'");
-  const std::string twelve = message::cycle(atoms);
-  EXPECT_NE(twelve.find("'a10(X)' and 2 more"), std::string::npos) << twelve;
-  EXPECT_EQ(twelve.find("a11"), std::string::npos) << twelve;
+  std::vector<int> lines;
+  for (int k = 1; k <= 12; ++k) {
+    atoms.push_back("a" + std::to_string(k) + "(X)");
+    lines.push_back(k);
+  }
+  EXPECT_EQ(message::cycle({"a(X)", "b(X)"}, {3}),
+            "the rules depend on each other in a cycle, on line 3; evaluation stopped with these atoms left: "
+            "'a(X)', 'b(X)'");
+  EXPECT_EQ(message::cycle(atoms, lines),
+            "the rules depend on each other in a cycle, on lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 2 more; "
+            "evaluation stopped with these atoms left: 'a1(X)', 'a2(X)', 'a3(X)', 'a4(X)', 'a5(X)', 'a6(X)', "
+            "'a7(X)', 'a8(X)', 'a9(X)', 'a10(X)' and 2 more");
 }

@@ -141,3 +141,37 @@ TEST(Graph, AddRuleNumbersNewNodesInOrderAndLinksEveryAtomToTheHead) {
   EXPECT_EQ(edge_targets(*graph.get_node("c(X)")), (std::vector<std::string>{"c(X)"}));
   EXPECT_EQ(evaluation_order(graph), (std::vector<std::string>{"b(X)", "a(X)", "d(X)"}));
 }
+
+TEST(Graph, CycleComponentsGroupTheNodesOnEachCycle) {
+  Graph graph;
+  // a <-> b, c -> c, d -> a (d and e lie on no cycle), e alone; f -> g -> h -> f.
+  graph.add_rule("a", {"b"});
+  graph.add_rule("b", {"a"});
+  graph.add_rule("c", {"c"});
+  graph.add_rule("a", {"d"});
+  graph.add_node("e", 9);
+  graph.add_rule("g", {"f"});
+  graph.add_rule("h", {"g"});
+  graph.add_rule("f", {"h"});
+  const std::unordered_map<std::string, int32_t> components = graph.cycle_components();
+  EXPECT_EQ(components.size(), 6u);
+  EXPECT_EQ(components.count("d"), 0u);
+  EXPECT_EQ(components.count("e"), 0u);
+  EXPECT_EQ(components.at("a"), components.at("b"));
+  EXPECT_EQ(components.at("f"), components.at("g"));
+  EXPECT_EQ(components.at("g"), components.at("h"));
+  EXPECT_NE(components.at("a"), components.at("c"));
+  EXPECT_NE(components.at("a"), components.at("f"));
+  EXPECT_NE(components.at("c"), components.at("f"));
+}
+
+TEST(Graph, ALongCycleIsOneComponent) {
+  Graph graph;
+  const int n = 100000;  // deep enough to break a recursive walk
+  for (int i = 0; i < n; ++i) graph.add_rule("n" + std::to_string((i + 1) % n), {"n" + std::to_string(i)});
+  const std::unordered_map<std::string, int32_t> components = graph.cycle_components();
+  ASSERT_EQ(components.size(), static_cast<size_t>(n));
+  EXPECT_EQ(components.at("n0"), components.at("n" + std::to_string(n - 1)));
+  graph.add_node("free", 0);
+  EXPECT_EQ(graph.cycle_components().count("free"), 0u);
+}
