@@ -14,6 +14,11 @@
 // status.
 int run_passes(Database& db, const std::string& input, const std::string& output);
 
+// Writes the picture of the rules of `input` to `out`, loading only the stored
+// tables' headers, on `db`, an empty database whose diagnostics stream takes
+// what the graph pass reports; returns the exit status.
+int draw_graph(Database& db, const std::string& input, std::ostream& out);
+
 // What the command line `arguments` (without the program's name) asks for,
 // with the transcript on `console` and diagnostics on `errors`; returns the
 // exit status.

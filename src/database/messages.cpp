@@ -19,13 +19,15 @@ std::string data_line_shape(int64_t cells, const std::string& table, int64_t col
 
 }  // namespace
 
-std::string usage() { return "usage: datalog INPUT OUTPUT"; }
+std::string usage() { return "usage: datalog INPUT OUTPUT\n       datalog --graph INPUT"; }
 
 std::string internal_failure(const std::string& what) { return "datalog: error: " + what; }
 
 std::string cannot_open_input() { return "cannot open input file"; }
 
 std::string cannot_read_input() { return "cannot read input file"; }
+
+std::string cannot_write_graph() { return "cannot write the graph of its rules to standard output"; }
 
 std::string cannot_create_output() { return "cannot create output file"; }
 
