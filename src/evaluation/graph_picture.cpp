@@ -119,7 +119,7 @@ void write_legend(std::ostream& out) {
   never.head = true;
   cycle.head = true, cycle.cycle_lines = {1};
   out << "  subgraph cluster_legend {\n"
-         "    label=\"Legend (\xE2\x90\xA3 is a blank, \\\\xHH a byte)\";\n"
+         "    label=\"Legend (\xE2\x90\xA3 is a blank, \\\\\\\\ a backslash, \\\\xHH a byte)\";\n"
          "    color=\"#999999\";\n";
   write_legend_node(out, "legend_stored", stored, "stored table");
   write_legend_node(out, "legend_head", head, "rule head\\nstep N: the lines evaluated");

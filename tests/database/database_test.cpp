@@ -148,3 +148,23 @@ TEST(Database, LinesEndingInACarriageReturnOfTheirOwnSaveAndReadBack) {
   LoadedDatabase reloaded(output);
   EXPECT_EQ(cells_of(*reloaded.db.get_tables().at(0)), cells_of(*loaded.db.get_tables().at(0)));
 }
+
+TEST(Database, LoadingOnlyHeadersKeepsNamesAndColumnsAndReadsNoRow) {
+  TempFile input("headers.txt",
+                 "p(X)<-t(X)\n\nt(a,b)\n1,2\n1,2,3\n,x\n\nbad header\n1\n\nu()\nhidden\n\nv(c)\n9\n");
+  std::ostringstream console, errors;
+  Database db("Adatbazisom", console, errors);
+  db.set_file(input.name());
+  db.fill_table_headers();
+  std::vector<std::string> names;
+  for (const auto& table : db.get_tables()) {
+    names.push_back(table->get_name());
+    EXPECT_EQ(table->get_matrix().stored_rows(), 1) << table->get_name();
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"t", "u", "v"}));
+  EXPECT_EQ(cells_of(*db.get_tables()[0]), (std::vector<std::string>{"a", "b"}));
+  // The malformed header is reported as in a full load; the data lines, which
+  // are not read, are not.
+  EXPECT_EQ(errors.str(), input.name() + ":8: error: table header has no '('; the table is skipped\n");
+  EXPECT_EQ(console.str(), "");
+}
