@@ -179,12 +179,12 @@ void check_tables(const Run& run) {
       if (saved_form(*tables[k]) != run.loaded[k])
         fail("stored table '" + tables[k]->get_name() + "' changed", errors);
       // Every data line the loader kept is a row that every reader sees.
-      if (std::max(grid.used_rows(), 1) != std::max(grid.stored_rows(), 1)) {
+      if (std::max(grid.visible_end(), 1) != std::max(grid.stored_end(), 1)) {
         fail("stored table '" + tables[k]->get_name() + "' hides some of its rows", errors);
       }
       continue;
     }
-    const int32_t used = grid.used_rows();
+    const int32_t used = grid.visible_end();
     for (int32_t i = 2; i < used; ++i) {
       if (grid.get(i, 0) < grid.get(i - 1, 0))
         fail("derived table '" + tables[k]->get_name() + "' is not sorted", errors);
@@ -230,7 +230,7 @@ void check_output_layout(const std::string& output, const std::vector<std::strin
       fail("the header of table '" + table->get_name() + "' does not read back", errors);
     }
     const size_t width = cell_count(header.substr(open + 1, header.find(')', open) - open)) - 1;
-    const int32_t used = table->get_matrix().used_rows();
+    const int32_t used = table->get_matrix().visible_end();
     for (int32_t row = 1; row < used; ++row) {
       const std::string line = reader.next();
       if (line.empty() || line[0] == ',' || line[0] == ')' || cell_count(line) != width) {

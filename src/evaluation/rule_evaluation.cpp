@@ -1,6 +1,5 @@
 #include "evaluation/rule_evaluation.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "database/messages.h"
@@ -42,7 +41,7 @@ bool passes(int32_t value, const Comparison& comparison) {
 // tests exactly those rows and lists the passing ones in order, so it would
 // then only rename the table.
 bool keeps_every_row(const Matrix& grid, int32_t column, const Comparison& comparison) {
-  const int32_t end = std::min(grid.stored_rows(), grid.get_x());
+  const int32_t end = grid.stored_end();
   for (int32_t r = 1; r < end; ++r) {
     if (!passes(read_integer(grid.get(r, column)), comparison)) return false;
   }
@@ -134,7 +133,7 @@ AtomOutcome atom_table(Database& db, const RuleLine& rule, const std::string& at
     }
   }
   if (wcols.empty()) {
-    const bool holds = (selected ? *selected : *source).get_matrix().used_rows() > 1;
+    const bool holds = (selected ? *selected : *source).get_matrix().visible_end() > 1;
     return {holds ? AtomOutcome::Kind::test_holds : AtomOutcome::Kind::test_fails, Table()};
   }
   // The copy shares the source's cells and gets a header of its own. It is
@@ -148,8 +147,8 @@ AtomOutcome atom_table(Database& db, const RuleLine& rule, const std::string& at
 // never shown or saved, so the user hears of it.
 void report_rows_cut_off(Diagnostics& diagnostics, const RuleLine& rule, const Table& result) {
   const Matrix& grid = result.get_matrix();
-  const int32_t end = grid.used_rows();
-  const int32_t stored = std::min(grid.stored_rows(), grid.get_x());
+  const int32_t end = grid.visible_end();
+  const int32_t stored = grid.stored_end();
   if (end == 0 || end >= stored) return;
   diagnostics.warning(rule.line, message::rows_cut_off(end, result.get_name(), stored - end - 1));
 }

@@ -11,7 +11,7 @@ namespace {
 std::vector<std::string> cells_of(const Table& table) {
   std::vector<std::string> cells;
   const Matrix& grid = table.get_matrix();
-  for (int32_t i = 0; i < grid.used_rows(); ++i) {
+  for (int32_t i = 0; i < grid.visible_end(); ++i) {
     for (int32_t j = 0; j < grid.get_y(); ++j) cells.emplace_back(grid.get(i, j));
   }
   return cells;
@@ -51,7 +51,7 @@ TEST(Database, AGridHoldsEveryDataLineOfALargeTable) {
   LoadedDatabase loaded(input);
   const Matrix& grid = loaded.db.get_tables().at(0)->get_matrix();
   EXPECT_EQ(grid.get_x(), 2501);
-  EXPECT_EQ(grid.used_rows(), 2501);
+  EXPECT_EQ(grid.visible_end(), 2501);
   EXPECT_EQ(grid.get(2500, 0), "2500");
 }
 
@@ -130,7 +130,7 @@ TEST(Database, ATableWhoseFirstColumnHasNoNameKeepsNoHiddenRows) {
     EXPECT_EQ(loaded.errors.str(), expected) << c.text;
     const auto& tables = loaded.db.get_tables();
     ASSERT_EQ(tables.size(), 2u) << c.text;
-    EXPECT_EQ(tables[0]->get_matrix().stored_rows(), 1) << c.text;
+    EXPECT_EQ(tables[0]->get_matrix().stored_end(), 1) << c.text;
     EXPECT_EQ(cells_of(*tables[1]), (std::vector<std::string>{"a", "1"})) << c.text;
     EXPECT_EQ(loaded.db.exit_status(), *c.errors ? 1 : 0) << c.text;
   }

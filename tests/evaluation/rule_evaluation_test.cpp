@@ -8,13 +8,16 @@
 
 namespace {
 
-// The used rows of a table, one string per row with cells joined by ",".
+// The visible rows of a table, one string per row with cells joined by ",".
 std::vector<std::string> rows_of(const Table& table) {
   std::vector<std::string> rows;
   const Matrix& grid = table.get_matrix();
-  for (int32_t i = 0; i < grid.used_rows(); ++i) {
+  for (int32_t i = 0; i < grid.visible_end(); ++i) {
     std::string row;
-    for (int32_t j = 0; j < grid.get_y(); ++j) row += (j ? "," : "") + std::string(grid.get(i, j));
+    for (int32_t j = 0; j < grid.get_y(); ++j) {
+      if (j) row += ',';
+      row += grid.get(i, j);
+    }
     rows.push_back(row);
   }
   return rows;

@@ -16,6 +16,14 @@ std::vector<std::string> evaluation_order(Graph& graph) {
   return order;
 }
 
+// The name of node i of a chain. Appended rather than written "n" + text,
+// which g++ 12 at -O3 wrongly warns may overlap (-Wrestrict).
+std::string chain_node(int i) {
+  std::string name = "n";
+  name += std::to_string(i);
+  return name;
+}
+
 std::vector<std::string> edge_targets(const Graph::Node& node) {
   std::vector<std::string> targets;
   for (const Graph::Edge& edge : node.get_edges()) targets.push_back(edge.get_target()->get_name());
@@ -115,11 +123,11 @@ TEST(Graph, ADuplicateNameFindsTheEarlierNodeUntilItIsRemoved) {
 TEST(Graph, LongChainDrainsInOrder) {
   Graph graph;
   const int n = 20000;
-  for (int i = 0; i < n; ++i) graph.add_node("n" + std::to_string(i), i + 1);
-  for (int i = n - 1; i > 0; --i) graph.add_edge("n" + std::to_string(i), "n" + std::to_string(i - 1));
+  for (int i = 0; i < n; ++i) graph.add_node(chain_node(i), i + 1);
+  for (int i = n - 1; i > 0; --i) graph.add_edge(chain_node(i), chain_node(i - 1));
   const std::vector<std::string> order = evaluation_order(graph);
   ASSERT_EQ(order.size(), static_cast<size_t>(n));
-  EXPECT_EQ(order.front(), "n" + std::to_string(n - 1));
+  EXPECT_EQ(order.front(), chain_node(n - 1));
   EXPECT_EQ(order.back(), "n0");
 }
 

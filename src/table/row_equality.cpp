@@ -1,10 +1,4 @@
-#include "table/row_range.h"
-
-#include <algorithm>
-
-int32_t stored_rows_end(const Matrix& grid) {
-  return std::min(grid.stored_rows(), grid.get_x());
-}
+#include "table/row_equality.h"
 
 bool rows_equal(const Matrix& grid, int32_t i, const Matrix& from, int32_t row) {
   for (int32_t j = 0; j < grid.get_y(); ++j) {
