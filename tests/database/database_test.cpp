@@ -159,7 +159,7 @@ TEST(Database, LoadingOnlyHeadersKeepsNamesAndColumnsAndReadsNoRow) {
   std::vector<std::string> names;
   for (const auto& table : db.get_tables()) {
     names.push_back(table->get_name());
-    EXPECT_EQ(table->get_matrix().stored_rows(), 1) << table->get_name();
+    EXPECT_EQ(table->get_matrix().stored_end(), 1) << table->get_name();
   }
   EXPECT_EQ(names, (std::vector<std::string>{"t", "u", "v"}));
   EXPECT_EQ(cells_of(*db.get_tables()[0]), (std::vector<std::string>{"a", "b"}));
