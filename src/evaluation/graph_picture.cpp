@@ -30,7 +30,7 @@ struct PictureNode {
   int step = 0;         // place among the steps that evaluate rules; 0 for none
   std::vector<int> lines;        // the rule lines evaluated at that step
   bool left = false;             // still in the graph when a cycle stopped the walk
-  std::vector<int> cycle_lines;  // on a cycle: the lines of its edges
+  const std::vector<int>* cycle_lines = nullptr;  // on a cycle: the lines of its edges
 };
 
 struct PictureEdge {
@@ -64,7 +64,7 @@ std::string lines_text(const std::vector<int>& lines) {
 }
 
 std::string fill_of(const PictureNode& node) {
-  if (!node.cycle_lines.empty()) return kCycleFill;
+  if (node.cycle_lines) return kCycleFill;
   if (node.stored) return kStoredFill;
   if (node.step != 0) return kEvaluatedFill;
   return node.head ? kNeverEvaluatedFill : "";
@@ -80,7 +80,7 @@ std::string node_look(const PictureNode& node) {
   std::string look = std::string("shape=") + (node.head ? "box" : node.stored ? "cylinder" : "ellipse");
   if (!style.empty()) look += ", style=\"" + style + "\"";
   if (!fill.empty()) look += ", fillcolor=\"" + fill + "\"";
-  if (!node.cycle_lines.empty()) look += std::string(", color=\"") + kCycleColour + "\"";
+  if (node.cycle_lines) look += std::string(", color=\"") + kCycleColour + "\"";
   return look;
 }
 
@@ -88,8 +88,8 @@ std::string node_look(const PictureNode& node) {
 std::vector<std::string> notes_of(const PictureNode& node) {
   std::vector<std::string> notes;
   if (node.head && node.stored) notes.push_back("stored table: never evaluated");
-  if (!node.cycle_lines.empty()) {
-    notes.push_back("in a cycle (" + lines_text(node.cycle_lines) + "): never evaluated");
+  if (node.cycle_lines) {
+    notes.push_back("in a cycle (" + lines_text(*node.cycle_lines) + "): never evaluated");
   } else if (node.left) {
     notes.push_back("after a cycle: never evaluated");
   }
@@ -117,7 +117,8 @@ void write_legend(std::ostream& out) {
   head.head = true, head.step = 1;
   stored_head.head = true, stored_head.stored = true;
   never.head = true;
-  cycle.head = true, cycle.cycle_lines = {1};
+  const std::vector<int> one_line{1};
+  cycle.head = true, cycle.cycle_lines = &one_line;
   out << "  subgraph cluster_legend {\n"
          "    label=\"Legend (\xE2\x90\xA3 is a blank, \\\\\\\\ a backslash, \\\\xHH a byte)\";\n"
          "    color=\"#999999\";\n";
@@ -162,6 +163,7 @@ class Picture {
   std::vector<PictureEdge> edges;  // one per pair of nodes, in the order of the graph's edges
   std::unordered_map<uint64_t, size_t> edge_of;
   std::vector<std::pair<size_t, size_t>> traps;  // from an atom to the head it meant
+  std::vector<std::vector<int>> cycle_lines;     // of each cycle, which its nodes point to
   int steps = 0;
 };
 
@@ -217,7 +219,7 @@ void Picture::mark_left(const Graph& left) {
   for (size_t c = 0; c < cycles.size(); ++c) {
     for (const std::string& name : cycles[c]) cycle_of[node_of.at(name)] = c;
   }
-  std::vector<std::vector<int>> cycle_lines(cycles.size());
+  cycle_lines.assign(cycles.size(), {});
   for (PictureEdge& edge : edges) {
     const size_t c = cycle_of[edge.from];
     if (c == kNoCycle || cycle_of[edge.to] != c) continue;
@@ -229,7 +231,7 @@ void Picture::mark_left(const Graph& left) {
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
   }
   for (size_t k = 0; k < nodes.size(); ++k) {
-    if (cycle_of[k] != kNoCycle) nodes[k].cycle_lines = cycle_lines[cycle_of[k]];
+    if (cycle_of[k] != kNoCycle) nodes[k].cycle_lines = &cycle_lines[cycle_of[k]];
   }
 }
 
