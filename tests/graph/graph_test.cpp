@@ -166,11 +166,11 @@ TEST(Graph, NoCyclesWithoutThem) {
 TEST(Graph, ACycleOfManyNodesIsFoundWithoutDeepRecursion) {
   Graph graph;
   const int n = 300000;
-  for (int k = 0; k < n; ++k) graph.add_node("n" + std::to_string(k), k);
-  for (int k = 0; k < n; ++k) graph.add_edge("n" + std::to_string(k), "n" + std::to_string((k + 1) % n));
+  for (int k = 0; k < n; ++k) graph.add_node(std::to_string(k), k);
+  for (int k = 0; k < n; ++k) graph.add_edge(std::to_string(k), std::to_string((k + 1) % n));
   const std::vector<std::vector<std::string>> cycles = graph.cycles();
   ASSERT_EQ(cycles.size(), 1u);
   EXPECT_EQ(cycles[0].size(), static_cast<size_t>(n));
-  EXPECT_EQ(cycles[0].front(), "n0");
-  EXPECT_EQ(cycles[0].back(), "n299999");
+  EXPECT_EQ(cycles[0].front(), "0");
+  EXPECT_EQ(cycles[0].back(), "299999");
 }

@@ -50,7 +50,10 @@ TEST(DotText, ShowsEveryByteVisiblyAndSafely) {
 
 TEST(DotText, DifferentShortTextsLookDifferent) {
   std::mt19937 random(12);
-  const std::string alphabet("\\x0D \"&;\r\n\t\x01\x7F\xC2\xA0\xE2\x80\x8B\x90\xA3\xFF", 24);
+  // Bytes whose shown forms could be confused: a backslash and the text of
+  // an escape, blanks, quotes, entities, control bytes, parts of UTF-8.
+  static constexpr char kAlphabet[] = "\\x0D \"&;\r\n\t\x01\x7F\xC2\xA0\xE2\x80\x8B\x90\xA3\xFF";
+  const std::string alphabet(kAlphabet, sizeof kAlphabet - 1);
   std::set<std::string> texts, shown;
   for (int k = 0; k < 20000; ++k) {
     std::string text;
