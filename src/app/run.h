@@ -1,6 +1,7 @@
 // A whole run of the program: the database named after the console's first
-// line, every pass once and in order, and the exit status. The entry point and
-// the fuzz target both run the program through here, so they cannot drift.
+// line, every pass once and in order, and the exit status; or the picture of
+// its rules. The entry point and the fuzz target both run the program through
+// here, so they cannot drift.
 #pragma once
 
 #include <ostream>

@@ -22,6 +22,8 @@ constexpr char kCycleFill[] = "#f4cccc";
 constexpr char kCycleColour[] = "#cc0000";
 constexpr char kTrapColour[] = "#e69138";
 
+constexpr size_t kNoCycle = SIZE_MAX;
+
 struct PictureNode {
   std::string name;
   int32_t number = 0;
@@ -110,8 +112,7 @@ void write_legend_node(std::ostream& out, const char* id, const PictureNode& sam
   out << "    " << id << " [label=" << dot_quoted(label) << ", " << node_look(sample) << "];\n";
 }
 
-// One sample of every kind of node and edge, in a box of its own.
-void write_legend(std::ostream& out) {
+void write_legend_nodes(std::ostream& out) {
   PictureNode stored, head, atom, stored_head, never, cycle;
   stored.stored = true;
   head.head = true, head.step = 1;
@@ -119,26 +120,34 @@ void write_legend(std::ostream& out) {
   never.head = true;
   const std::vector<int> one_line{1};
   cycle.head = true, cycle.cycle_lines = &one_line;
-  out << "  subgraph cluster_legend {\n"
-         "    label=\"Legend (\xE2\x90\xA3 is a blank, \\\\\\\\ a backslash, \\\\xHH a byte)\";\n"
-         "    color=\"#999999\";\n";
   write_legend_node(out, "legend_stored", stored, "stored table");
   write_legend_node(out, "legend_head", head, "rule head\\nstep N: the lines evaluated");
   write_legend_node(out, "legend_atom", atom, "atom of no rule head\\nand no stored table");
   write_legend_node(out, "legend_stored_head", stored_head, "rule head that names\\na stored table");
   write_legend_node(out, "legend_never", never, "rule head never evaluated");
   write_legend_node(out, "legend_cycle", cycle, "rule head in a cycle");
+}
+
+void write_legend_edges(std::ostream& out) {
   out << "    legend_stored -> legend_head [label=\"line N: from a body atom\\nto its rule's head\"];\n"
-         "    legend_atom -> legend_head ["
-      << trap_look() << "];\n"
+      << "    legend_atom -> legend_head [" << trap_look() << "];\n"
       << "    legend_cycle -> legend_cycle [label=\"line N\", color=\"" << kCycleColour << "\", fontcolor=\""
       << kCycleColour << "\"];\n"
       // Invisible edges stack the heads that are never evaluated under the
       // others, so that the legend stays narrow.
       << "    legend_head -> legend_stored_head [style=invis];\n"
          "    legend_head -> legend_never [style=invis];\n"
-         "    legend_stored_head -> legend_cycle [style=invis];\n"
-      << "  }\n";
+         "    legend_stored_head -> legend_cycle [style=invis];\n";
+}
+
+// One sample of every kind of node and edge, in a box of its own.
+void write_legend(std::ostream& out) {
+  out << "  subgraph cluster_legend {\n"
+         "    label=\"Legend (\xE2\x90\xA3 is a blank, \\\\\\\\ a backslash, \\\\xHH a byte)\";\n"
+         "    color=\"#999999\";\n";
+  write_legend_nodes(out);
+  write_legend_edges(out);
+  out << "  }\n";
 }
 
 // The graph of a run as it was built, what the walk did to each node, and
@@ -155,6 +164,7 @@ class Picture {
  private:
   void add_edge(size_t from, size_t to);
   void add_lines(const std::vector<RuleLine>& rules);
+  void collect_cycle_lines(const std::vector<size_t>& cycle_of, size_t cycles);
   uint64_t edge_key(size_t from, size_t to) const { return uint64_t{from} * nodes.size() + to; }
   void write_edges(std::ostream& out) const;
 
@@ -213,13 +223,20 @@ void Picture::record(const Pass& pass) {
 
 void Picture::mark_left(const Graph& left) {
   for (const std::string& name : left.node_names()) nodes[node_of.at(name)].left = true;
-  constexpr size_t kNoCycle = SIZE_MAX;
   std::vector<size_t> cycle_of(nodes.size(), kNoCycle);
   const std::vector<std::vector<std::string>> cycles = left.cycles();
   for (size_t c = 0; c < cycles.size(); ++c) {
     for (const std::string& name : cycles[c]) cycle_of[node_of.at(name)] = c;
   }
-  cycle_lines.assign(cycles.size(), {});
+  collect_cycle_lines(cycle_of, cycles.size());
+  for (size_t k = 0; k < nodes.size(); ++k) {
+    if (cycle_of[k] != kNoCycle) nodes[k].cycle_lines = &cycle_lines[cycle_of[k]];
+  }
+}
+
+// Marks the edges within each cycle and gathers their lines, once per cycle.
+void Picture::collect_cycle_lines(const std::vector<size_t>& cycle_of, size_t cycles) {
+  cycle_lines.assign(cycles, {});
   for (PictureEdge& edge : edges) {
     const size_t c = cycle_of[edge.from];
     if (c == kNoCycle || cycle_of[edge.to] != c) continue;
@@ -229,9 +246,6 @@ void Picture::mark_left(const Graph& left) {
   for (std::vector<int>& lines : cycle_lines) {
     std::sort(lines.begin(), lines.end());
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-  }
-  for (size_t k = 0; k < nodes.size(); ++k) {
-    if (cycle_of[k] != kNoCycle) nodes[k].cycle_lines = &cycle_lines[cycle_of[k]];
   }
 }
 
