@@ -11,7 +11,10 @@
 // The output is then run through the program again, in place (INPUT and
 // OUTPUT the same file): it must load without a single diagnostic into
 // exactly the tables that were saved, and the second output must start with
-// the first. Any broken invariant aborts, so that libFuzzer keeps the input.
+// the first. The picture of the input (--graph) must be well-formed DOT, the
+// same bytes when drawn twice, with a status that agrees with its
+// diagnostics, each of which the run reported too. Any broken invariant
+// aborts, so that libFuzzer keeps the input.
 
 #include <unistd.h>
 
@@ -21,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -28,6 +32,7 @@
 
 #include "allocation_budget.h"
 #include "app/run.h"
+#include "dot_syntax.h"
 #include "database/database.h"
 #include "database/messages.h"
 #include "text/console_texts.h"
@@ -290,6 +295,35 @@ void check_second_run(const std::string& output, const Run& first) {
     fail("a run on its own output lost some of it", errors);
 }
 
+// What `datalog --graph INPUT` writes and reports.
+struct Picture {
+  std::ostringstream dot, errors;
+  int status;
+  explicit Picture(const std::string& input) : status(run_program({"--graph", input}, dot, errors)) {}
+};
+
+// The picture is well-formed DOT and drawn alike each time; its status
+// agrees with its diagnostics, and the run reported each of them too.
+void check_picture(const std::string& input, int lines, const Run& run) {
+  const Picture picture(input), again(input);
+  const std::string errors = picture.errors.str();
+  if (picture.dot.str().empty()) fail("no picture", errors);
+  if (std::optional<std::string> problem = dot_syntax_problem(picture.dot.str())) {
+    fail("the picture is no well-formed DOT: " + *problem, errors);
+  }
+  if (picture.dot.str() != again.dot.str() || errors != again.errors.str())
+    fail("the picture differs from one drawing to the next", errors);
+  bool any_error = false;
+  std::istringstream stream(errors);
+  for (std::string line; std::getline(stream, line);) {
+    any_error |= check_diagnostic(line, input, lines, errors);
+    if (("\n" + run.errors.str()).find("\n" + line + "\n") == std::string::npos)
+      fail("the picture reports what the run does not: " + line, errors);
+  }
+  if (any_error != (picture.status == 1) || (picture.status != 0 && picture.status != 1))
+    fail("the picture's exit status disagrees with the errors reported", errors);
+}
+
 void check_pipeline(const std::string& bytes) {
   const WorkFiles files;
   const std::string& input = files.input;
@@ -301,6 +335,7 @@ void check_pipeline(const std::string& bytes) {
   check_tables(first);
   check_output_layout(output, rule_section(input), first);
   if (read_file(input) != bytes) fail("the run changed its input file", first.errors.str());
+  check_picture(input, line_count(bytes), first);
   check_second_run(output, first);
 }
 

@@ -8,6 +8,8 @@ CommandLine read_command_line(const std::vector<std::string>& arguments) {
     command.action = CommandLine::Action::help;
   } else if (arguments.size() == 1 && arguments[0] == "--version") {
     command.action = CommandLine::Action::version;
+  } else if (!arguments.empty() && arguments[0] == "--graph") {
+    if (arguments.size() == 2) command = {CommandLine::Action::graph, arguments[1], {}};
   } else if (arguments.size() >= 2) {
     command = {CommandLine::Action::run, arguments[0], arguments[1]};
   }
@@ -17,5 +19,10 @@ CommandLine read_command_line(const std::vector<std::string>& arguments) {
 std::string help_text() {
   return message::usage() +
          "\nEvaluates the rules at the top of INPUT over the tables below them\n"
-         "and writes the rules and every table to OUTPUT.\n";
+         "and writes the rules and every table to OUTPUT.\n"
+         "\n"
+         "--graph INPUT writes the dependency graph of the rules to stdout in\n"
+         "Graphviz's DOT language instead, with each rule head's step in the\n"
+         "evaluation order; nothing is evaluated and no file is written:\n"
+         "    datalog --graph INPUT | dot -Tpng -o rules.png\n";
 }

@@ -1,16 +1,17 @@
-// What the command line asks for: a run over INPUT into OUTPUT, the help or
-// the version, or nothing but the usage when it cannot be understood. The
-// count of arguments decides; arguments after OUTPUT are not examined.
+// What the command line asks for: a run over INPUT into OUTPUT, the picture
+// of INPUT's rules (--graph INPUT), the help or the version, or nothing but
+// the usage when it cannot be understood. A first argument --graph and the
+// count of arguments decide; arguments after OUTPUT are not examined.
 #pragma once
 
 #include <string>
 #include <vector>
 
 struct CommandLine {
-  enum class Action { run, help, version, usage_error };
+  enum class Action { run, graph, help, version, usage_error };
   Action action = Action::usage_error;
   std::string input;
-  std::string output;
+  std::string output;  // empty for the picture
 };
 
 // Reads the arguments after the program's name.

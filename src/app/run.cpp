@@ -4,6 +4,7 @@
 
 #include "app/command_line.h"
 #include "database/messages.h"
+#include "evaluation/graph_picture.h"
 #include "text/console_texts.h"
 
 int run_passes(Database& db, const std::string& input, const std::string& output) {
@@ -21,12 +22,24 @@ int run_passes(Database& db, const std::string& input, const std::string& output
   return db.exit_status();
 }
 
+int draw_graph(Database& db, const std::string& input, std::ostream& out) {
+  db.set_file(input);
+  db.fill_table_headers();
+  write_graph_picture(db, out);
+  out.flush();
+  if (!out) db.get_diagnostics().input_error(message::cannot_write_graph());
+  db.get_diagnostics().report_counts();
+  return db.exit_status();
+}
+
 namespace {
 
-int run_database(const CommandLine& command, std::ostream& console, std::ostream& errors) {
+// Runs `passes` on a new database; an exception that leaves them is reported.
+template <typename Passes>
+int run_database(std::ostream& console, std::ostream& errors, const Passes& passes) {
   try {
     Database db(console_text::kDatabaseName, console, errors);
-    return run_passes(db, command.input, command.output);
+    return passes(db);
   } catch (const std::exception& failure) {
     console.flush();
     errors << message::internal_failure(failure.what()) << '\n';
@@ -48,8 +61,14 @@ int run_program(const std::vector<std::string>& arguments, std::ostream& console
     case CommandLine::Action::usage_error:
       errors << message::usage() << '\n';
       return 2;
+    case CommandLine::Action::graph: {
+      std::ostream no_transcript(nullptr);  // the picture is all that stdout shows
+      return run_database(no_transcript, errors,
+                          [&](Database& db) { return draw_graph(db, command.input, console); });
+    }
     case CommandLine::Action::run:
       break;
   }
-  return run_database(command, console, errors);
+  return run_database(console, errors,
+                      [&](Database& db) { return run_passes(db, command.input, command.output); });
 }

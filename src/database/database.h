@@ -53,6 +53,9 @@ class Database {
 
   // Loads the stored tables that follow the rule section.
   void fill_table();
+  // Loads only the stored tables' names and column names: their data lines
+  // are read past, neither stored nor checked.
+  void fill_table_headers();
   // Dumps every table to the console between two banners.
   void print();
   // Builds the dependency graph from the rule section.
@@ -67,6 +70,7 @@ class Database {
 
  private:
   bool open_input(const char* console_text);
+  void load_stored_tables(bool with_rows);
 
   std::string name;
   std::vector<std::unique_ptr<Table>> tables;

@@ -1,6 +1,7 @@
 // The loader: skips the rule section, then reads each stored table as a
 // header line name(col,...) and comma-separated data lines up to an empty
 // line. Lines outside that format are reported and skipped, never stored.
+// Loading only the headers reads past the data lines without looking at them.
 
 #include <algorithm>
 #include <bit>
@@ -109,8 +110,10 @@ struct TableLoader {
   LineReader& in;
   Diagnostics& diagnostics;
   Database& db;
+  bool with_rows;
 
   void load_table(const std::string& header_line);
+  void load_rows(Table& table);
   void skip_table();
   void skip_hidden_rows(const std::string& table_name);
   bool fit_data_line(std::string_view line, std::vector<std::string_view>& cells, int32_t width,
@@ -127,14 +130,22 @@ void TableLoader::load_table(const std::string& header_line) {
   }
   auto table = std::make_unique<Table>(header.table_name);
   Matrix& grid = table->get_matrix();
-  const auto width = static_cast<int32_t>(header.columns.size());
-  grid.set_size(1000, width);
+  grid.set_size(1000, static_cast<int32_t>(header.columns.size()));
   grid.put_row(0, std::move(header.columns));
-  if (grid.get(0, 0).empty()) {
+  if (!with_rows) {
+    skip_table();
+  } else if (grid.get(0, 0).empty()) {
     skip_hidden_rows(table->get_name());
-    db.add_table(std::move(table));
-    return;
+  } else {
+    load_rows(*table);
   }
+  db.add_table(std::move(table));
+}
+
+// Stores the data lines up to the next empty line as the table's rows.
+void TableLoader::load_rows(Table& table) {
+  Matrix& grid = table.get_matrix();
+  const int32_t width = grid.get_y();
   int32_t row = 1;
   std::vector<std::string_view> cells;
   // The line and its cells are views into the reader, kept only until the row
@@ -144,11 +155,10 @@ void TableLoader::load_table(const std::string& header_line) {
     // Most lines fit as they are; only the others need the checks that report
     // (a line that ends in ")" may be a header that lacks its empty line).
     const bool fits = cells.size() == static_cast<size_t>(width) && !cells[0].empty() && line.back() != ')';
-    if (!fits && !fit_data_line(line, cells, width, table->get_name())) continue;
+    if (!fits && !fit_data_line(line, cells, width, table.get_name())) continue;
     grid.ensure_rows(row + 1);
     grid.put_row(row++, cells);
   }
-  db.add_table(std::move(table));
 }
 
 // Reads past the lines up to the next empty one.
@@ -191,9 +201,13 @@ bool TableLoader::fit_data_line(std::string_view line, std::vector<std::string_v
 
 }  // namespace
 
-void Database::fill_table() {
+void Database::fill_table() { load_stored_tables(true); }
+
+void Database::fill_table_headers() { load_stored_tables(false); }
+
+void Database::load_stored_tables(bool with_rows) {
   if (!open_input(console_text::kOpenFailedLoading)) return;
-  TableLoader loader{in, diagnostics, *this};
+  TableLoader loader{in, diagnostics, *this, with_rows};
   loader.skip_table();  // the rule section
   for (std::string line = in.next(); !in.at_end() || !line.empty(); line = in.next()) {
     if (line.empty()) continue;  // extra empty lines between tables

@@ -42,7 +42,7 @@ std::string data_line_shape(int64_t cells, const std::string& table, int64_t col
 
 }  // namespace
 
-std::string usage() { return "usage: datalog INPUT OUTPUT"; }
+std::string usage() { return "usage: datalog INPUT OUTPUT, or datalog --graph INPUT"; }
 
 std::string internal_failure(const std::string& what) { return "datalog: error: " + what; }
 
@@ -64,6 +64,8 @@ std::string cannot_write_output() { return "cannot write output file"; }
 std::string evaluation_needs_input_again() {
   return "evaluation stopped: the input file cannot be read again";
 }
+
+std::string cannot_write_graph() { return "cannot write the graph of its rules to standard output"; }
 
 std::string header_without_open_paren() { return "table header has no '('" + skipped("table"); }
 

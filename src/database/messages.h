@@ -25,6 +25,7 @@ std::string cannot_read_input();
 std::string cannot_create_output();
 std::string cannot_write_output();
 std::string evaluation_needs_input_again();
+std::string cannot_write_graph();
 
 // Loading the stored tables.
 std::string header_without_open_paren();

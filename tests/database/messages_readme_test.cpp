@@ -78,6 +78,7 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"cannot_create_output", [] { return cannot_create_output() + ": No such file or directory"; }},
       {"cannot_write_output", [] { return cannot_write_output() + ": No space left on device"; }},
       {"evaluation_needs_input_again", [] { return evaluation_needs_input_again(); }},
+      {"cannot_write_graph", [] { return cannot_write_graph(); }},
       {"header_without_open_paren", [] { return header_without_open_paren(); }},
       {"header_without_close_paren", [] { return header_without_close_paren(); }},
       {"first_column_unnamed", [] { return first_column_unnamed("nocols"); }},
