@@ -184,8 +184,8 @@ bool check_diagnostic(std::string_view line, const std::string& path, const std:
 
 // Exit status 0 or 1, and 1 exactly when an error was reported; the
 // diagnostics end with their counts.
-void check_diagnostics(const Run& run, const std::string& path, const std::vector<size_t>& lengths) {
-  const std::string all = run.errors.str();
+void check_diagnostics(const std::string& all, int status, const std::string& path,
+                       const std::vector<size_t>& lengths) {
   std::vector<std::string> lines;
   std::istringstream stream(all);
   for (std::string line; std::getline(stream, line);) lines.push_back(line);
@@ -195,8 +195,8 @@ void check_diagnostics(const Run& run, const std::string& path, const std::vecto
   if (!lines.empty() && lines.back() != message::closing_count(errors, warnings)) {
     fail("the diagnostics do not end with their counts", all);
   }
-  if (run.status != 0 && run.status != 1) fail("exit status " + std::to_string(run.status), all);
-  if ((errors > 0) != (run.status == 1)) fail("the exit status disagrees with the errors reported", all);
+  if (status != 0 && status != 1) fail("exit status " + std::to_string(status), all);
+  if ((errors > 0) != (status == 1)) fail("the exit status disagrees with the errors reported", all);
 }
 
 // The stored tables are what was loaded; the derived ones are sorted and make
@@ -289,7 +289,7 @@ void check_second_run(const std::string& output, const Run& first) {
       fail("table '" + first.db.get_tables()[k]->get_name() + "' does not load back as saved", errors);
     }
   }
-  check_diagnostics(second, output, line_lengths(saved));
+  check_diagnostics(second.errors.str(), second.status, output, line_lengths(saved));
   check_tables(second);
   if (read_file(output).compare(0, saved.size(), saved) != 0)
     fail("a run on its own output lost some of it", errors);
@@ -304,7 +304,7 @@ struct Picture {
 
 // The picture is well-formed DOT and drawn alike each time; its status
 // agrees with its diagnostics, and the run reported each of them too.
-void check_picture(const std::string& input, int lines, const Run& run) {
+void check_picture(const std::string& input, const std::vector<size_t>& lengths, const Run& run) {
   const Picture picture(input), again(input);
   const std::string errors = picture.errors.str();
   if (picture.dot.str().empty()) fail("no picture", errors);
@@ -313,15 +313,15 @@ void check_picture(const std::string& input, int lines, const Run& run) {
   }
   if (picture.dot.str() != again.dot.str() || errors != again.errors.str())
     fail("the picture differs from one drawing to the next", errors);
-  bool any_error = false;
+  check_diagnostics(errors, picture.status, input, lengths);
+  std::vector<std::string> lines;
   std::istringstream stream(errors);
-  for (std::string line; std::getline(stream, line);) {
-    any_error |= check_diagnostic(line, input, lines, errors);
-    if (("\n" + run.errors.str()).find("\n" + line + "\n") == std::string::npos)
-      fail("the picture reports what the run does not: " + line, errors);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  // The last line is the count, which the run's own diagnostics change.
+  for (size_t k = 0; k + 1 < lines.size(); ++k) {
+    if (("\n" + run.errors.str()).find("\n" + lines[k] + "\n") == std::string::npos)
+      fail("the picture reports what the run does not: " + lines[k], errors);
   }
-  if (any_error != (picture.status == 1) || (picture.status != 0 && picture.status != 1))
-    fail("the picture's exit status disagrees with the errors reported", errors);
 }
 
 void check_pipeline(const std::string& bytes) {
@@ -331,11 +331,11 @@ void check_pipeline(const std::string& bytes) {
   std::ofstream(input, std::ios::binary | std::ios::trunc) << bytes;
   Run first;
   first.execute(input, output);
-  check_diagnostics(first, input, line_lengths(bytes));
+  check_diagnostics(first.errors.str(), first.status, input, line_lengths(bytes));
   check_tables(first);
   check_output_layout(output, rule_section(input), first);
   if (read_file(input) != bytes) fail("the run changed its input file", first.errors.str());
-  check_picture(input, line_count(bytes), first);
+  check_picture(input, line_lengths(bytes), first);
   check_second_run(output, first);
 }
 
