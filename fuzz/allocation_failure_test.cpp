@@ -7,7 +7,8 @@
 // own, which then shows it. Nothing may be read after it is freed or leaked
 // (this build's sanitizers watch). A failure while saving also writes "Some
 // error in print_to_file"; one after saving, while the closing count of the
-// diagnostics is written, leaves the output whole.
+// diagnostics is written, leaves the output whole. The picture of each input
+// (--graph) is failed the same way.
 // usage: allocation_failure_test INPUT...
 
 #include <unistd.h>
@@ -95,6 +96,28 @@ bool fail_every_allocation(const std::string& input, const std::string& output) 
   return true;
 }
 
+// The picture of `input` with allocations past the first `allowed` failing;
+// whether a failure cut it short.
+bool picture_fails_after(std::size_t allowed, const std::string& input) {
+  std::ostringstream picture, errors;
+  std::ostream no_transcript(nullptr);
+  open_allocation_budget(SIZE_MAX, allowed);
+  try {
+    Database db(console_text::kDatabaseName, no_transcript, errors);
+    draw_graph(db, input, picture);
+  } catch (const BudgetExceeded&) {
+    close_allocation_budget();
+    return true;
+  }
+  return close_allocation_budget();
+}
+
+void fail_every_allocation_of_picture(const std::string& input) {
+  std::size_t allowed = 0;
+  while (picture_fails_after(allowed, input)) ++allowed;
+  std::printf("%s: failing each of the %zu allocations of its picture left it cleanly\n", input.c_str(), allowed);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,7 +129,10 @@ int main(int argc, char** argv) {
       (std::filesystem::temp_directory_path() / ("datalog_allocation_failure_" + std::to_string(::getpid())))
           .string();
   bool clean = true;
-  for (int k = 1; k < argc; ++k) clean = fail_every_allocation(argv[k], output) && clean;
+  for (int k = 1; k < argc; ++k) {
+    clean = fail_every_allocation(argv[k], output) && clean;
+    fail_every_allocation_of_picture(argv[k]);
+  }
   std::filesystem::remove(output);
   return clean ? 0 : 1;
 }

@@ -11,12 +11,14 @@
 // The output is then run through the program again, in place (INPUT and
 // OUTPUT the same file): it must load without a single diagnostic into
 // exactly the tables that were saved, and the second output must start with
-// the first. One more run goes through the command line, as the user would
-// start it, and must agree with the first: quiet (no console, the same
-// diagnostics and output), from standard input ("-"), or in place on a copy
-// of the input (which is left as it was when the loader skipped lines, and
-// becomes the output otherwise). Any broken invariant aborts, so that
-// libFuzzer keeps the input.
+// the first. The picture of the input (--graph) must be well-formed DOT, the
+// same bytes when drawn twice, with a status that agrees with its
+// diagnostics, each of which the run reported too. One more run goes through
+// the command line, as the user would start it, and must agree with the
+// first: quiet (no console, the same diagnostics and output), from standard
+// input ("-"), or in place on a copy of the input (which is left as it was
+// when the loader skipped lines, and becomes the output otherwise). Any
+// broken invariant aborts, so that libFuzzer keeps the input.
 
 #include <unistd.h>
 
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -33,6 +36,7 @@
 
 #include "allocation_budget.h"
 #include "app/run.h"
+#include "dot_syntax.h"
 #include "database/database.h"
 #include "database/messages.h"
 #include "text/console_texts.h"
@@ -186,8 +190,8 @@ bool check_diagnostic(std::string_view line, const std::string& path, const std:
 
 // Exit status 0 or 1, and 1 exactly when an error was reported; the
 // diagnostics end with their counts.
-void check_diagnostics(const Run& run, const std::string& path, const std::vector<size_t>& lengths) {
-  const std::string all = run.errors.str();
+void check_diagnostics(const std::string& all, int status, const std::string& path,
+                       const std::vector<size_t>& lengths) {
   std::vector<std::string> lines;
   std::istringstream stream(all);
   for (std::string line; std::getline(stream, line);) lines.push_back(line);
@@ -197,8 +201,8 @@ void check_diagnostics(const Run& run, const std::string& path, const std::vecto
   if (!lines.empty() && lines.back() != message::closing_count(errors, warnings)) {
     fail("the diagnostics do not end with their counts", all);
   }
-  if (run.status != 0 && run.status != 1) fail("exit status " + std::to_string(run.status), all);
-  if ((errors > 0) != (run.status == 1)) fail("the exit status disagrees with the errors reported", all);
+  if (status != 0 && status != 1) fail("exit status " + std::to_string(status), all);
+  if ((errors > 0) != (status == 1)) fail("the exit status disagrees with the errors reported", all);
 }
 
 // The stored tables are what was loaded; the derived ones are sorted and make
@@ -291,10 +295,39 @@ void check_second_run(const std::string& output, const Run& first) {
       fail("table '" + first.db.get_tables()[k]->get_name() + "' does not load back as saved", errors);
     }
   }
-  check_diagnostics(second, output, line_lengths(saved));
+  check_diagnostics(second.errors.str(), second.status, output, line_lengths(saved));
   check_tables(second);
   if (read_file(output).compare(0, saved.size(), saved) != 0)
     fail("a run on its own output lost some of it", errors);
+}
+
+// What `datalog --graph INPUT` writes and reports.
+struct Picture {
+  std::ostringstream dot, errors;
+  int status;
+  explicit Picture(const std::string& input) : status(run_program({"--graph", input}, dot, errors)) {}
+};
+
+// The picture is well-formed DOT and drawn alike each time; its status
+// agrees with its diagnostics, and the run reported each of them too.
+void check_picture(const std::string& input, const std::vector<size_t>& lengths, const Run& run) {
+  const Picture picture(input), again(input);
+  const std::string errors = picture.errors.str();
+  if (picture.dot.str().empty()) fail("no picture", errors);
+  if (std::optional<std::string> problem = dot_syntax_problem(picture.dot.str())) {
+    fail("the picture is no well-formed DOT: " + *problem, errors);
+  }
+  if (picture.dot.str() != again.dot.str() || errors != again.errors.str())
+    fail("the picture differs from one drawing to the next", errors);
+  check_diagnostics(errors, picture.status, input, lengths);
+  std::vector<std::string> lines;
+  std::istringstream stream(errors);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  // The last line is the count, which the run's own diagnostics change.
+  for (size_t k = 0; k + 1 < lines.size(); ++k) {
+    if (("\n" + run.errors.str()).find("\n" + lines[k] + "\n") == std::string::npos)
+      fail("the picture reports what the run does not: " + lines[k], errors);
+  }
 }
 
 // `text` with every line that starts with `from` starting with `to` instead.
@@ -353,10 +386,11 @@ void check_pipeline(const std::string& bytes) {
   std::ofstream(input, std::ios::binary | std::ios::trunc) << bytes;
   Run first;
   first.execute(input, output);
-  check_diagnostics(first, input, line_lengths(bytes));
+  check_diagnostics(first.errors.str(), first.status, input, line_lengths(bytes));
   check_tables(first);
   check_output_layout(output, rule_section(input), first);
   if (read_file(input) != bytes) fail("the run changed its input file", first.errors.str());
+  check_picture(input, line_lengths(bytes), first);
   const std::string first_output = read_file(output);
   check_second_run(output, first);
   switch (bytes.size() % 3) {

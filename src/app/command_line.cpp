@@ -11,6 +11,7 @@ struct Requests {
   bool help = false;
   bool version = false;
   bool quiet = false;
+  bool graph = false;
 };
 
 // One option: its names, its lines in --help, and what it sets. A new option
@@ -27,6 +28,13 @@ constexpr Option kOptions[] = {
     {nullptr, "--version", "print the version and exit", [](Requests& r) { r.version = true; }},
     {"-q", "--quiet", "write no console transcript to standard output\n(diagnostics still go to standard error)",
      [](Requests& r) { r.quiet = true; }},
+    {nullptr, "--graph",
+     "write the dependency graph of INPUT's rules to standard\n"
+     "output in Graphviz's DOT language instead, each rule head\n"
+     "with its step in the evaluation order; nothing is evaluated\n"
+     "and there is no OUTPUT:\n"
+     "  datalog --graph INPUT | dot -Tpng -o rules.png",
+     [](Requests& r) { r.graph = true; }},
 };
 
 const Option* find_option(const std::string& argument) {
@@ -44,8 +52,20 @@ CommandLine::Action action_of(const Requests& requests, const CommandLine& comma
   if (!command.problem.empty()) return CommandLine::Action::usage_error;
   if (requests.help) return CommandLine::Action::help;
   if (requests.version) return CommandLine::Action::version;
-  if (operands < 2 || command.output == "-") return CommandLine::Action::usage_error;
+  // The picture reads INPUT only: an OUTPUT given with it would be a file
+  // the user expects written.
+  if (requests.graph) return operands != 1 ? CommandLine::Action::usage_error : CommandLine::Action::graph;
+  if (operands < 2) return CommandLine::Action::usage_error;
   return CommandLine::Action::run;
+}
+
+// Gives the operands their places: INPUT, OUTPUT, then those that nothing
+// reads.
+void place_operands(const std::vector<std::string>& operands, CommandLine& command) {
+  if (operands.size() >= 1) command.input = operands[0];
+  if (operands.size() >= 2) command.output = operands[1];
+  if (operands.size() > 2) command.ignored.assign(operands.begin() + 2, operands.end());
+  if (command.output == "-" && command.problem.empty()) command.problem = message::output_is_dash();
 }
 
 }  // namespace
@@ -66,10 +86,7 @@ CommandLine read_command_line(const std::vector<std::string>& arguments) {
       command.problem = message::unknown_option(argument);
     }
   }
-  if (operands.size() >= 1) command.input = operands[0];
-  if (operands.size() >= 2) command.output = operands[1];
-  if (operands.size() > 2) command.ignored.assign(operands.begin() + 2, operands.end());
-  if (command.output == "-" && command.problem.empty()) command.problem = message::output_is_dash();
+  place_operands(operands, command);
   command.quiet = requests.quiet;
   command.action = action_of(requests, command, operands.size());
   return command;

@@ -1,18 +1,19 @@
 // What the command line asks for: a run over INPUT into OUTPUT with its
-// options, the help or the version, or nothing but the usage when it cannot
-// be understood. Options (the table in command_line.cpp) may stand anywhere
-// before "--", which makes every later argument an operand; "-" is an
-// operand, standard input as INPUT. Operands after OUTPUT are set aside.
+// options, the picture of INPUT's rules (--graph INPUT), the help or the
+// version, or nothing but the usage when it cannot be understood. Options
+// (the table in command_line.cpp) may stand anywhere before "--", which makes
+// every later argument an operand; "-" is an operand, standard input as
+// INPUT. Operands after OUTPUT are set aside; the picture takes INPUT alone.
 #pragma once
 
 #include <string>
 #include <vector>
 
 struct CommandLine {
-  enum class Action { run, help, version, usage_error };
+  enum class Action { run, graph, help, version, usage_error };
   Action action = Action::usage_error;
   std::string input;
-  std::string output;
+  std::string output;  // empty for the picture
   // No console transcript: standard output stays empty.
   bool quiet = false;
   // The operands after OUTPUT, which nothing reads.

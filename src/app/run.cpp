@@ -5,6 +5,7 @@
 
 #include "app/command_line.h"
 #include "database/messages.h"
+#include "evaluation/graph_picture.h"
 #include "text/console_texts.h"
 
 int run_passes(Database& db, const std::string& input, const std::string& output) {
@@ -22,6 +23,16 @@ int run_passes(Database& db, const std::string& input, const std::string& output
   return db.exit_status();
 }
 
+int draw_graph(Database& db, const std::string& input, std::ostream& out) {
+  db.set_file(input);
+  db.fill_table_headers();
+  write_graph_picture(db, out);
+  out.flush();
+  if (!out) db.get_diagnostics().input_error(message::cannot_write_graph());
+  db.get_diagnostics().report_counts();
+  return db.exit_status();
+}
+
 namespace {
 
 // Where the transcript of a quiet run goes: it takes everything and keeps
@@ -32,10 +43,12 @@ class Discard : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
 };
 
-int run_database(const CommandLine& command, std::ostream& console, std::ostream& errors) {
+// Runs `passes` on a new database; an exception that leaves them is reported.
+template <typename Passes>
+int run_database(std::ostream& console, std::ostream& errors, const Passes& passes) {
   try {
     Database db(console_text::kDatabaseName, console, errors);
-    return run_passes(db, command.input, command.output);
+    return passes(db);
   } catch (const std::exception& failure) {
     console.flush();
     errors << message::internal_failure(failure.what()) << '\n';
@@ -58,11 +71,17 @@ int run_program(const std::vector<std::string>& arguments, std::ostream& console
       if (!command.problem.empty()) errors << command.problem << '\n';
       errors << message::usage() << '\n';
       return 2;
+    case CommandLine::Action::graph:
     case CommandLine::Action::run:
       break;
   }
   if (!command.ignored.empty()) errors << message::arguments_ignored(command.ignored) << '\n';
   Discard nothing;
-  std::ostream quiet(&nothing);
-  return run_database(command, command.quiet ? quiet : console, errors);
+  std::ostream no_transcript(&nothing);
+  if (command.action == CommandLine::Action::graph) {
+    // The picture is all that standard output shows.
+    return run_database(no_transcript, errors, [&](Database& db) { return draw_graph(db, command.input, console); });
+  }
+  return run_database(command.quiet ? no_transcript : console, errors,
+                      [&](Database& db) { return run_passes(db, command.input, command.output); });
 }

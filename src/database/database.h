@@ -57,6 +57,9 @@ class Database {
   // Loads the stored tables that follow the rule section, and keeps the
   // rule section's lines.
   void fill_table();
+  // Loads only the stored tables' names and column names: their data lines
+  // are read past, neither stored nor checked.
+  void fill_table_headers();
   // Dumps every table to the console between two banners.
   void print();
   // Builds the dependency graph from the rule section.
@@ -72,7 +75,8 @@ class Database {
  private:
   bool open_input();
   void report_unreadable_input(const char* console_text);
-  void load_tables();
+  void load_stored_tables(bool with_rows);
+  void load_tables(bool with_rows);
   bool may_replace(const std::string& path);
 
   std::string name;

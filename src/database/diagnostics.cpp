@@ -100,6 +100,7 @@ void Diagnostics::end_scope() {
 }
 
 void Diagnostics::report_counts() {
+  end_scope();
   if (error_count == 0 && warning_count == 0) return;
   console.flush();
   errors << message::closing_count(error_count, warning_count) << '\n';

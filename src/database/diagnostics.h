@@ -42,8 +42,8 @@ class Diagnostics {
   void end_scope();
   // Whether any error was reported.
   bool failed() const { return error_count != 0; }
-  // The closing line with the counts of errors and warnings, when there
-  // were any.
+  // Ends the open scope, then the closing line with the counts of errors and
+  // warnings, when there were any.
   void report_counts();
 
  private:

@@ -1,6 +1,7 @@
 // The loader: skips the rule section, then reads each stored table as a
 // header line name(col,...) and comma-separated data lines up to an empty
 // line. Lines outside that format are reported and skipped, never stored.
+// Loading only the headers reads past the data lines without looking at them.
 
 #include <algorithm>
 #include <bit>
@@ -125,19 +126,21 @@ std::string too_wide(std::string_view line, int64_t count, const std::string& ta
   return message::data_line_too_wide(count, table_name, width);
 }
 
-// Loads the tables of one pass over the table section into the database,
-// counting the lines it skips as errors.
+// Loads the tables of one pass over the table section into the database
+// (with their rows, or their headers only), counting the lines it skips as
+// errors.
 struct TableLoader {
   LineReader& in;
   Diagnostics& diagnostics;
   Database& db;
   int64_t& skipped_lines;
+  bool with_rows;
 
   void load_table(const std::string& header_line);
   void load_rows(Table& table);
   bool data_line_cells(std::string_view line, size_t width, const std::string& table_name,
                        std::vector<std::string_view>& cells);
-  void skip_table();
+  int64_t skip_table();
   void skip_hidden_rows(const std::string& table_name);
   bool fit_data_line(std::string_view line, std::vector<std::string_view>& cells, LineShape shape, size_t width,
                      const std::string& table_name);
@@ -148,8 +151,7 @@ void TableLoader::load_table(const std::string& header_line) {
   Header header = read_header(header_line);
   if (!header.problem.empty()) {
     diagnostics.error(in.line_number(), header.problem);
-    ++skipped_lines;
-    skip_table();
+    skipped_lines += 1 + skip_table();
     return;
   }
   auto table = std::make_unique<Table>(header.table_name);
@@ -157,7 +159,9 @@ void TableLoader::load_table(const std::string& header_line) {
   grid.set_size(1000, static_cast<int32_t>(header.columns.size()));
   grid.put_row(0, header.columns);
   diagnostics.begin_scope(message::in_table(header.table_name));
-  if (grid.get(0, 0).empty()) {
+  if (!with_rows) {
+    skip_table();
+  } else if (grid.get(0, 0).empty()) {
     skip_hidden_rows(table->get_name());
   } else {
     load_rows(*table);
@@ -199,9 +203,11 @@ bool TableLoader::data_line_cells(std::string_view line, size_t width, const std
   return (shape.cells == width && line.back() != ')') || fit_data_line(line, cells, shape, width, table_name);
 }
 
-// Reads past the lines up to the next empty one, counting them as skipped.
-void TableLoader::skip_table() {
-  while (!in.next_view().empty()) ++skipped_lines;
+// Reads past the lines up to the next empty one; returns how many there were.
+int64_t TableLoader::skip_table() {
+  int64_t lines = 0;
+  while (!in.next_view().empty()) ++lines;
+  return lines;
 }
 
 // A table whose first column has no name ends before its first row, so its
@@ -209,8 +215,7 @@ void TableLoader::skip_table() {
 void TableLoader::skip_hidden_rows(const std::string& table_name) {
   if (in.next_view().empty()) return;
   diagnostics.error(in.line_number(), message::first_column_unnamed(table_name));
-  ++skipped_lines;
-  skip_table();
+  skipped_lines += 1 + skip_table();
 }
 
 // Pads or trims a data line's cells to the table's width; false (with the
@@ -235,25 +240,29 @@ bool TableLoader::fit_data_line(std::string_view line, std::vector<std::string_v
 }  // namespace
 
 // The rule section is kept for the later passes, then the tables are loaded.
-void Database::load_tables() {
+void Database::load_tables(bool with_rows) {
   rule_section.emplace();
   for (std::string line = in.next(); !line.empty(); line = in.next()) rule_section->push_back(std::move(line));
-  TableLoader loader{in, diagnostics, *this, skipped_lines};
+  TableLoader loader{in, diagnostics, *this, skipped_lines, with_rows};
   for (std::string line = in.next(); !in.at_end() || !line.empty(); line = in.next()) {
     if (line.empty()) continue;  // extra empty lines between tables
     loader.load_table(line);
   }
 }
 
-void Database::fill_table() {
+void Database::fill_table() { load_stored_tables(true); }
+
+void Database::fill_table_headers() { load_stored_tables(false); }
+
+void Database::load_stored_tables(bool with_rows) {
   if (!open_input()) {
     report_unreadable_input(console_text::kOpenFailedLoading);
     return;
   }
   input_identity = in.identity();
   try {
-    load_tables();
-    input_whole = !in.read_failed();
+    load_tables(with_rows);
+    input_whole = with_rows && !in.read_failed();
   } catch (const std::bad_alloc&) {
     // The table being loaded is gone; the tables before it stay, and the
     // run goes on with them, but no output may be made from what is left.

@@ -82,7 +82,7 @@ std::string data_line_shape(int64_t cells, const std::string& table, int64_t col
 
 }  // namespace
 
-std::string usage() { return "usage: datalog [OPTION]... INPUT OUTPUT"; }
+std::string usage() { return "usage: datalog [OPTION]... INPUT OUTPUT, or datalog --graph INPUT"; }
 
 std::string unknown_option(const std::string& option) {
   return "datalog: error: unknown option " + quoted(option);
@@ -128,6 +128,8 @@ std::string cannot_replace_output() { return "cannot put the new output file in 
 std::string evaluation_needs_input_again() {
   return "evaluation stopped: the input file cannot be read again";
 }
+
+std::string cannot_write_graph() { return "cannot write the graph of its rules to standard output"; }
 
 std::string in_place_would_lose_lines(int64_t lines) {
   return "the output file is the input file, and the " + count_of(lines, "input line") +

@@ -40,6 +40,7 @@ std::string cannot_make_replacement();
 std::string cannot_write_output();
 std::string cannot_replace_output();
 std::string evaluation_needs_input_again();
+std::string cannot_write_graph();
 std::string in_place_would_lose_lines(int64_t lines);
 
 // Where diagnostics were counted, and how many were not shown.

@@ -1,9 +1,9 @@
 // The driver: takes the graph's nodes in dependency order, evaluates every
 // rule whose key is the node's text, stores a new result or merges it by
 // union into the table derived before, and ends with the sorted derived
-// tables. The rule section is read once and indexed by key; a node that names
-// a stored table is passed over, since rules never change a stored table. A
-// rule whose result is too large for a table, or whose evaluation runs out of
+// tables. The rule section is read once, and the graph is taken in the order
+// of evaluation_order.h, which passes over the nodes of stored tables. A rule
+// whose result is too large for a table, or whose evaluation runs out of
 // memory, is an error of that rule alone: the tables stay as they were
 // before it, and the run goes on.
 
@@ -14,6 +14,7 @@
 
 #include "database/database.h"
 #include "database/messages.h"
+#include "evaluation/evaluation_order.h"
 #include "evaluation/rule_evaluation.h"
 #include "evaluation/rule_section.h"
 #include "text/console_texts.h"
@@ -27,8 +28,6 @@ struct DerivedTables {
   std::unordered_set<std::string> names;
   std::unordered_map<const Table*, RowSet> rows;
 };
-
-std::string text_before_paren(const std::string& text) { return text.substr(0, text.find('(')); }
 
 // Merges a later result into the table that rules derived under its name;
 // when the merge fails part way, the table keeps the rows it had.
@@ -99,52 +98,20 @@ void evaluate_and_store(Database& db, const RuleLine& rule, DerivedTables& deriv
   }
 }
 
-// Whether some body atom of the rule lies on a cycle with its head.
-bool in_cycle(const RuleLine& rule, const std::unordered_map<std::string, int32_t>& components) {
-  auto head = components.find(rule.head);
-  if (head == components.end()) return false;
-  for (const std::string& item : rule.items) {
-    auto atom = components.find(item);
-    if (is_table_atom(item) && atom != components.end() && atom->second == head->second) return true;
-  }
-  return false;
-}
-
-// Names the atoms left and the lines of the rules that form the cycles.
-void report_cycle(Database& db, const std::vector<RuleLine>& rules) {
-  const std::unordered_map<std::string, int32_t> components = db.get_graph().cycle_components();
-  std::vector<int> lines;
-  for (const RuleLine& rule : rules) {
-    if (rule.is_rule() && in_cycle(rule, components)) lines.push_back(rule.line);
-  }
-  db.get_diagnostics().input_error(message::cycle(db.get_graph().node_names(), lines));
-}
-
 void evaluate_in_graph_order(Database& db, DerivedTables& derived) {
   const std::optional<std::vector<RuleLine>> rules = read_rules(db, console_text::kOpenFailedEvaluation);
   if (!rules) {
     db.get_diagnostics().input_error(message::evaluation_needs_input_again());
     return;
   }
-  std::unordered_map<std::string, std::vector<const RuleLine*>> rules_by_key;
-  for (const RuleLine& rule : *rules) {
-    if (rule.is_rule()) rules_by_key[rule.key].push_back(&rule);
-  }
-  Graph& graph = db.get_graph();
-  while (graph.size() != 0) {
-    const std::optional<std::string> search_noinput = graph.find_noinput();
-    if (!search_noinput) {
-      report_cycle(db, *rules);
-      return;
-    }
-    const std::string tmp_sno = text_before_paren(*search_noinput);
-    const bool stored = db.find_table(tmp_sno) && !derived.names.count(tmp_sno);
-    auto matching = rules_by_key.find(*search_noinput);
-    if (!stored && matching != rules_by_key.end()) {
-      for (const RuleLine* rule : matching->second) evaluate_and_store(db, *rule, derived);
-    }
-    graph.remove_node(*search_noinput);
-  }
+  // A stored table is one the database holds that no rule derived.
+  const StoredTest is_stored = [&](const std::string& table) {
+    return db.find_table(table) && !derived.names.count(table);
+  };
+  walk_evaluation_order(db, *rules, is_stored, [&](const Pass& pass) {
+    if (pass.stored) return;
+    for (const RuleLine* rule : pass.rules) evaluate_and_store(db, *rule, derived);
+  });
 }
 
 }  // namespace

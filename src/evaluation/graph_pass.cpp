@@ -1,41 +1,30 @@
-// The graph pass: one node per distinct head text and body atom of the rule
-// section, an edge from each body atom to its rule's head, created in file
-// order. It is also the one place that reports what is wrong with a rule line,
-// so that each problem is told once however often the line is read; the
-// warnings of one line come in the order of their columns. Comment lines get
-// no node and no word.
+#include "evaluation/graph_pass.h"
 
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
 
-#include "database/database.h"
 #include "database/messages.h"
 #include "evaluation/rule_section.h"
 #include "evaluation/rule_warnings.h"
 #include "text/console_texts.h"
 
-namespace {
-
-// The head texts and table names of the rules, for the warnings that need
-// the whole rule section.
-struct RuleIndex {
-  std::unordered_set<std::string> heads;
-  std::unordered_set<std::string> atoms;
-  std::unordered_map<std::string, std::string> first_head_of_table;
-
-  explicit RuleIndex(const std::vector<RuleLine>& rules) {
-    for (const RuleLine& rule : rules) {
-      if (!rule.is_rule()) continue;
-      heads.insert(rule.head);
-      first_head_of_table.emplace(rule.table_name, rule.head);
-      for (const std::string& item : rule.items) {
-        if (is_table_atom(item)) atoms.insert(item);
-      }
+RuleIndex::RuleIndex(const std::vector<RuleLine>& rules) {
+  for (const RuleLine& rule : rules) {
+    if (!rule.is_rule()) continue;
+    heads.insert(rule.head);
+    first_head_of_table.emplace(rule.table_name, rule.head);
+    for (const std::string& item : rule.items) {
+      if (is_table_atom(item)) atoms.insert(item);
     }
   }
-  bool is_node(const std::string& text) const { return heads.count(text) || atoms.count(text); }
-};
+}
+
+const std::string* RuleIndex::head_meant_by(const std::string& atom) const {
+  if (is_head(atom)) return nullptr;
+  auto deriving = first_head_of_table.find(atom_name(atom));
+  return deriving == first_head_of_table.end() ? nullptr : &deriving->second;
+}
+
+namespace {
 
 bool only_blanks(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
 
@@ -53,11 +42,10 @@ void check_head(const RuleLine& rule, const RuleIndex& index, const Database& db
 void check_atoms(const RuleLine& rule, const RuleIndex& index, std::vector<Finding>& findings) {
   for (size_t k = 0; k < rule.items.size(); ++k) {
     const std::string& item = rule.items[k];
-    if (!is_table_atom(item) || index.heads.count(item)) continue;
-    auto deriving = index.first_head_of_table.find(atom_name(item));
-    if (deriving == index.first_head_of_table.end()) continue;
-    findings.push_back(
-        {rule.item_columns[k], message::atom_unlike_head(item, deriving->first, deriving->second)});
+    if (!is_table_atom(item)) continue;
+    if (const std::string* meant = index.head_meant_by(item)) {
+      findings.push_back({rule.item_columns[k], message::atom_unlike_head(item, atom_name(item), *meant)});
+    }
   }
 }
 
@@ -71,7 +59,7 @@ void report_rule_line(const RuleLine& rule, const RuleIndex& index, const Databa
     return;
   }
   const TableExists table_exists = [&](const std::string& name) {
-    return db.find_table(name) != nullptr || index.first_head_of_table.count(name) != 0;
+    return db.find_table(name) != nullptr || index.derives(name);
   };
   std::vector<Finding> findings = rule_warnings(rule, table_exists);
   check_head(rule, index, db, findings);
@@ -81,6 +69,8 @@ void report_rule_line(const RuleLine& rule, const RuleIndex& index, const Databa
   for (const Finding& finding : findings) diagnostics.warning(rule.line, finding.column, finding.message);
 }
 
+}  // namespace
+
 std::vector<std::string> table_atoms(const RuleLine& rule) {
   std::vector<std::string> atoms;
   for (const std::string& item : rule.items) {
@@ -89,16 +79,17 @@ std::vector<std::string> table_atoms(const RuleLine& rule) {
   return atoms;
 }
 
-}  // namespace
+void add_rules_to_graph(Database& db, const std::vector<RuleLine>& rules) {
+  const RuleIndex index(rules);
+  for (const RuleLine& rule : rules) {
+    report_rule_line(rule, index, db, db.get_diagnostics());
+    if (rule.is_rule()) db.get_graph().add_rule(rule.head, table_atoms(rule));
+  }
+}
 
 void Database::fill_Graph() {
   // The driver reports into the same scope and ends it.
   diagnostics.begin_scope(message::in_rule_section());
   const std::optional<std::vector<RuleLine>> rules = read_rules(*this, console_text::kOpenFailedGraph);
-  if (!rules) return;
-  const RuleIndex index(*rules);
-  for (const RuleLine& rule : *rules) {
-    report_rule_line(rule, index, *this, diagnostics);
-    if (rule.is_rule()) graph.add_rule(rule.head, table_atoms(rule));
-  }
+  if (rules) add_rules_to_graph(*this, *rules);
 }

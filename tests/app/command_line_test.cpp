@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/run.h"
+#include "database/messages.h"
 #include "temp_file.h"
 
 namespace {
@@ -42,6 +43,10 @@ TEST(CommandLine, OptionsStandAnywhereBeforeTheirEnd) {
       {{"--", "--help"}, Action::usage_error, "--help", "", false, {}, ""},
       {{"-v", "my.txt"}, Action::usage_error, "my.txt", "", false, {}, "datalog: error: unknown option '-v'"},
       {{"in", "out", "--help", "-x", "-y"}, Action::usage_error, "in", "out", false, {}, "datalog: error: unknown option '-x'"},
+      {{"--graph", "in"}, Action::graph, "in", "", false, {}, ""},
+      {{"in", "-q", "--graph"}, Action::graph, "in", "", true, {}, ""},
+      {{"--graph", "in", "out"}, Action::usage_error, "in", "out", false, {}, ""},
+      {{"--graph"}, Action::usage_error, "", "", false, {}, ""},
       {{"in", "-"}, Action::usage_error, "in", "-", false, {},
        "datalog: error: OUTPUT cannot be '-': standard output carries the console transcript"},
   };
@@ -60,7 +65,7 @@ TEST(CommandLine, OptionsStandAnywhereBeforeTheirEnd) {
 
 TEST(CommandLine, TheHelpNamesEveryOptionAndBothOperands) {
   const std::string help = help_text();
-  for (const char* word : {"INPUT", "OUTPUT", "-h, --help", "--version", "-q, --quiet", "\n  --  "}) {
+  for (const char* word : {"INPUT", "OUTPUT", "-h, --help", "--version", "-q, --quiet", "--graph", "\n  --  "}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
   std::istringstream lines(help);
@@ -83,6 +88,6 @@ TEST(RunProgram, AUsageErrorReadsAndWritesNothing) {
   std::ostringstream console, errors;
   EXPECT_EQ(run_program({"-v", input.name()}, console, errors), 2);
   EXPECT_EQ(console.str(), "");
-  EXPECT_EQ(errors.str(), "datalog: error: unknown option '-v'\nusage: datalog [OPTION]... INPUT OUTPUT\n");
+  EXPECT_EQ(errors.str(), "datalog: error: unknown option '-v'\n" + message::usage() + "\n");
   EXPECT_EQ(input.read(), "p(X)<-t(X)\n\nt(a)\n1\n");
 }

@@ -175,6 +175,26 @@ TEST(Database, SimilarNamesAreSoughtWithinABudgetOfComparisons) {
   EXPECT_EQ(loaded.db.similar_table_name("tt1"), "");
 }
 
+TEST(Database, LoadingOnlyHeadersKeepsNamesAndColumnsAndReadsNoRow) {
+  TempFile input("headers.txt",
+                 "p(X)<-t(X)\n\nt(a,b)\n1,2\n1,2,3\n,x\n\nbad header\n1\n\nu()\nhidden\n\nv(c)\n9\n");
+  std::ostringstream console, errors;
+  Database db("Adatbazisom", console, errors);
+  db.set_file(input.name());
+  db.fill_table_headers();
+  std::vector<std::string> names;
+  for (const auto& table : db.get_tables()) {
+    names.push_back(table->get_name());
+    EXPECT_EQ(table->get_matrix().stored_end(), 1) << table->get_name();
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"t", "u", "v"}));
+  EXPECT_EQ(cells_of(*db.get_tables()[0]), (std::vector<std::string>{"a", "b"}));
+  // The malformed header is reported as in a full load; the data lines, which
+  // are not read, are not.
+  EXPECT_EQ(errors.str(), input.name() + ":8: error: table header has no '('; the table is skipped\n");
+  EXPECT_EQ(console.str(), "");
+}
+
 TEST(Database, EveryPassSeesTheInputAsTheLoaderReadIt) {
   TempFile input("read_once.txt", "p(X)<-t(X)\n\nt(a)\n1\n");
   TempFile output("read_once_out.txt", "");

@@ -87,6 +87,7 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"cannot_write_output", [] { return cannot_write_output() + ": No space left on device"; }},
       {"cannot_replace_output", [] { return cannot_replace_output() + ": Device or resource busy"; }},
       {"evaluation_needs_input_again", [] { return evaluation_needs_input_again(); }},
+      {"cannot_write_graph", [] { return cannot_write_graph(); }},
       {"in_place_would_lose_lines", [] { return in_place_would_lose_lines(1); }},
       {"not_shown", [] { return not_shown(50, "error", 102, in_table("t")); }},
       {"out_of_memory_loading", [] { return out_of_memory_loading(); }},

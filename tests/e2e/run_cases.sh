@@ -9,7 +9,7 @@
 #                     first, with the case folder as their argument; they are
 #                     sourced by the shell that then starts the binary, so a
 #                     limit they set (ulimit -f) or a DATALOG_WRAPPER they
-#                     change holds for the run
+#                     change holds for the run; $binary is the binary
 #   stdin             optional: fed to the binary's standard input through a
 #                     pipe (default: /dev/null)
 #   stdout_to         optional: where the binary's standard output goes
@@ -21,7 +21,8 @@
 #   expected_stdout   the console transcript (not for a case with stdout_to)
 #   expected_status   the exit status
 #   expected_output   the file named by the second operand of the command line
-#                     (options left out); when absent, that file must not exist
+#                     (options left out; none for --graph INPUT); when
+#                     absent, that file must not exist
 #   expected_stderr   optional: the diagnostics
 #   check             optional: bash commands run in the temporary directory
 #                     after the run, with the case folder as their argument;
@@ -54,11 +55,13 @@ report() {  # label expected actual
 }
 
 # The second operand of a command line: the words that are no options
-# (those starting with "-", but "-" itself), every word after "--".
+# (those starting with "-", but "-" itself), every word after "--"; nothing
+# for --graph, which writes no file.
 output_operand() {
   local word operands=0 ended=0
   for word in $1; do
     if [ $ended = 0 ] && [ "$word" = "--" ]; then ended=1; continue; fi
+    if [ $ended = 0 ] && [ "$word" = "--graph" ]; then return; fi
     if [ $ended = 0 ] && [ "${word#-}" != "$word" ] && [ "$word" != "-" ]; then continue; fi
     operands=$((operands + 1))
     if [ $operands = 2 ]; then echo "$word"; return; fi

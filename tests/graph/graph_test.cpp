@@ -142,36 +142,35 @@ TEST(Graph, AddRuleNumbersNewNodesInOrderAndLinksEveryAtomToTheHead) {
   EXPECT_EQ(evaluation_order(graph), (std::vector<std::string>{"b(X)", "a(X)", "d(X)"}));
 }
 
-TEST(Graph, CycleComponentsGroupTheNodesOnEachCycle) {
+TEST(Graph, CyclesAreGroupedByComponentInCreationOrder) {
   Graph graph;
-  // a <-> b, c -> c, d -> a (d and e lie on no cycle), e alone; f -> g -> h -> f.
-  graph.add_rule("a", {"b"});
-  graph.add_rule("b", {"a"});
-  graph.add_rule("c", {"c"});
-  graph.add_rule("a", {"d"});
-  graph.add_node("e", 9);
-  graph.add_rule("g", {"f"});
-  graph.add_rule("h", {"g"});
-  graph.add_rule("f", {"h"});
-  const std::unordered_map<std::string, int32_t> components = graph.cycle_components();
-  EXPECT_EQ(components.size(), 6u);
-  EXPECT_EQ(components.count("d"), 0u);
-  EXPECT_EQ(components.count("e"), 0u);
-  EXPECT_EQ(components.at("a"), components.at("b"));
-  EXPECT_EQ(components.at("f"), components.at("g"));
-  EXPECT_EQ(components.at("g"), components.at("h"));
-  EXPECT_NE(components.at("a"), components.at("c"));
-  EXPECT_NE(components.at("a"), components.at("f"));
-  EXPECT_NE(components.at("c"), components.at("f"));
+  for (const char* name : {"a", "b", "c", "d", "e", "f", "g"}) graph.add_node(name, 0);
+  graph.add_edge("a", "b");
+  graph.add_edge("b", "a");
+  graph.add_edge("b", "c");  // c lies between two cycles, on neither
+  graph.add_edge("c", "e");
+  graph.add_edge("e", "d");
+  graph.add_edge("d", "e");
+  graph.add_edge("f", "f");
+  graph.add_edge("g", "a");  // g leads into a cycle
+  EXPECT_EQ(graph.cycles(), (std::vector<std::vector<std::string>>{{"a", "b"}, {"d", "e"}, {"f"}}));
 }
 
-TEST(Graph, ALongCycleIsOneComponent) {
+TEST(Graph, NoCyclesWithoutThem) {
   Graph graph;
-  const int n = 100000;  // deep enough to break a recursive walk
-  for (int i = 0; i < n; ++i) graph.add_rule("n" + std::to_string((i + 1) % n), {"n" + std::to_string(i)});
-  const std::unordered_map<std::string, int32_t> components = graph.cycle_components();
-  ASSERT_EQ(components.size(), static_cast<size_t>(n));
-  EXPECT_EQ(components.at("n0"), components.at("n" + std::to_string(n - 1)));
-  graph.add_node("free", 0);
-  EXPECT_EQ(graph.cycle_components().count("free"), 0u);
+  build_example(graph);
+  EXPECT_TRUE(graph.cycles().empty());
+  EXPECT_TRUE(Graph().cycles().empty());
+}
+
+TEST(Graph, ACycleOfManyNodesIsFoundWithoutDeepRecursion) {
+  Graph graph;
+  const int n = 300000;
+  for (int k = 0; k < n; ++k) graph.add_node(std::to_string(k), k);
+  for (int k = 0; k < n; ++k) graph.add_edge(std::to_string(k), std::to_string((k + 1) % n));
+  const std::vector<std::vector<std::string>> cycles = graph.cycles();
+  ASSERT_EQ(cycles.size(), 1u);
+  EXPECT_EQ(cycles[0].size(), static_cast<size_t>(n));
+  EXPECT_EQ(cycles[0].front(), "0");
+  EXPECT_EQ(cycles[0].back(), "299999");
 }

@@ -26,12 +26,14 @@ memory_limit=unlimited
   cat "$stdin" | ${DATALOG_WRAPPER:-} "$binary" $args >"$stdout_to" 2>"$case_dir/expected_stderr"
   echo $? >"$case_dir/expected_status"
 )
-# The second operand: options (words starting with "-", but "-") left out.
+# The second operand: options (words starting with "-", but "-") left out;
+# none for --graph, which writes no file.
 output=
 operands=0
 ended=0
 for word in $args; do
   if [ $ended = 0 ] && [ "$word" = "--" ]; then ended=1; continue; fi
+  if [ $ended = 0 ] && [ "$word" = "--graph" ]; then output=; break; fi
   if [ $ended = 0 ] && [ "${word#-}" != "$word" ] && [ "$word" != "-" ]; then continue; fi
   operands=$((operands + 1))
   if [ $operands = 2 ]; then output=$word; break; fi
