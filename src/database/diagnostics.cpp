@@ -42,7 +42,10 @@ void Diagnostics::emit(const std::string& location, const char* kind,
 
 std::string Diagnostics::place(int line, int column) const {
   std::string location = input + ":" + std::to_string(line);
-  if (column > 0) location += ":" + std::to_string(column);
+  if (column > 0) {
+    location += ':';
+    location += std::to_string(column);
+  }
   return location;
 }
 

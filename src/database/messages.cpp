@@ -94,7 +94,7 @@ std::string output_is_dash() {
 
 std::string arguments_ignored(const std::vector<std::string>& arguments) {
   std::string list;
-  for (const std::string& argument : arguments) list += " " + quoted(argument);
+  for (const std::string& argument : arguments) list.append(" ").append(quoted(argument));
   return "datalog: warning: arguments after OUTPUT are ignored:" + list;
 }
 

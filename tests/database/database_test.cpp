@@ -167,7 +167,7 @@ TEST(Database, SimilarTableNamesAreTheNearestWithinTwoEdits) {
 TEST(Database, SimilarNamesAreSoughtWithinABudgetOfComparisons) {
   // 1024 tables: the budget holds this many searches, then no more.
   std::string tables = "\n";
-  for (int k = 0; k < 1024; ++k) tables += "t" + std::to_string(k) + "(v)\n\n";
+  for (int k = 0; k < 1024; ++k) tables.append("t").append(std::to_string(k)).append("(v)\n\n");
   TempFile input("similar_bound.txt", tables);
   LoadedDatabase loaded(input);
   const int64_t searches = Database::kSimilarNameComparisons / 1024;

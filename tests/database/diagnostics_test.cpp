@@ -142,18 +142,19 @@ TEST(Messages, QuoteAtMostEightyBytesWithControlCharactersEscaped) {
     std::string quoted;
   };
   const std::string eighty(80, 'n');
+  const std::string quote = "'";
   const std::string euro = "\xE2\x82\xAC";  // three bytes
   const Case cases[] = {
       {"plain", "'plain'"},
       {"tab\there\x7f", "'tab\\there\\x7f'"},
       {"line\nbreak\x01", "'line\\nbreak\\x01'"},
-      {eighty, "'" + eighty + "'"},
-      {eighty + "x", "'" + eighty + "'... (cut; 81 bytes in all)"},
+      {eighty, quote + eighty + "'"},
+      {eighty + "x", quote + eighty + "'... (cut; 81 bytes in all)"},
       // A cut never splits a character: the euro sign across byte 80 goes.
-      {std::string(79, 'n') + euro, "'" + std::string(79, 'n') + "'... (cut; 82 bytes in all)"},
-      {std::string(78, 'n') + euro, "'" + std::string(78, 'n') + "'... (cut; 81 bytes in all)"},
-      {std::string(77, 'n') + euro + "x", "'" + std::string(77, 'n') + euro + "'... (cut; 81 bytes in all)"},
-      {std::string(100000, '\x1b'), "'" + [] {
+      {std::string(79, 'n') + euro, quote + std::string(79, 'n') + "'... (cut; 82 bytes in all)"},
+      {std::string(78, 'n') + euro, quote + std::string(78, 'n') + "'... (cut; 81 bytes in all)"},
+      {std::string(77, 'n') + euro + "x", quote + std::string(77, 'n') + euro + "'... (cut; 81 bytes in all)"},
+      {std::string(100000, '\x1b'), quote + [] {
          std::string escapes;
          for (int k = 0; k < 80; ++k) escapes += "\\x1b";
          return escapes;
@@ -166,7 +167,7 @@ TEST(Messages, ACycleNamesItsFirstTenAtomsAndLines) {
   std::vector<std::string> atoms;
   std::vector<int> lines;
   for (int k = 1; k <= 12; ++k) {
-    atoms.push_back("a" + std::to_string(k) + "(X)");
+    atoms.push_back(std::string("a").append(std::to_string(k)).append("(X)"));
     lines.push_back(k);
   }
   EXPECT_EQ(message::cycle({"a(X)", "b(X)"}, {3}),
