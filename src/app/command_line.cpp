@@ -68,6 +68,21 @@ void place_operands(const std::vector<std::string>& operands, CommandLine& comma
   if (command.output == "-" && command.problem.empty()) command.problem = message::output_is_dash();
 }
 
+// The help's entry for `names`: the description's lines beside them.
+std::string help_entry(const std::string& names, const std::string& description) {
+  constexpr size_t kColumn = 16;
+  std::string entry;
+  std::string left = names;
+  for (size_t start = 0; start <= description.size();) {
+    const size_t end = std::min(description.find('\n', start), description.size());
+    entry += "  " + left + std::string(kColumn - std::min(left.size(), kColumn - 1), ' ') +
+             description.substr(start, end - start) + "\n";
+    left.clear();
+    start = end + 1;
+  }
+  return entry;
+}
+
 }  // namespace
 
 CommandLine read_command_line(const std::vector<std::string>& arguments) {
@@ -90,21 +105,6 @@ CommandLine read_command_line(const std::vector<std::string>& arguments) {
   command.quiet = requests.quiet;
   command.action = action_of(requests, command, operands.size());
   return command;
-}
-
-// The help's entry for `names`: the description's lines beside them.
-std::string help_entry(const std::string& names, const std::string& description) {
-  constexpr size_t kColumn = 16;
-  std::string entry;
-  std::string left = names;
-  for (size_t start = 0; start <= description.size();) {
-    const size_t end = std::min(description.find('\n', start), description.size());
-    entry += "  " + left + std::string(kColumn - std::min(left.size(), kColumn - 1), ' ') +
-             description.substr(start, end - start) + "\n";
-    left.clear();
-    start = end + 1;
-  }
-  return entry;
 }
 
 std::string help_text() {
