@@ -188,16 +188,30 @@ bool check_diagnostic(std::string_view line, const std::string& path, const std:
   return error;
 }
 
+// How many diagnostics a line that tells of hidden ones ("PATH: KIND: not
+// shown: N more ...") stands for, or 0 for any other line.
+int64_t hidden_count(std::string_view line, const std::string& path, bool error) {
+  const std::string start = path + (error ? ": error: not shown: " : ": warning: not shown: ");
+  if (line.substr(0, start.size()) != start) return 0;
+  line.remove_prefix(start.size());
+  return read_number(line.substr(0, line.find(' ')));
+}
+
 // Exit status 0 or 1, and 1 exactly when an error was reported; the
-// diagnostics end with their counts.
+// diagnostics end with their counts, the hidden ones included.
 void check_diagnostics(const std::string& all, int status, const std::string& path,
                        const std::vector<size_t>& lengths) {
   std::vector<std::string> lines;
   std::istringstream stream(all);
   for (std::string line; std::getline(stream, line);) lines.push_back(line);
   int64_t errors = 0;
-  for (size_t k = 0; k + 1 < lines.size(); ++k) errors += check_diagnostic(lines[k], path, lengths, all);
-  const int64_t warnings = static_cast<int64_t>(lines.size()) - 1 - errors;
+  int64_t warnings = 0;
+  for (size_t k = 0; k + 1 < lines.size(); ++k) {
+    const bool error = check_diagnostic(lines[k], path, lengths, all);
+    const int64_t hidden = hidden_count(lines[k], path, error);
+    if (hidden < 0) fail("a count of hidden diagnostics is no number", all);
+    (error ? errors : warnings) += hidden > 0 ? hidden : 1;
+  }
   if (!lines.empty() && lines.back() != message::closing_count(errors, warnings)) {
     fail("the diagnostics do not end with their counts", all);
   }
