@@ -2,7 +2,8 @@
 // program runs through the entry point's run function, and then the run is checked against
 // what must hold for any input:
 // - the exit status is 0 or 1, and 1 exactly when an error was reported;
-// - every diagnostic is one line naming the input (and a line of it);
+// - every diagnostic is one line naming the input (and a line of it, and a
+//   column within that line), and a line with their counts closes them;
 // - the stored tables are as loaded, with every data line kept visible;
 // - the derived tables are sorted, and the console ends with their report;
 // - the output holds the input's rule section, then one block per table: an
@@ -10,7 +11,14 @@
 // The output is then run through the program again, in place (INPUT and
 // OUTPUT the same file): it must load without a single diagnostic into
 // exactly the tables that were saved, and the second output must start with
-// the first. Any broken invariant aborts, so that libFuzzer keeps the input.
+// the first. The picture of the input (--graph) must be well-formed DOT, the
+// same bytes when drawn twice, with a status that agrees with its
+// diagnostics, each of which the run reported too. One more run goes through
+// the command line, as the user would start it, and must agree with the
+// first: quiet (no console, the same diagnostics and output), from standard
+// input ("-"), or in place on a copy of the input (which is left as it was
+// when the loader skipped lines, and becomes the output otherwise). Any
+// broken invariant aborts, so that libFuzzer keeps the input.
 
 #include <unistd.h>
 
@@ -20,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -27,7 +36,9 @@
 
 #include "allocation_budget.h"
 #include "app/run.h"
+#include "dot_syntax.h"
 #include "database/database.h"
+#include "database/messages.h"
 #include "text/console_texts.h"
 #include "text/line_reader.h"
 
@@ -57,10 +68,12 @@ struct WorkFiles {
   ~WorkFiles() {
     std::remove(input.c_str());
     std::remove(output.c_str());
+    std::remove(other.c_str());
   }
 
   const std::string input = path_of("input.txt");
   const std::string output = path_of("output.txt");
+  const std::string other = path_of("other.txt");  // the command line's run
 };
 
 std::string read_file(const std::string& path) {
@@ -91,11 +104,25 @@ std::vector<std::string> rule_section(const std::string& path) {
   return lines;
 }
 
-// The number of lines the program's reader sees in `bytes`.
-int line_count(std::string_view bytes) {
-  int lines = 0;
-  for (char c : bytes) lines += c == '\n';
-  return lines + (!bytes.empty() && bytes.back() != '\n');
+// The length of each line the program's reader sees in `bytes`, a carriage
+// return before the line break included.
+std::vector<size_t> line_lengths(std::string_view bytes) {
+  std::vector<size_t> lengths;
+  size_t start = 0;
+  for (size_t end = bytes.find('\n'); end != std::string_view::npos; end = bytes.find('\n', start)) {
+    lengths.push_back(end - start);
+    start = end + 1;
+  }
+  if (start < bytes.size()) lengths.push_back(bytes.size() - start);
+  return lengths;
+}
+
+// A decimal number of at most 9 digits, or -1.
+int read_number(std::string_view digits) {
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return -1;
+  }
+  return std::stoi(std::string(digits));
 }
 
 // The stored tables as loading alone makes them, and what it reported.
@@ -132,19 +159,28 @@ struct Run {
   }
 };
 
-// A diagnostic is "PATH:LINE: KIND: message" or "PATH: KIND: message", LINE
-// within the file; it returns whether the line is an error.
-bool check_diagnostic(std::string_view line, const std::string& path, int lines, const std::string& all) {
+// A diagnostic is "PATH:LINE:COLUMN: KIND: message", "PATH:LINE: KIND:
+// message" or "PATH: KIND: message", LINE within the file and COLUMN within
+// that line or just after it; it returns whether the line is an error.
+bool check_diagnostic(std::string_view line, const std::string& path, const std::vector<size_t>& lengths,
+                      const std::string& all) {
   if (line.substr(0, path.size() + 1) != path + ":") fail("a diagnostic does not name the input", all);
   line.remove_prefix(path.size() + 1);
   if (!line.empty() && line[0] != ' ') {
     const size_t colon = line.find(':');
-    const std::string number(line.substr(0, colon));
-    if (colon == std::string_view::npos || number.find_first_not_of("0123456789") != std::string::npos ||
-        number.empty() || number.size() > 9 || std::stoi(number) < 1 || std::stoi(number) > lines) {
+    const int number = read_number(line.substr(0, colon));
+    if (colon == std::string_view::npos || number < 1 || number > static_cast<int>(lengths.size())) {
       fail("a diagnostic's line number is no line of the input", all);
     }
     line.remove_prefix(colon + 1);
+    if (!line.empty() && line[0] != ' ') {
+      const size_t end = line.find(':');
+      const int column = read_number(line.substr(0, end));
+      if (end == std::string_view::npos || column < 1 || static_cast<size_t>(column) > lengths[number - 1] + 1) {
+        fail("a diagnostic's column is not in its line", all);
+      }
+      line.remove_prefix(end + 1);
+    }
   }
   const bool error = line.substr(0, 8) == " error: ";
   if (!error && line.substr(0, 10) != " warning: ") fail("a diagnostic is neither error nor warning", all);
@@ -152,14 +188,35 @@ bool check_diagnostic(std::string_view line, const std::string& path, int lines,
   return error;
 }
 
-// Exit status 0 or 1, and 1 exactly when an error was reported.
-void check_diagnostics(const Run& run, const std::string& path, int lines) {
-  const std::string all = run.errors.str();
-  bool any_error = false;
+// How many diagnostics a line that tells of hidden ones ("PATH: KIND: not
+// shown: N more ...") stands for, or 0 for any other line.
+int64_t hidden_count(std::string_view line, const std::string& path, bool error) {
+  const std::string start = path + (error ? ": error: not shown: " : ": warning: not shown: ");
+  if (line.substr(0, start.size()) != start) return 0;
+  line.remove_prefix(start.size());
+  return read_number(line.substr(0, line.find(' ')));
+}
+
+// Exit status 0 or 1, and 1 exactly when an error was reported; the
+// diagnostics end with their counts, the hidden ones included.
+void check_diagnostics(const std::string& all, int status, const std::string& path,
+                       const std::vector<size_t>& lengths) {
+  std::vector<std::string> lines;
   std::istringstream stream(all);
-  for (std::string line; std::getline(stream, line);) any_error |= check_diagnostic(line, path, lines, all);
-  if (run.status != 0 && run.status != 1) fail("exit status " + std::to_string(run.status), all);
-  if (any_error != (run.status == 1)) fail("the exit status disagrees with the errors reported", all);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  int64_t errors = 0;
+  int64_t warnings = 0;
+  for (size_t k = 0; k + 1 < lines.size(); ++k) {
+    const bool error = check_diagnostic(lines[k], path, lengths, all);
+    const int64_t hidden = hidden_count(lines[k], path, error);
+    if (hidden < 0) fail("a count of hidden diagnostics is no number", all);
+    (error ? errors : warnings) += hidden > 0 ? hidden : 1;
+  }
+  if (!lines.empty() && lines.back() != message::closing_count(errors, warnings)) {
+    fail("the diagnostics do not end with their counts", all);
+  }
+  if (status != 0 && status != 1) fail("exit status " + std::to_string(status), all);
+  if ((errors > 0) != (status == 1)) fail("the exit status disagrees with the errors reported", all);
 }
 
 // The stored tables are what was loaded; the derived ones are sorted and make
@@ -252,10 +309,88 @@ void check_second_run(const std::string& output, const Run& first) {
       fail("table '" + first.db.get_tables()[k]->get_name() + "' does not load back as saved", errors);
     }
   }
-  check_diagnostics(second, output, line_count(saved));
+  check_diagnostics(second.errors.str(), second.status, output, line_lengths(saved));
   check_tables(second);
   if (read_file(output).compare(0, saved.size(), saved) != 0)
     fail("a run on its own output lost some of it", errors);
+}
+
+// What `datalog --graph INPUT` writes and reports.
+struct Picture {
+  std::ostringstream dot, errors;
+  int status;
+  explicit Picture(const std::string& input) : status(run_program({"--graph", input}, dot, errors)) {}
+};
+
+// The picture is well-formed DOT and drawn alike each time; its status
+// agrees with its diagnostics, and the run reported each of them too.
+void check_picture(const std::string& input, const std::vector<size_t>& lengths, const Run& run) {
+  const Picture picture(input), again(input);
+  const std::string errors = picture.errors.str();
+  if (picture.dot.str().empty()) fail("no picture", errors);
+  if (std::optional<std::string> problem = dot_syntax_problem(picture.dot.str())) {
+    fail("the picture is no well-formed DOT: " + *problem, errors);
+  }
+  if (picture.dot.str() != again.dot.str() || errors != again.errors.str())
+    fail("the picture differs from one drawing to the next", errors);
+  check_diagnostics(errors, picture.status, input, lengths);
+  std::vector<std::string> lines;
+  std::istringstream stream(errors);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  // The last line is the count, which the run's own diagnostics change.
+  for (size_t k = 0; k + 1 < lines.size(); ++k) {
+    if (("\n" + run.errors.str()).find("\n" + lines[k] + "\n") == std::string::npos)
+      fail("the picture reports what the run does not: " + lines[k], errors);
+  }
+}
+
+// `text` with every line that starts with `from` starting with `to` instead.
+std::string relabelled(const std::string& text, const std::string& from, const std::string& to) {
+  std::string out;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    out += (line.compare(0, from.size(), from) == 0 ? to + line.substr(from.size()) : line) + '\n';
+  }
+  return out;
+}
+
+// One run through the command line, as a user starts it.
+struct CommandRun {
+  std::ostringstream console, errors;
+  int status;
+  explicit CommandRun(const std::vector<std::string>& arguments)
+      : status(run_program(arguments, console, errors)) {}
+};
+
+void check_quiet_run(const WorkFiles& files, const Run& first, const std::string& first_output) {
+  const CommandRun quiet({"--quiet", files.input, files.other});
+  if (!quiet.console.str().empty()) fail("a quiet run wrote to the console", quiet.errors.str());
+  if (quiet.errors.str() != first.errors.str() || quiet.status != first.status)
+    fail("a quiet run reported otherwise", quiet.errors.str());
+  if (read_file(files.other) != first_output) fail("a quiet run wrote another output", "");
+}
+
+void check_standard_input_run(const WorkFiles& files, const Run& first, const std::string& first_output) {
+  if (!std::freopen(files.input.c_str(), "r", stdin)) fail("standard input cannot be opened", "");
+  const CommandRun piped({"-", files.other});
+  if (piped.console.str() != first.console.str()) fail("a run from standard input printed otherwise", "");
+  if (piped.errors.str() != relabelled(first.errors.str(), files.input + ":", "<stdin>:") ||
+      piped.status != first.status) {
+    fail("a run from standard input reported otherwise", piped.errors.str());
+  }
+  if (read_file(files.other) != first_output) fail("a run from standard input wrote another output", "");
+}
+
+// In place, the input survives a load that skipped lines; otherwise it
+// becomes the output that any other name would have got.
+void check_in_place_run(const std::string& bytes, const WorkFiles& files, const Run& first,
+                        const std::string& first_output) {
+  std::ofstream(files.other, std::ios::binary | std::ios::trunc) << bytes;
+  const CommandRun in_place({files.other, files.other});
+  const bool skipped = first.load_errors.find(": error: ") != std::string::npos;
+  const std::string& expected = skipped ? bytes : first_output;
+  if (read_file(files.other) != expected) fail("an in-place run lost the input", in_place.errors.str());
+  if (skipped && in_place.status != 1) fail("an in-place run that kept its input did not fail", "");
 }
 
 void check_pipeline(const std::string& bytes) {
@@ -265,11 +400,18 @@ void check_pipeline(const std::string& bytes) {
   std::ofstream(input, std::ios::binary | std::ios::trunc) << bytes;
   Run first;
   first.execute(input, output);
-  check_diagnostics(first, input, line_count(bytes));
+  check_diagnostics(first.errors.str(), first.status, input, line_lengths(bytes));
   check_tables(first);
   check_output_layout(output, rule_section(input), first);
   if (read_file(input) != bytes) fail("the run changed its input file", first.errors.str());
+  check_picture(input, line_lengths(bytes), first);
+  const std::string first_output = read_file(output);
   check_second_run(output, first);
+  switch (bytes.size() % 3) {
+    case 0: check_quiet_run(files, first, first_output); break;
+    case 1: check_standard_input_run(files, first, first_output); break;
+    default: check_in_place_run(bytes, files, first, first_output); break;
+  }
 }
 
 }  // namespace

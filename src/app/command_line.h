@@ -1,19 +1,28 @@
-// What the command line asks for: a run over INPUT into OUTPUT, the help or
-// the version, or nothing but the usage when it cannot be understood. The
-// count of arguments decides; arguments after OUTPUT are not examined.
+// What the command line asks for: a run over INPUT into OUTPUT with its
+// options, the picture of INPUT's rules (--graph INPUT), the help or the
+// version, or nothing but the usage when it cannot be understood. Options
+// (the table in command_line.cpp) may stand anywhere before "--", which makes
+// every later argument an operand; "-" is an operand, standard input as
+// INPUT. Operands after OUTPUT are set aside; the picture takes INPUT alone.
 #pragma once
 
 #include <string>
 #include <vector>
 
 struct CommandLine {
-  enum class Action { run, help, version, usage_error };
+  enum class Action { run, graph, help, version, usage_error };
   Action action = Action::usage_error;
   std::string input;
-  std::string output;
+  std::string output;  // empty for the picture
+  // No console transcript: standard output stays empty.
+  bool quiet = false;
+  // The operands after OUTPUT, which nothing reads.
+  std::vector<std::string> ignored;
+  // For a usage error, what is wrong beyond a missing operand.
+  std::string problem;
 };
 
 // Reads the arguments after the program's name.
 CommandLine read_command_line(const std::vector<std::string>& arguments);
-// The text of --help.
+// The text of --help: the usage, both operands and every option.
 std::string help_text();

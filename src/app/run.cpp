@@ -2,9 +2,11 @@
 
 #include <exception>
 #include <memory>
+#include <streambuf>
 
 #include "app/command_line.h"
 #include "database/messages.h"
+#include "evaluation/graph_picture.h"
 #include "text/console_texts.h"
 
 int run_passes(Database& db, const std::string& input, const std::string& output) {
@@ -18,22 +20,41 @@ int run_passes(Database& db, const std::string& input, const std::string& output
   db.datalog();
   db.print_to_file(output);
   console.flush();
+  db.get_diagnostics().report_counts();
+  return db.exit_status();
+}
+
+int draw_graph(Database& db, const std::string& input, std::ostream& out) {
+  db.set_file(input);
+  db.fill_table_headers();
+  write_graph_picture(db, out);
+  out.flush();
+  if (!out) db.get_diagnostics().input_error(message::cannot_write_graph());
+  db.get_diagnostics().report_counts();
   return db.exit_status();
 }
 
 namespace {
 
-// The database of the last run, which the process leaves for the operating
-// system to take back at its exit: freeing a large database cell by cell
-// costs more than a pass over it, and nothing would read it again.
+// Where the transcript of a quiet run goes: it takes everything and keeps
+// nothing.
+class Discard : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+// A database that the process leaves for the operating system to take back
+// at its exit.
 Database* left_at_exit = nullptr;
 
-int run_database(const CommandLine& command, std::ostream& console, std::ostream& errors) {
+// Runs `passes` on a new database; an exception that leaves them is reported.
+template <typename Passes>
+int run_database(std::ostream& console, std::ostream& errors, AtExit at_exit, const Passes& passes) {
   try {
     auto db = std::make_unique<Database>(console_text::kDatabaseName, console, errors);
-    const int status = run_passes(*db, command.input, command.output);
-    delete left_at_exit;
-    left_at_exit = db.release();
+    const int status = passes(*db);
+    if (at_exit == AtExit::leave_database) left_at_exit = db.release();
     return status;
   } catch (const std::exception& failure) {
     console.flush();
@@ -44,7 +65,8 @@ int run_database(const CommandLine& command, std::ostream& console, std::ostream
 
 }  // namespace
 
-int run_program(const std::vector<std::string>& arguments, std::ostream& console, std::ostream& errors) {
+int run_program(const std::vector<std::string>& arguments, std::ostream& console, std::ostream& errors,
+                AtExit at_exit) {
   const CommandLine command = read_command_line(arguments);
   switch (command.action) {
     case CommandLine::Action::help:
@@ -54,10 +76,21 @@ int run_program(const std::vector<std::string>& arguments, std::ostream& console
       console << "datalog " << DATALOG_VERSION << '\n';
       return 0;
     case CommandLine::Action::usage_error:
+      if (!command.problem.empty()) errors << command.problem << '\n';
       errors << message::usage() << '\n';
       return 2;
+    case CommandLine::Action::graph:
     case CommandLine::Action::run:
       break;
   }
-  return run_database(command, console, errors);
+  if (!command.ignored.empty()) errors << message::arguments_ignored(command.ignored) << '\n';
+  Discard nothing;
+  std::ostream no_transcript(&nothing);
+  if (command.action == CommandLine::Action::graph) {
+    // The picture is all that standard output shows.
+    return run_database(no_transcript, errors, at_exit,
+                        [&](Database& db) { return draw_graph(db, command.input, console); });
+  }
+  return run_database(command.quiet ? no_transcript : console, errors, at_exit,
+                      [&](Database& db) { return run_passes(db, command.input, command.output); });
 }

@@ -1,6 +1,7 @@
 // A whole run of the program: the database named after the console's first
-// line, every pass once and in order, and the exit status. The entry point and
-// the fuzz target both run the program through here, so they cannot drift.
+// line, every pass once and in order, and the exit status; or the picture of
+// its rules. The entry point and the fuzz target both run the program through
+// here, so they cannot drift.
 #pragma once
 
 #include <ostream>
@@ -14,7 +15,19 @@
 // status.
 int run_passes(Database& db, const std::string& input, const std::string& output);
 
+// Writes the picture of the rules of `input` to `out`, loading only the stored
+// tables' headers, on `db`, an empty database whose diagnostics stream takes
+// what the graph pass reports; returns the exit status.
+int draw_graph(Database& db, const std::string& input, std::ostream& out);
+
+// What becomes of the database when a run is over: freed, or left for the
+// operating system to take back when the process exits, which costs nothing,
+// where freeing a large database cell by cell costs more than a pass over it.
+// A left database is never touched again, its streams included.
+enum class AtExit { free_database, leave_database };
+
 // What the command line `arguments` (without the program's name) asks for,
 // with the transcript on `console` and diagnostics on `errors`; returns the
 // exit status.
-int run_program(const std::vector<std::string>& arguments, std::ostream& console, std::ostream& errors);
+int run_program(const std::vector<std::string>& arguments, std::ostream& console, std::ostream& errors,
+                AtExit at_exit = AtExit::free_database);

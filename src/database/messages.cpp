@@ -6,9 +6,72 @@ std::string count_of(int64_t count, const std::string& noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
+std::string escaped(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      out += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    }
+  }
+  return out;
+}
+
+std::string file_label(const std::string& path) { return path == "-" ? "<stdin>" : escaped(path); }
+
 namespace {
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
+// The bytes of an input text that a message quotes.
+constexpr size_t kQuotedBytes = 80;
+
+// The length of `text` cut to at most `limit` bytes, not inside a UTF-8
+// character.
+size_t cut_length(std::string_view text, size_t limit) {
+  size_t length = limit;
+  const auto continuation = [&](size_t k) { return (static_cast<unsigned char>(text[k]) & 0xc0) == 0x80; };
+  while (length > limit - 3 && continuation(length)) --length;
+  return continuation(length) ? limit : length;
+}
+
+// A text as every message quotes it; a long one is cut and says so.
+std::string quoted(std::string_view text) {
+  if (text.size() <= kQuotedBytes) return "'" + escaped(text) + "'";
+  return "'" + escaped(text.substr(0, cut_length(text, kQuotedBytes))) + "'... (cut; " +
+         count_of(static_cast<int64_t>(text.size()), "byte") + " in all)";
+}
+
+const char kBlanksArePartOfNames[] = "blanks are part of names";
+
+bool begins_with_blank(const std::string& text) {
+  return !text.empty() && (text.front() == ' ' || text.front() == '\t');
+}
+
+// The text without the blanks at either end.
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+}
+
+// "begins with a blank" or "ends in a blank", whichever end holds one.
+std::string blank_end(const std::string& text) {
+  return begins_with_blank(text) ? "begins with a blank" : "ends in a blank";
+}
+
+std::string never_evaluated_or_with(const std::string& key, bool key_is_node) {
+  return key_is_node ? "it is evaluated with the rules for " + quoted(key)
+                     : "nothing is written " + quoted(key) + ", so it is never evaluated";
+}
 
 std::string skipped(const std::string& what) { return "; the " + what + " is skipped"; }
 
@@ -19,9 +82,34 @@ std::string data_line_shape(int64_t cells, const std::string& table, int64_t col
 
 }  // namespace
 
-std::string usage() { return "usage: datalog INPUT OUTPUT"; }
+std::string usage() { return "usage: datalog [OPTION]... INPUT OUTPUT, or datalog --graph INPUT"; }
+
+std::string unknown_option(const std::string& option) {
+  return "datalog: error: unknown option " + quoted(option);
+}
+
+std::string output_is_dash() {
+  return "datalog: error: OUTPUT cannot be '-': standard output carries the console transcript";
+}
+
+std::string arguments_ignored(const std::vector<std::string>& arguments) {
+  std::string list;
+  for (const std::string& argument : arguments) list.append(" ").append(quoted(argument));
+  return "datalog: warning: arguments after OUTPUT are ignored:" + list;
+}
 
 std::string internal_failure(const std::string& what) { return "datalog: error: " + what; }
+
+std::string cannot_write_console(const std::string& reason) {
+  return "datalog: error: cannot write the console transcript to standard output: " + reason;
+}
+
+std::string closing_count(int64_t errors, int64_t warnings) {
+  std::string counts;
+  if (errors > 0) counts = count_of(errors, "error");
+  if (warnings > 0) counts += (counts.empty() ? "" : ", ") + count_of(warnings, "warning");
+  return "datalog: " + counts;
+}
 
 std::string cannot_open_input() { return "cannot open input file"; }
 
@@ -29,10 +117,36 @@ std::string cannot_read_input() { return "cannot read input file"; }
 
 std::string cannot_create_output() { return "cannot create output file"; }
 
+std::string cannot_make_replacement() {
+  return "cannot create the new output file in its directory, to replace the old one";
+}
+
 std::string cannot_write_output() { return "cannot write output file"; }
+
+std::string cannot_replace_output() { return "cannot put the new output file in place of the old one"; }
 
 std::string evaluation_needs_input_again() {
   return "evaluation stopped: the input file cannot be read again";
+}
+
+std::string cannot_write_graph() { return "cannot write the graph of its rules to standard output"; }
+
+std::string in_place_would_lose_lines(int64_t lines) {
+  return "the output file is the input file, and the " + count_of(lines, "input line") +
+         " skipped above would be lost from it: the file is left as it was; write the output to another file";
+}
+
+std::string in_table(const std::string& table) { return "in table " + quoted(table); }
+
+std::string in_rule_section() { return "in the rule section"; }
+
+std::string not_shown(int64_t count, const std::string& severity, int line, const std::string& scope) {
+  return "not shown: " + count_of(count, "more " + severity) + " like the one at line " + std::to_string(line) +
+         " " + scope;
+}
+
+std::string out_of_memory_loading() {
+  return "memory ran out while loading the tables; the output file is not written";
 }
 
 std::string header_without_open_paren() { return "table header has no '('" + skipped("table"); }
@@ -48,12 +162,31 @@ std::string first_column_unnamed(const std::string& table) {
 
 std::string data_line_starts_empty() { return "data line starts with an empty cell" + skipped("line"); }
 
+std::string rule_in_table_section() {
+  return "a rule line in the table section (rules stand above the first empty line); it is skipped "
+         "with its data lines";
+}
+
 std::string data_line_too_wide(int64_t cells, const std::string& table, int64_t columns) {
   return data_line_shape(cells, table, columns) + skipped("line");
 }
 
+std::string data_line_too_wide_like_header(int64_t cells, const std::string& table, int64_t columns) {
+  return data_line_too_wide(cells, table, columns) +
+         "; it looks like a table header: is an empty line missing before this table?";
+}
+
+std::string data_line_too_wide_with_quote(int64_t cells, const std::string& table, int64_t columns) {
+  return data_line_too_wide(cells, table, columns) + "; quotes do not protect a ',': every ',' ends a cell";
+}
+
 std::string data_line_empty_extras_dropped(int64_t cells, const std::string& table, int64_t columns) {
   return data_line_shape(cells, table, columns) + "; the empty cells after the last column are dropped";
+}
+
+std::string data_line_like_header(const std::string& table) {
+  return "data line looks like a table header, but it is read as a row of table " + quoted(table) +
+         ": is an empty line missing before this table?";
 }
 
 std::string rule_skipped(const std::string& problem) { return problem + skipped("line"); }
@@ -86,23 +219,74 @@ std::string binding_with_delimiter(const std::string& item) {
   return "binding " + quoted(item) + " holds ',' or ')', which no column name or cell can hold";
 }
 
-std::string item_without_operator(const std::string& item) {
-  return "body item " + quoted(item) + " is no table atom and has no operator; it has no effect";
+std::string head_name_with_blank(const std::string& head, const std::string& table) {
+  return "the head " + quoted(head) + " derives the table " + quoted(table) + ", whose name " + blank_end(table) +
+         " (" + kBlanksArePartOfNames + ")";
 }
 
-std::string binding_binds_nothing(const std::string& item) {
-  return quoted(item) + " binds nothing: its right side does not read as a nonzero integer";
+std::string term_with_blank(const std::string& term, const std::string& atom) {
+  const std::string what = trimmed(term).empty() ? " is only blanks"
+                                                 : " " + blank_end(term) + ", so it is not " + quoted(trimmed(term));
+  return "term " + quoted(term) + " of " + quoted(atom) + what + " (" + kBlanksArePartOfNames + ")";
 }
 
 std::string head_differs_from_key(const std::string& head, const std::string& key, bool key_is_node) {
-  const std::string outcome = key_is_node ? "it is evaluated with the rules for " + quoted(key)
-                                          : "nothing is written " + quoted(key) + ", so it is never evaluated";
   return "text between the head's ')' and '<-' makes the head " + quoted(head) + " differ from its key " +
-         quoted(key) + ": " + outcome;
+         quoted(key) + ": " + never_evaluated_or_with(key, key_is_node);
+}
+
+std::string head_differs_by_blank(const std::string& head, const std::string& key, bool key_is_node) {
+  return "the blank between the head's ')' and '<-' is part of the head " + quoted(head) +
+         ", which therefore differs from its key " + quoted(key) + ": " + never_evaluated_or_with(key, key_is_node) +
+         "; write ')<-' without a blank";
 }
 
 std::string head_names_stored_table(const std::string& table) {
   return "rule derives the stored table " + quoted(table) + ", which rules never change: it is not evaluated";
+}
+
+std::string atom_name_with_blank(const std::string& atom, const std::string& table) {
+  return "body atom " + quoted(atom) + " reads the table " + quoted(table) + ", whose name " + blank_end(table) +
+         " (" + kBlanksArePartOfNames + ")";
+}
+
+std::string item_ends_with_blank(const std::string& item) {
+  return "body item " + quoted(item) + " ends in a blank, so it is no table atom (" + kBlanksArePartOfNames +
+         "); it has no effect";
+}
+
+std::string blank_before_comment(const std::string& item, bool spoils_atom) {
+  return "'#' ends the body, but the blank before it is part of the last item " + quoted(item) +
+         (spoils_atom ? ", which therefore is no table atom and has no effect" : "") +
+         "; write '#' right after the item";
+}
+
+std::string item_without_operator(const std::string& item) {
+  return "body item " + quoted(item) + " is no table atom and has no operator; it has no effect";
+}
+
+std::string unknown_operator(const std::string& item, const std::string& op) {
+  return "comparison " + quoted(item) + " uses " + quoted(op) +
+         ", which is no operator (the operators are '>', '>=', '<', '<=' and '='); it has no effect";
+}
+
+std::string comparison_column_with_blank(const std::string& item, const std::string& column) {
+  return "comparison " + quoted(item) + " tests the column " + quoted(column) + ", blank included (" +
+         kBlanksArePartOfNames + "), which the rule does not have; it has no effect";
+}
+
+std::string comparison_column_missing(const std::string& item, const std::string& column) {
+  return "comparison " + quoted(item) + " tests the column " + quoted(column) +
+         ", which no table atom or earlier binding of the rule has; it has no effect";
+}
+
+std::string comparison_value_not_number(const std::string& item, const std::string& value, int64_t reads_as) {
+  return "comparison " + quoted(item) + " compares with " + quoted(value) + ", which is no number and reads as " +
+         std::to_string(reads_as) + " (the right side is always read as a number)";
+}
+
+std::string binding_binds_nothing(const std::string& item) {
+  return quoted(item) + " binds nothing: its right side does not read as a nonzero integer";
 }
 
 std::string atom_unlike_head(const std::string& atom, const std::string& table, const std::string& head) {
@@ -110,9 +294,28 @@ std::string atom_unlike_head(const std::string& atom, const std::string& table, 
          "that derive " + quoted(table) + "; did you mean " + quoted(head) + "?";
 }
 
-std::string missing_table(const std::string& table, const std::string& atom) {
-  return "table " + quoted(table) + " of body atom " + quoted(atom) +
-         " does not exist (neither stored nor derived so far)" + skipped("rule");
+std::string head_term_unbound(const std::string& term) {
+  return "head term " + quoted(term) + " is bound by no body column, so the result has no column " +
+         quoted(term);
+}
+
+std::string column_kept_by_substring(const std::string& column, const std::string& head) {
+  return "column " + quoted(column) + " stays in the result only because the head text " + quoted(head) +
+         " contains " + quoted(column) + "; it is none of the head's variables";
+}
+
+std::string head_order_differs(const std::string& head, const std::string& head_order,
+                               const std::string& result_order) {
+  return "the result of " + quoted(head) + " has its columns in the body's order " + result_order +
+         ", not in the head's order " + head_order;
+}
+
+std::string missing_table(const std::string& table, const std::string& atom, const std::string& nearest) {
+  std::string text = "table " + quoted(table) + " of body atom " + quoted(atom) +
+                     " does not exist (neither stored nor derived so far)" + skipped("rule");
+  if (nearest.empty()) return text;
+  text += "; did you mean " + quoted(nearest) + "?";
+  return trimmed(table) == nearest ? text + " (" + kBlanksArePartOfNames + ")" : text;
 }
 
 std::string too_many_terms(const std::string& atom, int64_t terms, const std::string& table, int64_t columns) {
@@ -142,8 +345,32 @@ std::string merge_width_differs(const std::string& rule, int64_t got, const std:
          " has " + count_of(have, "column") + "; its rows are merged column by column";
 }
 
-std::string cycle(const std::string& atoms) {
-  return "the rules depend on each other in a cycle; evaluation stopped with these atoms left: " + atoms;
+std::string result_too_large() {
+  return "the rule's result has more rows than a table can hold" + skipped("rule");
+}
+
+std::string out_of_memory_in_rule() { return "memory ran out while evaluating the rule" + skipped("rule"); }
+
+namespace {
+
+// The first of `items`, written by `show`, as "a, b, c and 7 more": the first
+// ones name a cycle well enough, and a list of all could be huge.
+template <typename Item, typename Show>
+std::string first_of(const std::vector<Item>& items, Show show) {
+  constexpr size_t kListed = 10;
+  std::string list;
+  for (size_t k = 0; k < items.size() && k < kListed; ++k) list += (k ? ", " : "") + show(items[k]);
+  if (items.size() > kListed) list += " and " + std::to_string(items.size() - kListed) + " more";
+  return list;
+}
+
+}  // namespace
+
+std::string cycle(const std::vector<std::string>& atoms, const std::vector<int>& lines) {
+  return "the rules depend on each other in a cycle, on " + std::string(lines.size() == 1 ? "line " : "lines ") +
+         first_of(lines, [](int line) { return std::to_string(line); }) +
+         "; evaluation stopped with these atoms left: " +
+         first_of(atoms, [](const std::string& atom) { return quoted(atom); });
 }
 
 }  // namespace message

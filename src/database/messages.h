@@ -1,35 +1,65 @@
 // The wording of every diagnostic, in the order of the passes that report
 // them: the command line, files, loading, rule lines, evaluation. Each
 // function returns one whole sentence; the Diagnostics class adds the place
-// ("INPUT:LINE:") and the kind, so a message never repeats either.
+// ("INPUT:LINE:" or "INPUT:LINE:COLUMN:") and the kind, so a message never
+// repeats either. Every text taken from the input or the command line is
+// quoted: at most about 80 bytes of it, with control characters escaped, so
+// that no text can make a message long or start a line that looks like a
+// diagnostic of its own. The README lists every message with an example, in
+// this order; a unit test keeps the two alike.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace message {
 
 // "1 column", "2 columns": a count with its noun.
 std::string count_of(int64_t count, const std::string& noun);
+// `text` with every control character written as an escape (\n, \x01).
+std::string escaped(std::string_view text);
+// How a message names a file: "<stdin>" for "-", else the path, escaped.
+std::string file_label(const std::string& path);
 
-// The command line.
+// The command line, and the line that closes a run with diagnostics.
 std::string usage();
+std::string unknown_option(const std::string& option);
+std::string output_is_dash();
+std::string arguments_ignored(const std::vector<std::string>& arguments);
 std::string internal_failure(const std::string& what);
+std::string cannot_write_console(const std::string& reason);
+std::string closing_count(int64_t errors, int64_t warnings);
 
 // Files; each is followed by the operating system's reason.
 std::string cannot_open_input();
 std::string cannot_read_input();
 std::string cannot_create_output();
+std::string cannot_make_replacement();
 std::string cannot_write_output();
+std::string cannot_replace_output();
 std::string evaluation_needs_input_again();
+std::string cannot_write_graph();
+std::string in_place_would_lose_lines(int64_t lines);
+
+// Where diagnostics were counted, and how many were not shown.
+std::string in_table(const std::string& table);
+std::string in_rule_section();
+std::string not_shown(int64_t count, const std::string& severity, int line, const std::string& scope);
 
 // Loading the stored tables.
+std::string out_of_memory_loading();
 std::string header_without_open_paren();
 std::string header_without_close_paren();
 std::string first_column_unnamed(const std::string& table);
 std::string data_line_starts_empty();
+std::string rule_in_table_section();
 std::string data_line_too_wide(int64_t cells, const std::string& table, int64_t columns);
+std::string data_line_too_wide_like_header(int64_t cells, const std::string& table, int64_t columns);
+std::string data_line_too_wide_with_quote(int64_t cells, const std::string& table, int64_t columns);
 std::string data_line_empty_extras_dropped(int64_t cells, const std::string& table, int64_t columns);
+std::string data_line_like_header(const std::string& table);
 
 // Rule lines that are skipped.
 std::string rule_skipped(const std::string& problem);
@@ -43,21 +73,40 @@ std::string empty_term(const std::string& atom);
 std::string binding_without_variable(const std::string& item);
 std::string binding_with_delimiter(const std::string& item);
 
-// Rule lines that run, but perhaps not as meant.
-std::string item_without_operator(const std::string& item);
-std::string binding_binds_nothing(const std::string& item);
+// Rule lines that run, but perhaps not as meant: the head, the body items
+// from left to right, then what the result keeps.
+std::string head_name_with_blank(const std::string& head, const std::string& table);
+std::string term_with_blank(const std::string& term, const std::string& atom);
 std::string head_differs_from_key(const std::string& head, const std::string& key, bool key_is_node);
+std::string head_differs_by_blank(const std::string& head, const std::string& key, bool key_is_node);
 std::string head_names_stored_table(const std::string& table);
+std::string atom_name_with_blank(const std::string& atom, const std::string& table);
+std::string item_ends_with_blank(const std::string& item);
+std::string blank_before_comment(const std::string& item, bool spoils_atom);
+std::string item_without_operator(const std::string& item);
+std::string unknown_operator(const std::string& item, const std::string& op);
+std::string comparison_column_with_blank(const std::string& item, const std::string& column);
+std::string comparison_column_missing(const std::string& item, const std::string& column);
+std::string comparison_value_not_number(const std::string& item, const std::string& value, int64_t reads_as);
+std::string binding_binds_nothing(const std::string& item);
 std::string atom_unlike_head(const std::string& atom, const std::string& table, const std::string& head);
+std::string head_term_unbound(const std::string& term);
+std::string column_kept_by_substring(const std::string& column, const std::string& head);
+std::string head_order_differs(const std::string& head, const std::string& head_order,
+                               const std::string& result_order);
 
 // Evaluating a rule.
-std::string missing_table(const std::string& table, const std::string& atom);
+// `nearest`, when not empty, is the existing table name it probably meant.
+std::string missing_table(const std::string& table, const std::string& atom, const std::string& nearest);
 std::string too_many_terms(const std::string& atom, int64_t terms, const std::string& table, int64_t columns);
 std::string no_rows_to_take();
 std::string head_names_no_column(const std::string& head);
 std::string rows_cut_off(int64_t row, const std::string& table, int64_t rows_after);
 std::string result_names_stored_table(const std::string& table);
 std::string merge_width_differs(const std::string& rule, int64_t got, const std::string& table, int64_t have);
-std::string cycle(const std::string& atoms);
+std::string result_too_large();
+std::string out_of_memory_in_rule();
+// `lines` are those of the rules in the cycle.
+std::string cycle(const std::vector<std::string>& atoms, const std::vector<int>& lines);
 
 }  // namespace message

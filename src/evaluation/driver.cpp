@@ -1,14 +1,20 @@
 // The driver: takes the graph's nodes in dependency order, evaluates every
 // rule whose key is the node's text, stores a new result or merges it by
 // union into the table derived before, and ends with the sorted derived
-// tables. The rule section is read once and indexed by key; a node that names
-// a stored table is passed over, since rules never change a stored table.
+// tables. The rule section is read once, and the graph is taken in the order
+// of evaluation_order.h, which passes over the nodes of stored tables. A rule
+// whose result is too large for a table, or whose evaluation runs out of
+// memory, is an error of that rule alone: the tables stay as they were
+// before it, and the run goes on.
 
+#include <new>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "database/database.h"
 #include "database/messages.h"
+#include "evaluation/evaluation_order.h"
 #include "evaluation/rule_evaluation.h"
 #include "evaluation/rule_section.h"
 #include "text/console_texts.h"
@@ -23,18 +29,44 @@ struct DerivedTables {
   std::unordered_map<const Table*, RowSet> rows;
 };
 
-std::string text_before_paren(const std::string& text) { return text.substr(0, text.find('(')); }
-
-// Merges a later result into the table that rules derived under its name.
+// Merges a later result into the table that rules derived under its name;
+// when the merge fails part way, the table keeps the rows it had.
 void merge_result(Diagnostics& diagnostics, const RuleLine& rule, Table& existing, const Table& ready,
                   DerivedTables& derived) {
-  const int32_t have = existing.get_matrix().get_y();
+  Matrix& grid = existing.get_matrix();
+  const int32_t have = grid.get_y();
   const int32_t got = ready.get_matrix().get_y();
   if (have != got) {
     diagnostics.warning(rule.line, message::merge_width_differs(rule.text, got, ready.get_name(), have));
   }
-  auto rows = derived.rows.try_emplace(&existing, existing.get_matrix()).first;
-  existing.merge(ready, rows->second);
+  auto rows = derived.rows.try_emplace(&existing, grid).first;
+  const int32_t visible = grid.visible_end();
+  const int32_t capacity = grid.get_x();
+  try {
+    existing.merge(ready, rows->second);
+  } catch (...) {
+    grid.truncate_rows(visible);
+    grid.set_x(capacity);
+    derived.rows.erase(&existing);  // it may hold rows that are gone
+    throw;
+  }
+}
+
+// Adds a first result to the database and to the derived tables, or (when
+// memory runs out on the way) to neither.
+void add_result(Database& db, Table ready, DerivedTables& derived) {
+  const std::string name = ready.get_name();
+  derived.new_tables.push_back(nullptr);
+  try {
+    auto table = std::make_unique<Table>(std::move(ready));
+    derived.new_tables.back() = table.get();
+    derived.names.insert(name);
+    db.add_table(std::move(table));
+  } catch (...) {
+    derived.new_tables.pop_back();
+    derived.names.erase(name);
+    throw;
+  }
 }
 
 // Evaluates one rule and adds its result to the database, or merges it into
@@ -52,18 +84,18 @@ void store_result(Database& db, const RuleLine& rule, DerivedTables& derived) {
     merge_result(db.get_diagnostics(), rule, *existing, *ready, derived);
     return;
   }
-  derived.names.insert(ready_name);
-  auto table = std::make_unique<Table>(std::move(*ready));
-  derived.new_tables.push_back(table.get());
-  db.add_table(std::move(table));
+  add_result(db, std::move(*ready), derived);
 }
 
-void report_cycle(Database& db) {
-  std::string names;
-  for (const std::string& node : db.get_graph().node_names()) {
-    names += (names.empty() ? "'" : ", '") + node + "'";
+// The limits of a table and of memory end one rule, reported at its line.
+void evaluate_and_store(Database& db, const RuleLine& rule, DerivedTables& derived) {
+  try {
+    store_result(db, rule, derived);
+  } catch (const std::length_error&) {
+    db.get_diagnostics().error(rule.line, message::result_too_large());
+  } catch (const std::bad_alloc&) {
+    db.get_diagnostics().error(rule.line, message::out_of_memory_in_rule());
   }
-  db.get_diagnostics().input_error(message::cycle(names));
 }
 
 void evaluate_in_graph_order(Database& db, DerivedTables& derived) {
@@ -72,25 +104,14 @@ void evaluate_in_graph_order(Database& db, DerivedTables& derived) {
     db.get_diagnostics().input_error(message::evaluation_needs_input_again());
     return;
   }
-  std::unordered_map<std::string, std::vector<const RuleLine*>> rules_by_key;
-  for (const RuleLine& rule : *rules) {
-    if (rule.is_rule()) rules_by_key[rule.key].push_back(&rule);
-  }
-  Graph& graph = db.get_graph();
-  while (graph.size() != 0) {
-    const std::optional<std::string> search_noinput = graph.find_noinput();
-    if (!search_noinput) {
-      report_cycle(db);
-      return;
-    }
-    const std::string tmp_sno = text_before_paren(*search_noinput);
-    const bool stored = db.find_table(tmp_sno) && !derived.names.count(tmp_sno);
-    auto matching = rules_by_key.find(*search_noinput);
-    if (!stored && matching != rules_by_key.end()) {
-      for (const RuleLine* rule : matching->second) store_result(db, *rule, derived);
-    }
-    graph.remove_node(*search_noinput);
-  }
+  // A stored table is one the database holds that no rule derived.
+  const StoredTest is_stored = [&](const std::string& table) {
+    return db.find_table(table) && !derived.names.count(table);
+  };
+  walk_evaluation_order(db, *rules, is_stored, [&](const Pass& pass) {
+    if (pass.stored) return;
+    for (const RuleLine* rule : pass.rules) evaluate_and_store(db, *rule, derived);
+  });
 }
 
 }  // namespace
@@ -98,6 +119,7 @@ void evaluate_in_graph_order(Database& db, DerivedTables& derived) {
 void Database::datalog() {
   DerivedTables derived;
   if (graph.size() != 0) evaluate_in_graph_order(*this, derived);
+  diagnostics.end_scope();  // the rule section's, begun by the graph pass
   console << console_text::kDerivedTables;
   for (Table* table : derived.new_tables) table->sort_rows();
   for (Table* table : derived.new_tables) {

@@ -1,69 +1,75 @@
-// The graph pass: one node per distinct head text and body atom of the rule
-// section, an edge from each body atom to its rule's head, created in file
-// order. It is also the one place that reports what is wrong with a rule line,
-// so that each problem is told once however often the line is read.
+#include "evaluation/graph_pass.h"
 
-#include <unordered_map>
-#include <unordered_set>
+#include <algorithm>
 
-#include "database/database.h"
 #include "database/messages.h"
 #include "evaluation/rule_section.h"
+#include "evaluation/rule_warnings.h"
 #include "text/console_texts.h"
 
-namespace {
-
-// The head texts and table names of the rules, for the warnings that need
-// the whole rule section.
-struct RuleIndex {
-  std::unordered_set<std::string> heads;
-  std::unordered_set<std::string> atoms;
-  std::unordered_map<std::string, std::string> first_head_of_table;
-
-  explicit RuleIndex(const std::vector<RuleLine>& rules) {
-    for (const RuleLine& rule : rules) {
-      if (!rule.is_rule()) continue;
-      heads.insert(rule.head);
-      first_head_of_table.emplace(rule.table_name, rule.head);
-      for (const std::string& item : rule.items) {
-        if (is_table_atom(item)) atoms.insert(item);
-      }
+RuleIndex::RuleIndex(const std::vector<RuleLine>& rules) {
+  for (const RuleLine& rule : rules) {
+    if (!rule.is_rule()) continue;
+    heads.insert(rule.head);
+    first_head_of_table.emplace(rule.table_name, rule.head);
+    for (const std::string& item : rule.items) {
+      if (is_table_atom(item)) atoms.insert(item);
     }
-  }
-  bool is_node(const std::string& text) const { return heads.count(text) || atoms.count(text); }
-};
-
-void report_head(const RuleLine& rule, const RuleIndex& index, const Database& db,
-                 Diagnostics& diagnostics) {
-  if (rule.head_differs_from_key()) {
-    diagnostics.warning(rule.line, message::head_differs_from_key(rule.head, rule.key, index.is_node(rule.key)));
-  }
-  if (db.find_table(rule.table_name)) {
-    diagnostics.warning(rule.line, message::head_names_stored_table(rule.table_name));
   }
 }
 
-void report_atoms(const RuleLine& rule, const RuleIndex& index, Diagnostics& diagnostics) {
-  for (const std::string& item : rule.items) {
-    if (!is_table_atom(item) || index.heads.count(item)) continue;
-    auto deriving = index.first_head_of_table.find(atom_name(item));
-    if (deriving == index.first_head_of_table.end()) continue;
-    diagnostics.warning(rule.line, message::atom_unlike_head(item, deriving->first, deriving->second));
+const std::string* RuleIndex::head_meant_by(const std::string& atom) const {
+  if (is_head(atom)) return nullptr;
+  auto deriving = first_head_of_table.find(atom_name(atom));
+  return deriving == first_head_of_table.end() ? nullptr : &deriving->second;
+}
+
+namespace {
+
+bool only_blanks(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
+
+void check_head(const RuleLine& rule, const RuleIndex& index, const Database& db, std::vector<Finding>& findings) {
+  if (rule.head_differs_from_key()) {
+    const bool key_is_node = index.is_node(rule.key);
+    const int after_key = static_cast<int>(rule.key.size()) + 1;
+    findings.push_back({after_key, only_blanks(rule.head.substr(rule.key.size()))
+                                       ? message::head_differs_by_blank(rule.head, rule.key, key_is_node)
+                                       : message::head_differs_from_key(rule.head, rule.key, key_is_node)});
+  }
+  if (db.find_table(rule.table_name)) findings.push_back({0, message::head_names_stored_table(rule.table_name)});
+}
+
+void check_atoms(const RuleLine& rule, const RuleIndex& index, std::vector<Finding>& findings) {
+  for (size_t k = 0; k < rule.items.size(); ++k) {
+    const std::string& item = rule.items[k];
+    if (!is_table_atom(item)) continue;
+    if (const std::string* meant = index.head_meant_by(item)) {
+      findings.push_back({rule.item_columns[k], message::atom_unlike_head(item, atom_name(item), *meant)});
+    }
   }
 }
 
 // Reports, once, an error for a line outside the rule syntax and the warnings
-// a rule deserves.
+// a rule deserves, in the order of their columns.
 void report_rule_line(const RuleLine& rule, const RuleIndex& index, const Database& db,
                       Diagnostics& diagnostics) {
+  if (rule.comment) return;
   if (!rule.is_rule()) {
-    diagnostics.error(rule.line, rule.problem);
+    diagnostics.error(rule.line, rule.problem_column, rule.problem);
     return;
   }
-  for (const std::string& warning : rule_line_warnings(rule)) diagnostics.warning(rule.line, warning);
-  report_head(rule, index, db, diagnostics);
-  report_atoms(rule, index, diagnostics);
+  const TableExists table_exists = [&](const std::string& name) {
+    return db.find_table(name) != nullptr || index.derives(name);
+  };
+  std::vector<Finding> findings = rule_warnings(rule, table_exists);
+  check_head(rule, index, db, findings);
+  check_atoms(rule, index, findings);
+  std::stable_sort(findings.begin(), findings.end(),
+                   [](const Finding& a, const Finding& b) { return a.column < b.column; });
+  for (const Finding& finding : findings) diagnostics.warning(rule.line, finding.column, finding.message);
 }
+
+}  // namespace
 
 std::vector<std::string> table_atoms(const RuleLine& rule) {
   std::vector<std::string> atoms;
@@ -73,14 +79,18 @@ std::vector<std::string> table_atoms(const RuleLine& rule) {
   return atoms;
 }
 
-}  // namespace
+void add_rules_to_graph(Database& db, const std::vector<RuleLine>& rules) {
+  // The evaluation reports into the same scope; the driver (or the closing
+  // count) ends it.
+  db.get_diagnostics().begin_scope(message::in_rule_section());
+  const RuleIndex index(rules);
+  for (const RuleLine& rule : rules) {
+    report_rule_line(rule, index, db, db.get_diagnostics());
+    if (rule.is_rule()) db.get_graph().add_rule(rule.head, table_atoms(rule));
+  }
+}
 
 void Database::fill_Graph() {
   const std::optional<std::vector<RuleLine>> rules = read_rules(*this, console_text::kOpenFailedGraph);
-  if (!rules) return;
-  const RuleIndex index(*rules);
-  for (const RuleLine& rule : *rules) {
-    report_rule_line(rule, index, *this, diagnostics);
-    if (rule.is_rule()) graph.add_rule(rule.head, table_atoms(rule));
-  }
+  if (rules) add_rules_to_graph(*this, *rules);
 }

@@ -74,20 +74,21 @@ struct AtomOutcome {
 };
 
 // The source table of an atom, checked against the atom's terms; null (with
-// the reason reported) when the rule cannot use it.
-const Table* source_of(Database& db, const RuleLine& rule, const std::string& atom,
+// the reason reported at the atom's column) when the rule cannot use it.
+const Table* source_of(Database& db, const RuleLine& rule, const Piece& atom,
                        const std::vector<std::string>& terms) {
-  const std::string table_name = atom_name(atom);
+  const std::string table_name = atom_name(atom.text);
   const Table* source = db.find_table(table_name);
   Diagnostics& diagnostics = db.get_diagnostics();
   if (!source) {
-    diagnostics.error(rule.line, message::missing_table(table_name, atom));
+    const std::string nearest = db.similar_table_name(table_name);
+    diagnostics.error(rule.line, atom.column, message::missing_table(table_name, atom.text, nearest));
     return nullptr;
   }
   const int32_t width = source->get_matrix().get_y();
   if (static_cast<int64_t>(terms.size()) > width) {
-    diagnostics.error(rule.line, message::too_many_terms(atom, static_cast<int64_t>(terms.size()),
-                                                         table_name, width));
+    diagnostics.error(rule.line, atom.column,
+                      message::too_many_terms(atom.text, static_cast<int64_t>(terms.size()), table_name, width));
     return nullptr;
   }
   return source;
@@ -95,8 +96,8 @@ const Table* source_of(Database& db, const RuleLine& rule, const std::string& at
 
 // The working table of one atom: rows selected by its constants, columns
 // renamed after its variables and cut down to them.
-AtomOutcome atom_table(Database& db, const RuleLine& rule, const std::string& atom) {
-  const std::vector<std::string> terms = atom_terms(atom);
+AtomOutcome atom_table(Database& db, const RuleLine& rule, const Piece& atom) {
+  const std::vector<std::string> terms = atom_terms(atom.text);
   const Table* source = source_of(db, rule, atom, terms);
   if (!source) return AtomOutcome::error();
   // Found on the table itself, the end of its data rows is known to every
@@ -217,9 +218,9 @@ void apply_comparisons(std::ostream& console, const RuleLine& rule, std::vector<
 std::optional<Table> evaluate_rule(Database& db, const RuleLine& rule) {
   std::vector<Table> l_majdnemkesz;
   bool holds = true;
-  for (const std::string& item : rule.items) {
-    if (!is_table_atom(item)) continue;
-    AtomOutcome outcome = atom_table(db, rule, item);
+  for (size_t k = 0; k < rule.items.size(); ++k) {
+    if (!is_table_atom(rule.items[k])) continue;
+    AtomOutcome outcome = atom_table(db, rule, {rule.items[k], rule.item_columns[k]});
     if (outcome.kind == AtomOutcome::Kind::error) return std::nullopt;
     if (outcome.kind == AtomOutcome::Kind::test_fails) holds = false;
     if (outcome.kind == AtomOutcome::Kind::working_table) l_majdnemkesz.push_back(std::move(outcome.table));

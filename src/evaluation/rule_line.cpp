@@ -1,7 +1,7 @@
 #include "evaluation/rule_line.h"
 
-#include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "database/messages.h"
 #include "text/scanning.h"
@@ -26,15 +26,22 @@ std::string binding_problem(const std::string& item) {
   return {};
 }
 
+// Whether some term of an atom (see atom_terms) is empty, found without
+// cutting the terms.
+bool has_empty_term(const std::string& atom) {
+  const size_t open = atom.find('(');
+  const std::string_view rest = std::string_view(atom).substr(open + 1);
+  const std::string_view param = rest.substr(0, rest.find(')'));
+  return param.empty() || param.front() == ',' || param.back() == ',' ||
+         param.find(",,") != std::string_view::npos;
+}
+
 // Why a body item cannot stand in a rule, or an empty string.
 std::string item_problem(const std::string& item) {
   if (item.empty()) return message::empty_item();
   if (!is_table_atom(item)) return binding_problem(item);
   if (item.find('(') == std::string::npos) return message::item_without_open_paren(item);
-  const std::vector<std::string> terms = atom_terms(item);
-  if (std::any_of(terms.begin(), terms.end(), [](const std::string& t) { return t.empty(); })) {
-    return message::empty_term(item);
-  }
+  if (has_empty_term(item)) return message::empty_term(item);
   return {};
 }
 
@@ -45,26 +52,39 @@ std::string head_problem(const std::string& head) {
   return {};
 }
 
-// The body's items; the body ends at its first "#".
-std::vector<std::string> cut_items(const std::string& body) {
-  std::vector<std::string> items;
-  size_t pos = 0;
-  items.push_back(read_body_part(body, pos));
-  while (pos < body.size()) {
-    ++pos;
-    items.push_back(read_body_part(body, pos));
-  }
-  return items;
-}
-
-std::string line_problem(const RuleLine& rule, const std::string& body) {
-  if (rule.text.find("<-") == std::string::npos) return message::no_arrow();
+// Why a line with "<-" is no rule before its body items are looked at, or an
+// empty string.
+std::string head_or_body_problem(const RuleLine& rule, const std::string& body) {
   if (std::string problem = head_problem(rule.head); !problem.empty()) return problem;
   if (body.empty()) return message::empty_body();
-  for (const std::string& item : rule.items) {
-    if (std::string problem = item_problem(item); !problem.empty()) return problem;
-  }
   return {};
+}
+
+// Cuts the body, which starts at `column` of the line, into the rule's items,
+// each checked as it is cut: the first that cannot stand in a rule ends the
+// cutting, so that a line of a million empty items costs no more than its
+// bytes. Returns that item's problem and column.
+std::pair<std::string, int> cut_items(const std::string& body, int column, RuleLine& rule) {
+  for (size_t pos = 0;; ++pos) {
+    const int at = column + static_cast<int>(pos);
+    rule.item_columns.push_back(at);
+    rule.items.push_back(read_body_part(body, pos));
+    if (std::string problem = item_problem(rule.items.back()); !problem.empty()) return {problem, at};
+    if (pos >= body.size()) return {};
+  }
+}
+
+// The body, from `start` up to the first "#", cut into items and checked.
+void read_body(RuleLine& rule, size_t start) {
+  const std::string body = text_before(rule.text.substr(start), '#');
+  const size_t hash = rule.text.find('#', start);
+  if (hash != std::string::npos) rule.hash_column = static_cast<int>(hash) + 1;
+  std::pair<std::string, int> problem{head_or_body_problem(rule, body), 0};
+  if (problem.first.empty()) problem = cut_items(body, static_cast<int>(start) + 1, rule);
+  if (!problem.first.empty()) {
+    rule.problem = message::rule_skipped(problem.first);
+    rule.problem_column = problem.second;
+  }
 }
 
 }  // namespace
@@ -82,20 +102,36 @@ std::vector<std::string> atom_terms(const std::string& atom) {
   return terms;
 }
 
+std::vector<Piece> atom_term_pieces(const std::string& atom, int column) {
+  std::vector<Piece> pieces;
+  const size_t open = atom.find('(');
+  if (open == std::string::npos) return pieces;
+  int at = column + static_cast<int>(open) + 1;
+  for (std::string& term : atom_terms(atom)) {
+    const int length = static_cast<int>(term.size());
+    pieces.push_back({std::move(term), at});
+    at += length + 1;
+  }
+  return pieces;
+}
+
 RuleLine read_rule_line(std::string text, int line) {
   RuleLine rule;
   rule.text = std::move(text);
   rule.line = line;
+  if (!rule.text.empty() && rule.text[0] == '#') {
+    rule.comment = true;
+    return rule;
+  }
   const size_t arrow = rule.text.find("<-");
   rule.head = rule.text.substr(0, arrow);
   const size_t close = rule.text.find(')');
   rule.key = close == std::string::npos ? rule.text : rule.text.substr(0, close + 1);
   rule.table_name = atom_name(rule.head);
-  const std::string body =
-      arrow == std::string::npos ? std::string() : text_before(rule.text.substr(arrow + 2), '#');
-  if (!body.empty()) rule.items = cut_items(body);
-  if (std::string problem = line_problem(rule, body); !problem.empty()) {
-    rule.problem = message::rule_skipped(problem);
+  if (arrow == std::string::npos) {
+    rule.problem = message::rule_skipped(message::no_arrow());
+  } else {
+    read_body(rule, arrow + 2);
   }
   return rule;
 }
@@ -119,18 +155,4 @@ Comparison read_comparison(const std::string& item) {
     break;
   }
   return comparison;
-}
-
-std::vector<std::string> rule_line_warnings(const RuleLine& rule) {
-  std::vector<std::string> warnings;
-  for (const std::string& item : rule.items) {
-    if (is_table_atom(item)) continue;
-    const Comparison comparison = read_comparison(item);
-    if (comparison.op == Operator::none) {
-      warnings.push_back(message::item_without_operator(item));
-    } else if (comparison.op == Operator::equal && comparison.number == 0) {
-      warnings.push_back(message::binding_binds_nothing(item));
-    }
-  }
-  return warnings;
 }

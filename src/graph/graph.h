@@ -76,6 +76,10 @@ class Graph {
   void remove_node(const std::string& name);
   // The names of the nodes left, in creation order.
   std::vector<std::string> node_names() const;
+  // The nodes that lie on a cycle, one group per strongly connected set of
+  // them (a node with an edge to itself is a group of its own); each group in
+  // creation order, the groups in the order of their first nodes.
+  std::vector<std::vector<std::string>> cycles() const;
 
  private:
   Node* find(const std::string& name) const;

@@ -43,11 +43,12 @@ TEST(GraphPass, SharedHeadsRepeatedAtomsSelfEdgesAndSkippedItems) {
   EXPECT_EQ(built.node_summary("q(X)"), "2 -> p(X) -> p(X)");
   EXPECT_EQ(built.node_summary("p(X)"), "1 -> p(X)");
   EXPECT_EQ(built.node_summary("s(X)"), "3 -> p(X)");
-  // The line of blanks and the line without "<-" are errors; "r(X) " is an
-  // item without an operator, which only warns.
+  // The line of blanks and the line without "<-" are errors; "r(X) " is no
+  // table atom because of its blank, which only warns.
   const std::string in = input.name();
   EXPECT_EQ(built.errors.str(),
-            in + ":2: warning: body item 'r(X) ' is no table atom and has no operator; it has no effect\n" +
+            in + ":2:16: warning: body item 'r(X) ' ends in a blank, so it is no table atom (blanks are part of "
+                 "names); it has no effect\n" +
             in + ":3: error: rule line has no '<-'; the line is skipped\n" +
             in + ":4: error: rule line has no '<-'; the line is skipped\n");
 }

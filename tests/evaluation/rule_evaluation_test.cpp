@@ -99,7 +99,9 @@ TEST_F(Evaluation, RulesThatCannotBeEvaluatedAreReportedAndYieldNothing) {
     errors.str("");
     EXPECT_FALSE(evaluate(rule)) << rule;
     EXPECT_EQ(console.str(), "") << rule;
-    EXPECT_NE(errors.str().find(":1: error: "), std::string::npos) << rule;
+    // Line 1, and the column of the atom where the error is about one.
+    EXPECT_EQ(errors.str().rfind(input->name() + ":1", 0), 0u) << rule;
+    EXPECT_NE(errors.str().find(": error: "), std::string::npos) << rule;
   }
   EXPECT_EQ(db.exit_status(), 1);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 TEST(RuleLine, CutsHeadKeyNameAndItems) {
   const RuleLine rule = read_rule_line("p(X,Y)<-q(X,Z),r(Z,Y),X>3", 4);
   EXPECT_TRUE(rule.is_rule());
@@ -72,7 +74,50 @@ TEST(RuleLine, ComparisonsTakeTheFirstOperatorInTheFixedOrder) {
   }
 }
 
-TEST(RuleLine, WarnsAboutItemsWithoutEffect) {
-  EXPECT_TRUE(rule_line_warnings(read_rule_line("p(X)<-q(X),X>3,X=5", 1)).empty());
-  EXPECT_EQ(rule_line_warnings(read_rule_line("p(X)<-q(X),junk,X=0,X=Y", 1)).size(), 3u);
+TEST(RuleLine, ItemsAndProblemsKnowTheirColumns) {
+  const RuleLine rule = read_rule_line("p(X)<-q(X,Y), r(Y),X>1#c", 1);
+  EXPECT_EQ(rule.item_columns, (std::vector<int>{7, 14, 20}));
+  EXPECT_EQ(rule.hash_column, 23);
+  EXPECT_EQ(atom_term_pieces("q(X,Yz)", 7).size(), 2u);
+  EXPECT_EQ(atom_term_pieces("q(X,Yz)", 7)[1].column, 11);
+  EXPECT_EQ(atom_term_pieces("q(X,Yz)", 7)[1].text, "Yz");
+  EXPECT_EQ(read_rule_line("p(X)<-q(X),,r(X)", 1).problem_column, 12);
+  EXPECT_EQ(read_rule_line("p(X)<-q(X),q()", 1).problem_column, 12);
+  EXPECT_EQ(read_rule_line("p(X)<-", 1).problem_column, 0);
+  EXPECT_EQ(read_rule_line("p(X)", 1).problem_column, 0);
+}
+
+TEST(RuleLine, ALineStartingWithAHashIsAComment) {
+  for (const char* line : {"#", "# my rules", "#old(X)<-q(X)", "#p(X)<-,,"}) {
+    const RuleLine comment = read_rule_line(line, 1);
+    EXPECT_TRUE(comment.comment) << line;
+    EXPECT_FALSE(comment.is_rule()) << line;
+    EXPECT_EQ(comment.problem, "") << line;
+    EXPECT_TRUE(comment.items.empty()) << line;
+  }
+  EXPECT_FALSE(read_rule_line(" # not a comment", 1).comment);
+  EXPECT_FALSE(read_rule_line("p(X)<-q(X)#x", 1).comment);
+}
+
+// The first item that cannot stand in a rule ends the cutting, so that a
+// long line of empty items or terms costs its bytes and no more.
+TEST(RuleLine, AProblemStopsTheCuttingAtItsItem) {
+  const std::string commas(1 << 20, ',');
+  const RuleLine items = read_rule_line("p(X)<-q(X)" + commas, 1);
+  EXPECT_EQ(items.problem, "empty body item (a doubled, leading or trailing ','); the line is skipped");
+  EXPECT_LE(items.items.size(), 2u);
+  const RuleLine terms = read_rule_line("p(X)<-q(X" + commas + ")", 1);
+  EXPECT_EQ(terms.problem.substr(0, 25), "empty term in body atom '");
+  const RuleLine first = read_rule_line("p(X)<-qX),r()", 1);
+  EXPECT_EQ(first.problem, "body item 'qX)' ends in ')' but has no '('; the line is skipped");
+}
+
+TEST(RuleLine, AnEmptyTermIsFoundAsCuttingTheTermsFindsIt) {
+  const char* atoms[] = {"q()", "q(,)", "q(X,)", "q(,X)", "q(X,,Y)", "q(X)", "q(X,Y)", "q((X))",
+                         "q(X)a)", "q(X)(,)", "q(X,Y)z)", "q( )"};
+  for (const char* atom : atoms) {
+    const std::vector<std::string> terms = atom_terms(atom);
+    const bool empty = std::any_of(terms.begin(), terms.end(), [](const std::string& t) { return t.empty(); });
+    EXPECT_EQ(read_rule_line(std::string("p(X)<-") + atom, 1).is_rule(), !empty) << atom;
+  }
 }

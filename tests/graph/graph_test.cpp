@@ -141,3 +141,36 @@ TEST(Graph, AddRuleNumbersNewNodesInOrderAndLinksEveryAtomToTheHead) {
   EXPECT_EQ(edge_targets(*graph.get_node("c(X)")), (std::vector<std::string>{"c(X)"}));
   EXPECT_EQ(evaluation_order(graph), (std::vector<std::string>{"b(X)", "a(X)", "d(X)"}));
 }
+
+TEST(Graph, CyclesAreGroupedByComponentInCreationOrder) {
+  Graph graph;
+  for (const char* name : {"a", "b", "c", "d", "e", "f", "g"}) graph.add_node(name, 0);
+  graph.add_edge("a", "b");
+  graph.add_edge("b", "a");
+  graph.add_edge("b", "c");  // c lies between two cycles, on neither
+  graph.add_edge("c", "e");
+  graph.add_edge("e", "d");
+  graph.add_edge("d", "e");
+  graph.add_edge("f", "f");
+  graph.add_edge("g", "a");  // g leads into a cycle
+  EXPECT_EQ(graph.cycles(), (std::vector<std::vector<std::string>>{{"a", "b"}, {"d", "e"}, {"f"}}));
+}
+
+TEST(Graph, NoCyclesWithoutThem) {
+  Graph graph;
+  build_example(graph);
+  EXPECT_TRUE(graph.cycles().empty());
+  EXPECT_TRUE(Graph().cycles().empty());
+}
+
+TEST(Graph, ACycleOfManyNodesIsFoundWithoutDeepRecursion) {
+  Graph graph;
+  const int n = 300000;
+  for (int k = 0; k < n; ++k) graph.add_node(std::to_string(k), k);
+  for (int k = 0; k < n; ++k) graph.add_edge(std::to_string(k), std::to_string((k + 1) % n));
+  const std::vector<std::vector<std::string>> cycles = graph.cycles();
+  ASSERT_EQ(cycles.size(), 1u);
+  EXPECT_EQ(cycles[0].size(), static_cast<size_t>(n));
+  EXPECT_EQ(cycles[0].front(), "0");
+  EXPECT_EQ(cycles[0].back(), "299999");
+}
