@@ -46,6 +46,17 @@ void Matrix::copy_to_own_store() {
   map = identity;
 }
 
+void Matrix::prepare_data_row(int32_t i) {
+  own_cells();
+  // Growing the store drops its integers; a row written over must too.
+  if (i >= stored) {
+    store_through(i);
+  } else {
+    cells->forget_integers();
+  }
+  forget_data_end();
+}
+
 void Matrix::store_through(int32_t i) {
   store_header();
   // Grown first: if that fails, the grid stays as it was.
@@ -213,11 +224,15 @@ void Matrix::for_visible_rows(int32_t first, Visit&& visit) const {
   if (first == 0) visit(row);
   // The rows of a view lie scattered over its store, and long texts over
   // the memory: each is fetched a few rows ahead, so the waits on memory
-  // overlap. Texts are fetched while the row before held a long one.
+  // overlap. Texts are fetched when the first data row holds a long one.
   constexpr int32_t kAhead = 16;
   const bool scattered = map.lists_rows();
   std::vector<const Cell*> ahead(header.size());
   bool long_texts = false;
+  if (end > 1) {
+    read_data_row(1, ahead.data(), ahead.size());
+    long_texts = std::any_of(ahead.begin(), ahead.end(), [](const Cell* cell) { return cell->long_text(); });
+  }
   for (int32_t i = 1; i < end; ++i) {
     if (scattered) __builtin_prefetch(location(i + 2 * kAhead, 0));
     if (long_texts && i + kAhead < end) {
@@ -226,7 +241,6 @@ void Matrix::for_visible_rows(int32_t first, Visit&& visit) const {
     }
     read_data_row(i, row.data(), row.size());
     if (row[0]->empty()) return;
-    long_texts = std::any_of(row.begin(), row.end(), [](const Cell* cell) { return cell->long_text(); });
     visit(row);
   }
 }

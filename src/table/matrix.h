@@ -218,12 +218,10 @@ class Matrix {
     if (i == 0) {
       store_header();
     } else {
-      own_cells();
-      if (i >= stored) store_through(i);
-      cells->forget_integers();
-      forget_data_end();
+      prepare_data_row(i);
     }
   }
+  void prepare_data_row(int32_t i);
   // Whether the grid alone holds its store, laid out row after row.
   bool owns_cells() const {
     return cells && cells.use_count() == 1 && map.is_identity(y) && cells->size() == data_cells();
