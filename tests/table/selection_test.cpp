@@ -65,7 +65,12 @@ TEST(SelectionTest, TestsTogetherMatchTheSelectionsOneAfterTheOther) {
   RandomTables random(8);
   int32_t partly_kept = 0;
   for (int round = 0; round < 4000; ++round) {
-    const Table table = random.table("p", 1 + random.below(3));
+    Table table = random.table("p", 1 + random.below(3));
+    // Often a view, whose integers come from the store it shares, through
+    // a list of rows or of columns.
+    if (round % 3 == 1) table = table.select_bigger(0, -1);
+    if (round % 3 == 2) table = table.project({table.get_matrix().get_y() - 1, 0});
+    table.set_name("p");
     std::vector<IntegerTest> tests;
     Table expected = table;
     std::string trace = describe(table);
