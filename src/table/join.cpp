@@ -94,36 +94,21 @@ Table start_result(std::string name, const Matrix& left, const Matrix& right, co
   return result;
 }
 
-// Writes result rows from a left and a right row: the sources as runs of
-// adjacent columns of one operand, each copied at once.
+// Writes result rows from a left and a right row, each row in one step.
 class RowWriter {
  public:
-  explicit RowWriter(const Sources& sources) {
-    for (size_t k = 0; k < sources.size(); ++k) {
-      const Source& s = sources[k];
-      if (!runs.empty() && runs.back().right == s.right &&
-          runs.back().from + runs.back().count == s.column) {
-        ++runs.back().count;
-      } else {
-        runs.push_back({s.right, s.column, static_cast<int32_t>(k), 1});
-      }
-    }
-  }
+  explicit RowWriter(const Sources& sources) : sources(sources), cells(sources.size()) {}
   // Row `out` of `to` becomes the source cells of left row i and right row j.
-  void write(Matrix& to, int32_t out, const Matrix& left, int32_t i, const Matrix& right, int32_t j) const {
-    for (const Run& run : runs) {
-      to.copy_cells(out, run.to, run.right ? right : left, run.right ? j : i, run.from, run.count);
+  void write(Matrix& to, int32_t out, const Matrix& left, int32_t i, const Matrix& right, int32_t j) {
+    for (size_t k = 0; k < sources.size(); ++k) {
+      cells[k] = sources[k].right ? &right.cell_at(j, sources[k].column) : &left.cell_at(i, sources[k].column);
     }
+    to.put_cells(out, cells.data());
   }
 
  private:
-  struct Run {
-    bool right;
-    int32_t from;
-    int32_t to;
-    int32_t count;
-  };
-  std::vector<Run> runs;
+  const Sources& sources;
+  std::vector<const Cell*> cells;
 };
 
 // Calls write(i, j) for every pair of a left data row i and a right row j
@@ -150,7 +135,7 @@ Table product(std::string name, const Matrix& left, const Matrix& right, const S
   const int32_t right_end = right.data_end();
   const int64_t rows = int64_t{left_end - 1} * (right_end - 1);
   Table result = start_result(std::move(name), left, right, sources, kProductCapacity, rows);
-  const RowWriter writer(sources);
+  RowWriter writer(sources);
   int32_t out = 1;
   for (int32_t i = 1; i < left_end; ++i) {
     for (int32_t j = 1; j < right_end; ++j) writer.write(result.get_matrix(), out++, left, i, right, j);
@@ -170,7 +155,7 @@ Table matching_rows(std::string name, const Matrix& left, const Matrix& shared_r
   // in the cache; the capacity, which depends on the number of rows, is set
   // once they are all written.
   Table result = start_result(std::move(name), left, right, sources, std::numeric_limits<int32_t>::max(), 0);
-  const RowWriter writer(sources);
+  RowWriter writer(sources);
   int32_t out = 1;
   for_each_matching_pair(left, right, same, [&](int32_t i, int32_t j) {
     if (out == std::numeric_limits<int32_t>::max()) too_many_rows();

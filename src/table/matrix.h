@@ -148,6 +148,15 @@ class Matrix {
     Cell* row = i == 0 ? header.data() : cells->adjacent(static_cast<size_t>(i - 1) * width, width);
     for (int32_t j = 0; j < y; ++j) (row ? row[j] : stored_cell(i, j)) = std::string_view(texts[j]);
   }
+  // Row i becomes copies of the y cells that `sources` points at, storing
+  // rows up to i.
+  void put_cells(int32_t i, const Cell* const* sources) {
+    check(i, 0);
+    prepare_row(i);
+    const auto width = static_cast<size_t>(y);
+    Cell* row = i == 0 ? header.data() : cells->adjacent(static_cast<size_t>(i - 1) * width, width);
+    for (int32_t j = 0; j < y; ++j) (row ? row[j] : stored_cell(i, j)) = *sources[j];
+  }
   // Copies `count` cells starting at src_column of row src_row of `from`
   // into row i from column j on.
   void copy_cells(int32_t i, int32_t j, const Matrix& from, int32_t src_row,
