@@ -48,6 +48,8 @@ class Database {
   // rule cannot be evaluated (the reason is reported).
   std::optional<Table> evaluate_rule(const RuleLine& rule);
 
+  // Where the passes report bad input and failed file operations.
+  Diagnostics& get_diagnostics() { return diagnostics; }
   // 0 when every pass read its input and wrote its output, 1 otherwise.
   int exit_status() const { return diagnostics.failed() ? 1 : 0; }
 

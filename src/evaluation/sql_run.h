@@ -1,0 +1,42 @@
+// The run replayed as SQL statements: the rules taken in the order of the
+// dependency graph, each result stored as a new derived table or merged into
+// the one derived before (adding only the rows it did not hold, narrower
+// results padded with empty cells), and at the end every derived table
+// sorted by its first column, stably, into the table the script leaves. Only
+// table headers are read: which rules run, and how, never depends on rows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "database/diagnostics.h"
+#include "evaluation/rule_line.h"
+#include "evaluation/sql_rule.h"
+
+class SqlRun {
+ public:
+  // `tables` holds the stored tables and receives the derived ones.
+  SqlRun(SqlDialect dialect, Diagnostics& diagnostics, SqlRelations& tables)
+      : dialect(dialect), diagnostics(diagnostics), tables(tables) {}
+
+  // Replays the run over the rule section's lines, reporting what a run
+  // reports; false when the rules cannot be ordered (a cycle) or a result is
+  // too wide for an SQL table.
+  bool replay(const std::vector<RuleLine>& rules);
+  // The statements that evaluate the rules and sort the derived tables.
+  const std::string& statements() const { return sql; }
+
+ private:
+  void store_result(const RuleLine& rule);
+  void create_derived(const std::string& name, const SqlRuleResult& result);
+  void merge(const RuleLine& rule, SqlRelation& table, const SqlRuleResult& result);
+  void sort_derived();
+  bool is_derived(const std::string& name) const;
+
+  SqlDialect dialect;
+  Diagnostics& diagnostics;
+  SqlRelations& tables;
+  std::string sql;
+  int stage = 0;
+  bool too_wide = false;
+};

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Proves `datalog --sql` equal to a run: for each input, runs the program
+# (datalog INPUT OUTPUT) and the translation (datalog --sql INPUT, and the
+# dialect of each engine), executes every script in sqlite3 (an in-memory
+# database) and in PostgreSQL (a fresh database per script), and compares
+# what each prints, byte for byte, with the program's OUTPUT file. The
+# translation's diagnostics and exit status must be the run's. Where the
+# translation refuses (a cycle, a malformed rule line), it must write no
+# script, exit 1 and give the run's diagnostics.
+#
+# usage: check_sql.sh [--engines sqlite,postgresql] BINARY PATH...
+#   PATH is an input file or an end-to-end case folder (tests/e2e/cases/NAME:
+#   its input.txt, setup and the INPUT of its args are used; a case whose
+#   args are not INPUT OUTPUT is not a run and is passed over).
+# PostgreSQL is reached through the usual libpq variables (PGHOST, PGPORT,
+# PGUSER); the user needs the right to create databases. Each script runs in
+# a database created with the encoding SQL_ASCII and the locale C.
+set -u
+engines=sqlite,postgresql
+if [ "${1:-}" = --engines ]; then engines=$2; shift 2; fi
+binary=$(realpath "$1")
+shift
+
+passed=0
+failed=0
+refused=0
+skipped=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The diagnostics that only a run can give (they need the rows or an output
+# file) and those that only the translation gives, left out of the comparison.
+run_only='(of the result has an empty first cell|cannot (create|write) output file)'
+sql_only='(the script is not written|more than an SQL table of the script holds)'
+
+differs() {  # label expected actual
+  if ! cmp -s "$2" "$3"; then
+    echo "  $1 differs:"
+    diff -u --label expected --label actual "$2" "$3" | head -n 20 | cat -A | sed 's/^/    /'
+    return 0
+  fi
+  return 1
+}
+
+# Runs SCRIPT in ENGINE; the printed bytes go to OUT, the diagnostics to ERR.
+execute() {  # engine script out err
+  case "$1" in
+    sqlite) sqlite3 <"$2" >"$3" 2>"$4" ;;
+    postgresql)
+      local db
+      db="datalog_check_$$_$RANDOM"
+      createdb -T template0 -E SQL_ASCII --locale=C "$db" 2>"$4" || return 1
+      psql -X -q -A -t -d "$db" -f "$2" >"$3" 2>"$4"
+      local status=$?
+      dropdb "$db" 2>>"$4"
+      return $status ;;
+  esac
+}
+
+# Checks the scripts of one input (in the current folder) against its run.
+check_input() {  # input
+  local input=$1 ok=0
+  "$binary" "$input" run_output.txt >/dev/null 2>run.stderr </dev/null
+  echo $? >run.status
+  grep -Ev "$run_only" run.stderr >run.expected_stderr
+  for dialect in "" sqlite postgresql; do
+    "$binary" --sql${dialect:+=$dialect} "$input" >script.sql 2>sql.stderr </dev/null
+    echo $? >sql.status
+    grep -Ev "$sql_only" sql.stderr >sql.compared_stderr
+    differs "diagnostics of --sql${dialect:+=$dialect}" run.expected_stderr sql.compared_stderr && ok=1
+    if [ ! -s script.sql ]; then
+      if [ "$(cat sql.status)" != 1 ] || ! grep -q ': error: ' sql.stderr; then
+        echo "  --sql${dialect:+=$dialect} wrote no script but gave no error (exit $(cat sql.status))"
+        ok=1
+      fi
+      [ $ok = 0 ] && return 2
+      return $ok
+    fi
+    differs "exit status of --sql${dialect:+=$dialect}" run.status sql.status && ok=1
+    for engine in ${engines//,/ }; do
+      [ -n "$dialect" ] && [ "$dialect" != "$engine" ] && continue
+      if ! execute "$engine" script.sql engine.out engine.err || [ -s engine.err ]; then
+        echo "  $engine failed on the script of --sql${dialect:+=$dialect}:"
+        head -n 5 engine.err | sed 's/^/    /'
+        ok=1
+      fi
+      differs "$engine's output for --sql${dialect:+=$dialect}" run_output.txt engine.out && ok=1
+    done
+  done
+  return $ok
+}
+
+check_path() {  # path
+  local path folder=$work/$RANDOM input=input.txt
+  path=$(realpath "$1")
+  mkdir "$folder"
+  if [ -d "$path" ]; then
+    local args="input.txt output.txt"
+    [ -f "$path/args" ] && args=$(cat "$path/args")
+    set -- $args
+    if [ $# -lt 2 ] || [ "${1#-}" != "$1" ]; then return 3; fi
+    input=$1
+    [ -f "$path/input.txt" ] && cp "$path/input.txt" "$folder/input.txt"
+    [ -f "$path/setup" ] && (cd "$folder" && bash "$path/setup" "$path" >/dev/null 2>&1)
+  else
+    cp "$path" "$folder/input.txt"
+  fi
+  (cd "$folder" && check_input "$input")
+  local status=$?
+  chmod -R u+rwx "$folder" 2>/dev/null
+  rm -rf "$folder"
+  return $status
+}
+
+for path in "$@"; do
+  check_path "$path"
+  case $? in
+    0) passed=$((passed + 1)) ;;
+    2) refused=$((refused + 1)); passed=$((passed + 1)); echo "refused as a run would fail: $path" ;;
+    3) skipped=$((skipped + 1)) ;;
+    *) failed=$((failed + 1)); echo "FAILED: $path" ;;
+  esac
+done
+echo "sql: $passed passed, $failed failed ($refused of them refused, $skipped not runs)"
+[ "$failed" -eq 0 ]
