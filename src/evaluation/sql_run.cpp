@@ -79,7 +79,7 @@ bool SqlRun::replay(const std::vector<RuleLine>& rules) {
     graph.remove_node(*node);
   }
   sort_derived();
-  return !too_wide;
+  return !untranslatable;
 }
 
 void SqlRun::store_result(const RuleLine& rule) {
@@ -90,8 +90,8 @@ void SqlRun::store_result(const RuleLine& rule) {
     diagnostics.error(rule.line, "rule '" + rule.text + "' yields " +
                                      count_of(static_cast<int64_t>(result->columns.size()), "column") +
                                      ", more than an SQL table of the script holds (" +
-                                     std::to_string(kSqlMaxColumns) + "); it cannot be translated");
-    too_wide = true;
+                                     std::to_string(kSqlMaxColumns) + "); the script is not written");
+    untranslatable = true;
     return;
   }
   SqlRelation* existing = tables.find(name);
@@ -121,7 +121,16 @@ void SqlRun::create_derived(const std::string& name, const SqlRuleResult& result
 // not hold (row for row over the table's width, missing cells read as
 // empty; a wider row is never held) are added after the table's own rows
 // before its first empty first cell, in the result's order.
-void SqlRun::merge(const RuleLine&, SqlRelation& table, const SqlRuleResult& result) {
+void SqlRun::merge(const RuleLine& rule, SqlRelation& table, const SqlRuleResult& result) {
+  if (table.columns[0].empty()) {
+    // Such a table holds no row; the union writes the first row it adds
+    // into the header, so the names after it depend on the rows.
+    diagnostics.error(rule.line, "rule '" + rule.text + "' merges into table '" + table.name +
+                                     "', whose first column has no name: a run takes its column names from "
+                                     "the first row it adds, which the script cannot know; the script is not written");
+    untranslatable = true;
+    return;
+  }
   const size_t have = table.columns.size();
   const size_t got = result.columns.size();
   sql += create_table("TEMP ", "datalog_result", got) + insert_result("datalog_result", result);

@@ -20,8 +20,8 @@ class SqlRun {
       : dialect(dialect), diagnostics(diagnostics), tables(tables) {}
 
   // Replays the run over the rule section's lines, reporting what a run
-  // reports; false when the rules cannot be ordered (a cycle) or a result is
-  // too wide for an SQL table.
+  // reports; false when the rules cannot be ordered (a cycle), a result is
+  // too wide for an SQL table, or a merge takes its column names from rows.
   bool replay(const std::vector<RuleLine>& rules);
   // The statements that evaluate the rules and sort the derived tables.
   const std::string& statements() const { return sql; }
@@ -38,5 +38,5 @@ class SqlRun {
   SqlRelations& tables;
   std::string sql;
   int stage = 0;
-  bool too_wide = false;
+  bool untranslatable = false;
 };

@@ -93,7 +93,8 @@ bool check_rules(const std::vector<RuleLine>& rules, Diagnostics& diagnostics) {
 
 bool any_cell_ends_in_cr(const Database& db, const std::vector<RuleLine>& rules) {
   for (const RuleLine& rule : rules) {
-    if (ends_in_cr(rule.text)) return true;  // a binding's value may end the line
+    // A binding's value may end in one.
+    if (rule.text.find('\r') != std::string::npos) return true;
   }
   for (const auto& table : db.get_tables()) {
     const Matrix& grid = table->get_matrix();

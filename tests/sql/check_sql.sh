@@ -31,7 +31,7 @@ trap 'rm -rf "$work"' EXIT
 # The diagnostics that only a run can give (they need the rows or an output
 # file) and those that only the translation gives, left out of the comparison.
 run_only='(of the result has an empty first cell|cannot (create|write) output file)'
-sql_only='(the script is not written|more than an SQL table of the script holds)'
+sql_only='the script is not written'
 
 differs() {  # label expected actual
   if ! cmp -s "$2" "$3"; then
