@@ -7,6 +7,7 @@
 namespace {
 
 const char kNoCut[] = "9223372036854775807";
+constexpr int kRulesPerTransaction = 50;
 
 std::string column_list(size_t width) {
   std::string out = "ord";
@@ -83,6 +84,12 @@ bool SqlRun::replay(const std::vector<RuleLine>& rules) {
 }
 
 void SqlRun::store_result(const RuleLine& rule) {
+  // PostgreSQL keeps a lock on every table a transaction created or dropped
+  // until it ends, and has room for a few thousand.
+  if (++rules_in_transaction == kRulesPerTransaction) {
+    sql += "COMMIT;\nBEGIN;\n";
+    rules_in_transaction = 0;
+  }
   std::optional<SqlRuleResult> result = translate_rule(rule, tables, dialect, diagnostics, stage);
   if (!result) return;
   const std::string name = atom_name(rule.head);

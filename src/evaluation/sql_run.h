@@ -38,5 +38,6 @@ class SqlRun {
   SqlRelations& tables;
   std::string sql;
   int stage = 0;
+  int rules_in_transaction = 0;
   bool untranslatable = false;
 };
