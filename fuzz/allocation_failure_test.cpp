@@ -3,7 +3,9 @@
 // However the run is cut short, the failure must leave it as an exception,
 // which main reports as an error, and nothing may be read after it is freed
 // or leaked (this build's sanitizers watch). A failure while saving also
-// writes "Some error in print_to_file".
+// writes "Some error in print_to_file"; one after saving, while the closing
+// count of the diagnostics is written, leaves the output whole. The picture of
+// each input (--graph) is failed the same way.
 // usage: allocation_failure_test INPUT...
 
 #include <unistd.h>
@@ -11,11 +13,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "allocation_budget.h"
+#include "app/run.h"
 #include "database/database.h"
+#include "text/console_texts.h"
 
 namespace {
 
@@ -25,24 +30,42 @@ bool ends_with(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// One run in which allocations past the first `allowed` fail.
-Outcome run_failing_after(std::size_t allowed, const std::string& input, const std::string& output) {
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The console and the output of a run that no failure cuts short: saving adds
+// nothing to the console.
+struct WholeRun {
+  std::string transcript;
+  std::string output;
+};
+
+WholeRun whole_run(const std::string& input, const std::string& output) {
   std::ostringstream console, errors;
-  bool saving = false;
+  Database db(console_text::kDatabaseName, console, errors);
+  run_passes(db, input, output);
+  return {console.str(), read_file(output)};
+}
+
+// One run in which allocations past the first `allowed` fail. A console that
+// holds the whole transcript was cut short while saving, which must say so,
+// or after it, when the output is whole.
+Outcome run_failing_after(std::size_t allowed, const std::string& input, const std::string& output,
+                          const WholeRun& whole) {
+  std::ostringstream console, errors;
+  std::filesystem::remove(output);
   open_allocation_budget(SIZE_MAX, allowed);
   try {
-    Database db("Adatbazisom", console, errors);
-    db.set_file(input);
-    db.fill_table();
-    db.print();
-    db.fill_Graph();
-    db.datalog();
-    saving = true;
-    db.print_to_file(output);
+    Database db(console_text::kDatabaseName, console, errors);
+    run_passes(db, input, output);
   } catch (const BudgetExceeded&) {
     close_allocation_budget();
     // A console that could not grow lost the message along with the rest.
-    const bool told = console.bad() || !saving || ends_with(console.str(), "Some error in print_to_file");
+    const bool told = console.bad() || console.str() != whole.transcript ||
+                      ends_with(console.str(), console_text::kSaveFailed) ||
+                      (std::filesystem::exists(output) && read_file(output) == whole.output);
     return told ? Outcome::failed : Outcome::wrong;
   }
   // A failure swallowed on the way, by a stream, still counts as one.
@@ -52,8 +75,9 @@ Outcome run_failing_after(std::size_t allowed, const std::string& input, const s
 // Fails each allocation of a run of `input` in turn; false (with the reason
 // told) when one of them was not left cleanly.
 bool fail_every_allocation(const std::string& input, const std::string& output) {
+  const WholeRun whole = whole_run(input, output);
   std::size_t allowed = 0;
-  for (Outcome outcome; (outcome = run_failing_after(allowed, input, output)) != Outcome::completed;
+  for (Outcome outcome; (outcome = run_failing_after(allowed, input, output, whole)) != Outcome::completed;
        ++allowed) {
     if (outcome == Outcome::wrong) {
       std::fprintf(stderr, "%s: allocation %zu failed while saving without 'Some error in print_to_file'\n",
@@ -63,6 +87,28 @@ bool fail_every_allocation(const std::string& input, const std::string& output) 
   }
   std::printf("%s: failing each of its %zu allocations left the run cleanly\n", input.c_str(), allowed);
   return true;
+}
+
+// The picture of `input` with allocations past the first `allowed` failing;
+// whether a failure cut it short.
+bool picture_fails_after(std::size_t allowed, const std::string& input) {
+  std::ostringstream picture, errors;
+  std::ostream no_transcript(nullptr);
+  open_allocation_budget(SIZE_MAX, allowed);
+  try {
+    Database db(console_text::kDatabaseName, no_transcript, errors);
+    draw_graph(db, input, picture);
+  } catch (const BudgetExceeded&) {
+    close_allocation_budget();
+    return true;
+  }
+  return close_allocation_budget();
+}
+
+void fail_every_allocation_of_picture(const std::string& input) {
+  std::size_t allowed = 0;
+  while (picture_fails_after(allowed, input)) ++allowed;
+  std::printf("%s: failing each of the %zu allocations of its picture left it cleanly\n", input.c_str(), allowed);
 }
 
 }  // namespace
@@ -76,7 +122,10 @@ int main(int argc, char** argv) {
       (std::filesystem::temp_directory_path() / ("datalog_allocation_failure_" + std::to_string(::getpid())))
           .string();
   bool clean = true;
-  for (int k = 1; k < argc; ++k) clean = fail_every_allocation(argv[k], output) && clean;
+  for (int k = 1; k < argc; ++k) {
+    clean = fail_every_allocation(argv[k], output) && clean;
+    fail_every_allocation_of_picture(argv[k]);
+  }
   std::filesystem::remove(output);
   return clean ? 0 : 1;
 }

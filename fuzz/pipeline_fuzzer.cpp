@@ -1,8 +1,9 @@
-// The whole program on the fuzzer's bytes: they become the input file, every
-// pass runs in the order of a real run, and then the run is checked against
+// The whole program on the fuzzer's bytes: they become the input file, the
+// program runs through the entry point's run function, and then the run is checked against
 // what must hold for any input:
 // - the exit status is 0 or 1, and 1 exactly when an error was reported;
-// - every diagnostic is one line naming the input (and a line of it);
+// - every diagnostic is one line naming the input (and a line of it, and a
+//   column within that line), and a line with their counts closes them;
 // - the stored tables are as loaded, with every data line kept visible;
 // - the derived tables are sorted, and the console ends with their report;
 // - the output holds the input's rule section, then one block per table: an
@@ -10,7 +11,10 @@
 // The output is then run through the program again, in place (INPUT and
 // OUTPUT the same file): it must load without a single diagnostic into
 // exactly the tables that were saved, and the second output must start with
-// the first. Any broken invariant aborts, so that libFuzzer keeps the input.
+// the first. The picture of the input (--graph) must be well-formed DOT, the
+// same bytes when drawn twice, with a status that agrees with its
+// diagnostics, each of which the run reported too. Any broken invariant
+// aborts, so that libFuzzer keeps the input.
 
 #include <unistd.h>
 
@@ -20,23 +24,24 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "allocation_budget.h"
+#include "app/run.h"
+#include "dot_syntax.h"
 #include "database/database.h"
+#include "database/messages.h"
+#include "text/console_texts.h"
 #include "text/line_reader.h"
 
 namespace {
 
 // Work allowed for one input, both runs together (see allocation_budget.h).
 constexpr std::size_t kBudgetBytes = std::size_t{32} << 20;
-
-const char kDumpStart[] = "\n ###---- ADATBAZIS KIIRASA ----###\n";
-const char kDumpEnd[] = "\n ###---- ----------------- ----###\n";
-const char kReport[] = "\nAz ujjonan letrejott adat tablak: \n";
 
 // Aborts with the broken rule. A run over its budget was cut short somewhere,
 // so what it broke is no finding: the input is set aside instead.
@@ -93,55 +98,83 @@ std::vector<std::string> rule_section(const std::string& path) {
   return lines;
 }
 
-// The number of lines the program's reader sees in `bytes`.
-int line_count(std::string_view bytes) {
-  int lines = 0;
-  for (char c : bytes) lines += c == '\n';
-  return lines + (!bytes.empty() && bytes.back() != '\n');
+// The length of each line the program's reader sees in `bytes`, a carriage
+// return before the line break included.
+std::vector<size_t> line_lengths(std::string_view bytes) {
+  std::vector<size_t> lengths;
+  size_t start = 0;
+  for (size_t end = bytes.find('\n'); end != std::string_view::npos; end = bytes.find('\n', start)) {
+    lengths.push_back(end - start);
+    start = end + 1;
+  }
+  if (start < bytes.size()) lengths.push_back(bytes.size() - start);
+  return lengths;
 }
 
-// One run of the program, as main runs it, with the console and the
-// diagnostics kept in memory.
+// A decimal number of at most 9 digits, or -1.
+int read_number(std::string_view digits) {
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return -1;
+  }
+  return std::stoi(std::string(digits));
+}
+
+// The stored tables as loading alone makes them, and what it reported.
+struct LoadAlone {
+  std::ostringstream console, errors;
+  Database db{console_text::kDatabaseName, console, errors};
+  explicit LoadAlone(const std::string& input) {
+    db.set_file(input);
+    db.fill_table();
+  }
+};
+
+// One run of the program through the run function of the entry point, with
+// the console and the diagnostics kept in memory, beside a load of the same
+// input on its own.
 struct Run {
   std::ostringstream console, errors;
-  Database db{"Adatbazisom", console, errors};
+  Database db{console_text::kDatabaseName, console, errors};
   std::string load_errors;          // what loading the tables reported
-  std::vector<std::string> loaded;  // each stored table's saved form right after loading
+  std::vector<std::string> loaded;  // each stored table's saved form after loading
   std::string dump;                 // what the console dump must be
   int status = 0;
 
   void execute(const std::string& input, const std::string& output) {
-    console << db.get_name() << '\n';
-    db.set_file(input);
-    db.fill_table();
-    load_errors = errors.str();
-    dump = kDumpStart;
-    for (const auto& table : db.get_tables()) {
+    const LoadAlone alone(input);
+    load_errors = alone.errors.str();
+    dump = console_text::kDumpStart;
+    for (const auto& table : alone.db.get_tables()) {
       loaded.push_back(saved_form(*table));
       dump += printed_form(*table);
     }
-    dump += kDumpEnd;
-    db.print();
-    db.fill_Graph();
-    db.datalog();
-    db.print_to_file(output);
-    status = db.exit_status();
+    dump += console_text::kDumpEnd;
+    status = run_passes(db, input, output);
   }
 };
 
-// A diagnostic is "PATH:LINE: KIND: message" or "PATH: KIND: message", LINE
-// within the file; it returns whether the line is an error.
-bool check_diagnostic(std::string_view line, const std::string& path, int lines, const std::string& all) {
+// A diagnostic is "PATH:LINE:COLUMN: KIND: message", "PATH:LINE: KIND:
+// message" or "PATH: KIND: message", LINE within the file and COLUMN within
+// that line or just after it; it returns whether the line is an error.
+bool check_diagnostic(std::string_view line, const std::string& path, const std::vector<size_t>& lengths,
+                      const std::string& all) {
   if (line.substr(0, path.size() + 1) != path + ":") fail("a diagnostic does not name the input", all);
   line.remove_prefix(path.size() + 1);
   if (!line.empty() && line[0] != ' ') {
     const size_t colon = line.find(':');
-    const std::string number(line.substr(0, colon));
-    if (colon == std::string_view::npos || number.find_first_not_of("0123456789") != std::string::npos ||
-        number.empty() || number.size() > 9 || std::stoi(number) < 1 || std::stoi(number) > lines) {
+    const int number = read_number(line.substr(0, colon));
+    if (colon == std::string_view::npos || number < 1 || number > static_cast<int>(lengths.size())) {
       fail("a diagnostic's line number is no line of the input", all);
     }
     line.remove_prefix(colon + 1);
+    if (!line.empty() && line[0] != ' ') {
+      const size_t end = line.find(':');
+      const int column = read_number(line.substr(0, end));
+      if (end == std::string_view::npos || column < 1 || static_cast<size_t>(column) > lengths[number - 1] + 1) {
+        fail("a diagnostic's column is not in its line", all);
+      }
+      line.remove_prefix(end + 1);
+    }
   }
   const bool error = line.substr(0, 8) == " error: ";
   if (!error && line.substr(0, 10) != " warning: ") fail("a diagnostic is neither error nor warning", all);
@@ -149,14 +182,21 @@ bool check_diagnostic(std::string_view line, const std::string& path, int lines,
   return error;
 }
 
-// Exit status 0 or 1, and 1 exactly when an error was reported.
-void check_diagnostics(const Run& run, const std::string& path, int lines) {
-  const std::string all = run.errors.str();
-  bool any_error = false;
+// Exit status 0 or 1, and 1 exactly when an error was reported; the
+// diagnostics end with their counts.
+void check_diagnostics(const std::string& all, int status, const std::string& path,
+                       const std::vector<size_t>& lengths) {
+  std::vector<std::string> lines;
   std::istringstream stream(all);
-  for (std::string line; std::getline(stream, line);) any_error |= check_diagnostic(line, path, lines, all);
-  if (run.status != 0 && run.status != 1) fail("exit status " + std::to_string(run.status), all);
-  if (any_error != (run.status == 1)) fail("the exit status disagrees with the errors reported", all);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  int64_t errors = 0;
+  for (size_t k = 0; k + 1 < lines.size(); ++k) errors += check_diagnostic(lines[k], path, lengths, all);
+  const int64_t warnings = static_cast<int64_t>(lines.size()) - 1 - errors;
+  if (!lines.empty() && lines.back() != message::closing_count(errors, warnings)) {
+    fail("the diagnostics do not end with their counts", all);
+  }
+  if (status != 0 && status != 1) fail("exit status " + std::to_string(status), all);
+  if ((errors > 0) != (status == 1)) fail("the exit status disagrees with the errors reported", all);
 }
 
 // The stored tables are what was loaded; the derived ones are sorted and make
@@ -164,19 +204,19 @@ void check_diagnostics(const Run& run, const std::string& path, int lines) {
 void check_tables(const Run& run) {
   const auto& tables = run.db.get_tables();
   const std::string errors = run.errors.str();
-  std::string report = kReport;
+  std::string report = console_text::kDerivedTables;
   for (size_t k = 0; k < tables.size(); ++k) {
     const Matrix& grid = tables[k]->get_matrix();
     if (k < run.loaded.size()) {
       if (saved_form(*tables[k]) != run.loaded[k])
         fail("stored table '" + tables[k]->get_name() + "' changed", errors);
       // Every data line the loader kept is a row that every reader sees.
-      if (std::max(grid.used_rows(), 1) != std::max(grid.stored_rows(), 1)) {
+      if (std::max(grid.visible_end(), 1) != std::max(grid.stored_end(), 1)) {
         fail("stored table '" + tables[k]->get_name() + "' hides some of its rows", errors);
       }
       continue;
     }
-    const int32_t used = grid.used_rows();
+    const int32_t used = grid.visible_end();
     for (int32_t i = 2; i < used; ++i) {
       if (grid.get(i, 0) < grid.get(i - 1, 0))
         fail("derived table '" + tables[k]->get_name() + "' is not sorted", errors);
@@ -184,7 +224,9 @@ void check_tables(const Run& run) {
     report += printed_form(*tables[k]);
   }
   const std::string console = run.console.str();
-  if (console.compare(0, 12, "Adatbazisom\n") != 0 || console.compare(12, run.dump.size(), run.dump) != 0) {
+  const std::string name_line = std::string(console_text::kDatabaseName) + '\n';
+  if (console.compare(0, name_line.size(), name_line) != 0 ||
+      console.compare(name_line.size(), run.dump.size(), run.dump) != 0) {
     fail("the console does not start with the name and the dump of the stored tables", errors);
   }
   if (console.size() < report.size() ||
@@ -220,7 +262,7 @@ void check_output_layout(const std::string& output, const std::vector<std::strin
       fail("the header of table '" + table->get_name() + "' does not read back", errors);
     }
     const size_t width = cell_count(header.substr(open + 1, header.find(')', open) - open)) - 1;
-    const int32_t used = table->get_matrix().used_rows();
+    const int32_t used = table->get_matrix().visible_end();
     for (int32_t row = 1; row < used; ++row) {
       const std::string line = reader.next();
       if (line.empty() || line[0] == ',' || line[0] == ')' || cell_count(line) != width) {
@@ -247,10 +289,39 @@ void check_second_run(const std::string& output, const Run& first) {
       fail("table '" + first.db.get_tables()[k]->get_name() + "' does not load back as saved", errors);
     }
   }
-  check_diagnostics(second, output, line_count(saved));
+  check_diagnostics(second.errors.str(), second.status, output, line_lengths(saved));
   check_tables(second);
   if (read_file(output).compare(0, saved.size(), saved) != 0)
     fail("a run on its own output lost some of it", errors);
+}
+
+// What `datalog --graph INPUT` writes and reports.
+struct Picture {
+  std::ostringstream dot, errors;
+  int status;
+  explicit Picture(const std::string& input) : status(run_program({"--graph", input}, dot, errors)) {}
+};
+
+// The picture is well-formed DOT and drawn alike each time; its status
+// agrees with its diagnostics, and the run reported each of them too.
+void check_picture(const std::string& input, const std::vector<size_t>& lengths, const Run& run) {
+  const Picture picture(input), again(input);
+  const std::string errors = picture.errors.str();
+  if (picture.dot.str().empty()) fail("no picture", errors);
+  if (std::optional<std::string> problem = dot_syntax_problem(picture.dot.str())) {
+    fail("the picture is no well-formed DOT: " + *problem, errors);
+  }
+  if (picture.dot.str() != again.dot.str() || errors != again.errors.str())
+    fail("the picture differs from one drawing to the next", errors);
+  check_diagnostics(errors, picture.status, input, lengths);
+  std::vector<std::string> lines;
+  std::istringstream stream(errors);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  // The last line is the count, which the run's own diagnostics change.
+  for (size_t k = 0; k + 1 < lines.size(); ++k) {
+    if (("\n" + run.errors.str()).find("\n" + lines[k] + "\n") == std::string::npos)
+      fail("the picture reports what the run does not: " + lines[k], errors);
+  }
 }
 
 void check_pipeline(const std::string& bytes) {
@@ -260,10 +331,11 @@ void check_pipeline(const std::string& bytes) {
   std::ofstream(input, std::ios::binary | std::ios::trunc) << bytes;
   Run first;
   first.execute(input, output);
-  check_diagnostics(first, input, line_count(bytes));
+  check_diagnostics(first.errors.str(), first.status, input, line_lengths(bytes));
   check_tables(first);
   check_output_layout(output, rule_section(input), first);
   if (read_file(input) != bytes) fail("the run changed its input file", first.errors.str());
+  check_picture(input, line_lengths(bytes), first);
   check_second_run(output, first);
 }
 

@@ -1,5 +1,12 @@
 #include "database/database.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include "database/messages.h"
+#include "text/console_texts.h"
+#include "text/edit_distance.h"
+
 Database::Database(std::string name, std::ostream& console, std::ostream& errors)
     : name(std::move(name)), console(console), diagnostics(console, errors) {}
 
@@ -13,27 +20,71 @@ Table* Database::find_table(const std::string& table_name) const {
   return found == first_by_name.end() ? nullptr : found->second;
 }
 
+namespace {
+
+bool equal_ignoring_case(const std::string& a, const std::string& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+}  // namespace
+
+std::string Database::similar_table_name(const std::string& table_name) {
+  constexpr int kMaxEdits = 2;  // within kMaxEditBound
+  // Each search costs a comparison per table; the budget bounds what all the
+  // missing tables of a run cost together.
+  similar_name_comparisons += static_cast<int64_t>(tables.size());
+  if (similar_name_comparisons > kSimilarNameComparisons) return {};
+  std::string nearest;
+  int nearest_distance = kMaxEdits + 1;
+  for (const auto& table : tables) {
+    std::string name = table->get_name();
+    const int distance = bounded_edit_distance(table_name, name, kMaxEdits);
+    // A name that would have to be rewritten whole is no hint, unless only
+    // its case differs.
+    const bool keeps_a_byte = distance < static_cast<int>(std::max(table_name.size(), name.size()));
+    if (distance < nearest_distance && (keeps_a_byte || equal_ignoring_case(table_name, name))) {
+      nearest = std::move(name);
+      nearest_distance = distance;
+    }
+  }
+  return nearest;
+}
+
 void Database::add_table(std::unique_ptr<Table> table) {
   first_by_name.emplace(table->get_name(), table.get());
   tables.push_back(std::move(table));
 }
 
-// Opens the input for one pass; on failure writes the pass's console message
+// Opens the input for one pass; on failure writes the pass's console text
 // and reports the reason once.
-bool Database::open_input(const char* console_message) {
+bool Database::open_input(const char* console_text) {
   if (in.open(file_name)) return true;
-  console << console_message;
-  diagnostics.file_error(file_name, "cannot open input file", in.error());
+  if (console_text) console << console_text;
+  diagnostics.file_error(file_name, message::cannot_open_input(), in.error());
   return false;
 }
 
+std::optional<std::vector<std::string>> Database::read_rule_section(const char* console_text) {
+  if (!open_input(console_text)) {
+    in.close();
+    return std::nullopt;
+  }
+  std::vector<std::string> lines;
+  for (std::string line = in.next(); !line.empty(); line = in.next()) lines.push_back(std::move(line));
+  if (in.read_failed()) diagnostics.file_error(file_name, message::cannot_read_input(), in.error());
+  in.close();
+  return lines;
+}
+
 void Database::print() {
-  console << "\n ###---- ADATBAZIS KIIRASA ----###\n";
+  console << console_text::kDumpStart;
   for (const auto& table : tables) {
     console << '\n';
     table->print(console);
     console << '\n';
     console.flush();
   }
-  console << "\n ###---- ----------------- ----###\n";
+  console << console_text::kDumpEnd;
 }

@@ -1,9 +1,11 @@
 // The database of one run: its stored and derived tables, the input file that
-// every pass reads afresh, and the dependency graph of the rules. Each pass of
-// the run is one operation here; tables are owned by the database and looked
-// up by name, the first of a name winning.
+// every pass reads afresh, the dependency graph of the rules, and where the
+// run's console transcript and diagnostics go. Each pass of a run is one
+// operation here; tables are owned by the database and looked up by name, the
+// first of a name winning.
 #pragma once
 
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -16,9 +18,6 @@
 #include "table/table.h"
 #include "text/line_reader.h"
 
-struct RuleLine;
-struct DerivedTables;
-
 class Database {
  public:
   // An empty database; console texts go to `console`, diagnostics to `errors`.
@@ -30,12 +29,33 @@ class Database {
   void set_file(std::string path);
   // The first table with exactly this name, or null.
   Table* find_table(const std::string& table_name) const;
+  // The table name nearest to `table_name` within two edits (that keep a byte
+  // of it, or change only its case), the first of the nearest; empty when
+  // there is none, or when a search, which compares every table's name, would
+  // take the run past `kSimilarNameComparisons` comparisons.
+  std::string similar_table_name(const std::string& table_name);
+  static constexpr int64_t kSimilarNameComparisons = int64_t{1} << 20;
+  // Appends a table, after the stored ones and every table added before.
+  void add_table(std::unique_ptr<Table> table);
   // The tables in the order they were added: stored ones first.
   const std::vector<std::unique_ptr<Table>>& get_tables() const { return tables; }
+  Graph& get_graph() { return graph; }
   const Graph& get_graph() const { return graph; }
+  // Where the console transcript goes.
+  std::ostream& get_console() { return console; }
+  // Where every diagnostic of the run goes.
+  Diagnostics& get_diagnostics() { return diagnostics; }
+
+  // The lines of the rule section, read afresh from the input; nothing when
+  // the input cannot be opened, which is reported (and `console_text`, when
+  // given, written to the console).
+  std::optional<std::vector<std::string>> read_rule_section(const char* console_text);
 
   // Loads the stored tables that follow the rule section.
   void fill_table();
+  // Loads only the stored tables' names and column names: their data lines
+  // are read past, neither stored nor checked.
+  void fill_table_headers();
   // Dumps every table to the console between two banners.
   void print();
   // Builds the dependency graph from the rule section.
@@ -44,30 +64,13 @@ class Database {
   void datalog();
   // Writes the rule section and every table to the file `path`.
   void print_to_file(const std::string& path);
-  // Turns one rule into its table, printed between banners; nothing when the
-  // rule cannot be evaluated (the reason is reported).
-  std::optional<Table> evaluate_rule(const RuleLine& rule);
 
-  // Where the passes report bad input and failed file operations.
-  Diagnostics& get_diagnostics() { return diagnostics; }
   // 0 when every pass read its input and wrote its output, 1 otherwise.
   int exit_status() const { return diagnostics.failed() ? 1 : 0; }
 
  private:
-  bool open_input(const char* console_message);
-  void add_table(std::unique_ptr<Table> table);
-  void load_table(const std::string& header_line);
-  void skip_hidden_rows(const std::string& table_name);
-  bool fit_data_line(std::vector<std::string_view>& cells, int32_t width, const std::string& table_name);
-  std::vector<std::string> read_rule_section();
-  std::vector<RuleLine> read_rules();
-  std::optional<Table> atom_table(const RuleLine& rule, const std::string& atom, bool& usable,
-                                  bool& holds);
-  void evaluate_in_graph_order(DerivedTables& derived);
-  void store_result(const RuleLine& rule, DerivedTables& derived);
-  void report_cycle();
-  void report_rows_cut_off(const RuleLine& rule, const Table& result);
-  std::optional<Table> join_and_project(const RuleLine& rule, std::vector<Table>& tables_of_rule);
+  bool open_input(const char* console_text);
+  void load_stored_tables(bool with_rows);
 
   std::string name;
   std::vector<std::unique_ptr<Table>> tables;
@@ -75,6 +78,7 @@ class Database {
   LineReader in;
   std::string file_name;
   Graph graph;
+  int64_t similar_name_comparisons = 0;
   std::ostream& console;
   Diagnostics diagnostics;
 };

@@ -1,8 +1,6 @@
 #include "database/diagnostics.h"
 
-std::string count_of(int64_t count, const std::string& noun) {
-  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
+#include "database/messages.h"
 
 void Diagnostics::emit(const std::string& location, const char* kind,
                        const std::string& message) {
@@ -11,23 +9,38 @@ void Diagnostics::emit(const std::string& location, const char* kind,
   errors.flush();
 }
 
-void Diagnostics::error(int line, const std::string& message) {
-  had_error = true;
-  emit(input + ":" + std::to_string(line), "error", message);
+std::string Diagnostics::place(int line, int column) const {
+  std::string location = input + ":" + std::to_string(line);
+  if (column > 0) location += ":" + std::to_string(column);
+  return location;
 }
 
-void Diagnostics::warning(int line, const std::string& message) {
-  emit(input + ":" + std::to_string(line), "warning", message);
+void Diagnostics::error(int line, int column, const std::string& message) {
+  ++error_count;
+  emit(place(line, column), "error", message);
+}
+
+void Diagnostics::warning(int line, int column, const std::string& message) {
+  ++warning_count;
+  emit(place(line, column), "warning", message);
 }
 
 void Diagnostics::input_error(const std::string& message) {
-  had_error = true;
+  ++error_count;
   emit(input, "error", message);
 }
 
 void Diagnostics::file_error(const std::string& path, const std::string& what,
                              const std::string& reason) {
-  had_error = true;
   const std::string message = what + ": " + reason;
-  if (reported_file_errors.insert(path + '\n' + message).second) emit(path, "error", message);
+  if (!reported_file_errors.insert(path + '\n' + message).second) return;
+  ++error_count;
+  emit(path, "error", message);
+}
+
+void Diagnostics::report_counts() {
+  if (error_count == 0 && warning_count == 0) return;
+  console.flush();
+  errors << message::closing_count(error_count, warning_count) << '\n';
+  errors.flush();
 }

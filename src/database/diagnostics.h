@@ -1,16 +1,14 @@
 // Every message about bad input or a failed file operation goes through here,
-// one line on the error stream in compiler style ("PATH:LINE: error: ..."),
+// one line on the error stream in compiler style ("PATH:LINE:COL: error: ..."),
 // after the console is flushed so that a terminal shows both in order. Any
-// error makes the run's exit status 1; warnings leave it alone.
+// error makes the run's exit status 1; warnings leave it alone. Errors and
+// warnings are counted for the line that closes the run.
 #pragma once
 
 #include <cstdint>
 #include <ostream>
 #include <set>
 #include <string>
-
-// "1 column", "2 columns": a count with its noun, for messages.
-std::string count_of(int64_t count, const std::string& noun);
 
 class Diagnostics {
  public:
@@ -19,22 +17,32 @@ class Diagnostics {
   // The input file that line numbers refer to.
   void set_input(std::string path) { input = std::move(path); }
   // "INPUT:LINE: error: message".
-  void error(int line, const std::string& message);
+  void error(int line, const std::string& message) { error(line, 0, message); }
+  // "INPUT:LINE:COLUMN: error: message", the column a 1-based byte of the
+  // line; column 0 leaves it out.
+  void error(int line, int column, const std::string& message);
   // "INPUT:LINE: warning: message".
-  void warning(int line, const std::string& message);
+  void warning(int line, const std::string& message) { warning(line, 0, message); }
+  // "INPUT:LINE:COLUMN: warning: message"; column 0 leaves it out.
+  void warning(int line, int column, const std::string& message);
   // "INPUT: error: message", for problems that belong to no line.
   void input_error(const std::string& message);
   // "PATH: error: what: reason", reported once per distinct message.
   void file_error(const std::string& path, const std::string& what, const std::string& reason);
   // Whether any error was reported.
-  bool failed() const { return had_error; }
+  bool failed() const { return error_count != 0; }
+  // The closing line with the counts of errors and warnings, when there
+  // were any.
+  void report_counts();
 
  private:
+  std::string place(int line, int column) const;
   void emit(const std::string& location, const char* kind, const std::string& message);
 
   std::ostream& console;
   std::ostream& errors;
   std::string input;
   std::set<std::string> reported_file_errors;
-  bool had_error = false;
+  int64_t error_count = 0;
+  int64_t warning_count = 0;
 };

@@ -1,6 +1,7 @@
 // The loader: skips the rule section, then reads each stored table as a
 // header line name(col,...) and comma-separated data lines up to an empty
 // line. Lines outside that format are reported and skipped, never stored.
+// Loading only the headers reads past the data lines without looking at them.
 
 #include <algorithm>
 #include <bit>
@@ -8,28 +9,26 @@
 #include <cstring>
 
 #include "database/database.h"
+#include "database/messages.h"
+#include "text/console_texts.h"
 
 namespace {
 
+// A header line cut into its table name and column names, or the reason the
+// line is no header.
 struct Header {
   std::string table_name;
   std::vector<std::string> columns;
+  std::string problem;  // empty for a header
 };
 
-// Cuts a header line into its table name and column names; the problem, if
-// any, is the reason the line is no header.
-std::optional<Header> read_header(const std::string& line, std::string& problem) {
+Header read_header(const std::string& line) {
+  if (line.find("<-") != std::string::npos) return {{}, {}, message::rule_in_table_section()};
   const size_t open = line.find('(');
-  if (open == std::string::npos) {
-    problem = "table header has no '('; the table is skipped";
-    return std::nullopt;
-  }
+  if (open == std::string::npos) return {{}, {}, message::header_without_open_paren()};
   const size_t close = line.find(')', open);
-  if (close == std::string::npos) {
-    problem = "table header has no ')' after its '('; the table is skipped";
-    return std::nullopt;
-  }
-  Header header{line.substr(0, open), {}};
+  if (close == std::string::npos) return {{}, {}, message::header_without_close_paren()};
+  Header header{line.substr(0, open), {}, {}};
   size_t pos = open + 1;
   for (;;) {
     const size_t comma = std::min(line.find(',', pos), close);
@@ -90,85 +89,130 @@ void read_cells(std::string_view line, std::vector<std::string_view>& cells) {
   }
 }
 
-}  // namespace
-
-void Database::fill_table() {
-  if (!open_input("\nFile Open Faild in fill_table!\n")) return;
-  while (!in.next_view().empty()) {
-  }
-  for (std::string line = in.next(); !in.at_end() || !line.empty(); line = in.next()) {
-    if (line.empty()) continue;  // extra empty lines between tables
-    load_table(line);
-  }
-  if (in.read_failed()) diagnostics.file_error(file_name, "cannot read input file", in.error());
-  in.close();
+// Whether a data line reads like a table header, name(...), with a name that
+// holds no separator: then the empty line before it was probably forgotten.
+bool looks_like_header(std::string_view line) {
+  const size_t open = line.find('(');
+  if (open == 0 || open == std::string_view::npos || line.back() != ')') return false;
+  return line.substr(0, open).find_first_of(",)") == std::string_view::npos;
 }
 
+// Why a data line with more cells than columns is skipped, with a hint at the
+// likely cause.
+std::string too_wide(std::string_view line, int32_t count, const std::string& table_name, int32_t width) {
+  if (looks_like_header(line)) return message::data_line_too_wide_like_header(count, table_name, width);
+  if (line.find('"') != std::string_view::npos) return message::data_line_too_wide_with_quote(count, table_name, width);
+  return message::data_line_too_wide(count, table_name, width);
+}
+
+// Loads the tables of one pass over the table section into the database.
+struct TableLoader {
+  LineReader& in;
+  Diagnostics& diagnostics;
+  Database& db;
+  bool with_rows;
+
+  void load_table(const std::string& header_line);
+  void load_rows(Table& table);
+  void skip_table();
+  void skip_hidden_rows(const std::string& table_name);
+  bool fit_data_line(std::string_view line, std::vector<std::string_view>& cells, int32_t width,
+                     const std::string& table_name);
+};
+
 // Loads one table from its header line and the data lines after it.
-void Database::load_table(const std::string& header_line) {
-  std::string problem;
-  std::optional<Header> header = read_header(header_line, problem);
-  if (!header) {
-    diagnostics.error(in.line_number(), problem);
-    while (!in.next_view().empty()) {
-    }
+void TableLoader::load_table(const std::string& header_line) {
+  Header header = read_header(header_line);
+  if (!header.problem.empty()) {
+    diagnostics.error(in.line_number(), header.problem);
+    skip_table();
     return;
   }
-  auto table = std::make_unique<Table>(header->table_name);
+  auto table = std::make_unique<Table>(header.table_name);
   Matrix& grid = table->get_matrix();
-  const auto width = static_cast<int32_t>(header->columns.size());
-  grid.set_size(1000, width);
-  grid.put_row(0, std::move(header->columns));
-  if (grid.get(0, 0).empty()) {
+  grid.set_size(1000, static_cast<int32_t>(header.columns.size()));
+  grid.put_row(0, std::move(header.columns));
+  if (!with_rows) {
+    skip_table();
+  } else if (grid.get(0, 0).empty()) {
     skip_hidden_rows(table->get_name());
-    add_table(std::move(table));
-    return;
+  } else {
+    load_rows(*table);
   }
+  db.add_table(std::move(table));
+}
+
+// Stores the data lines up to the next empty line as the table's rows.
+void TableLoader::load_rows(Table& table) {
+  Matrix& grid = table.get_matrix();
+  const int32_t width = grid.get_y();
   int32_t row = 1;
   std::vector<std::string_view> cells;
   // The line and its cells are views into the reader, kept only until the row
   // is stored.
   for (std::string_view line = in.next_view(); !line.empty(); line = in.next_view()) {
     read_cells(line, cells);
-    // Most lines fit as they are; only the others need the checks that report.
-    const bool fits = cells.size() == static_cast<size_t>(width) && !cells[0].empty();
-    if (!fits && !fit_data_line(cells, width, table->get_name())) continue;
+    // Most lines fit as they are; only the others need the checks that report
+    // (a line that ends in ")" may be a header that lacks its empty line).
+    const bool fits = cells.size() == static_cast<size_t>(width) && !cells[0].empty() && line.back() != ')';
+    if (!fits && !fit_data_line(line, cells, width, table.get_name())) continue;
     grid.ensure_rows(row + 1);
     grid.put_row(row++, cells);
   }
-  add_table(std::move(table));
 }
 
-// A table whose first column has no name ends before its first row, so its
-// data lines could never be seen: they are reported once and skipped.
-void Database::skip_hidden_rows(const std::string& table_name) {
-  if (in.next_view().empty()) return;
-  diagnostics.error(in.line_number(), "the first column of table '" + table_name +
-                                          "' has no name, which hides every row; its data lines are skipped");
+// Reads past the lines up to the next empty one.
+void TableLoader::skip_table() {
   while (!in.next_view().empty()) {
   }
 }
 
+// A table whose first column has no name ends before its first row, so its
+// data lines could never be seen: they are reported once and skipped.
+void TableLoader::skip_hidden_rows(const std::string& table_name) {
+  if (in.next_view().empty()) return;
+  diagnostics.error(in.line_number(), message::first_column_unnamed(table_name));
+  skip_table();
+}
+
 // Pads or trims a data line's cells to the table's width; false (with the
 // reason reported) when the line cannot be stored.
-bool Database::fit_data_line(std::vector<std::string_view>& cells, int32_t width,
-                             const std::string& table_name) {
+bool TableLoader::fit_data_line(std::string_view line, std::vector<std::string_view>& cells, int32_t width,
+                                const std::string& table_name) {
   if (cells[0].empty()) {
-    diagnostics.error(in.line_number(), "data line starts with an empty cell; the line is skipped");
+    diagnostics.error(in.line_number(), message::data_line_starts_empty());
     return false;
   }
   const auto count = static_cast<int32_t>(cells.size());
-  if (count > width) {
-    const bool extras_empty = std::all_of(cells.begin() + width, cells.end(),
-                                          [](std::string_view cell) { return cell.empty(); });
-    const std::string shape = "data line has " + count_of(count, "cell") + " but table '" +
-                              table_name + "' has " + count_of(width, "column");
-    if (!extras_empty) {
-      diagnostics.error(in.line_number(), shape + "; the line is skipped");
-      return false;
-    }
-    diagnostics.warning(in.line_number(), shape + "; the empty cells after the last column are dropped");
+  const bool extras_empty = std::all_of(cells.begin() + std::min(count, width), cells.end(),
+                                        [](std::string_view cell) { return cell.empty(); });
+  if (!extras_empty) {
+    diagnostics.error(in.line_number(), too_wide(line, count, table_name, width));
+    return false;
+  }
+  if (looks_like_header(line)) {
+    diagnostics.warning(in.line_number(), message::data_line_like_header(table_name));
+  } else if (count > width) {
+    diagnostics.warning(in.line_number(), message::data_line_empty_extras_dropped(count, table_name, width));
   }
   cells.resize(static_cast<size_t>(width));
   return true;
+}
+
+}  // namespace
+
+void Database::fill_table() { load_stored_tables(true); }
+
+void Database::fill_table_headers() { load_stored_tables(false); }
+
+void Database::load_stored_tables(bool with_rows) {
+  if (!open_input(console_text::kOpenFailedLoading)) return;
+  TableLoader loader{in, diagnostics, *this, with_rows};
+  loader.skip_table();  // the rule section
+  for (std::string line = in.next(); !in.at_end() || !line.empty(); line = in.next()) {
+    if (line.empty()) continue;  // extra empty lines between tables
+    loader.load_table(line);
+  }
+  if (in.read_failed()) diagnostics.file_error(file_name, message::cannot_read_input(), in.error());
+  in.close();
 }

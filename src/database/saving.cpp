@@ -8,23 +8,13 @@
 #include <fstream>
 
 #include "database/database.h"
+#include "database/messages.h"
+#include "text/console_texts.h"
 #include "text/line_writer.h"
-
-std::vector<std::string> Database::read_rule_section() {
-  std::vector<std::string> lines;
-  if (!in.open(file_name)) {
-    diagnostics.file_error(file_name, "cannot open input file", in.error());
-    return lines;
-  }
-  for (std::string line = in.next(); !line.empty(); line = in.next()) lines.push_back(line);
-  if (in.read_failed()) diagnostics.file_error(file_name, "cannot read input file", in.error());
-  in.close();
-  return lines;
-}
 
 void Database::print_to_file(const std::string& path) {
   try {
-    const std::vector<std::string> rules = read_rule_section();
+    const std::vector<std::string> rules = read_rule_section(nullptr).value_or(std::vector<std::string>());
     // The buffer must outlive the stream: when an exception leaves this
     // block, the stream's destructor still flushes into it.
     std::vector<char> buffer(1 << 20);
@@ -33,7 +23,7 @@ void Database::print_to_file(const std::string& path) {
     errno = 0;
     of.open(path, std::ios::out | std::ios::trunc);
     if (!of.is_open()) {
-      diagnostics.file_error(path, "cannot create output file", std::strerror(errno));
+      diagnostics.file_error(path, message::cannot_create_output(), std::strerror(errno));
       return;
     }
     LineWriter lines(*of.rdbuf());
@@ -44,9 +34,9 @@ void Database::print_to_file(const std::string& path) {
       table->print_to(out);
     }
     of.close();
-    if (out.fail() || of.fail()) diagnostics.file_error(path, "cannot write output file", std::strerror(errno));
+    if (out.fail() || of.fail()) diagnostics.file_error(path, message::cannot_write_output(), std::strerror(errno));
   } catch (...) {
-    console << "Some error in print_to_file";
+    console << console_text::kSaveFailed;
     throw;
   }
 }

@@ -1,13 +1,9 @@
-// One rule into one table: each body atom becomes a working table whose
-// columns are named after its variables (constants select rows and drop their
-// column), comparisons filter those tables or add one-row binding tables, the
-// tables are joined left to right, and the head keeps the columns it names.
+#include "evaluation/rule_evaluation.h"
 
-#include <algorithm>
 #include <utility>
 
-#include "database/database.h"
-#include "evaluation/rule_line.h"
+#include "database/messages.h"
+#include "text/console_texts.h"
 #include "text/scanning.h"
 
 namespace {
@@ -45,7 +41,7 @@ bool passes(int32_t value, const Comparison& comparison) {
 // tests exactly those rows and lists the passing ones in order, so it would
 // then only rename the table.
 bool keeps_every_row(const Matrix& grid, int32_t column, const Comparison& comparison) {
-  const int32_t end = std::min(grid.stored_rows(), grid.get_x());
+  const int32_t end = grid.stored_end();
   for (int32_t r = 1; r < end; ++r) {
     if (!passes(read_integer(grid.get(r, column)), comparison)) return false;
   }
@@ -81,37 +77,50 @@ Table without_rows(const Table& table) {
 }
 
 void print_result(std::ostream& console, const Table& result) {
-  console << "\n ############   Kesz a " << result.get_name() << " tabla\t################ \n\n";
+  console << console_text::kResultStartBefore << result.get_name() << console_text::kResultStartAfter;
   result.print(console);
-  console << "\n ############  ---------------\t################ \n";
+  console << console_text::kResultEnd;
   console.flush();
 }
 
-}  // namespace
+// What one body atom gives its rule: a working table; an existence test that
+// holds or fails (an atom of constants only, which adds no table); or an
+// error, reported, that skips the rule.
+struct AtomOutcome {
+  enum class Kind { working_table, test_holds, test_fails, error };
+  Kind kind;
+  Table table;  // the working table, for Kind::working_table
 
-// The working table of one atom, or nothing when the rule cannot use it. An
-// atom of constants only is an existence test: `holds` is cleared when no row
-// passes it, and it adds no table.
-std::optional<Table> Database::atom_table(const RuleLine& rule, const std::string& atom,
-                                          bool& usable, bool& holds) {
-  const std::string table_name = atom_name(atom);
-  const Table* source = find_table(table_name);
+  static AtomOutcome error() { return {Kind::error, Table()}; }
+};
+
+// The source table of an atom, checked against the atom's terms; null (with
+// the reason reported at the atom's column) when the rule cannot use it.
+const Table* source_of(Database& db, const RuleLine& rule, const Piece& atom,
+                       const std::vector<std::string>& terms) {
+  const std::string table_name = atom_name(atom.text);
+  const Table* source = db.find_table(table_name);
+  Diagnostics& diagnostics = db.get_diagnostics();
   if (!source) {
-    diagnostics.error(rule.line, "table '" + table_name + "' of body atom '" + atom +
-                                     "' does not exist (neither stored nor derived so far); the rule is skipped");
-    usable = false;
-    return std::nullopt;
+    const std::string nearest = db.similar_table_name(table_name);
+    diagnostics.error(rule.line, atom.column, message::missing_table(table_name, atom.text, nearest));
+    return nullptr;
   }
-  const std::vector<std::string> terms = atom_terms(atom);
   const int32_t width = source->get_matrix().get_y();
   if (static_cast<int64_t>(terms.size()) > width) {
-    diagnostics.error(rule.line, "body atom '" + atom + "' has " +
-                                     count_of(static_cast<int64_t>(terms.size()), "term") +
-                                     " but table '" + table_name + "' has " +
-                                     count_of(width, "column") + "; the rule is skipped");
-    usable = false;
-    return std::nullopt;
+    diagnostics.error(rule.line, atom.column,
+                      message::too_many_terms(atom.text, static_cast<int64_t>(terms.size()), table_name, width));
+    return nullptr;
   }
+  return source;
+}
+
+// The working table of one atom: rows selected by its constants, columns
+// renamed after its variables and cut down to them.
+AtomOutcome atom_table(Database& db, const RuleLine& rule, const Piece& atom) {
+  const std::vector<std::string> terms = atom_terms(atom.text);
+  const Table* source = source_of(db, rule, atom, terms);
+  if (!source) return AtomOutcome::error();
   // Found on the table itself, the end of its data rows is known to every
   // copy and view of it below.
   source->get_matrix().data_end();
@@ -125,48 +134,31 @@ std::optional<Table> Database::atom_table(const RuleLine& rule, const std::strin
     }
   }
   if (wcols.empty()) {
-    if ((selected ? *selected : *source).get_matrix().used_rows() <= 1) holds = false;
-    return std::nullopt;
+    const bool holds = (selected ? *selected : *source).get_matrix().visible_end() > 1;
+    return {holds ? AtomOutcome::Kind::test_holds : AtomOutcome::Kind::test_fails, Table()};
   }
   // The copy shares the source's cells and gets a header of its own. It is
   // renamed before the projection, whose end the renamed first cell decides.
   Table t = selected ? std::move(*selected) : *source;
   for (int32_t column : wcols) t.set_column_name(terms[column], column);
-  return t.project(wcols);
+  return {AtomOutcome::Kind::working_table, t.project(wcols)};
 }
 
-std::optional<Table> Database::evaluate_rule(const RuleLine& rule) {
-  std::vector<Table> l_majdnemkesz;
-  bool usable = true;
-  bool holds = true;
-  for (const std::string& item : rule.items) {
-    if (!is_table_atom(item)) continue;
-    std::optional<Table> t = atom_table(rule, item, usable, holds);
-    if (!usable) return std::nullopt;
-    if (t) l_majdnemkesz.push_back(std::move(*t));
-  }
-  for (const std::string& item : rule.items) {
-    if (is_table_atom(item)) continue;
-    const Comparison comparison = read_comparison(item);
-    if (comparison.op == Operator::equal) {
-      if (comparison.number != 0) l_majdnemkesz.push_back(binding_table(comparison.column, comparison.value));
-    } else if (comparison.op == Operator::none) {
-      console << "\n!!!!!!!!!!!!!!!!!!!!  MASODIK MENETEL BAJ VAN  !!!!!!!!!!!!!!!!\n";
-    } else {
-      filter_tables(l_majdnemkesz, comparison);
-    }
-  }
-  std::optional<Table> ready = join_and_project(rule, l_majdnemkesz);
-  if (!ready) return std::nullopt;
-  if (!holds) ready = without_rows(*ready);
-  print_result(console, *ready);
-  return ready;
+// A row whose first cell is empty ends a table: it and the rows after it are
+// never shown or saved, so the user hears of it.
+void report_rows_cut_off(Diagnostics& diagnostics, const RuleLine& rule, const Table& result) {
+  const Matrix& grid = result.get_matrix();
+  const int32_t end = grid.visible_end();
+  const int32_t stored = grid.stored_end();
+  if (end == 0 || end >= stored) return;
+  diagnostics.warning(rule.line, message::rows_cut_off(end, result.get_name(), stored - end - 1));
 }
 
 // Joins the working tables left to right and keeps the columns the head names.
-std::optional<Table> Database::join_and_project(const RuleLine& rule, std::vector<Table>& tables_of_rule) {
+std::optional<Table> join_and_project(Diagnostics& diagnostics, const RuleLine& rule,
+                                      std::vector<Table>& tables_of_rule) {
   if (tables_of_rule.empty()) {
-    diagnostics.error(rule.line, "rule has no table atom and no binding to take rows from; the rule is skipped");
+    diagnostics.error(rule.line, message::no_rows_to_take());
     return std::nullopt;
   }
   Table ready = std::move(tables_of_rule.front());
@@ -176,23 +168,47 @@ std::optional<Table> Database::join_and_project(const RuleLine& rule, std::vecto
     if (contains(rule.head, ready.get_matrix().get(0, i))) cols.push_back(i);
   }
   if (cols.empty()) {
-    diagnostics.error(rule.line, "the head '" + rule.head + "' names no column of the rule's body; the rule is skipped");
+    diagnostics.error(rule.line, message::head_names_no_column(rule.head));
     return std::nullopt;
   }
   ready = ready.project(cols);
   ready.set_name(atom_name(rule.head));
-  report_rows_cut_off(rule, ready);
+  report_rows_cut_off(diagnostics, rule, ready);
   return ready;
 }
 
-// A row whose first cell is empty ends a table: it and the rows after it are
-// never shown or saved, so the user hears of it.
-void Database::report_rows_cut_off(const RuleLine& rule, const Table& result) {
-  const Matrix& grid = result.get_matrix();
-  const int32_t end = grid.used_rows();
-  const int32_t stored = std::min(grid.stored_rows(), grid.get_x());
-  if (end == 0 || end >= stored) return;
-  diagnostics.warning(rule.line, "row " + std::to_string(end) + " of the result has an empty first cell, which ends table '" +
-                                     result.get_name() + "': it and the " + count_of(stored - end - 1, "row") +
-                                     " after it are not shown or saved");
+// Adds the rule's comparisons and bindings, left to right: a binding adds its
+// one-row table, a comparison filters the tables gathered so far.
+void apply_comparisons(std::ostream& console, const RuleLine& rule, std::vector<Table>& tables) {
+  for (const std::string& item : rule.items) {
+    if (is_table_atom(item)) continue;
+    const Comparison comparison = read_comparison(item);
+    if (comparison.op == Operator::equal) {
+      if (comparison.number != 0) tables.push_back(binding_table(comparison.column, comparison.value));
+    } else if (comparison.op == Operator::none) {
+      console << console_text::kNoOperator;
+    } else {
+      filter_tables(tables, comparison);
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<Table> evaluate_rule(Database& db, const RuleLine& rule) {
+  std::vector<Table> l_majdnemkesz;
+  bool holds = true;
+  for (size_t k = 0; k < rule.items.size(); ++k) {
+    if (!is_table_atom(rule.items[k])) continue;
+    AtomOutcome outcome = atom_table(db, rule, {rule.items[k], rule.item_columns[k]});
+    if (outcome.kind == AtomOutcome::Kind::error) return std::nullopt;
+    if (outcome.kind == AtomOutcome::Kind::test_fails) holds = false;
+    if (outcome.kind == AtomOutcome::Kind::working_table) l_majdnemkesz.push_back(std::move(outcome.table));
+  }
+  apply_comparisons(db.get_console(), rule, l_majdnemkesz);
+  std::optional<Table> ready = join_and_project(db.get_diagnostics(), rule, l_majdnemkesz);
+  if (!ready) return std::nullopt;
+  if (!holds) ready = without_rows(*ready);
+  print_result(db.get_console(), *ready);
+  return ready;
 }

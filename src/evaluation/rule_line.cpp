@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "database/messages.h"
 #include "text/scanning.h"
 
 namespace {
@@ -18,52 +19,64 @@ std::string text_before(const std::string& text, char stop) {
 std::string binding_problem(const std::string& item) {
   const Comparison binding = read_comparison(item);
   if (binding.op != Operator::equal || binding.number == 0) return {};
-  if (binding.column.empty()) return "binding '" + item + "' has no variable before its '='";
+  if (binding.column.empty()) return message::binding_without_variable(item);
   if ((binding.column + binding.value).find_first_of(",)") != std::string::npos) {
-    return "binding '" + item + "' holds ',' or ')', which no column name or cell can hold";
+    return message::binding_with_delimiter(item);
   }
   return {};
 }
 
 // Why a body item cannot stand in a rule, or an empty string.
 std::string item_problem(const std::string& item) {
-  if (item.empty()) return "empty body item (a doubled, leading or trailing ',')";
+  if (item.empty()) return message::empty_item();
   if (!is_table_atom(item)) return binding_problem(item);
-  if (item.find('(') == std::string::npos) return "body item '" + item + "' ends in ')' but has no '('";
+  if (item.find('(') == std::string::npos) return message::item_without_open_paren(item);
   const std::vector<std::string> terms = atom_terms(item);
   if (std::any_of(terms.begin(), terms.end(), [](const std::string& t) { return t.empty(); })) {
-    return "empty term in body atom '" + item + "'";
+    return message::empty_term(item);
   }
   return {};
 }
 
 std::string head_problem(const std::string& head) {
   const size_t open = head.find('(');
-  if (open == std::string::npos) return "rule head '" + head + "' has no '('";
-  if (head.find(')', open) == std::string::npos) return "rule head '" + head + "' has no ')'";
+  if (open == std::string::npos) return message::head_without_open_paren(head);
+  if (head.find(')', open) == std::string::npos) return message::head_without_close_paren(head);
   return {};
 }
 
-// The body's items; the body ends at its first "#".
-std::vector<std::string> cut_items(const std::string& body) {
-  std::vector<std::string> items;
+// Cuts the body, which starts at `column` of the line, into the rule's items.
+void cut_items(const std::string& body, int column, RuleLine& rule) {
   size_t pos = 0;
-  items.push_back(read_body_part(body, pos));
-  while (pos < body.size()) {
+  for (;;) {
+    rule.item_columns.push_back(column + static_cast<int>(pos));
+    rule.items.push_back(read_body_part(body, pos));
+    if (pos >= body.size()) return;
     ++pos;
-    items.push_back(read_body_part(body, pos));
   }
-  return items;
 }
 
-std::string line_problem(const RuleLine& rule, const std::string& body) {
-  if (rule.text.find("<-") == std::string::npos) return "rule line has no '<-'";
-  if (std::string problem = head_problem(rule.head); !problem.empty()) return problem;
-  if (body.empty()) return "rule has an empty body";
-  for (const std::string& item : rule.items) {
-    if (std::string problem = item_problem(item); !problem.empty()) return problem;
+// Why a line with "<-" is no rule, and the column of the item concerned (0
+// when the problem is the whole line's).
+std::pair<std::string, int> line_problem(const RuleLine& rule, const std::string& body) {
+  if (std::string problem = head_problem(rule.head); !problem.empty()) return {problem, 0};
+  if (body.empty()) return {message::empty_body(), 0};
+  for (size_t k = 0; k < rule.items.size(); ++k) {
+    if (std::string problem = item_problem(rule.items[k]); !problem.empty()) return {problem, rule.item_columns[k]};
   }
   return {};
+}
+
+// The body, from `start` up to the first "#", cut into items and checked.
+void read_body(RuleLine& rule, size_t start) {
+  const std::string body = text_before(rule.text.substr(start), '#');
+  const size_t hash = rule.text.find('#', start);
+  if (hash != std::string::npos) rule.hash_column = static_cast<int>(hash) + 1;
+  if (!body.empty()) cut_items(body, static_cast<int>(start) + 1, rule);
+  if (auto [problem, column] = line_problem(rule, body); !problem.empty()) {
+    rule.problem = message::rule_skipped(problem);
+    rule.problem_column = column;
+  }
 }
 
 }  // namespace
@@ -81,19 +94,37 @@ std::vector<std::string> atom_terms(const std::string& atom) {
   return terms;
 }
 
+std::vector<Piece> atom_term_pieces(const std::string& atom, int column) {
+  std::vector<Piece> pieces;
+  const size_t open = atom.find('(');
+  if (open == std::string::npos) return pieces;
+  int at = column + static_cast<int>(open) + 1;
+  for (std::string& term : atom_terms(atom)) {
+    const int length = static_cast<int>(term.size());
+    pieces.push_back({std::move(term), at});
+    at += length + 1;
+  }
+  return pieces;
+}
+
 RuleLine read_rule_line(std::string text, int line) {
   RuleLine rule;
   rule.text = std::move(text);
   rule.line = line;
+  if (!rule.text.empty() && rule.text[0] == '#') {
+    rule.comment = true;
+    return rule;
+  }
   const size_t arrow = rule.text.find("<-");
   rule.head = rule.text.substr(0, arrow);
   const size_t close = rule.text.find(')');
   rule.key = close == std::string::npos ? rule.text : rule.text.substr(0, close + 1);
   rule.table_name = atom_name(rule.head);
-  const std::string body =
-      arrow == std::string::npos ? std::string() : text_before(rule.text.substr(arrow + 2), '#');
-  if (!body.empty()) rule.items = cut_items(body);
-  rule.problem = line_problem(rule, body);
+  if (arrow == std::string::npos) {
+    rule.problem = message::rule_skipped(message::no_arrow());
+  } else {
+    read_body(rule, arrow + 2);
+  }
   return rule;
 }
 
@@ -116,18 +147,4 @@ Comparison read_comparison(const std::string& item) {
     break;
   }
   return comparison;
-}
-
-std::vector<std::string> rule_line_warnings(const RuleLine& rule) {
-  std::vector<std::string> warnings;
-  for (const std::string& item : rule.items) {
-    if (is_table_atom(item)) continue;
-    const Comparison comparison = read_comparison(item);
-    if (comparison.op == Operator::none) {
-      warnings.push_back("body item '" + item + "' is no table atom and has no operator; it has no effect");
-    } else if (comparison.op == Operator::equal && comparison.number == 0) {
-      warnings.push_back("'" + item + "' binds nothing: its right side does not read as a nonzero integer");
-    }
-  }
-  return warnings;
 }

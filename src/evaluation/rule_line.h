@@ -1,7 +1,9 @@
 // One line of the rule section, cut into its pieces once, so that the graph
 // builder and the driver read every line alike: head, key (the line up to its
-// first ")"), table name and body items. A line outside the rule syntax keeps
-// the reason in `problem` and is skipped by every reader.
+// first ")"), table name and body items, each with the column where it
+// starts. A line outside the rule syntax keeps the whole sentence that
+// reports it in `problem` and is skipped by every reader; so is a comment, a
+// line whose first character is "#", which no reader reports.
 #pragma once
 
 #include <cstdint>
@@ -11,13 +13,17 @@
 struct RuleLine {
   std::string text;
   int line = 0;
+  bool comment = false;
   std::string head;        // before the first "<-"
   std::string key;         // up to and including the line's first ")"
   std::string table_name;  // the head before its first "("
   std::vector<std::string> items;
-  std::string problem;     // empty for a rule
+  std::vector<int> item_columns;  // 1-based, in the line, one per item
+  int hash_column = 0;     // the "#" that ended the body, or 0
+  std::string problem;     // why the line is skipped; empty for a rule
+  int problem_column = 0;  // the item the problem is about, or 0
 
-  bool is_rule() const { return problem.empty(); }
+  bool is_rule() const { return !comment && problem.empty(); }
   // Whether the head holds text after its first ")", so that it differs from
   // the key by which the driver finds the line.
   bool head_differs_from_key() const { return head != key; }
@@ -33,6 +39,12 @@ struct Comparison {
   int32_t number = 0;  // the value read as an integer
 };
 
+// A piece of a line and the 1-based column where it starts.
+struct Piece {
+  std::string text;
+  int column = 0;
+};
+
 // Cuts a line of the rule section; line is its number in the file.
 RuleLine read_rule_line(std::string text, int line);
 // Whether a body item is a table atom: its last character is ")".
@@ -42,8 +54,8 @@ std::string atom_name(const std::string& atom);
 // The terms of an atom: its text between the first "(" and the first ")",
 // cut at every ",".
 std::vector<std::string> atom_terms(const std::string& atom);
+// The same terms with their columns, for an atom that starts at `column`.
+std::vector<Piece> atom_term_pieces(const std::string& atom, int column);
 // Reads a comparison item; the first of ">=", "<=", ">", "<", "=" found
 // anywhere in it decides the operator.
 Comparison read_comparison(const std::string& item);
-// The warnings a rule line deserves by itself, one message each.
-std::vector<std::string> rule_line_warnings(const RuleLine& rule);

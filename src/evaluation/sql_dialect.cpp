@@ -67,7 +67,7 @@ std::optional<bool> settled(Operator op, int32_t number) {
 }  // namespace
 
 std::optional<SqlDialect> sql_dialect_named(std::string_view name) {
-  if (name.empty() || name == "portable") return SqlDialect::portable;
+  if (name == "portable") return SqlDialect::portable;
   if (name == "sqlite") return SqlDialect::sqlite;
   if (name == "postgresql") return SqlDialect::postgresql;
   if (name == "duckdb") return SqlDialect::duckdb;

@@ -14,8 +14,8 @@
 
 enum class SqlDialect { portable, sqlite, postgresql, duckdb };
 
-// The dialect named on the command line ("sqlite", "postgresql", "duckdb";
-// "portable" or the empty name for the portable script), or nothing.
+// The dialect of this name ("portable", "sqlite", "postgresql", "duckdb"),
+// or nothing.
 std::optional<SqlDialect> sql_dialect_named(std::string_view name);
 
 // `text` as an SQL text literal. Backslashes are doubled and folded back by

@@ -5,6 +5,7 @@
 #include <tuple>
 #include <unordered_set>
 
+#include "database/messages.h"
 #include "text/scanning.h"
 
 namespace {
@@ -36,7 +37,8 @@ struct Working {
   std::vector<std::string> names;
   std::vector<bool> may_be_empty;
   // An atom's source, the source columns of its variables and its constants.
-  const SqlRelation* source = nullptr;
+  const Table* source = nullptr;
+  const SqlRelation* sql = nullptr;
   std::vector<int32_t> wcols;
   std::vector<std::pair<int32_t, std::string>> constants;
   // Comparisons on its columns: (column, operator, number), each once.
@@ -55,7 +57,7 @@ std::string constants_on(const Working& w, const std::string& alias) {
 
 // The rows the projection of an atom keeps end at the first row that passes
 // the constants and has an empty first cell (the source's, not the atom's).
-bool cut_at_source(const Working& w) { return w.source->may_be_empty[0] && w.wcols[0] == 0; }
+bool cut_at_source(const Working& w) { return w.sql->may_be_empty[0] && w.wcols[0] == 0; }
 
 // The atom's table as a subquery with the columns o (the source's order) and
 // v0, v1, ... (the variables' cells).
@@ -66,13 +68,13 @@ std::string atom_query(const Working& w, SqlDialect dialect) {
   if (!w.constants.empty()) conditions.push_back(constants_on(w, "s"));
   if (cut_at_source(w)) {
     const std::string constants = w.constants.empty() ? "" : " AND " + constants_on(w, "x");
-    conditions.push_back("s.ord < COALESCE((SELECT MIN(x.ord) FROM " + w.source->sql_table + " AS x WHERE x.c0 = ''" +
+    conditions.push_back("s.ord < COALESCE((SELECT MIN(x.ord) FROM " + w.sql->sql_table + " AS x WHERE x.c0 = ''" +
                          constants + "), " + kNoCut + ")");
   }
   for (const auto& [k, op, number] : w.filters) {
     conditions.push_back(sql_integer_comparison(dialect, cell("s", w.wcols[k]), op, number));
   }
-  return "(" + select + " FROM " + w.source->sql_table + " AS s" + where_clause(conditions) + ")";
+  return "(" + select + " FROM " + w.sql->sql_table + " AS s" + where_clause(conditions) + ")";
 }
 
 // Where a reader stops at the working table's first empty first cell: the
@@ -224,35 +226,41 @@ void Fold::stage_so_far(size_t next) {
 // cannot use it. An atom of constants only adds no table but a condition.
 class BodyReader {
  public:
-  BodyReader(const RuleLine& rule, const SqlRelations& tables, Diagnostics& diagnostics)
-      : rule(rule), tables(tables), diagnostics(diagnostics) {}
-  bool read_atom(const std::string& atom, std::vector<Working>& workings, std::vector<std::string>& tests);
+  BodyReader(Database& db, const RuleLine& rule, const SqlRelations& tables) : db(db), rule(rule), tables(tables) {}
+  bool read_atom(const Piece& atom, std::vector<Working>& workings, std::vector<std::string>& tests);
 
  private:
+  const Table* source_of(const Piece& atom, const std::vector<std::string>& terms);
+
+  Database& db;
   const RuleLine& rule;
   const SqlRelations& tables;
-  Diagnostics& diagnostics;
 };
 
-bool BodyReader::read_atom(const std::string& atom, std::vector<Working>& workings,
-                           std::vector<std::string>& tests) {
-  const std::string table_name = atom_name(atom);
-  const SqlRelation* source = tables.find(table_name);
+const Table* BodyReader::source_of(const Piece& atom, const std::vector<std::string>& terms) {
+  const std::string table_name = atom_name(atom.text);
+  const Table* source = db.find_table(table_name);
+  Diagnostics& diagnostics = db.get_diagnostics();
   if (!source) {
-    diagnostics.error(rule.line, "table '" + table_name + "' of body atom '" + atom +
-                                     "' does not exist (neither stored nor derived so far); the rule is skipped");
-    return false;
+    const std::string nearest = db.similar_table_name(table_name);
+    diagnostics.error(rule.line, atom.column, message::missing_table(table_name, atom.text, nearest));
+    return nullptr;
   }
-  const std::vector<std::string> terms = atom_terms(atom);
-  const auto width = static_cast<int64_t>(source->columns.size());
+  const int32_t width = source->get_matrix().get_y();
   if (static_cast<int64_t>(terms.size()) > width) {
-    diagnostics.error(rule.line, "body atom '" + atom + "' has " + count_of(static_cast<int64_t>(terms.size()), "term") +
-                                     " but table '" + table_name + "' has " + count_of(width, "column") +
-                                     "; the rule is skipped");
-    return false;
+    diagnostics.error(rule.line, atom.column,
+                      message::too_many_terms(atom.text, static_cast<int64_t>(terms.size()), table_name, width));
+    return nullptr;
   }
+  return source;
+}
+
+bool BodyReader::read_atom(const Piece& atom, std::vector<Working>& workings, std::vector<std::string>& tests) {
+  const std::vector<std::string> terms = atom_terms(atom.text);
   Working w;
-  w.source = source;
+  w.source = source_of(atom, terms);
+  if (!w.source) return false;
+  w.sql = &tables.of(w.source);
   for (int32_t count = 0; count < static_cast<int32_t>(terms.size()); ++count) {
     if (is_constant(terms[count])) {
       w.constants.emplace_back(count, terms[count]);
@@ -262,15 +270,15 @@ bool BodyReader::read_atom(const std::string& atom, std::vector<Working>& workin
   }
   // A table whose first column has no name shows no row; the projection of
   // an atom that leaves that name in place keeps neither rows nor names.
-  const bool unnamed = source->columns[0].empty() && is_constant(terms[0]);
+  const bool unnamed = w.source->get_matrix().get(0, 0).empty() && is_constant(terms[0]);
   if (w.wcols.empty()) {
-    tests.push_back(unnamed ? "1 = 0" : "EXISTS (SELECT 1 FROM " + source->sql_table + " AS x WHERE " +
+    tests.push_back(unnamed ? "1 = 0" : "EXISTS (SELECT 1 FROM " + w.sql->sql_table + " AS x WHERE " +
                                             constants_on(w, "x") + ")");
     return true;
   }
   for (int32_t column : w.wcols) {
     w.names.push_back(unnamed ? std::string() : terms[column]);
-    w.may_be_empty.push_back(source->may_be_empty[column]);
+    w.may_be_empty.push_back(w.sql->may_be_empty[column]);
   }
   w.no_rows = unnamed;
   workings.push_back(std::move(w));
@@ -323,33 +331,21 @@ void read_comparisons(const RuleLine& rule, std::vector<Working>& workings) {
 
 }  // namespace
 
-SqlRelation& SqlRelations::add(SqlRelation relation) {
-  relations.push_back(std::make_unique<SqlRelation>(std::move(relation)));
-  first_by_name.emplace(relations.back()->name, relations.back().get());
-  return *relations.back();
-}
+void SqlRelations::add(const Table* table, SqlRelation relation) { relations.emplace(table, std::move(relation)); }
 
-const SqlRelation* SqlRelations::find(const std::string& name) const {
-  auto found = first_by_name.find(name);
-  return found == first_by_name.end() ? nullptr : found->second;
-}
-
-SqlRelation* SqlRelations::find(const std::string& name) {
-  auto found = first_by_name.find(name);
-  return found == first_by_name.end() ? nullptr : found->second;
-}
-
-std::optional<SqlRuleResult> translate_rule(const RuleLine& rule, const SqlRelations& tables,
-                                            SqlDialect dialect, Diagnostics& diagnostics, int& stage) {
+std::optional<SqlRuleResult> translate_rule(Database& db, const RuleLine& rule, const SqlRelations& tables,
+                                            SqlDialect dialect, int& stage) {
   std::vector<Working> workings;
   std::vector<std::string> tests;
-  BodyReader reader(rule, tables, diagnostics);
-  for (const std::string& item : rule.items) {
-    if (is_table_atom(item) && !reader.read_atom(item, workings, tests)) return std::nullopt;
+  BodyReader reader(db, rule, tables);
+  for (size_t k = 0; k < rule.items.size(); ++k) {
+    if (!is_table_atom(rule.items[k])) continue;
+    if (!reader.read_atom({rule.items[k], rule.item_columns[k]}, workings, tests)) return std::nullopt;
   }
   read_comparisons(rule, workings);
+  Diagnostics& diagnostics = db.get_diagnostics();
   if (workings.empty()) {
-    diagnostics.error(rule.line, "rule has no table atom and no binding to take rows from; the rule is skipped");
+    diagnostics.error(rule.line, message::no_rows_to_take());
     return std::nullopt;
   }
   Fold fold(workings, rule.head, dialect, stage);
@@ -360,7 +356,7 @@ std::optional<SqlRuleResult> translate_rule(const RuleLine& rule, const SqlRelat
     if (contains(rule.head, fold.columns()[i].name)) kept.push_back(i);
   }
   if (kept.empty()) {
-    diagnostics.error(rule.line, "the head '" + rule.head + "' names no column of the rule's body; the rule is skipped");
+    diagnostics.error(rule.line, message::head_names_no_column(rule.head));
     return std::nullopt;
   }
   SqlRuleResult result;

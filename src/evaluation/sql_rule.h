@@ -13,33 +13,29 @@
 #include <unordered_map>
 #include <vector>
 
-#include "database/diagnostics.h"
+#include "database/database.h"
 #include "evaluation/rule_line.h"
 #include "evaluation/sql_dialect.h"
 
 // A table of the database as the script holds it: the SQL table with the
 // columns ord (the row order) and c0, c1, ... (the cells).
 struct SqlRelation {
-  std::string name;
   std::string sql_table;
-  std::vector<std::string> columns;
   // Whether a row may hold the empty text in each column.
   std::vector<bool> may_be_empty;
   bool derived = false;
 };
 
-// The database's tables by name, the first of a name winning.
+// The SQL side of the database's tables, stored ones first; the derived
+// tables sit in the database by their headers only.
 class SqlRelations {
  public:
-  // Appends a table; it stays where it is while the object lives.
-  SqlRelation& add(SqlRelation relation);
-  const SqlRelation* find(const std::string& name) const;
-  SqlRelation* find(const std::string& name);
-  const std::vector<std::unique_ptr<SqlRelation>>& all() const { return relations; }
+  void add(const Table* table, SqlRelation relation);
+  SqlRelation& of(const Table* table) { return relations.at(table); }
+  const SqlRelation& of(const Table* table) const { return relations.at(table); }
 
  private:
-  std::vector<std::unique_ptr<SqlRelation>> relations;
-  std::unordered_map<std::string, SqlRelation*> first_by_name;
+  std::unordered_map<const Table*, SqlRelation> relations;
 };
 
 // A rule's result: its columns, and the statements that put its rows, each
@@ -54,11 +50,11 @@ struct SqlRuleResult {
   std::string cleanup;
 };
 
-// The result of `rule` over the tables as they are when it runs, or nothing
-// when a run would skip the rule (the reason is reported). `stage` numbers
-// the temporary tables of staged joins across rules.
-std::optional<SqlRuleResult> translate_rule(const RuleLine& rule, const SqlRelations& tables,
-                                            SqlDialect dialect, Diagnostics& diagnostics, int& stage);
+// The result of `rule` over the tables of `db` as they are when it runs, or
+// nothing when a run would skip the rule (the reason is reported). `stage`
+// numbers the temporary tables of staged joins across rules.
+std::optional<SqlRuleResult> translate_rule(Database& db, const RuleLine& rule, const SqlRelations& tables,
+                                            SqlDialect dialect, int& stage);
 
 // The most cells an SQL table of the script may hold in a row, beside ord.
 constexpr int32_t kSqlMaxColumns = 1599;

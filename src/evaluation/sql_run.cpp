@@ -2,7 +2,8 @@
 
 #include <unordered_map>
 
-#include "graph/graph.h"
+#include "database/messages.h"
+#include "evaluation/evaluation_order.h"
 
 namespace {
 
@@ -31,56 +32,25 @@ std::string before_first_empty(const std::string& alias, const std::string& tabl
   return alias + ".ord < COALESCE((SELECT MIN(ord) FROM " + table + " WHERE c0 = ''), " + kNoCut + ")";
 }
 
-// The graph that a run builds: one node per distinct head and body atom
-// text, an edge from each body atom to its rule's head.
-void build_graph(const std::vector<RuleLine>& rules, Graph& graph) {
-  int32_t next_number = 1;
-  for (const RuleLine& rule : rules) {
-    if (!rule.is_rule()) continue;
-    if (!graph.has_node(rule.head)) graph.add_node(rule.head, next_number++);
-    for (const std::string& item : rule.items) {
-      if (!is_table_atom(item)) continue;
-      if (!graph.has_node(item)) graph.add_node(item, next_number++);
-      graph.add_edge(item, rule.head);
-    }
-  }
+// A derived table as the database holds it during the replay: its header.
+std::unique_ptr<Table> header_table(const std::string& name, const std::vector<std::string>& columns) {
+  auto table = std::make_unique<Table>(name);
+  table->get_matrix().set_size(1, static_cast<int32_t>(columns.size()));
+  for (size_t k = 0; k < columns.size(); ++k) table->set_column_name(columns[k], static_cast<int32_t>(k));
+  return table;
 }
-
-std::string text_before_paren(const std::string& text) { return text.substr(0, text.find('(')); }
 
 }  // namespace
 
-bool SqlRun::is_derived(const std::string& name) const {
-  const SqlRelation* table = tables.find(name);
-  return table && table->derived;
-}
-
 bool SqlRun::replay(const std::vector<RuleLine>& rules) {
-  Graph graph;
-  build_graph(rules, graph);
-  std::unordered_map<std::string, std::vector<const RuleLine*>> rules_by_key;
-  for (const RuleLine& rule : rules) {
-    if (rule.is_rule()) rules_by_key[rule.key].push_back(&rule);
-  }
-  while (graph.size() != 0) {
-    const std::optional<std::string> node = graph.find_noinput();
-    if (!node) {
-      std::string names;
-      for (const std::string& left : graph.node_names()) names += (names.empty() ? "'" : ", '") + left + "'";
-      diagnostics.input_error("the rules depend on each other in a cycle; evaluation stopped with these atoms left: " +
-                              names);
-      return false;
-    }
-    const std::string table_name = text_before_paren(*node);
-    const bool stored = tables.find(table_name) && !is_derived(table_name);
-    auto matching = rules_by_key.find(*node);
-    if (!stored && matching != rules_by_key.end()) {
-      for (const RuleLine* rule : matching->second) store_result(*rule);
-    }
-    graph.remove_node(*node);
-  }
+  // A stored table is one the database holds that no rule derived.
+  const StoredTest is_stored = [&](const std::string& table) { return db.find_table(table) && !derived.count(table); };
+  const bool ordered = walk_evaluation_order(db, rules, is_stored, [&](const Pass& pass) {
+    if (pass.stored) return;
+    for (const RuleLine* rule : pass.rules) store_result(*rule);
+  });
   sort_derived();
-  return !untranslatable;
+  return ordered && !untranslatable;
 }
 
 void SqlRun::store_result(const RuleLine& rule) {
@@ -90,55 +60,50 @@ void SqlRun::store_result(const RuleLine& rule) {
     sql += "COMMIT;\nBEGIN;\n";
     rules_in_transaction = 0;
   }
-  std::optional<SqlRuleResult> result = translate_rule(rule, tables, dialect, diagnostics, stage);
+  std::optional<SqlRuleResult> result = translate_rule(db, rule, tables, dialect, stage);
   if (!result) return;
+  Diagnostics& diagnostics = db.get_diagnostics();
   const std::string name = atom_name(rule.head);
-  if (result->columns.size() > static_cast<size_t>(kSqlMaxColumns)) {
-    diagnostics.error(rule.line, "rule '" + rule.text + "' yields " +
-                                     count_of(static_cast<int64_t>(result->columns.size()), "column") +
-                                     ", more than an SQL table of the script holds (" +
-                                     std::to_string(kSqlMaxColumns) + "); the script is not written");
+  const auto got = static_cast<int64_t>(result->columns.size());
+  if (got > kSqlMaxColumns) {
+    diagnostics.error(rule.line, message::sql_result_too_wide(rule.text, got, kSqlMaxColumns));
     untranslatable = true;
     return;
   }
-  SqlRelation* existing = tables.find(name);
-  if (existing && !existing->derived) {
-    diagnostics.warning(rule.line, "the result '" + name + "' names a stored table, which rules never change; it is dropped");
+  const Table* existing = db.find_table(name);
+  if (existing && !derived.count(name)) {
+    diagnostics.warning(rule.line, message::result_names_stored_table(name));
     return;
   }
   if (!existing) return create_derived(name, *result);
-  const auto have = static_cast<int64_t>(existing->columns.size());
-  const auto got = static_cast<int64_t>(result->columns.size());
-  if (have != got) {
-    diagnostics.warning(rule.line, "rule '" + rule.text + "' yields " + count_of(got, "column") + " but table '" +
-                                       name + "' has " + count_of(have, "column") +
-                                       "; its rows are merged column by column");
-  }
+  const int64_t have = existing->get_matrix().get_y();
+  if (have != got) diagnostics.warning(rule.line, message::merge_width_differs(rule.text, got, name, have));
   merge(rule, *existing, *result);
 }
 
 void SqlRun::create_derived(const std::string& name, const SqlRuleResult& result) {
-  const std::string position = std::to_string(tables.all().size() + 1);
-  SqlRelation table{name, "datalog_w" + position, result.columns, result.may_be_empty, true};
-  sql += create_table("TEMP ", table.sql_table, table.columns.size()) + insert_result(table.sql_table, result);
-  tables.add(std::move(table));
+  const std::string work_table = "datalog_w" + std::to_string(db.get_tables().size() + 1);
+  sql += create_table("TEMP ", work_table, result.columns.size()) + insert_result(work_table, result);
+  derived.insert(name);
+  db.add_table(header_table(name, result.columns));
+  derived_tables.push_back(db.get_tables().back().get());
+  tables.add(derived_tables.back(), {work_table, result.may_be_empty, true});
 }
 
 // The result's rows before its first empty first cell that the table does
 // not hold (row for row over the table's width, missing cells read as
 // empty; a wider row is never held) are added after the table's own rows
 // before its first empty first cell, in the result's order.
-void SqlRun::merge(const RuleLine& rule, SqlRelation& table, const SqlRuleResult& result) {
-  if (table.columns[0].empty()) {
+void SqlRun::merge(const RuleLine& rule, const Table& into, const SqlRuleResult& result) {
+  if (into.get_matrix().get(0, 0).empty()) {
     // Such a table holds no row; the union writes the first row it adds
     // into the header, so the names after it depend on the rows.
-    diagnostics.error(rule.line, "rule '" + rule.text + "' merges into table '" + table.name +
-                                     "', whose first column has no name: a run takes its column names from "
-                                     "the first row it adds, which the script cannot know; the script is not written");
+    db.get_diagnostics().error(rule.line, message::sql_merge_names_from_rows(rule.text, into.get_name()));
     untranslatable = true;
     return;
   }
-  const size_t have = table.columns.size();
+  SqlRelation& table = tables.of(&into);
+  const size_t have = static_cast<size_t>(into.get_matrix().get_y());
   const size_t got = result.columns.size();
   sql += create_table("TEMP ", "datalog_result", got) + insert_result("datalog_result", result);
   sql += create_table("TEMP ", "datalog_added", have);
@@ -173,15 +138,16 @@ void SqlRun::merge(const RuleLine& rule, SqlRelation& table, const SqlRuleResult
 }
 
 void SqlRun::sort_derived() {
-  for (const auto& table : tables.all()) {
-    if (!table->derived) continue;
-    const std::string final_table = "datalog_t" + table->sql_table.substr(std::string("datalog_w").size());
-    const std::string columns = column_list(table->columns.size());
-    sql += create_table("", final_table, table->columns.size());
+  for (const Table* derived_table : derived_tables) {
+    SqlRelation& table = tables.of(derived_table);
+    const std::string final_table = "datalog_t" + table.sql_table.substr(std::string("datalog_w").size());
+    const std::string columns = column_list(table.may_be_empty.size());
+    sql += create_table("", final_table, table.may_be_empty.size());
     sql += "INSERT INTO " + final_table + " (" + columns + ") SELECT ROW_NUMBER() OVER (ORDER BY c0" +
-           sql_byte_order(dialect) + ", ord)" + columns.substr(3) + " FROM " + table->sql_table + " AS w" +
-           (table->may_be_empty[0] ? " WHERE " + before_first_empty("w", table->sql_table) : "") + ";\n";
-    sql += "DROP TABLE " + table->sql_table + ";\n";
-    table->sql_table = final_table;
+           sql_byte_order(dialect) + ", ord)" + columns.substr(3) + " FROM " + table.sql_table + " AS w" +
+           (table.may_be_empty[0] ? " WHERE " + before_first_empty("w", table.sql_table) : "") + ";\n";
+    sql += "DROP TABLE " + table.sql_table + ";\n";
+    table.sql_table = final_table;
+    table.may_be_empty[0] = false;
   }
 }

@@ -4,20 +4,23 @@
 // results padded with empty cells), and at the end every derived table
 // sorted by its first column, stably, into the table the script leaves. Only
 // table headers are read: which rules run, and how, never depends on rows.
+// The derived tables join the database by their headers, so that every
+// look-up and every diagnostic is the run's.
 #pragma once
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
-#include "database/diagnostics.h"
+#include "database/database.h"
 #include "evaluation/rule_line.h"
 #include "evaluation/sql_rule.h"
 
 class SqlRun {
  public:
-  // `tables` holds the stored tables and receives the derived ones.
-  SqlRun(SqlDialect dialect, Diagnostics& diagnostics, SqlRelations& tables)
-      : dialect(dialect), diagnostics(diagnostics), tables(tables) {}
+  // `tables` holds the SQL side of the stored tables and receives that of
+  // the derived ones.
+  SqlRun(Database& db, SqlDialect dialect, SqlRelations& tables) : db(db), dialect(dialect), tables(tables) {}
 
   // Replays the run over the rule section's lines, reporting what a run
   // reports; false when the rules cannot be ordered (a cycle), a result is
@@ -29,13 +32,14 @@ class SqlRun {
  private:
   void store_result(const RuleLine& rule);
   void create_derived(const std::string& name, const SqlRuleResult& result);
-  void merge(const RuleLine& rule, SqlRelation& table, const SqlRuleResult& result);
+  void merge(const RuleLine& rule, const Table& table, const SqlRuleResult& result);
   void sort_derived();
-  bool is_derived(const std::string& name) const;
 
+  Database& db;
   SqlDialect dialect;
-  Diagnostics& diagnostics;
   SqlRelations& tables;
+  std::unordered_set<std::string> derived;
+  std::vector<const Table*> derived_tables;
   std::string sql;
   int stage = 0;
   int rules_in_transaction = 0;

@@ -23,4 +23,4 @@ struct SqlScriptOptions {
 // Reports what a run would report; writes nothing and returns false when the
 // run cannot be translated (a malformed rule line, a cycle, a text with a NUL
 // byte, a table too wide for SQL).
-bool write_sql_script(Database& db, const std::string& input, const SqlScriptOptions& options, std::ostream& out);
+bool write_sql_script(Database& db, const SqlScriptOptions& options, std::ostream& out);

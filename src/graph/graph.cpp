@@ -13,6 +13,18 @@ void Graph::add_node(std::string name, int32_t number) {
   free_nodes.emplace(raw->sequence, raw);
 }
 
+void Graph::add_rule(const std::string& head, const std::vector<std::string>& atoms) {
+  add_missing_node(head);
+  for (const std::string& atom : atoms) {
+    add_missing_node(atom);
+    add_edge(atom, head);
+  }
+}
+
+void Graph::add_missing_node(const std::string& name) {
+  if (!has_node(name)) add_node(name, next_number++);
+}
+
 Graph::Node* Graph::find(const std::string& name) const {
   auto found = by_name.find(name);
   return found == by_name.end() ? nullptr : found->second.front();
@@ -76,3 +88,117 @@ std::vector<std::string> Graph::node_names() const {
   for (const auto& node : nodes) names.push_back(node->name);
   return names;
 }
+
+namespace {
+
+constexpr size_t kUnseen = SIZE_MAX;
+
+// Tarjan's strongly connected components over nodes numbered 0..n-1, with an
+// explicit stack of calls, so that a long chain cannot exhaust the real one.
+class Components {
+ public:
+  explicit Components(const std::vector<std::vector<size_t>>& next)
+      : next(next), order(next.size(), kUnseen), low(next.size()), component(next.size(), kUnseen) {
+    for (size_t root = 0; root < next.size(); ++root) {
+      if (order[root] == kUnseen) visit(root);
+    }
+  }
+  // The component of each node; components are numbered 0, 1, ...
+  const std::vector<size_t>& of_nodes() const { return component; }
+
+ private:
+  void enter(size_t node) {
+    order[node] = low[node] = counter++;
+    open.push_back(node);
+    calls.emplace_back(node, 0);
+  }
+  void visit(size_t root);
+  void close(size_t node);
+
+  const std::vector<std::vector<size_t>>& next;
+  std::vector<size_t> order, low, component;
+  std::vector<size_t> open;                         // entered, no component yet
+  std::vector<std::pair<size_t, size_t>> calls;     // node, next edge to follow
+  size_t counter = 0;
+  size_t components = 0;
+};
+
+void Components::visit(size_t root) {
+  enter(root);
+  while (!calls.empty()) {
+    const size_t node = calls.back().first;
+    const size_t edge = calls.back().second++;
+    if (edge < next[node].size()) {
+      const size_t target = next[node][edge];
+      if (order[target] == kUnseen) {
+        enter(target);
+      } else if (component[target] == kUnseen) {
+        low[node] = std::min(low[node], order[target]);
+      }
+      continue;
+    }
+    calls.pop_back();
+    close(node);
+    if (!calls.empty()) low[calls.back().first] = std::min(low[calls.back().first], low[node]);
+  }
+}
+
+// A node whose edges are all followed closes its component if it is the
+// component's first.
+void Components::close(size_t node) {
+  if (low[node] != order[node]) return;
+  size_t member;
+  do {
+    member = open.back();
+    open.pop_back();
+    component[member] = components;
+  } while (member != node);
+  ++components;
+}
+
+bool has_loop(const std::vector<size_t>& targets, size_t node) {
+  return std::find(targets.begin(), targets.end(), node) != targets.end();
+}
+
+// The nodes on a cycle, grouped by component: groups in the order of their
+// first nodes, each in node order.
+std::vector<std::vector<size_t>> cyclic_groups(const std::vector<std::vector<size_t>>& next) {
+  const Components components(next);
+  const std::vector<size_t>& component = components.of_nodes();
+  std::vector<size_t> members(next.size(), 0);
+  for (size_t c : component) ++members[c];
+  std::vector<std::vector<size_t>> groups;
+  std::vector<size_t> group_of(next.size(), kUnseen);  // by component
+  for (size_t node = 0; node < next.size(); ++node) {
+    const size_t c = component[node];
+    if (members[c] < 2 && !has_loop(next[node], node)) continue;
+    if (group_of[c] == kUnseen) {
+      group_of[c] = groups.size();
+      groups.emplace_back();
+    }
+    groups[group_of[c]].push_back(node);
+  }
+  return groups;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> Graph::cycles() const {
+  std::unordered_map<const Node*, size_t> position;
+  std::vector<const Node*> by_position;
+  for (const auto& node : nodes) {
+    position.emplace(node.get(), by_position.size());
+    by_position.push_back(node.get());
+  }
+  std::vector<std::vector<size_t>> next(nodes.size());
+  for (const Node* node : by_position) {
+    for (const Edge& edge : node->edges) next[position[node]].push_back(position[edge.target]);
+  }
+  std::vector<std::vector<std::string>> groups;
+  for (const std::vector<size_t>& group : cyclic_groups(next)) {
+    groups.emplace_back();
+    for (size_t member : group) groups.back().push_back(by_position[member]->name);
+  }
+  return groups;
+}
+

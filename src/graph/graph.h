@@ -59,6 +59,10 @@ class Graph {
   // Adds an edge between the first nodes with these names; unknown names are
   // ignored.
   void add_edge(const std::string& from, const std::string& to);
+  // Adds one rule: a node for its head and for each body atom not yet in the
+  // graph, numbered on from the last node created, and an edge from every
+  // atom to the head, in the order given.
+  void add_rule(const std::string& head, const std::vector<std::string>& atoms);
   // Whether some node has exactly this name.
   bool has_node(const std::string& name) const;
   // The first node with this name, or null.
@@ -72,9 +76,14 @@ class Graph {
   void remove_node(const std::string& name);
   // The names of the nodes left, in creation order.
   std::vector<std::string> node_names() const;
+  // The nodes that lie on a cycle, one group per strongly connected set of
+  // them (a node with an edge to itself is a group of its own); each group in
+  // creation order, the groups in the order of their first nodes.
+  std::vector<std::vector<std::string>> cycles() const;
 
  private:
   Node* find(const std::string& name) const;
+  void add_missing_node(const std::string& name);
   void link(Node* from, Node* to);
   void unlink_outgoing(Node* node);
   void unlink_incoming(Node* node);
@@ -83,4 +92,5 @@ class Graph {
   std::unordered_map<std::string, std::vector<Node*>> by_name;
   std::map<uint64_t, Node*> free_nodes;
   uint64_t next_sequence = 0;
+  int32_t next_number = 1;
 };

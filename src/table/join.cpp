@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "table/row_index.h"
-#include "table/row_range.h"
 #include "table/table.h"
 
 namespace {

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
+
+#include "text/block_writer.h"
 
 Matrix::Matrix(int32_t rows, int32_t columns) : x(rows), y(columns), map(columns) {}
 
@@ -70,7 +71,7 @@ Cell& Matrix::at(int32_t i, int32_t j) {
 
 int32_t Matrix::find_data_end() const {
   if (y == 0) return 1;
-  const int32_t end = std::min(stored, x);
+  const int32_t end = stored_end();
   for (int32_t i = 1; i < end; ++i) {
     if (cell(i, 0).empty()) return i;
   }
@@ -135,7 +136,7 @@ Matrix Matrix::with_rows(const std::vector<int32_t>& rows) const {
   view.map = map.with_rows(rows);
   // When no stored data row of this grid has an empty column-0 cell, no row
   // of the view has one.
-  if (data_end() == stored) view.known_data_end = std::max(1, std::min(view.stored, x));
+  if (data_end() == stored) view.known_data_end = std::max(1, view.stored_end());
   return view;
 }
 
@@ -146,64 +147,26 @@ Matrix Matrix::with_columns(const std::vector<int32_t>& columns, int32_t rows) c
   view.stored = rows;
   view.cells = cells;
   view.map = map.with_columns(columns);
-  // Cut at the used rows and led by the same column 0, the view has the
+  // Cut at the visible rows and led by the same column 0, the view has the
   // data rows of this grid.
-  if (columns[0] == 0 && rows >= 1 && rows == used_rows()) view.known_data_end = rows;
+  if (columns[0] == 0 && rows >= 1 && rows == visible_end()) view.known_data_end = rows;
   return view;
 }
 
 namespace {
 
-// Rows are gathered into blocks so that a stream write covers many cells.
-class BlockWriter {
- public:
-  explicit BlockWriter(std::ostream& out) : out(out), block(new char[kBlockSize]) {}
-  ~BlockWriter() { flush(); }
-  BlockWriter(const BlockWriter&) = delete;
-  BlockWriter& operator=(const BlockWriter&) = delete;
-  void add(std::string_view text) {
-    // An unstored cell's text has no data pointer, which memcpy must not get.
-    if (text.empty()) return;
-    if (text.size() > kBlockSize - used) {
-      flush();
-      if (text.size() > kBlockSize) return write(text);
-    }
-    std::memcpy(block.get() + used, text.data(), text.size());
-    used += text.size();
-  }
-  // A cell's text; a short one is copied as the cell's 16 bytes, a fixed
-  // size that needs no call, and the bytes past the text are overwritten.
-  void add(const Cell& cell) {
-    if (kBlockSize - used < Cell::kBytes) flush();
-    if (const size_t size = cell.copy_inline(block.get() + used)) {
-      used += size;
-    } else {
-      add(cell.view());
-    }
-  }
-  void add(char c) {
-    if (used == kBlockSize) flush();
-    block[used++] = c;
-  }
-  void end_row() { add('\n'); }
-
- private:
-  static constexpr size_t kBlockSize = 1 << 16;
-  void write(std::string_view text) { out.write(text.data(), static_cast<std::streamsize>(text.size())); }
-  void flush() {
-    write({block.get(), used});
-    used = 0;
-  }
-  std::ostream& out;
-  std::unique_ptr<char[]> block;
-  size_t used = 0;
-};
+// Adds a cell's text; a short one is copied as the cell's 16 bytes, a fixed
+// size that needs no call.
+void add_cell(BlockWriter& writer, const Cell& cell) {
+  const auto copy_inline = [&cell](char* out) { return cell.copy_inline(out); };
+  if (writer.add_in_place<Cell::kBytes>(copy_inline) == 0) writer.add(cell.view());
+}
 
 }  // namespace
 
 template <typename Visit>
-void Matrix::for_used_rows(int32_t first, Visit&& visit) const {
-  const int32_t end = stored < x ? stored : x;
+void Matrix::for_visible_rows(int32_t first, Visit&& visit) const {
+  const int32_t end = stored_end();
   if (y == 0 || end == 0 || header[0].empty()) return;
   std::vector<const Cell*> row(header.size());
   for (size_t j = 0; j < row.size(); ++j) row[j] = &header[j];
@@ -222,12 +185,12 @@ void Matrix::for_used_rows(int32_t first, Visit&& visit) const {
 
 void Matrix::print(std::ostream& out) const {
   BlockWriter writer(out);
-  for_used_rows(0, [&writer](const std::vector<const Cell*>& row) {
+  for_visible_rows(0, [&writer](const std::vector<const Cell*>& row) {
     for (const Cell* cell : row) {
-      writer.add(*cell);
+      add_cell(writer, *cell);
       writer.add('\t');
     }
-    writer.end_row();
+    writer.add('\n');
   });
 }
 
@@ -239,12 +202,12 @@ void Matrix::print_to(std::ostream& out) const {
     writer.add(get(0, j));
     writer.add(j + 1 == y ? ')' : ',');
   }
-  writer.end_row();
-  for_used_rows(1, [&writer](const std::vector<const Cell*>& row) {
+  writer.add('\n');
+  for_visible_rows(1, [&writer](const std::vector<const Cell*>& row) {
     for (size_t j = 0; j < row.size(); ++j) {
       if (j) writer.add(',');
-      writer.add(*row[j]);
+      add_cell(writer, *row[j]);
     }
-    writer.end_row();
+    writer.add('\n');
   });
 }

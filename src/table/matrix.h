@@ -1,7 +1,21 @@
-// A grid of text cells, `x` rows of capacity (header included) by `y` columns;
-// rows from stored_rows() on are empty and cost nothing. Each grid owns its
-// header row; copies and views share the data rows' store until a data-row
-// write copies them (copy on write). Bad indexes stop the program.
+// A grid of text cells, `x` rows of capacity (header included) by `y` columns.
+// Each grid owns its header row; copies and views share the data rows' store
+// until a data-row write copies them (copy on write). Bad indexes stop the
+// program.
+//
+// Where the rows end: each end below is the index one past the last row of
+// its run.
+//   get_x()        the capacity: rows [0, x) may be read and written.
+//   stored_end()   rows from here on read as empty and cost nothing: a scan of
+//                  every row that may hold a cell stops here.
+//   data_end()     the data rows are [1, data_end()): they stop at the first
+//                  empty column-0 cell, or at stored_end().
+//   visible_end()  the visible rows are [0, visible_end()): the header and
+//                  the data rows, as printing shows them; none (0) when the
+//                  grid has no header (no column, nothing stored, or an
+//                  empty column-0 header cell), and then no data row is shown
+//                  or saved.
+// Rows between data_end() and stored_end() may hold cells that no one sees.
 #pragma once
 
 #include <cstdint>
@@ -55,24 +69,25 @@ class Matrix {
   // Where cell (i, j) of a stored data row lies in memory, else null: a
   // reader can start fetching a cell it will need soon.
   const void* location(int32_t i, int32_t j) const {
-    if (i < 1 || i >= stored || i >= x || j < 0 || j >= y) return nullptr;
+    if (i < 1 || i >= stored_end() || j < 0 || j >= y) return nullptr;
     return &(*cells)[map.index(i, j)];
   }
 
   // Empties every row from `rows` on.
   void truncate_rows(int32_t rows);
-  // Rows from this index on are known to be empty.
-  int32_t stored_rows() const { return stored; }
-  // The index of the first row whose column-0 cell is empty, or x.
-  int32_t used_rows() const {
-    return y > 0 && stored > 0 && x > 0 && !header[0].empty() ? data_end() : 0;
-  }
-  // The first row from 1 on whose column-0 cell is empty, or the first
-  // unstored row (at most x); at least 1, so that [1, end) are the data
-  // rows. Found once, then remembered until the data rows change.
+  // The first row from which every row reads as empty: the stored rows, cut
+  // at the capacity.
+  int32_t stored_end() const { return stored < x ? stored : x; }
+  // The end of the data rows: the first row from 1 on whose column-0 cell is
+  // empty, or stored_end(); at least 1. Found once, then remembered until the
+  // data rows change.
   int32_t data_end() const {
     if (known_data_end < 0) known_data_end = find_data_end();
     return known_data_end;
+  }
+  // The end of the visible rows: data_end(), or 0 when there is no header.
+  int32_t visible_end() const {
+    return y > 0 && stored > 0 && x > 0 && !header[0].empty() ? data_end() : 0;
   }
   // Row i becomes `texts` (exactly y of them), storing rows up to i.
   template <typename Texts>
@@ -90,10 +105,10 @@ class Matrix {
                   int32_t src_column, int32_t count);
 
   // A grid of this capacity and width that shares these cells: this header,
-  // then data rows `rows` (each from 1 to stored_rows() - 1), in that order.
+  // then data rows `rows` (each from 1 to stored_end() - 1), in that order.
   Matrix with_rows(const std::vector<int32_t>& rows) const;
   // A grid of this capacity that shares these cells: rows 0 to `rows` - 1
-  // (at most stored_rows()) cut down to `columns`, in that order.
+  // (at most stored_end()) cut down to `columns`, in that order.
   Matrix with_columns(const std::vector<int32_t>& columns, int32_t rows) const;
 
   // The data rows become rows order[0], order[1], ... in that order, in a
@@ -109,9 +124,10 @@ class Matrix {
     if (!owns_cells()) copy_to_own_store();
   }
 
-  // Console form: the used rows, every cell followed by a tab.
+  // Console form: the visible rows, every cell followed by a tab.
   void print(std::ostream& out) const;
-  // Text form: "(" header ")" then one comma-separated line per used row.
+  // Text form: "(" header ")" then one comma-separated line per visible data
+  // row.
   void print_to(std::ostream& out) const;
 
  private:
@@ -146,10 +162,10 @@ class Matrix {
     return cells && cells.use_count() == 1 && map.is_identity(y) && cells->size() == data_cells();
   }
   void copy_to_own_store();
-  // Calls visit(row) with the y cells of each used row, in order, from row 0
-  // or row 1 on (`first`).
+  // Calls visit(row) with the y cells of each visible row, in order, from
+  // row 0 or row 1 on (`first`).
   template <typename Visit>
-  void for_used_rows(int32_t first, Visit&& visit) const;
+  void for_visible_rows(int32_t first, Visit&& visit) const;
   // Points `row` at the y cells of stored data row i, locating its store
   // row once rather than once per cell.
   void read_data_row(int32_t i, std::vector<const Cell*>& row) const {
@@ -177,10 +193,12 @@ class Matrix {
 
   int32_t x = 0;
   int32_t y = 0;
+  // The number of stored rows; may exceed x when the capacity was cut, and
+  // then the rows past it are hidden.
   int32_t stored = 0;
-  // Row 0, y cells once stored_rows() > 0.
+  // Row 0, y cells once stored > 0.
   std::vector<Cell> header;
-  // Rows 1 to stored_rows() - 1, as `map` finds them; may be shared.
+  // Rows 1 to stored - 1, as `map` finds them; may be shared.
   std::shared_ptr<CellStore> cells;
   CellMap map;
   // data_end(), or -1 when not known.

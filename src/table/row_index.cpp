@@ -4,8 +4,6 @@
 #include <functional>
 #include <utility>
 
-#include "table/row_range.h"
-
 void read_key(const Matrix& grid, int32_t row, const std::vector<int32_t>& columns,
               RowKey& key) {
   key.clear();
@@ -17,7 +15,7 @@ void read_key(const Matrix& grid, int32_t row, const std::vector<int32_t>& colum
 
 std::vector<int32_t> rows_with_cells(const Matrix& grid, const std::vector<int32_t>& columns) {
   std::vector<int32_t> rows;
-  const int32_t end = stored_rows_end(grid);
+  const int32_t end = grid.stored_end();
   for (int32_t i = 1; i < end; ++i) {
     bool full = true;
     for (int32_t column : columns) full = full && !grid.get(i, column).empty();

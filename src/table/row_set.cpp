@@ -3,7 +3,7 @@
 #include <functional>
 #include <string_view>
 
-#include "table/row_range.h"
+#include "table/row_equality.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void RowSet::rebuild() {
   slots.assign(16, Slot{0, kEmpty});
   count = 0;
   if (grid.get_y() == 0) return;
-  const int32_t end = stored_rows_end(grid);
+  const int32_t end = grid.stored_end();
   for (int32_t i = 1; i < end; ++i) {
     if (!grid.get(i, 0).empty()) insert(i);
   }

@@ -1,7 +1,6 @@
 #include <utility>
 #include <vector>
 
-#include "table/row_range.h"
 #include "table/table.h"
 #include "text/scanning.h"
 
@@ -15,7 +14,7 @@ template <typename Passes>
 Table select_rows(const Table& table, std::string table_name, int32_t column, Passes passes) {
   const Matrix& from = table.get_matrix();
   std::vector<int32_t> rows;
-  const int32_t end = stored_rows_end(from);
+  const int32_t end = from.stored_end();
   for (int32_t r = 1; r < end; ++r) {
     if (passes(from.get(r, column))) rows.push_back(r);
   }

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "table/large_block.h"
-#include "table/row_range.h"
 #include "table/table.h"
 
 namespace {

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "table/row_range.h"
+#include "table/row_equality.h"
+#include "text/console_texts.h"
 
 void Table::set_column_name(std::string column_name, int32_t j) {
   matrix.at(0, j) = std::move(column_name);
@@ -13,7 +14,7 @@ bool Table::has_row(const Table& other, int32_t row) const {
   if (theirs.get_y() > matrix.get_y()) return false;
   // Rows past the stored ones are all empty, so one of them, and row 1 at
   // the latest, stands for all.
-  const int32_t last = std::min(matrix.get_x(), std::max(matrix.stored_rows(), 1) + 1);
+  const int32_t last = std::min(matrix.get_x(), std::max(matrix.stored_end(), 1) + 1);
   for (int32_t i = 1; i < last; ++i) {
     if (rows_equal(matrix, i, theirs, row)) return true;
   }
@@ -21,7 +22,7 @@ bool Table::has_row(const Table& other, int32_t row) const {
 }
 
 void Table::print(std::ostream& out) const {
-  out << "A tabla neve: " << name << '\n';
+  out << console_text::kTableName << name << '\n';
   matrix.print(out);
 }
 

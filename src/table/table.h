@@ -45,13 +45,13 @@ class Table {
   Table select_bigger(int32_t column, int32_t value) const;
   // ... is >= `value`.
   Table select_bigger_equal(int32_t column, int32_t value) const;
-  // The used rows, header included, cut down to `columns` in that order.
+  // The visible rows, header included, cut down to `columns` in that order.
   Table project(std::vector<int32_t> columns) const;
-  // The Cartesian product of the used rows of both tables.
+  // The Cartesian product of the data rows of both tables.
   Table direct(const Table& other) const;
   // The natural join on equal column names; the product when none is shared.
   Table join(const Table& other) const;
-  // This table's used rows, then the rows of `other` that this one lacks.
+  // This table's visible rows, then the rows of `other` that this one lacks.
   Table unio(const Table& other) const;
   // Becomes unio(other) in place, keeping its name; `rows` indexes this
   // table's grid and is kept up to date.

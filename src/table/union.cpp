@@ -2,12 +2,11 @@
 #include <limits>
 #include <vector>
 
-#include "table/row_range.h"
 #include "table/table.h"
 
 namespace {
 
-// Room for every used row of both operands, as far as a grid can hold.
+// Room for every row of both operands' capacity, as far as a grid can hold.
 int32_t union_capacity(int32_t left_rows, int32_t right_rows) {
   return static_cast<int32_t>(std::min<int64_t>(int64_t{left_rows} + right_rows,
                                                 std::numeric_limits<int32_t>::max()));
@@ -30,19 +29,19 @@ void Table::merge(const Table& other, RowSet& rows) {
   std::vector<int32_t> added;
   const int32_t right_end = right.data_end();
   rows.for_each_absent(right, right_end, [&added](int32_t o) { added.push_back(o); });
-  const int32_t used = matrix.used_rows();
-  const bool drops_rows = matrix.stored_rows() > used;
-  matrix.truncate_rows(used);
+  const int32_t visible = matrix.visible_end();
+  const bool drops_rows = matrix.stored_end() > visible;
+  matrix.truncate_rows(visible);
   matrix.set_x(union_capacity(matrix.get_x(), right.get_x()));
   const int32_t width = std::min(matrix.get_y(), right.get_y());
-  int32_t next = used;
+  int32_t next = visible;
   for (int32_t o : added) {
     matrix.copy_cells(next, 0, right, o, 0, width);
-    // A row written into row 0 (the grid had no used rows) sits where a
+    // A row written into row 0 (the grid had no visible rows) sits where a
     // union never looks for a match, so the set leaves it out too.
     if (!drops_rows && next > 0) rows.insert(next);
     ++next;
   }
-  // Rows past the used ones are gone from the grid, and so from the set.
+  // Rows past the visible ones are gone from the grid, and so from the set.
   if (drops_rows) rows.rebuild();
 }

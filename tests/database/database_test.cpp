@@ -11,7 +11,7 @@ namespace {
 std::vector<std::string> cells_of(const Table& table) {
   std::vector<std::string> cells;
   const Matrix& grid = table.get_matrix();
-  for (int32_t i = 0; i < grid.used_rows(); ++i) {
+  for (int32_t i = 0; i < grid.visible_end(); ++i) {
     for (int32_t j = 0; j < grid.get_y(); ++j) cells.emplace_back(grid.get(i, j));
   }
   return cells;
@@ -51,7 +51,7 @@ TEST(Database, AGridHoldsEveryDataLineOfALargeTable) {
   LoadedDatabase loaded(input);
   const Matrix& grid = loaded.db.get_tables().at(0)->get_matrix();
   EXPECT_EQ(grid.get_x(), 2501);
-  EXPECT_EQ(grid.used_rows(), 2501);
+  EXPECT_EQ(grid.visible_end(), 2501);
   EXPECT_EQ(grid.get(2500, 0), "2500");
 }
 
@@ -130,7 +130,7 @@ TEST(Database, ATableWhoseFirstColumnHasNoNameKeepsNoHiddenRows) {
     EXPECT_EQ(loaded.errors.str(), expected) << c.text;
     const auto& tables = loaded.db.get_tables();
     ASSERT_EQ(tables.size(), 2u) << c.text;
-    EXPECT_EQ(tables[0]->get_matrix().stored_rows(), 1) << c.text;
+    EXPECT_EQ(tables[0]->get_matrix().stored_end(), 1) << c.text;
     EXPECT_EQ(cells_of(*tables[1]), (std::vector<std::string>{"a", "1"})) << c.text;
     EXPECT_EQ(loaded.db.exit_status(), *c.errors ? 1 : 0) << c.text;
   }
@@ -147,4 +147,50 @@ TEST(Database, LinesEndingInACarriageReturnOfTheirOwnSaveAndReadBack) {
   EXPECT_EQ(output.read(), "r(X)<-t(X)\r\r\n\nt(a,b)\nx,1\r\r\ny,\n");
   LoadedDatabase reloaded(output);
   EXPECT_EQ(cells_of(*reloaded.db.get_tables().at(0)), cells_of(*loaded.db.get_tables().at(0)));
+}
+
+TEST(Database, SimilarTableNamesAreTheNearestWithinTwoEdits) {
+  TempFile input("similar.txt", "\nparent(a,b)\n\nperson(n)\n\nq(v)\n\nab(x)\n");
+  LoadedDatabase loaded(input);
+  struct Case {
+    const char* missing;
+    const char* similar;
+  };
+  const Case cases[] = {
+      {"parnet", "parent"}, {"persons", "person"}, {"qq", "q"},   {" q", "q"}, {"Q", "q"}, {"z", ""},
+      {"", ""},             {"xy", ""},            {"pers", "person"}, {"parents", "parent"},
+      {"a", "ab"},  // one edit keeps the "a"
+  };
+  for (const Case& c : cases) EXPECT_EQ(loaded.db.similar_table_name(c.missing), c.similar) << c.missing;
+}
+
+TEST(Database, SimilarNamesAreSoughtWithinABudgetOfComparisons) {
+  // 1024 tables: the budget holds this many searches, then no more.
+  std::string tables = "\n";
+  for (int k = 0; k < 1024; ++k) tables += "t" + std::to_string(k) + "(v)\n\n";
+  TempFile input("similar_bound.txt", tables);
+  LoadedDatabase loaded(input);
+  const int64_t searches = Database::kSimilarNameComparisons / 1024;
+  for (int64_t k = 0; k < searches; ++k) ASSERT_EQ(loaded.db.similar_table_name("tt1"), "t1") << k;
+  EXPECT_EQ(loaded.db.similar_table_name("tt1"), "");
+}
+
+TEST(Database, LoadingOnlyHeadersKeepsNamesAndColumnsAndReadsNoRow) {
+  TempFile input("headers.txt",
+                 "p(X)<-t(X)\n\nt(a,b)\n1,2\n1,2,3\n,x\n\nbad header\n1\n\nu()\nhidden\n\nv(c)\n9\n");
+  std::ostringstream console, errors;
+  Database db("Adatbazisom", console, errors);
+  db.set_file(input.name());
+  db.fill_table_headers();
+  std::vector<std::string> names;
+  for (const auto& table : db.get_tables()) {
+    names.push_back(table->get_name());
+    EXPECT_EQ(table->get_matrix().stored_end(), 1) << table->get_name();
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"t", "u", "v"}));
+  EXPECT_EQ(cells_of(*db.get_tables()[0]), (std::vector<std::string>{"a", "b"}));
+  // The malformed header is reported as in a full load; the data lines, which
+  // are not read, are not.
+  EXPECT_EQ(errors.str(), input.name() + ":8: error: table header has no '('; the table is skipped\n");
+  EXPECT_EQ(console.str(), "");
 }

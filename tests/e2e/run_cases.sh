@@ -9,8 +9,8 @@
 #                     first, with the case folder as their argument
 #   expected_stdout   the console transcript
 #   expected_status   the exit status
-#   expected_output   the file named by the second argument; when absent, that
-#                     file must not exist
+#   expected_output   the file named by the second argument (none for
+#                     --graph INPUT); when absent, that file must not exist
 #   expected_stderr   optional: the diagnostics
 #   check             optional: bash commands run in the temporary directory
 #                     after the run, with the case folder as their argument;
@@ -62,7 +62,7 @@ run_case() {
     report stderr "$case_dir/expected_stderr" "$work/.stderr" || ok=1
   fi
   local output
-  output=$(echo "$args" | awk '{print $2}')
+  output=$(echo "$args" | awk '$1 != "--graph" {print $2}')  # --graph writes no file
   if [ -f "$case_dir/expected_output" ]; then
     if [ -f "$work/$output" ]; then
       report "output file" "$case_dir/expected_output" "$work/$output" || ok=1

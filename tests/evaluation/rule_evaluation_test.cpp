@@ -3,18 +3,21 @@
 #include <sstream>
 
 #include "database/database.h"
-#include "evaluation/rule_line.h"
+#include "evaluation/rule_evaluation.h"
 #include "temp_file.h"
 
 namespace {
 
-// The used rows of a table, one string per row with cells joined by ",".
+// The visible rows of a table, one string per row with cells joined by ",".
 std::vector<std::string> rows_of(const Table& table) {
   std::vector<std::string> rows;
   const Matrix& grid = table.get_matrix();
-  for (int32_t i = 0; i < grid.used_rows(); ++i) {
+  for (int32_t i = 0; i < grid.visible_end(); ++i) {
     std::string row;
-    for (int32_t j = 0; j < grid.get_y(); ++j) row += (j ? "," : "") + std::string(grid.get(i, j));
+    for (int32_t j = 0; j < grid.get_y(); ++j) {
+      if (j) row += ',';
+      row += grid.get(i, j);
+    }
     rows.push_back(row);
   }
   return rows;
@@ -29,7 +32,7 @@ class Evaluation : public ::testing::Test {
   }
   std::optional<Table> evaluate(const std::string& line) {
     console.str("");
-    return db.evaluate_rule(read_rule_line(line, 1));
+    return evaluate_rule(db, read_rule_line(line, 1));
   }
 
   std::ostringstream console, errors;
@@ -96,7 +99,9 @@ TEST_F(Evaluation, RulesThatCannotBeEvaluatedAreReportedAndYieldNothing) {
     errors.str("");
     EXPECT_FALSE(evaluate(rule)) << rule;
     EXPECT_EQ(console.str(), "") << rule;
-    EXPECT_NE(errors.str().find(":1: error: "), std::string::npos) << rule;
+    // Line 1, and the column of the atom where the error is about one.
+    EXPECT_EQ(errors.str().rfind(input->name() + ":1", 0), 0u) << rule;
+    EXPECT_NE(errors.str().find(": error: "), std::string::npos) << rule;
   }
   EXPECT_EQ(db.exit_status(), 1);
 }

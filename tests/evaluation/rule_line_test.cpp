@@ -72,7 +72,27 @@ TEST(RuleLine, ComparisonsTakeTheFirstOperatorInTheFixedOrder) {
   }
 }
 
-TEST(RuleLine, WarnsAboutItemsWithoutEffect) {
-  EXPECT_TRUE(rule_line_warnings(read_rule_line("p(X)<-q(X),X>3,X=5", 1)).empty());
-  EXPECT_EQ(rule_line_warnings(read_rule_line("p(X)<-q(X),junk,X=0,X=Y", 1)).size(), 3u);
+TEST(RuleLine, ItemsAndProblemsKnowTheirColumns) {
+  const RuleLine rule = read_rule_line("p(X)<-q(X,Y), r(Y),X>1#c", 1);
+  EXPECT_EQ(rule.item_columns, (std::vector<int>{7, 14, 20}));
+  EXPECT_EQ(rule.hash_column, 23);
+  EXPECT_EQ(atom_term_pieces("q(X,Yz)", 7).size(), 2u);
+  EXPECT_EQ(atom_term_pieces("q(X,Yz)", 7)[1].column, 11);
+  EXPECT_EQ(atom_term_pieces("q(X,Yz)", 7)[1].text, "Yz");
+  EXPECT_EQ(read_rule_line("p(X)<-q(X),,r(X)", 1).problem_column, 12);
+  EXPECT_EQ(read_rule_line("p(X)<-q(X),q()", 1).problem_column, 12);
+  EXPECT_EQ(read_rule_line("p(X)<-", 1).problem_column, 0);
+  EXPECT_EQ(read_rule_line("p(X)", 1).problem_column, 0);
+}
+
+TEST(RuleLine, ALineStartingWithAHashIsAComment) {
+  for (const char* line : {"#", "# my rules", "#old(X)<-q(X)", "#p(X)<-,,"}) {
+    const RuleLine comment = read_rule_line(line, 1);
+    EXPECT_TRUE(comment.comment) << line;
+    EXPECT_FALSE(comment.is_rule()) << line;
+    EXPECT_EQ(comment.problem, "") << line;
+    EXPECT_TRUE(comment.items.empty()) << line;
+  }
+  EXPECT_FALSE(read_rule_line(" # not a comment", 1).comment);
+  EXPECT_FALSE(read_rule_line("p(X)<-q(X)#x", 1).comment);
 }

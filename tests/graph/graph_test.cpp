@@ -16,6 +16,14 @@ std::vector<std::string> evaluation_order(Graph& graph) {
   return order;
 }
 
+// The name of node i of a chain. Appended rather than written "n" + text,
+// which g++ 12 at -O3 wrongly warns may overlap (-Wrestrict).
+std::string chain_node(int i) {
+  std::string name = "n";
+  name += std::to_string(i);
+  return name;
+}
+
 std::vector<std::string> edge_targets(const Graph::Node& node) {
   std::vector<std::string> targets;
   for (const Graph::Edge& edge : node.get_edges()) targets.push_back(edge.get_target()->get_name());
@@ -115,10 +123,54 @@ TEST(Graph, ADuplicateNameFindsTheEarlierNodeUntilItIsRemoved) {
 TEST(Graph, LongChainDrainsInOrder) {
   Graph graph;
   const int n = 20000;
-  for (int i = 0; i < n; ++i) graph.add_node("n" + std::to_string(i), i + 1);
-  for (int i = n - 1; i > 0; --i) graph.add_edge("n" + std::to_string(i), "n" + std::to_string(i - 1));
+  for (int i = 0; i < n; ++i) graph.add_node(chain_node(i), i + 1);
+  for (int i = n - 1; i > 0; --i) graph.add_edge(chain_node(i), chain_node(i - 1));
   const std::vector<std::string> order = evaluation_order(graph);
   ASSERT_EQ(order.size(), static_cast<size_t>(n));
-  EXPECT_EQ(order.front(), "n" + std::to_string(n - 1));
+  EXPECT_EQ(order.front(), chain_node(n - 1));
   EXPECT_EQ(order.back(), "n0");
+}
+
+TEST(Graph, AddRuleNumbersNewNodesInOrderAndLinksEveryAtomToTheHead) {
+  Graph graph;
+  graph.add_rule("a(X)", {"b(X)", "b(X)"});
+  graph.add_rule("c(X)", {"a(X)", "d(X)", "c(X)"});
+  EXPECT_EQ(graph.node_names(), (std::vector<std::string>{"a(X)", "b(X)", "c(X)", "d(X)"}));
+  EXPECT_EQ(graph.get_node("d(X)")->get_number(), 4);
+  EXPECT_EQ(edge_targets(*graph.get_node("b(X)")), (std::vector<std::string>{"a(X)", "a(X)"}));
+  EXPECT_EQ(edge_targets(*graph.get_node("c(X)")), (std::vector<std::string>{"c(X)"}));
+  EXPECT_EQ(evaluation_order(graph), (std::vector<std::string>{"b(X)", "a(X)", "d(X)"}));
+}
+
+TEST(Graph, CyclesAreGroupedByComponentInCreationOrder) {
+  Graph graph;
+  for (const char* name : {"a", "b", "c", "d", "e", "f", "g"}) graph.add_node(name, 0);
+  graph.add_edge("a", "b");
+  graph.add_edge("b", "a");
+  graph.add_edge("b", "c");  // c lies between two cycles, on neither
+  graph.add_edge("c", "e");
+  graph.add_edge("e", "d");
+  graph.add_edge("d", "e");
+  graph.add_edge("f", "f");
+  graph.add_edge("g", "a");  // g leads into a cycle
+  EXPECT_EQ(graph.cycles(), (std::vector<std::vector<std::string>>{{"a", "b"}, {"d", "e"}, {"f"}}));
+}
+
+TEST(Graph, NoCyclesWithoutThem) {
+  Graph graph;
+  build_example(graph);
+  EXPECT_TRUE(graph.cycles().empty());
+  EXPECT_TRUE(Graph().cycles().empty());
+}
+
+TEST(Graph, ACycleOfManyNodesIsFoundWithoutDeepRecursion) {
+  Graph graph;
+  const int n = 300000;
+  for (int k = 0; k < n; ++k) graph.add_node(std::to_string(k), k);
+  for (int k = 0; k < n; ++k) graph.add_edge(std::to_string(k), std::to_string((k + 1) % n));
+  const std::vector<std::vector<std::string>> cycles = graph.cycles();
+  ASSERT_EQ(cycles.size(), 1u);
+  EXPECT_EQ(cycles[0].size(), static_cast<size_t>(n));
+  EXPECT_EQ(cycles[0].front(), "0");
+  EXPECT_EQ(cycles[0].back(), "299999");
 }

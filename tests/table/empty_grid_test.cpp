@@ -22,7 +22,7 @@ TEST(EmptyGridTest, OperationsReadNothingOutsideTheGrid) {
     std::function<Table()> run;
     int32_t x;
     int32_t y;
-    int32_t stored_rows;
+    int32_t stored_end;
   };
   const Case cases[] = {
       {"select, no rows", [&] { return no_rows.select(1, "a"); }, 0, 2, 0},
@@ -42,11 +42,11 @@ TEST(EmptyGridTest, OperationsReadNothingOutsideTheGrid) {
     const Table result = c.run();
     EXPECT_EQ(result.get_matrix().get_x(), c.x);
     EXPECT_EQ(result.get_matrix().get_y(), c.y);
-    EXPECT_EQ(result.get_matrix().stored_rows(), c.stored_rows);
+    EXPECT_EQ(result.get_matrix().stored_end(), c.stored_end);
   }
   for (Table* table : {&no_rows, &no_columns}) {
     table->sort_rows();
-    EXPECT_EQ(table->get_matrix().stored_rows(), 0);
+    EXPECT_EQ(table->get_matrix().stored_end(), 0);
   }
 }
 

@@ -17,8 +17,8 @@ Table right_operand(RandomTables& random, const Table& left) {
   Table right = random.table("q", 1 + random.below(3));
   Matrix& m = right.get_matrix();
   const Matrix& l = left.get_matrix();
-  for (int32_t i = 1; i < m.stored_rows() && l.stored_rows() > 1; ++i) {
-    const int32_t source = 1 + random.below(l.stored_rows() - 1);
+  for (int32_t i = 1; i < m.stored_end() && l.stored_end() > 1; ++i) {
+    const int32_t source = 1 + random.below(l.stored_end() - 1);
     for (int32_t j = 0; j < m.get_y() && random.below(3); ++j) {
       m.at(i, j) = l.get(source, random.below(l.get_y()));
     }
@@ -35,7 +35,7 @@ TEST(JoinTest, MatchesTheRowLoopsOnRandomTables) {
     SCOPED_TRACE(describe(left) + describe(right));
     const Table result = left.join(right);
     ASSERT_TRUE(same_table(literal::join(left, right), result));
-    if (result.get_name() == "p<- JOIN ->q") joined_rows += result.get_matrix().used_rows() - 1;
+    if (result.get_name() == "p<- JOIN ->q") joined_rows += result.get_matrix().visible_end() - 1;
   }
   EXPECT_GT(joined_rows, 1000);
 }
@@ -139,7 +139,7 @@ TEST(JoinTest, GrowsTheCapacityToHoldEveryRow) {
     const Table left = uniform_table("p", {"X"}, c.left_rows, "k");
     const Table result = left.join(uniform_table("q", c.right_header, c.right_rows, "k"));
     EXPECT_EQ(result.get_matrix().get_x(), c.capacity);
-    EXPECT_EQ(result.get_matrix().used_rows(), c.left_rows * c.right_rows + 1);
+    EXPECT_EQ(result.get_matrix().visible_end(), c.left_rows * c.right_rows + 1);
   }
 }
 

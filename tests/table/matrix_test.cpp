@@ -31,7 +31,7 @@ Matrix example_grid() {
   return m;
 }
 
-TEST(MatrixTest, PrintsTheUsedRowsInBothForms) {
+TEST(MatrixTest, PrintsTheVisibleRowsInBothForms) {
   const Matrix m = example_grid();
   EXPECT_EQ(printed(m), "a\tb\tc\t\n1\t2\t3\t\nx\t\t\t\n");
   EXPECT_EQ(printed_to(m), "(a,b,c)\n1,2,3\nx,,\n");
@@ -81,8 +81,48 @@ TEST(MatrixTest, ReadingAnUnstoredRowStoresNothing) {
   Matrix m(1000000, 2);
   m.at(1, 1) = "v";
   EXPECT_EQ(m.get(999999, 1), "");
-  EXPECT_EQ(m.stored_rows(), 2);
+  EXPECT_EQ(m.stored_end(), 2);
   EXPECT_EQ(m.get(1, 1), "v");
+}
+
+// The ends of the rows: the stored rows cut at the capacity, the data rows
+// up to the first empty column-0 cell, the visible rows none without a header.
+TEST(MatrixTest, RowEndsOfEveryKindOfGrid) {
+  struct Case {
+    const char* what;
+    std::function<Matrix()> make;
+    int32_t stored_end;
+    int32_t data_end;
+    int32_t visible_end;
+  };
+  const Case cases[] = {
+      {"fresh", [] { return Matrix(4, 3); }, 0, 1, 0},
+      {"no columns", [] { return Matrix(4, 0); }, 0, 1, 0},
+      {"every stored row full", [] { return example_grid(); }, 3, 3, 3},
+      {"an empty column-0 cell", [] {
+         Matrix m = example_grid();
+         m.at(2, 0) = "";
+         m.at(3, 0) = "hidden";
+         return m;
+       }, 4, 2, 2},
+      {"an empty header cell", [] {
+         Matrix m = example_grid();
+         m.at(0, 0) = "";
+         return m;
+       }, 3, 3, 0},
+      {"capacity cut below the stored rows", [] {
+         Matrix m = example_grid();
+         m.set_x(2);
+         return m;
+       }, 2, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Matrix m = c.make();
+    EXPECT_EQ(m.stored_end(), c.stored_end);
+    EXPECT_EQ(m.data_end(), c.data_end);
+    EXPECT_EQ(m.visible_end(), c.visible_end);
+  }
 }
 
 TEST(MatrixTest, CopiesAreIndependent) {
@@ -171,7 +211,7 @@ TEST(MatrixTest, DataEndFollowsEveryChange) {
     ASSERT_EQ(m.data_end(), 3);
     c.change(m);
     EXPECT_EQ(m.data_end(), scanned_data_end(m));
-    EXPECT_EQ(m.used_rows(), m.get(0, 0).empty() ? 0 : scanned_data_end(m));
+    EXPECT_EQ(m.visible_end(), m.get(0, 0).empty() ? 0 : scanned_data_end(m));
   }
 }
 
@@ -195,7 +235,7 @@ TEST(MatrixTest, ViewsKnowTheEndOfTheirDataRows) {
     c.change(m);
     (void)m.data_end();
     for (const Matrix& view : {m.with_rows({1, 2, 3}), m.with_rows({3, 1}), m.with_rows({}),
-                               m.with_columns({0, 1}, m.used_rows()), m.with_columns({1, 0}, m.used_rows()),
+                               m.with_columns({0, 1}, m.visible_end()), m.with_columns({1, 0}, m.visible_end()),
                                m.with_columns({0}, 2)}) {
       EXPECT_EQ(view.data_end(), scanned_data_end(view));
     }

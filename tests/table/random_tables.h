@@ -41,7 +41,7 @@ inline std::string describe(const Table& table) {
   const Matrix& m = table.get_matrix();
   std::ostringstream out;
   out << table.get_name() << " " << m.get_x() << "x" << m.get_y() << "\n";
-  for (int32_t i = 0; i < m.stored_rows(); ++i) {
+  for (int32_t i = 0; i < m.stored_end(); ++i) {
     for (int32_t j = 0; j < m.get_y(); ++j) out << "|" << m.get(i, j);
     out << "|\n";
   }

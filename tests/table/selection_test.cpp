@@ -46,12 +46,12 @@ TEST(SelectionTest, MatchesTheRowLoopsOnRandomTables) {
                  "', value " + std::to_string(value));
     const Table equal = table.select(column, text);
     ASSERT_TRUE(same_table(literal::select(table, column, text), equal));
-    kept_rows += equal.get_matrix().used_rows() - 1;
+    kept_rows += equal.get_matrix().visible_end() - 1;
     for (const IntegerSelection& s : kIntegerSelections) {
       SCOPED_TRACE(s.op);
       const Table compared = (table.*s.fast)(column, value);
       ASSERT_TRUE(same_table(s.literal(table, column, value), compared));
-      kept_rows += compared.get_matrix().used_rows() - 1;
+      kept_rows += compared.get_matrix().visible_end() - 1;
     }
   }
   EXPECT_GT(kept_rows, 6000);

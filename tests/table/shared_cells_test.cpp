@@ -22,7 +22,7 @@ Table unshared_copy(const Table& table) {
   const Matrix& from = table.get_matrix();
   Table copy(table.get_name());
   copy.get_matrix().set_size(from.get_x(), from.get_y());
-  for (int32_t i = 0; i < from.stored_rows(); ++i) {
+  for (int32_t i = 0; i < from.stored_end(); ++i) {
     for (int32_t j = 0; j < from.get_y(); ++j) copy.get_matrix().at(i, j) = from.get(i, j);
   }
   return copy;
@@ -94,7 +94,7 @@ TEST(SharedCellsTest, ChainsOfOperationsAndWritesMatchTheRowLoops) {
       SCOPED_TRACE(steps + describe(shared));
       ASSERT_TRUE(same_table(plain, shared));
       ASSERT_EQ(printed(plain), printed(shared));
-      ASSERT_EQ(plain.get_matrix().used_rows(), shared.get_matrix().used_rows());
+      ASSERT_EQ(plain.get_matrix().visible_end(), shared.get_matrix().visible_end());
     }
     SCOPED_TRACE(steps);
     ASSERT_TRUE(same_table(before, source));

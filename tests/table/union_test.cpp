@@ -19,7 +19,7 @@ Table right_operand(RandomTables& random, const Table& left) {
   Table right = random.table("q", 1 + random.below(4));
   Matrix& m = right.get_matrix();
   const Matrix& l = left.get_matrix();
-  for (int32_t i = 1; i < m.stored_rows(); ++i) {
+  for (int32_t i = 1; i < m.stored_end(); ++i) {
     if (random.below(2)) continue;
     const int32_t source = random.below(l.get_x());
     for (int32_t j = 0; j < m.get_y(); ++j) m.at(i, j) = j < l.get_y() ? l.get(source, j) : "";
@@ -36,8 +36,8 @@ TEST(UnionTest, MatchesTheRowLoopsOnRandomTables) {
     SCOPED_TRACE(describe(left) + describe(right));
     const Table result = left.unio(right);
     ASSERT_TRUE(same_table(literal::unio(left, right), result));
-    dropped_rows += right.get_matrix().used_rows() - 1 -
-                    (result.get_matrix().used_rows() - left.get_matrix().used_rows());
+    dropped_rows += right.get_matrix().visible_end() - 1 -
+                    (result.get_matrix().visible_end() - left.get_matrix().visible_end());
   }
   EXPECT_GT(dropped_rows, 600);
 }
@@ -63,7 +63,7 @@ TEST(UnionTest, MergesInPlaceLikeRepeatedUnions) {
   }
 }
 
-// A table whose first column name is empty has no used rows: a merge drops
+// A table whose first column name is empty has no visible rows: a merge drops
 // its header, and the next one writes its first row into row 0, where a
 // union never finds a match.
 TEST(UnionTest, ARowMergedIntoRowZeroIsNoMatchForLaterMerges) {

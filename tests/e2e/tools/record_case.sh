@@ -17,7 +17,7 @@ args="input.txt output.txt"
   "$binary" $args >"$case_dir/expected_stdout" 2>"$case_dir/expected_stderr" </dev/null
   echo $? >"$case_dir/expected_status"
 )
-output=$(echo "$args" | awk '{print $2}')
+output=$(echo "$args" | awk '$1 != "--graph" {print $2}')  # --graph writes no file
 rm -f "$case_dir/expected_output"
 [ -n "$output" ] && [ -f "$work/$output" ] && cp "$work/$output" "$case_dir/expected_output"
 chmod -R u+rwx "$work"; rm -rf "$work"

@@ -1,0 +1,92 @@
+#include "app/run.h"
+
+#include <exception>
+
+#include "app/command_line.h"
+#include "database/messages.h"
+#include "evaluation/graph_picture.h"
+#include "evaluation/sql_script.h"
+#include "text/console_texts.h"
+
+int run_passes(Database& db, const std::string& input, const std::string& output) {
+  std::ostream& console = db.get_console();
+  console << db.get_name() << '\n';
+  console.flush();
+  db.set_file(input);
+  db.fill_table();
+  db.print();
+  db.fill_Graph();
+  db.datalog();
+  db.print_to_file(output);
+  console.flush();
+  db.get_diagnostics().report_counts();
+  return db.exit_status();
+}
+
+int draw_graph(Database& db, const std::string& input, std::ostream& out) {
+  db.set_file(input);
+  db.fill_table_headers();
+  write_graph_picture(db, out);
+  out.flush();
+  if (!out) db.get_diagnostics().input_error(message::cannot_write_graph());
+  db.get_diagnostics().report_counts();
+  return db.exit_status();
+}
+
+int write_sql(Database& db, const std::string& input, const SqlScriptOptions& options, std::ostream& out) {
+  db.set_file(input);
+  db.fill_table();
+  db.fill_Graph();
+  if (write_sql_script(db, options, out)) {
+    out.flush();
+    if (!out) db.get_diagnostics().input_error(message::cannot_write_script());
+  }
+  db.get_diagnostics().report_counts();
+  return db.exit_status();
+}
+
+namespace {
+
+// Runs `passes` on a new database; an exception that leaves them is reported.
+template <typename Passes>
+int run_database(std::ostream& console, std::ostream& errors, const Passes& passes) {
+  try {
+    Database db(console_text::kDatabaseName, console, errors);
+    return passes(db);
+  } catch (const std::exception& failure) {
+    console.flush();
+    errors << message::internal_failure(failure.what()) << '\n';
+  }
+  return 1;
+}
+
+}  // namespace
+
+int run_program(const std::vector<std::string>& arguments, std::ostream& console, std::ostream& errors) {
+  const CommandLine command = read_command_line(arguments);
+  switch (command.action) {
+    case CommandLine::Action::help:
+      console << help_text();
+      return 0;
+    case CommandLine::Action::version:
+      console << "datalog " << DATALOG_VERSION << '\n';
+      return 0;
+    case CommandLine::Action::usage_error:
+      errors << message::usage() << '\n';
+      return 2;
+    case CommandLine::Action::graph: {
+      std::ostream no_transcript(nullptr);  // the picture is all that stdout shows
+      return run_database(no_transcript, errors,
+                          [&](Database& db) { return draw_graph(db, command.input, console); });
+    }
+    case CommandLine::Action::sql: {
+      std::ostream no_transcript(nullptr);  // the script is all that stdout shows
+      return run_database(no_transcript, errors,
+                          [&](Database& db) { return write_sql(db, command.input, command.sql, console); });
+    }
+    case CommandLine::Action::run:
+      break;
+  }
+  return run_database(console, errors,
+                      [&](Database& db) { return run_passes(db, command.input, command.output); });
+}

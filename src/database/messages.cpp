@@ -1,0 +1,299 @@
+#include "database/messages.h"
+
+namespace message {
+
+std::string count_of(int64_t count, const std::string& noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+namespace {
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+const char kBlanksArePartOfNames[] = "blanks are part of names";
+
+bool begins_with_blank(const std::string& text) {
+  return !text.empty() && (text.front() == ' ' || text.front() == '\t');
+}
+
+// The text without the blanks at either end.
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+}
+
+// "begins with a blank" or "ends in a blank", whichever end holds one.
+std::string blank_end(const std::string& text) {
+  return begins_with_blank(text) ? "begins with a blank" : "ends in a blank";
+}
+
+std::string never_evaluated_or_with(const std::string& key, bool key_is_node) {
+  return key_is_node ? "it is evaluated with the rules for " + quoted(key)
+                     : "nothing is written " + quoted(key) + ", so it is never evaluated";
+}
+
+std::string skipped(const std::string& what) { return "; the " + what + " is skipped"; }
+
+std::string data_line_shape(int64_t cells, const std::string& table, int64_t columns) {
+  return "data line has " + count_of(cells, "cell") + " but table " + quoted(table) + " has " +
+         count_of(columns, "column");
+}
+
+}  // namespace
+
+std::string usage() {
+  return "usage: datalog INPUT OUTPUT, or datalog --graph INPUT, or datalog --sql[=DIALECT] [--sql-rules-only] INPUT";
+}
+
+std::string internal_failure(const std::string& what) { return "datalog: error: " + what; }
+
+std::string closing_count(int64_t errors, int64_t warnings) {
+  std::string counts;
+  if (errors > 0) counts = count_of(errors, "error");
+  if (warnings > 0) counts += (counts.empty() ? "" : ", ") + count_of(warnings, "warning");
+  return "datalog: " + counts;
+}
+
+std::string cannot_open_input() { return "cannot open input file"; }
+
+std::string cannot_read_input() { return "cannot read input file"; }
+
+std::string cannot_create_output() { return "cannot create output file"; }
+
+std::string cannot_write_output() { return "cannot write output file"; }
+
+std::string evaluation_needs_input_again() {
+  return "evaluation stopped: the input file cannot be read again";
+}
+
+std::string cannot_write_graph() { return "cannot write the graph of its rules to standard output"; }
+
+std::string cannot_write_script() { return "cannot write the SQL script to standard output"; }
+
+std::string header_without_open_paren() { return "table header has no '('" + skipped("table"); }
+
+std::string header_without_close_paren() {
+  return "table header has no ')' after its '('" + skipped("table");
+}
+
+std::string first_column_unnamed(const std::string& table) {
+  return "the first column of table " + quoted(table) +
+         " has no name, which hides every row; its data lines are skipped";
+}
+
+std::string data_line_starts_empty() { return "data line starts with an empty cell" + skipped("line"); }
+
+std::string rule_in_table_section() {
+  return "a rule line in the table section (rules stand above the first empty line); it is skipped "
+         "with its data lines";
+}
+
+std::string data_line_too_wide(int64_t cells, const std::string& table, int64_t columns) {
+  return data_line_shape(cells, table, columns) + skipped("line");
+}
+
+std::string data_line_too_wide_like_header(int64_t cells, const std::string& table, int64_t columns) {
+  return data_line_too_wide(cells, table, columns) +
+         "; it looks like a table header: is an empty line missing before this table?";
+}
+
+std::string data_line_too_wide_with_quote(int64_t cells, const std::string& table, int64_t columns) {
+  return data_line_too_wide(cells, table, columns) + "; quotes do not protect a ',': every ',' ends a cell";
+}
+
+std::string data_line_empty_extras_dropped(int64_t cells, const std::string& table, int64_t columns) {
+  return data_line_shape(cells, table, columns) + "; the empty cells after the last column are dropped";
+}
+
+std::string data_line_like_header(const std::string& table) {
+  return "data line looks like a table header, but it is read as a row of table " + quoted(table) +
+         ": is an empty line missing before this table?";
+}
+
+std::string rule_skipped(const std::string& problem) { return problem + skipped("line"); }
+
+std::string no_arrow() { return "rule line has no '<-'"; }
+
+std::string head_without_open_paren(const std::string& head) {
+  return "rule head " + quoted(head) + " has no '('";
+}
+
+std::string head_without_close_paren(const std::string& head) {
+  return "rule head " + quoted(head) + " has no ')'";
+}
+
+std::string empty_body() { return "rule has an empty body"; }
+
+std::string empty_item() { return "empty body item (a doubled, leading or trailing ',')"; }
+
+std::string item_without_open_paren(const std::string& item) {
+  return "body item " + quoted(item) + " ends in ')' but has no '('";
+}
+
+std::string empty_term(const std::string& atom) { return "empty term in body atom " + quoted(atom); }
+
+std::string binding_without_variable(const std::string& item) {
+  return "binding " + quoted(item) + " has no variable before its '='";
+}
+
+std::string binding_with_delimiter(const std::string& item) {
+  return "binding " + quoted(item) + " holds ',' or ')', which no column name or cell can hold";
+}
+
+std::string head_name_with_blank(const std::string& head, const std::string& table) {
+  return "the head " + quoted(head) + " derives the table " + quoted(table) + ", whose name " + blank_end(table) +
+         " (" + kBlanksArePartOfNames + ")";
+}
+
+std::string term_with_blank(const std::string& term, const std::string& atom) {
+  const std::string what = trimmed(term).empty() ? " is only blanks"
+                                                 : " " + blank_end(term) + ", so it is not " + quoted(trimmed(term));
+  return "term " + quoted(term) + " of " + quoted(atom) + what + " (" + kBlanksArePartOfNames + ")";
+}
+
+std::string head_differs_from_key(const std::string& head, const std::string& key, bool key_is_node) {
+  return "text between the head's ')' and '<-' makes the head " + quoted(head) + " differ from its key " +
+         quoted(key) + ": " + never_evaluated_or_with(key, key_is_node);
+}
+
+std::string head_differs_by_blank(const std::string& head, const std::string& key, bool key_is_node) {
+  return "the blank between the head's ')' and '<-' is part of the head " + quoted(head) +
+         ", which therefore differs from its key " + quoted(key) + ": " + never_evaluated_or_with(key, key_is_node) +
+         "; write ')<-' without a blank";
+}
+
+std::string head_names_stored_table(const std::string& table) {
+  return "rule derives the stored table " + quoted(table) + ", which rules never change: it is not evaluated";
+}
+
+std::string atom_name_with_blank(const std::string& atom, const std::string& table) {
+  return "body atom " + quoted(atom) + " reads the table " + quoted(table) + ", whose name " + blank_end(table) +
+         " (" + kBlanksArePartOfNames + ")";
+}
+
+std::string item_ends_with_blank(const std::string& item) {
+  return "body item " + quoted(item) + " ends in a blank, so it is no table atom (" + kBlanksArePartOfNames +
+         "); it has no effect";
+}
+
+std::string blank_before_comment(const std::string& item, bool spoils_atom) {
+  return "'#' ends the body, but the blank before it is part of the last item " + quoted(item) +
+         (spoils_atom ? ", which therefore is no table atom and has no effect" : "") +
+         "; write '#' right after the item";
+}
+
+std::string item_without_operator(const std::string& item) {
+  return "body item " + quoted(item) + " is no table atom and has no operator; it has no effect";
+}
+
+std::string unknown_operator(const std::string& item, const std::string& op) {
+  return "comparison " + quoted(item) + " uses " + quoted(op) +
+         ", which is no operator (the operators are '>', '>=', '<', '<=' and '='); it has no effect";
+}
+
+std::string comparison_column_with_blank(const std::string& item, const std::string& column) {
+  return "comparison " + quoted(item) + " tests the column " + quoted(column) + ", blank included (" +
+         kBlanksArePartOfNames + "), which the rule does not have; it has no effect";
+}
+
+std::string comparison_column_missing(const std::string& item, const std::string& column) {
+  return "comparison " + quoted(item) + " tests the column " + quoted(column) +
+         ", which no table atom or earlier binding of the rule has; it has no effect";
+}
+
+std::string comparison_value_not_number(const std::string& item, const std::string& value, int64_t reads_as) {
+  return "comparison " + quoted(item) + " compares with " + quoted(value) + ", which is no number and reads as " +
+         std::to_string(reads_as) + " (the right side is always read as a number)";
+}
+
+std::string binding_binds_nothing(const std::string& item) {
+  return quoted(item) + " binds nothing: its right side does not read as a nonzero integer";
+}
+
+std::string atom_unlike_head(const std::string& atom, const std::string& table, const std::string& head) {
+  return "body atom " + quoted(atom) + " is written like no rule head, so it is not evaluated after the rules "
+         "that derive " + quoted(table) + "; did you mean " + quoted(head) + "?";
+}
+
+std::string head_term_unbound(const std::string& term) {
+  return "head term " + quoted(term) + " is bound by no body column, so the result has no column " +
+         quoted(term);
+}
+
+std::string column_kept_by_substring(const std::string& column, const std::string& head) {
+  return "column " + quoted(column) + " stays in the result only because the head text " + quoted(head) +
+         " contains " + quoted(column) + "; it is none of the head's variables";
+}
+
+std::string head_order_differs(const std::string& head, const std::string& head_order,
+                               const std::string& result_order) {
+  return "the result of " + quoted(head) + " has its columns in the body's order " + result_order +
+         ", not in the head's order " + head_order;
+}
+
+std::string missing_table(const std::string& table, const std::string& atom, const std::string& nearest) {
+  std::string text = "table " + quoted(table) + " of body atom " + quoted(atom) +
+                     " does not exist (neither stored nor derived so far)" + skipped("rule");
+  if (nearest.empty()) return text;
+  text += "; did you mean " + quoted(nearest) + "?";
+  return trimmed(table) == nearest ? text + " (" + kBlanksArePartOfNames + ")" : text;
+}
+
+std::string too_many_terms(const std::string& atom, int64_t terms, const std::string& table, int64_t columns) {
+  return "body atom " + quoted(atom) + " has " + count_of(terms, "term") + " but table " + quoted(table) +
+         " has " + count_of(columns, "column") + skipped("rule");
+}
+
+std::string no_rows_to_take() {
+  return "rule has no table atom and no binding to take rows from" + skipped("rule");
+}
+
+std::string head_names_no_column(const std::string& head) {
+  return "the head " + quoted(head) + " names no column of the rule's body" + skipped("rule");
+}
+
+std::string rows_cut_off(int64_t row, const std::string& table, int64_t rows_after) {
+  return "row " + std::to_string(row) + " of the result has an empty first cell, which ends table " +
+         quoted(table) + ": it and the " + count_of(rows_after, "row") + " after it are not shown or saved";
+}
+
+std::string result_names_stored_table(const std::string& table) {
+  return "the result " + quoted(table) + " names a stored table, which rules never change; it is dropped";
+}
+
+std::string merge_width_differs(const std::string& rule, int64_t got, const std::string& table, int64_t have) {
+  return "rule " + quoted(rule) + " yields " + count_of(got, "column") + " but table " + quoted(table) +
+         " has " + count_of(have, "column") + "; its rows are merged column by column";
+}
+
+std::string cycle(const std::string& atoms, const std::string& lines, int64_t line_count) {
+  return "the rules depend on each other in a cycle, on " + std::string(line_count == 1 ? "line " : "lines ") +
+         lines + "; evaluation stopped with these atoms left: " + atoms;
+}
+
+std::string sql_table_too_wide(const std::string& table, int64_t columns, int64_t limit) {
+  return "table '" + table + "' has " + count_of(columns, "column") + ", more than an SQL table of the script holds (" +
+         std::to_string(limit) + "); the script is not written";
+}
+
+std::string sql_table_with_nul(const std::string& table) {
+  return "table '" + table + "' holds a NUL byte, which no SQL text can hold; the script is not written";
+}
+
+std::string sql_rule_with_nul() {
+  return "rule line holds a NUL byte, which no SQL text can hold; the script is not written";
+}
+
+std::string sql_result_too_wide(const std::string& rule, int64_t columns, int64_t limit) {
+  return "rule '" + rule + "' yields " + count_of(columns, "column") + ", more than an SQL table of the script holds (" +
+         std::to_string(limit) + "); the script is not written";
+}
+
+std::string sql_merge_names_from_rows(const std::string& rule, const std::string& table) {
+  return "rule '" + rule + "' merges into table '" + table +
+         "', whose first column has no name: a run takes its column names from the first row it adds, which the "
+         "script cannot know; the script is not written";
+}
+
+}  // namespace message

@@ -1,0 +1,97 @@
+// The wording of every diagnostic, in the order of the passes that report
+// them: the command line, files, loading, rule lines, evaluation. Each
+// function returns one whole sentence; the Diagnostics class adds the place
+// ("INPUT:LINE:" or "INPUT:LINE:COLUMN:") and the kind, so a message never
+// repeats either. The README lists every message with an example, in this
+// order; a unit test keeps the two alike.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace message {
+
+// "1 column", "2 columns": a count with its noun.
+std::string count_of(int64_t count, const std::string& noun);
+
+// The command line, and the line that closes a run with diagnostics.
+std::string usage();
+std::string internal_failure(const std::string& what);
+std::string closing_count(int64_t errors, int64_t warnings);
+
+// Files; each is followed by the operating system's reason.
+std::string cannot_open_input();
+std::string cannot_read_input();
+std::string cannot_create_output();
+std::string cannot_write_output();
+std::string evaluation_needs_input_again();
+std::string cannot_write_graph();
+std::string cannot_write_script();
+
+// Loading the stored tables.
+std::string header_without_open_paren();
+std::string header_without_close_paren();
+std::string first_column_unnamed(const std::string& table);
+std::string data_line_starts_empty();
+std::string rule_in_table_section();
+std::string data_line_too_wide(int64_t cells, const std::string& table, int64_t columns);
+std::string data_line_too_wide_like_header(int64_t cells, const std::string& table, int64_t columns);
+std::string data_line_too_wide_with_quote(int64_t cells, const std::string& table, int64_t columns);
+std::string data_line_empty_extras_dropped(int64_t cells, const std::string& table, int64_t columns);
+std::string data_line_like_header(const std::string& table);
+
+// Rule lines that are skipped.
+std::string rule_skipped(const std::string& problem);
+std::string no_arrow();
+std::string head_without_open_paren(const std::string& head);
+std::string head_without_close_paren(const std::string& head);
+std::string empty_body();
+std::string empty_item();
+std::string item_without_open_paren(const std::string& item);
+std::string empty_term(const std::string& atom);
+std::string binding_without_variable(const std::string& item);
+std::string binding_with_delimiter(const std::string& item);
+
+// Rule lines that run, but perhaps not as meant: the head, the body items
+// from left to right, then what the result keeps.
+std::string head_name_with_blank(const std::string& head, const std::string& table);
+std::string term_with_blank(const std::string& term, const std::string& atom);
+std::string head_differs_from_key(const std::string& head, const std::string& key, bool key_is_node);
+std::string head_differs_by_blank(const std::string& head, const std::string& key, bool key_is_node);
+std::string head_names_stored_table(const std::string& table);
+std::string atom_name_with_blank(const std::string& atom, const std::string& table);
+std::string item_ends_with_blank(const std::string& item);
+std::string blank_before_comment(const std::string& item, bool spoils_atom);
+std::string item_without_operator(const std::string& item);
+std::string unknown_operator(const std::string& item, const std::string& op);
+std::string comparison_column_with_blank(const std::string& item, const std::string& column);
+std::string comparison_column_missing(const std::string& item, const std::string& column);
+std::string comparison_value_not_number(const std::string& item, const std::string& value, int64_t reads_as);
+std::string binding_binds_nothing(const std::string& item);
+std::string atom_unlike_head(const std::string& atom, const std::string& table, const std::string& head);
+std::string head_term_unbound(const std::string& term);
+std::string column_kept_by_substring(const std::string& column, const std::string& head);
+std::string head_order_differs(const std::string& head, const std::string& head_order,
+                               const std::string& result_order);
+
+// Evaluating a rule.
+// `nearest`, when not empty, is the existing table name it probably meant.
+std::string missing_table(const std::string& table, const std::string& atom, const std::string& nearest);
+std::string too_many_terms(const std::string& atom, int64_t terms, const std::string& table, int64_t columns);
+std::string no_rows_to_take();
+std::string head_names_no_column(const std::string& head);
+std::string rows_cut_off(int64_t row, const std::string& table, int64_t rows_after);
+std::string result_names_stored_table(const std::string& table);
+std::string merge_width_differs(const std::string& rule, int64_t got, const std::string& table, int64_t have);
+// `lines` are the rules in the cycle, as "1, 2"; `line_count` how many.
+std::string cycle(const std::string& atoms, const std::string& lines, int64_t line_count);
+
+// Translating the run to SQL (--sql): what no script can carry, so that none
+// is written. `limit` is the most cells an SQL table of the script holds.
+std::string sql_table_too_wide(const std::string& table, int64_t columns, int64_t limit);
+std::string sql_table_with_nul(const std::string& table);
+std::string sql_rule_with_nul();
+std::string sql_result_too_wide(const std::string& rule, int64_t columns, int64_t limit);
+std::string sql_merge_names_from_rows(const std::string& rule, const std::string& table);
+
+}  // namespace message

@@ -1,0 +1,290 @@
+#include "evaluation/graph_picture.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "evaluation/evaluation_order.h"
+#include "evaluation/graph_pass.h"
+#include "evaluation/rule_section.h"
+#include "text/dot_text.h"
+
+namespace {
+
+// Fill colours: what a node stands for, or what became of it.
+constexpr char kStoredFill[] = "#cfe2f3";
+constexpr char kEvaluatedFill[] = "#d9ead3";
+constexpr char kNeverEvaluatedFill[] = "#eeeeee";
+constexpr char kCycleFill[] = "#f4cccc";
+// Line colours of a cycle and of an atom written unlike the head it meant.
+constexpr char kCycleColour[] = "#cc0000";
+constexpr char kTrapColour[] = "#e69138";
+
+constexpr size_t kNoCycle = SIZE_MAX;
+
+struct PictureNode {
+  std::string name;
+  int32_t number = 0;
+  bool head = false;    // some rule's head is this text
+  bool stored = false;  // the text names a stored table
+  int step = 0;         // place among the steps that evaluate rules; 0 for none
+  std::vector<int> lines;        // the rule lines evaluated at that step
+  bool left = false;             // still in the graph when a cycle stopped the walk
+  const std::vector<int>* cycle_lines = nullptr;  // on a cycle: the lines of its edges
+};
+
+struct PictureEdge {
+  size_t from, to;
+  std::vector<int> lines;
+  bool in_cycle = false;
+};
+
+// An atom written unlike the head it meant: a dashed edge that leaves the
+// ranks of the real edges alone.
+std::string trap_look() {
+  return std::string("style=dashed, color=\"") + kTrapColour + "\", fontcolor=\"" + kTrapColour +
+         "\", penwidth=2, constraint=false, label=" + dot_quoted("written unlike\\nthis head");
+}
+
+// Line numbers shown in one label, and on one line of it: a label dot can
+// lay out however many rules share a head or an edge.
+constexpr size_t kMostLines = 32;
+constexpr size_t kLinesPerRow = 8;
+
+// "line 3", "lines 3, 5", or the first of many and how many more.
+std::string lines_text(const std::vector<int>& lines) {
+  std::string text = lines.size() == 1 ? "line " : "lines ";
+  const size_t shown = std::min(lines.size(), kMostLines);
+  for (size_t k = 0; k < shown; ++k) {
+    if (k != 0) text += k % kLinesPerRow == 0 ? ",\\n" : ", ";
+    text += std::to_string(lines[k]);
+  }
+  if (shown < lines.size()) text += " and " + std::to_string(lines.size() - shown) + " more";
+  return text;
+}
+
+std::string fill_of(const PictureNode& node) {
+  if (node.cycle_lines) return kCycleFill;
+  if (node.stored) return kStoredFill;
+  if (node.step != 0) return kEvaluatedFill;
+  return node.head ? kNeverEvaluatedFill : "";
+}
+
+// Shape, style and colours: a head is a rounded box (dashed when it names a
+// stored table), a stored table a cylinder, any other atom an ellipse.
+std::string node_look(const PictureNode& node) {
+  const std::string fill = fill_of(node);
+  std::string style = node.head ? "rounded" : "";
+  if (!fill.empty()) style += style.empty() ? "filled" : ",filled";
+  if (node.head && node.stored) style += ",dashed";
+  std::string look = std::string("shape=") + (node.head ? "box" : node.stored ? "cylinder" : "ellipse");
+  if (!style.empty()) look += ", style=\"" + style + "\"";
+  if (!fill.empty()) look += ", fillcolor=\"" + fill + "\"";
+  if (node.cycle_lines) look += std::string(", color=\"") + kCycleColour + "\"";
+  return look;
+}
+
+// The lines under the atom text: what became of the node in the run.
+std::vector<std::string> notes_of(const PictureNode& node) {
+  std::vector<std::string> notes;
+  if (node.head && node.stored) notes.push_back("stored table: never evaluated");
+  if (node.cycle_lines) {
+    notes.push_back("in a cycle (" + lines_text(*node.cycle_lines) + "): never evaluated");
+  } else if (node.left) {
+    notes.push_back("after a cycle: never evaluated");
+  }
+  if (node.step != 0) notes.push_back("step " + std::to_string(node.step) + ": " + lines_text(node.lines));
+  if (node.head && !node.stored && !node.left && node.step == 0) {
+    notes.push_back("text after its ')': never evaluated");
+  }
+  return notes;
+}
+
+std::string label_of(const PictureNode& node) {
+  std::string label = dot_text(node.name);
+  for (const std::string& note : notes_of(node)) label += "\\n" + note;
+  return label;
+}
+
+void write_legend_node(std::ostream& out, const char* id, const PictureNode& sample, const char* label) {
+  out << "    " << id << " [label=" << dot_quoted(label) << ", " << node_look(sample) << "];\n";
+}
+
+void write_legend_nodes(std::ostream& out) {
+  PictureNode stored, head, atom, stored_head, never, cycle;
+  stored.stored = true;
+  head.head = true, head.step = 1;
+  stored_head.head = true, stored_head.stored = true;
+  never.head = true;
+  const std::vector<int> one_line{1};
+  cycle.head = true, cycle.cycle_lines = &one_line;
+  write_legend_node(out, "legend_stored", stored, "stored table");
+  write_legend_node(out, "legend_head", head, "rule head\\nstep N: the lines evaluated");
+  write_legend_node(out, "legend_atom", atom, "atom of no rule head\\nand no stored table");
+  write_legend_node(out, "legend_stored_head", stored_head, "rule head that names\\na stored table");
+  write_legend_node(out, "legend_never", never, "rule head never evaluated");
+  write_legend_node(out, "legend_cycle", cycle, "rule head in a cycle");
+}
+
+void write_legend_edges(std::ostream& out) {
+  out << "    legend_stored -> legend_head [label=\"line N: from a body atom\\nto its rule's head\"];\n"
+      << "    legend_atom -> legend_head [" << trap_look() << "];\n"
+      << "    legend_cycle -> legend_cycle [label=\"line N\", color=\"" << kCycleColour << "\", fontcolor=\""
+      << kCycleColour << "\"];\n"
+      // Invisible edges stack the heads that are never evaluated under the
+      // others, so that the legend stays narrow.
+      << "    legend_head -> legend_stored_head [style=invis];\n"
+         "    legend_head -> legend_never [style=invis];\n"
+         "    legend_stored_head -> legend_cycle [style=invis];\n";
+}
+
+// One sample of every kind of node and edge, in a box of its own.
+void write_legend(std::ostream& out) {
+  out << "  subgraph cluster_legend {\n"
+         "    label=\"Legend (\xE2\x90\xA3 is a blank, \\\\\\\\ a backslash, \\\\xHH a byte)\";\n"
+         "    color=\"#999999\";\n";
+  write_legend_nodes(out);
+  write_legend_edges(out);
+  out << "  }\n";
+}
+
+// The graph of a run as it was built, what the walk did to each node, and
+// the atoms written unlike the head they meant.
+class Picture {
+ public:
+  Picture(const Database& db, const RuleIndex& index, const std::vector<RuleLine>& rules);
+  // Records what the run does with one node.
+  void record(const Pass& pass);
+  // Marks the nodes a cycle left in the graph.
+  void mark_left(const Graph& left);
+  void write(std::ostream& out) const;
+
+ private:
+  void add_edge(size_t from, size_t to);
+  void add_lines(const std::vector<RuleLine>& rules);
+  void collect_cycle_lines(const std::vector<size_t>& cycle_of, size_t cycles);
+  uint64_t edge_key(size_t from, size_t to) const { return uint64_t{from} * nodes.size() + to; }
+  void write_edges(std::ostream& out) const;
+
+  std::vector<PictureNode> nodes;  // in creation order
+  std::unordered_map<std::string, size_t> node_of;
+  std::vector<PictureEdge> edges;  // one per pair of nodes, in the order of the graph's edges
+  std::unordered_map<uint64_t, size_t> edge_of;
+  std::vector<std::pair<size_t, size_t>> traps;  // from an atom to the head it meant
+  std::vector<std::vector<int>> cycle_lines;     // of each cycle, which its nodes point to
+  int steps = 0;
+};
+
+Picture::Picture(const Database& db, const RuleIndex& index, const std::vector<RuleLine>& rules) {
+  const Graph& graph = db.get_graph();
+  for (const std::string& name : graph.node_names()) {
+    node_of.emplace(name, nodes.size());
+    PictureNode& node = nodes.emplace_back();
+    node.name = name;
+    node.number = graph.get_node(name)->get_number();
+    node.head = index.is_head(name);
+    node.stored = db.find_table(atom_name(name)) != nullptr;
+  }
+  for (size_t from = 0; from < nodes.size(); ++from) {
+    for (const Graph::Edge& edge : graph.get_node(nodes[from].name)->get_edges()) {
+      add_edge(from, node_of.at(edge.get_target()->get_name()));
+    }
+    const std::string* meant = nodes[from].head ? nullptr : index.head_meant_by(nodes[from].name);
+    if (meant) traps.emplace_back(from, node_of.at(*meant));
+  }
+  add_lines(rules);
+}
+
+void Picture::add_edge(size_t from, size_t to) {
+  if (edge_of.emplace(edge_key(from, to), edges.size()).second) edges.push_back({from, to, {}, false});
+}
+
+// Labels every edge with the lines of the rules that made it, as the graph
+// pass added them.
+void Picture::add_lines(const std::vector<RuleLine>& rules) {
+  for (const RuleLine& rule : rules) {
+    if (!rule.is_rule()) continue;
+    const size_t head = node_of.at(rule.head);
+    for (const std::string& atom : table_atoms(rule)) {
+      std::vector<int>& lines = edges[edge_of.at(edge_key(node_of.at(atom), head))].lines;
+      if (lines.empty() || lines.back() != rule.line) lines.push_back(rule.line);
+    }
+  }
+}
+
+void Picture::record(const Pass& pass) {
+  PictureNode& node = nodes[node_of.at(pass.node)];
+  if (pass.stored || pass.rules.empty()) return;
+  node.step = ++steps;
+  for (const RuleLine* rule : pass.rules) node.lines.push_back(rule->line);
+}
+
+void Picture::mark_left(const Graph& left) {
+  for (const std::string& name : left.node_names()) nodes[node_of.at(name)].left = true;
+  std::vector<size_t> cycle_of(nodes.size(), kNoCycle);
+  const std::vector<std::vector<std::string>> cycles = left.cycles();
+  for (size_t c = 0; c < cycles.size(); ++c) {
+    for (const std::string& name : cycles[c]) cycle_of[node_of.at(name)] = c;
+  }
+  collect_cycle_lines(cycle_of, cycles.size());
+  for (size_t k = 0; k < nodes.size(); ++k) {
+    if (cycle_of[k] != kNoCycle) nodes[k].cycle_lines = &cycle_lines[cycle_of[k]];
+  }
+}
+
+// Marks the edges within each cycle and gathers their lines, once per cycle.
+void Picture::collect_cycle_lines(const std::vector<size_t>& cycle_of, size_t cycles) {
+  cycle_lines.assign(cycles, {});
+  for (PictureEdge& edge : edges) {
+    const size_t c = cycle_of[edge.from];
+    if (c == kNoCycle || cycle_of[edge.to] != c) continue;
+    edge.in_cycle = true;
+    cycle_lines[c].insert(cycle_lines[c].end(), edge.lines.begin(), edge.lines.end());
+  }
+  for (std::vector<int>& lines : cycle_lines) {
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  }
+}
+
+void Picture::write_edges(std::ostream& out) const {
+  for (const PictureEdge& edge : edges) {
+    out << "  n" << nodes[edge.from].number << " -> n" << nodes[edge.to].number
+        << " [label=" << dot_quoted(lines_text(edge.lines));
+    if (edge.in_cycle) out << ", color=\"" << kCycleColour << "\", fontcolor=\"" << kCycleColour << "\"";
+    out << "];\n";
+  }
+  for (const auto& [atom, head] : traps) {
+    out << "  n" << nodes[atom].number << " -> n" << nodes[head].number << " [" << trap_look() << "];\n";
+  }
+}
+
+void Picture::write(std::ostream& out) const {
+  out << "digraph rules {\n"
+         "  graph [charset=\"UTF-8\", rankdir=TB];\n"
+         "  node [fontsize=11];\n"
+         "  edge [fontsize=9];\n";
+  write_legend(out);
+  for (const PictureNode& node : nodes) {
+    out << "  n" << node.number << " [label=" << dot_quoted(label_of(node)) << ", " << node_look(node) << "];\n";
+  }
+  write_edges(out);
+  out << "}\n";
+}
+
+}  // namespace
+
+void write_graph_picture(Database& db, std::ostream& out) {
+  const std::optional<std::vector<RuleLine>> rules = read_rules(db, nullptr);
+  if (!rules) return;
+  add_rules_to_graph(db, *rules);
+  Picture picture(db, RuleIndex(*rules), *rules);
+  // Nothing is evaluated, so every table the database holds is stored.
+  const StoredTest is_stored = [&db](const std::string& table) { return db.find_table(table) != nullptr; };
+  const bool complete =
+      walk_evaluation_order(db, *rules, is_stored, [&picture](const Pass& pass) { picture.record(pass); });
+  if (!complete) picture.mark_left(db.get_graph());
+  picture.write(out);
+}

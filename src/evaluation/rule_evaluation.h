@@ -1,0 +1,14 @@
+// One rule into one table: each body atom becomes a working table whose
+// columns are named after its variables (constants select rows and drop their
+// column), comparisons filter those tables or add one-row binding tables, the
+// tables are joined left to right, and the head keeps the columns it names.
+#pragma once
+
+#include <optional>
+
+#include "database/database.h"
+#include "evaluation/rule_line.h"
+
+// The rule's table, printed between banners; nothing when the rule cannot be
+// evaluated (the reason is reported).
+std::optional<Table> evaluate_rule(Database& db, const RuleLine& rule);

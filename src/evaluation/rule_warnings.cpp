@@ -1,0 +1,294 @@
+#include "evaluation/rule_warnings.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "database/messages.h"
+#include "text/scanning.h"
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The column of a blank at either end of `text`, which starts at `column`,
+// or 0 when neither end is blank.
+int blank_column(const std::string& text, int column) {
+  if (text.empty()) return 0;
+  if (is_blank(text.front())) return column;
+  if (!is_blank(text.back())) return 0;
+  const size_t last = text.find_last_not_of(" \t");
+  return column + static_cast<int>(last == std::string::npos ? 0 : last + 1);
+}
+
+std::string without_blanks(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+}
+
+void report_blank_terms(const std::string& atom, int column, std::vector<Finding>& findings) {
+  for (const Piece& term : atom_term_pieces(atom, column)) {
+    if (const int at = blank_column(term.text, term.column)) {
+      findings.push_back({at, message::term_with_blank(term.text, atom)});
+    }
+  }
+}
+
+// Whether `value` is written as a number: blanks, an optional sign and
+// digits, then at most blanks.
+bool is_number(const std::string& value) {
+  size_t pos = value.find_first_not_of(" \t");
+  if (pos != std::string::npos && (value[pos] == '+' || value[pos] == '-')) ++pos;
+  const size_t digits_end = value.find_first_not_of("0123456789", pos);
+  if (pos >= value.size() || digits_end == pos) return false;
+  return digits_end == std::string::npos || value.find_first_not_of(" \t", digits_end) == std::string::npos;
+}
+
+bool is_operator_char(char c) { return c == '<' || c == '>' || c == '=' || c == '!'; }
+
+// The run of operator characters around the operator that was read, which
+// is longer than it when the item was meant with another operator ("!=",
+// "=<", "==").
+std::string operator_run(const std::string& item, const Comparison& comparison, size_t& start) {
+  start = comparison.column.size();
+  size_t end = item.size() - comparison.value.size();
+  while (start > 0 && is_operator_char(item[start - 1])) --start;
+  while (end < item.size() && is_operator_char(item[end])) ++end;
+  return item.substr(start, end - start);
+}
+
+class RuleChecker {
+ public:
+  RuleChecker(const RuleLine& rule, const TableExists& table_exists)
+      : rule(rule), table_exists(table_exists) {}
+
+  std::vector<Finding> run();
+
+ private:
+  void check_head();
+  void check_atom(const std::string& atom, int column);
+  void check_other_item(size_t k);
+  void check_comparison(const std::string& item, int column);
+  void check_test(const std::string& item, int column, const Comparison& test);
+  void check_binding(const std::string& item, int column, const Comparison& binding);
+  void check_result();
+  std::vector<std::string> check_head_variables(const std::unordered_set<std::string>& joined_names,
+                                                std::unordered_set<std::string>& variables);
+
+  const RuleLine& rule;
+  const TableExists& table_exists;
+  std::unordered_set<std::string> columns;  // atom variables and bindings so far
+  std::vector<Finding> findings;
+};
+
+std::vector<Finding> RuleChecker::run() {
+  check_head();
+  for (const std::string& item : rule.items) {
+    if (!is_table_atom(item)) continue;
+    for (const std::string& term : atom_terms(item)) {
+      if (!is_constant(term)) columns.insert(term);
+    }
+  }
+  for (size_t k = 0; k < rule.items.size(); ++k) {
+    if (is_table_atom(rule.items[k])) {
+      check_atom(rule.items[k], rule.item_columns[k]);
+    } else {
+      check_other_item(k);
+    }
+  }
+  check_result();
+  std::stable_sort(findings.begin(), findings.end(),
+                   [](const Finding& a, const Finding& b) { return a.column < b.column; });
+  return std::move(findings);
+}
+
+void RuleChecker::check_head() {
+  if (const int at = blank_column(rule.table_name, 1)) {
+    findings.push_back({at, message::head_name_with_blank(rule.head, rule.table_name)});
+  }
+  report_blank_terms(rule.head, 1, findings);
+}
+
+void RuleChecker::check_atom(const std::string& atom, int column) {
+  const std::string name = atom_name(atom);
+  const int at = blank_column(name, column);
+  if (at && !table_exists(name)) findings.push_back({at, message::atom_name_with_blank(atom, name)});
+  report_blank_terms(atom, column, findings);
+}
+
+// A comparison or binding; blanks at its end may make it so when an atom was
+// meant.
+void RuleChecker::check_other_item(size_t k) {
+  const std::string& item = rule.items[k];
+  const int column = rule.item_columns[k];
+  const bool before_hash = k + 1 == rule.items.size() && rule.hash_column != 0 && is_blank(item.back());
+  const size_t last = item.find_last_not_of(" \t");
+  const bool spoils_atom = last != std::string::npos && item[last] == ')';
+  const int first_trailing_blank = column + static_cast<int>(last == std::string::npos ? 0 : last + 1);
+  if (before_hash) {
+    findings.push_back({first_trailing_blank, message::blank_before_comment(item, spoils_atom)});
+    if (spoils_atom || last == std::string::npos) return;
+  } else if (spoils_atom) {
+    findings.push_back({first_trailing_blank, message::item_ends_with_blank(item)});
+    return;
+  }
+  check_comparison(before_hash ? item.substr(0, last + 1) : item, column);
+}
+
+void RuleChecker::check_comparison(const std::string& item, int column) {
+  const Comparison comparison = read_comparison(item);
+  if (comparison.op == Operator::none) {
+    findings.push_back({column, message::item_without_operator(item)});
+    return;
+  }
+  // Operator characters next to the operator read are a mistyped operator,
+  // unless they belong to a column the rule has.
+  size_t run_start = 0;
+  const std::string run = operator_run(item, comparison, run_start);
+  const bool value_starts_with_operator = !comparison.value.empty() && is_operator_char(comparison.value[0]);
+  if (run.size() != item.size() - comparison.column.size() - comparison.value.size() &&
+      (value_starts_with_operator || !columns.count(comparison.column))) {
+    findings.push_back({column + static_cast<int>(run_start), message::unknown_operator(item, run)});
+    return;
+  }
+  if (comparison.op == Operator::equal) {
+    check_binding(item, column, comparison);
+  } else {
+    check_test(item, column, comparison);
+  }
+}
+
+// A comparison that filters needs a column of the rule and a number.
+void RuleChecker::check_test(const std::string& item, int column, const Comparison& test) {
+  if (!columns.count(test.column)) {
+    const int blank = blank_column(test.column, column);
+    findings.push_back({blank ? blank : column, blank ? message::comparison_column_with_blank(item, test.column)
+                                                      : message::comparison_column_missing(item, test.column)});
+  }
+  if (!is_number(test.value)) {
+    const int value_column = column + static_cast<int>(item.size() - test.value.size());
+    findings.push_back({value_column, message::comparison_value_not_number(item, test.value, test.number)});
+  }
+}
+
+void RuleChecker::check_binding(const std::string& item, int column, const Comparison& binding) {
+  if (binding.number == 0) {
+    findings.push_back({column, message::binding_binds_nothing(item)});
+    return;
+  }
+  if (const int at = blank_column(binding.column, column)) {
+    findings.push_back({at, message::term_with_blank(binding.column, item)});
+  }
+  const int value_column = column + static_cast<int>(item.size() - binding.value.size());
+  if (const int at = blank_column(binding.value, value_column)) {
+    findings.push_back({at, message::term_with_blank(binding.value, item)});
+  }
+  columns.insert(binding.column);
+}
+
+// The working tables of the body as their columns, each with the column of
+// the line where it comes from: one per atom with a variable, then one per
+// binding.
+std::vector<std::vector<Piece>> working_tables(const RuleLine& rule) {
+  std::vector<std::vector<Piece>> tables;
+  for (size_t k = 0; k < rule.items.size(); ++k) {
+    if (!is_table_atom(rule.items[k])) continue;
+    std::vector<Piece> variables;
+    for (Piece& term : atom_term_pieces(rule.items[k], rule.item_columns[k])) {
+      if (!is_constant(term.text)) variables.push_back(std::move(term));
+    }
+    if (!variables.empty()) tables.push_back(std::move(variables));
+  }
+  for (size_t k = 0; k < rule.items.size(); ++k) {
+    if (is_table_atom(rule.items[k])) continue;
+    const Comparison binding = read_comparison(rule.items[k]);
+    if (binding.op == Operator::equal && binding.number != 0) {
+      tables.push_back({{binding.column, rule.item_columns[k]}});
+    }
+  }
+  return tables;
+}
+
+// The columns of the joined body, in order: joined left to right, a table
+// adds the columns whose names no earlier table has.
+std::vector<Piece> joined_columns(const RuleLine& rule) {
+  std::vector<Piece> joined;
+  std::unordered_set<std::string> names;
+  for (const std::vector<Piece>& table : working_tables(rule)) {
+    for (const Piece& column : table) {
+      if (!names.count(column.text)) joined.push_back(column);
+    }
+    for (const Piece& column : table) names.insert(column.text);
+  }
+  return joined;
+}
+
+std::string listed(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+  return list;
+}
+
+// Names in order, each once.
+std::vector<std::string> first_occurrences(const std::vector<std::string>& names) {
+  std::vector<std::string> once;
+  std::unordered_set<std::string> seen;
+  for (const std::string& name : names) {
+    if (seen.insert(name).second) once.push_back(name);
+  }
+  return once;
+}
+
+// What the head keeps: its variables that no column binds, columns kept by
+// the substring test alone, and an order of the variables that the result
+// does not follow. A head that keeps nothing is an error of the evaluation.
+void RuleChecker::check_result() {
+  const std::vector<Piece> joined = joined_columns(rule);
+  std::vector<Piece> kept;
+  for (const Piece& column : joined) {
+    if (contains(rule.head, column.text)) kept.push_back(column);
+  }
+  if (kept.empty()) return;
+  std::unordered_set<std::string> joined_names;
+  for (const Piece& column : joined) joined_names.insert(column.text);
+  std::unordered_set<std::string> variables;
+  const std::vector<std::string> head_order = check_head_variables(joined_names, variables);
+  std::vector<std::string> kept_names, result_order;
+  std::unordered_set<std::string> reported;
+  for (const Piece& column : kept) {
+    kept_names.push_back(column.text);
+    if (variables.count(column.text)) {
+      result_order.push_back(column.text);
+    } else if (reported.insert(column.text).second) {
+      findings.push_back({column.column, message::column_kept_by_substring(column.text, rule.head)});
+    }
+  }
+  if (first_occurrences(result_order) != head_order) {
+    findings.push_back({0, message::head_order_differs(rule.head, listed(head_order), listed(kept_names))});
+  }
+}
+
+// Collects the head's variables, reports those that no column binds, and
+// returns the bound ones in head order, each once. A head term with blanks at
+// its ends is told of by itself; here it stands for the variable it was meant
+// to be.
+std::vector<std::string> RuleChecker::check_head_variables(const std::unordered_set<std::string>& joined_names,
+                                                           std::unordered_set<std::string>& variables) {
+  std::vector<std::string> head_order;
+  for (const Piece& term : atom_term_pieces(rule.head, 1)) {
+    const std::string variable = without_blanks(term.text);
+    if (variable.empty() || !variables.insert(variable).second) continue;
+    if (joined_names.count(variable)) {
+      head_order.push_back(variable);
+    } else {
+      findings.push_back({term.column, message::head_term_unbound(variable)});
+    }
+  }
+  return head_order;
+}
+
+}  // namespace
+
+std::vector<Finding> rule_warnings(const RuleLine& rule, const TableExists& table_exists) {
+  return RuleChecker(rule, table_exists).run();
+}

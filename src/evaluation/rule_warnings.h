@@ -1,0 +1,26 @@
+// What a rule line says and what it does can differ without breaking the
+// syntax: blanks become part of names, a comparison tests no column or no
+// number, a head variable is bound by no column, the head keeps a column by
+// its substring test or lists its variables in another order than the
+// result's columns. Each finding is one warning about one piece of the line.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "evaluation/rule_line.h"
+
+// One warning and the 1-based column of the piece it is about (0 when it is
+// about the whole rule).
+struct Finding {
+  int column = 0;
+  std::string message;
+};
+
+// Whether a table of this name is stored or derived by some rule, so that an
+// atom whose name really begins with a blank is not reported.
+using TableExists = std::function<bool(const std::string&)>;
+
+// The warnings a rule deserves by its own text, from left to right.
+std::vector<Finding> rule_warnings(const RuleLine& rule, const TableExists& table_exists);

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Renders the --graph picture of every end-to-end case's input with Graphviz's
+# dot, so that a picture dot cannot read fails: dot must exit 0 and say
+# nothing. The input is made as for the case (copied, then its setup run); a
+# case without an input file is passed over.
+#
+# usage: render_graphs.sh BINARY CASES_DIR [CASE_NAME...]
+set -u
+binary=$(realpath "$1")
+cases_dir=$(realpath "$2")
+shift 2
+if [ $# -gt 0 ]; then names=("$@"); else names=($(ls "$cases_dir")); fi
+command -v dot >/dev/null || { echo "dot (graphviz) is not installed"; exit 1; }
+
+rendered=0
+failed=0
+render_case() {
+  local case_dir="$cases_dir/$1" work ok=0
+  work=$(mktemp -d)
+  (
+    cd "$work" || exit 1
+    [ -f "$case_dir/input.txt" ] && cp "$case_dir/input.txt" input.txt
+    [ -f "$case_dir/setup" ] && bash "$case_dir/setup" "$case_dir" >/dev/null 2>&1
+    [ -f input.txt ] || exit 3
+    "$binary" --graph input.txt >graph.dot 2>/dev/null
+    status=$?
+    if [ "$status" -gt 1 ]; then echo "  datalog --graph exited $status"; exit 1; fi
+    if ! dot -Tsvg -o graph.svg graph.dot 2>dot.err || [ -s dot.err ]; then
+      echo "  dot cannot render the picture:"
+      head -n 5 dot.err | sed 's/^/    /'
+      exit 1
+    fi
+  ) || ok=$?
+  chmod -R u+rwx "$work" 2>/dev/null
+  rm -rf "$work"
+  return $ok
+}
+
+for name in "${names[@]}"; do
+  render_case "$name"
+  case $? in
+    0) rendered=$((rendered + 1)) ;;
+    3) ;;
+    *) echo "FAILED: $name"; failed=$((failed + 1)) ;;
+  esac
+done
+echo "pictures: $rendered rendered by dot, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,216 @@
+#include "evaluation/graph_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "database/database.h"
+#include "dot_syntax.h"
+#include "temp_file.h"
+#include "text/console_texts.h"
+
+namespace {
+
+// The picture of an input, drawn as `datalog --graph` draws it.
+struct Drawn {
+  std::ostringstream out, console, errors;
+  int status;
+  explicit Drawn(const TempFile& input) {
+    Database db("Adatbazisom", console, errors);
+    db.set_file(input.name());
+    db.fill_table_headers();
+    write_graph_picture(db, out);
+    status = db.exit_status();
+  }
+  std::string dot() const { return out.str(); }
+
+  // The statement of the node labelled with this atom text.
+  std::string node(const std::string& atom) const {
+    for (const std::string& line : lines()) {
+      if (line.find("[label=\"" + atom + "\"") != std::string::npos ||
+          line.find("[label=\"" + atom + "\\n") != std::string::npos)
+        return line;
+    }
+    return "no node " + atom;
+  }
+  // The statements of the edges from one atom's node to another's.
+  std::vector<std::string> edges(const std::string& from, const std::string& to) const {
+    const std::string arrow = id(node(from)) + " -> " + id(node(to)) + " [";
+    std::vector<std::string> found;
+    for (const std::string& line : lines()) {
+      if (line.rfind(arrow, 0) == 0) found.push_back(line);
+    }
+    return found;
+  }
+  // "atom: lines" of every head with a step, in the order of the steps.
+  std::vector<std::string> steps() const {
+    std::map<int, std::string> by_step;
+    for (const std::string& line : lines()) {
+      const size_t step = line.find("\\nstep ");
+      if (step == std::string::npos) continue;
+      const size_t atom = line.find("label=\"") + 7;
+      const size_t colon = line.find(": ", step);
+      const size_t end = line.find_first_of("\\\"", colon);
+      by_step[std::stoi(line.substr(step + 7, colon - step - 7))] =
+          line.substr(atom, line.find("\\n", atom) - atom) + ": " + line.substr(colon + 2, end - colon - 2);
+    }
+    std::vector<std::string> ordered;
+    for (const auto& [step, text] : by_step) ordered.push_back(text);
+    return ordered;
+  }
+
+ private:
+  std::vector<std::string> lines() const {
+    std::vector<std::string> all;
+    std::istringstream stream(out.str());
+    // The picture's own statements (the legend's are indented further).
+    for (std::string line; std::getline(stream, line);) {
+      if (line.rfind("  n", 0) == 0 && line.rfind("  node ", 0) != 0) all.push_back(line.substr(2));
+    }
+    return all;
+  }
+  static std::string id(const std::string& node_line) { return node_line.substr(0, node_line.find(' ')); }
+};
+
+// A whole run of the same input: what it reported and the names of the
+// results in the order the rules were evaluated.
+struct WholeRun {
+  std::ostringstream console, errors;
+  std::vector<std::string> evaluated;
+  explicit WholeRun(const TempFile& input) {
+    Database db("Adatbazisom", console, errors);
+    db.set_file(input.name());
+    db.fill_table();
+    db.print();
+    db.fill_Graph();
+    db.datalog();
+    const std::string transcript = console.str();
+    const std::string before = console_text::kResultStartBefore, after = console_text::kResultStartAfter;
+    for (size_t at = transcript.find(before); at != std::string::npos; at = transcript.find(before, at + 1)) {
+      const size_t name = at + before.size();
+      evaluated.push_back(transcript.substr(name, transcript.find(after, name) - name));
+    }
+  }
+};
+
+std::vector<std::string> tables_of(const std::vector<std::string>& steps) {
+  std::vector<std::string> tables;
+  for (const std::string& step : steps) {
+    const size_t rules = std::count(step.begin(), step.end(), ',') + 1;
+    tables.insert(tables.end(), rules, step.substr(0, step.find('(')));
+  }
+  return tables;
+}
+
+}  // namespace
+
+TEST(GraphPicture, NumbersTheHeadsInTheRunsOrderPassingOverStoredTables) {
+  TempFile input("picture_order.txt",
+                 "c(X)<-a(X),d(X)\na(X)<-b(X)\nd(X)<-t(X)\na(Y)<-t(Y)\nb(X)<-t(X)\nt(X)<-s(X)\ne(Z)<-d(Z)\n"
+                 "\nt(v)\n1\n2\n\ns(v)\n3\n");
+  const Drawn drawn(input);
+  const WholeRun run(input);
+  EXPECT_EQ(drawn.steps(), (std::vector<std::string>{"a(Y): line 4", "d(X): line 3", "b(X): line 5",
+                                                     "a(X): line 2", "c(X): line 1", "e(Z): line 7"}));
+  EXPECT_EQ(tables_of(drawn.steps()), run.evaluated);
+  // The rule for the stored table t is never evaluated, and says so.
+  EXPECT_EQ(drawn.node("t(X)"),
+            "n5 [label=\"t(X)\\nstored table: never evaluated\", shape=box, style=\"rounded,filled,dashed\", "
+            "fillcolor=\"#cfe2f3\"];");
+  EXPECT_EQ(drawn.node("t(Y)"), "n7 [label=\"t(Y)\", shape=cylinder, style=\"filled\", fillcolor=\"#cfe2f3\"];");
+  EXPECT_EQ(drawn.edges("s(X)", "t(X)"), (std::vector<std::string>{"n8 -> n5 [label=\"line 6\"];"}));
+  EXPECT_EQ(drawn.edges("a(X)", "c(X)"), (std::vector<std::string>{"n2 -> n1 [label=\"line 1\"];"}));
+  // d(Z) is written unlike the head d(X): a plain edge to its own rule and a
+  // dashed one to the head it meant.
+  EXPECT_EQ(drawn.node("d(Z)"), "n10 [label=\"d(Z)\", shape=ellipse];");
+  EXPECT_EQ(drawn.edges("d(Z)", "e(Z)"), (std::vector<std::string>{"n10 -> n9 [label=\"line 7\"];"}));
+  EXPECT_EQ(drawn.edges("d(Z)", "d(X)"),
+            (std::vector<std::string>{"n10 -> n3 [style=dashed, color=\"#e69138\", fontcolor=\"#e69138\", "
+                                      "penwidth=2, constraint=false, label=\"written unlike\\nthis head\"];"}));
+  EXPECT_TRUE(drawn.edges("t(X)", "d(Z)").empty());
+  // Diagnostics as in a run, and nothing on the console.
+  EXPECT_EQ(drawn.errors.str(), run.errors.str());
+  EXPECT_EQ(drawn.console.str(), "");
+  EXPECT_EQ(drawn.status, 0);
+  EXPECT_EQ(dot_syntax_problem(drawn.dot()), std::nullopt);
+}
+
+TEST(GraphPicture, ALineIsEvaluatedWithTheNodeItsKeyNames) {
+  // The head "p(X) " has text after its ")": the run evaluates line 1 with
+  // the rules written p(X), and never at the node "p(X) ".
+  TempFile input("picture_key.txt", "p(X) <-q(X)\np(X)<-r(X)\nw(X)x<-v(X)\n\nq(a)\n1\n\nr(a)\n2\n");
+  const Drawn drawn(input);
+  const WholeRun run(input);
+  EXPECT_EQ(drawn.steps(), (std::vector<std::string>{"p(X): lines 1, 2"}));
+  EXPECT_EQ(tables_of(drawn.steps()), run.evaluated);
+  EXPECT_EQ(drawn.node("p(X)\xE2\x90\xA3"),
+            "n1 [label=\"p(X)\xE2\x90\xA3\\ntext after its ')': never evaluated\", shape=box, "
+            "style=\"rounded,filled\", fillcolor=\"#eeeeee\"];");
+  EXPECT_NE(drawn.node("w(X)x").find("text after its ')'"), std::string::npos);
+  EXPECT_EQ(drawn.errors.str(), run.errors.str());
+}
+
+TEST(GraphPicture, ACycleColoursItsNodesAndEdgesWithItsLines) {
+  TempFile input("picture_cycle.txt",
+                 "a(X)<-b(X)\nb(X)<-a(X),q(X)\nc(X)<-b(X)\nd(X)<-d(X)\nok(X)<-q(X)\nbroken\n\nq(v)\n1\n");
+  const Drawn drawn(input);
+  const WholeRun run(input);
+  EXPECT_EQ(drawn.status, 1);
+  EXPECT_EQ(drawn.errors.str(), run.errors.str());
+  EXPECT_EQ(drawn.steps(), (std::vector<std::string>{"ok(X): line 5"}));
+  const std::string in_cycle = "\", shape=box, style=\"rounded,filled\", fillcolor=\"#f4cccc\", color=\"#cc0000\"];";
+  EXPECT_EQ(drawn.node("a(X)"), "n1 [label=\"a(X)\\nin a cycle (lines 1, 2): never evaluated" + in_cycle);
+  EXPECT_EQ(drawn.node("b(X)"), "n2 [label=\"b(X)\\nin a cycle (lines 1, 2): never evaluated" + in_cycle);
+  EXPECT_EQ(drawn.node("d(X)"), "n5 [label=\"d(X)\\nin a cycle (line 4): never evaluated" + in_cycle);
+  EXPECT_EQ(drawn.node("c(X)"),
+            "n4 [label=\"c(X)\\nafter a cycle: never evaluated\", shape=box, style=\"rounded,filled\", "
+            "fillcolor=\"#eeeeee\"];");
+  const std::string red = ", color=\"#cc0000\", fontcolor=\"#cc0000\"];";
+  EXPECT_EQ(drawn.edges("a(X)", "b(X)"), (std::vector<std::string>{"n1 -> n2 [label=\"line 2\"" + red}));
+  EXPECT_EQ(drawn.edges("d(X)", "d(X)"), (std::vector<std::string>{"n5 -> n5 [label=\"line 4\"" + red}));
+  EXPECT_EQ(drawn.edges("b(X)", "c(X)"), (std::vector<std::string>{"n2 -> n4 [label=\"line 3\"];"}));
+  EXPECT_EQ(drawn.edges("q(X)", "b(X)"), (std::vector<std::string>{"n3 -> n2 [label=\"line 2\"];"}));
+}
+
+TEST(GraphPicture, RulesSharingAnEdgeShareOneLabelledEdge) {
+  TempFile input("picture_shared.txt", "p(X)<-q(X),q(X)\np(X)<-q(X)\n\nq(v)\n1\n");
+  const Drawn drawn(input);
+  EXPECT_EQ(drawn.edges("q(X)", "p(X)"), (std::vector<std::string>{"n2 -> n1 [label=\"lines 1, 2\"];"}));
+  EXPECT_EQ(drawn.steps(), (std::vector<std::string>{"p(X): lines 1, 2"}));
+}
+
+TEST(GraphPicture, AnyBytesGiveTheSameWellFormedPictureEveryTime) {
+  std::string rules;
+  for (const char* atom : {"q\"{x}\"(X)", "q\\(X)", "q(X\\)", "q\rz(X)", "q\x01\x7F(X)", "q\xFF\xC3(X)",
+                           "q&amp;(X)", "q\xE2\x80\xAE(X)", "q(X,\xC3\xA9)"}) {
+    rules += "h(X)<-" + std::string(atom) + "\n";
+  }
+  rules += "z(X)<-q(" + std::string(20000, 'x') + ")\n";
+  TempFile input("picture_bytes.txt", rules);
+  const Drawn drawn(input), again(input);
+  EXPECT_EQ(dot_syntax_problem(drawn.dot()), std::nullopt);
+  EXPECT_EQ(drawn.dot(), again.dot());
+  EXPECT_NE(drawn.node("q\\\"{x}\\\"(X)"), "no node q\\\"{x}\\\"(X)");
+  EXPECT_NE(drawn.node("q\\\\x0Dz(X)"), "no node q\\\\x0Dz(X)");
+}
+
+TEST(GraphPicture, AnEmptyRuleSectionIsALegendAlone) {
+  TempFile input("picture_empty.txt", "\nt(a)\n1\n");
+  const Drawn drawn(input);
+  EXPECT_EQ(drawn.status, 0);
+  EXPECT_EQ(dot_syntax_problem(drawn.dot()), std::nullopt);
+  EXPECT_EQ(drawn.dot().find("\n  n1 "), std::string::npos);
+  EXPECT_NE(drawn.dot().find("cluster_legend"), std::string::npos);
+}
+
+TEST(GraphPicture, AnUnreadableInputDrawsNothing) {
+  std::ostringstream out, console, errors;
+  Database db("Adatbazisom", console, errors);
+  db.set_file("/nonexistent/datalog.txt");
+  db.fill_table_headers();
+  write_graph_picture(db, out);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(db.exit_status(), 1);
+  EXPECT_EQ(errors.str(), "/nonexistent/datalog.txt: error: cannot open input file: No such file or directory\n");
+}

@@ -1,0 +1,128 @@
+#include "evaluation/rule_warnings.h"
+
+#include <gtest/gtest.h>
+
+#include "database/messages.h"
+
+namespace {
+
+// Only "q" exists, and " b", a table whose name really begins with a blank.
+const TableExists tables = [](const std::string& name) { return name == "q" || name == " b"; };
+
+std::vector<std::pair<int, std::string>> warnings_of(const std::string& line) {
+  std::vector<std::pair<int, std::string>> found;
+  for (const Finding& finding : rule_warnings(read_rule_line(line, 1), tables)) {
+    found.emplace_back(finding.column, finding.message);
+  }
+  return found;
+}
+
+using Expected = std::vector<std::pair<int, std::string>>;
+
+}  // namespace
+
+TEST(RuleWarnings, WarnsAboutItemsWithoutEffect) {
+  const TableExists none = [](const std::string&) { return false; };
+  EXPECT_TRUE(rule_warnings(read_rule_line("p(X)<-q(X),X>3,X=5", 1), none).empty());
+  EXPECT_EQ(rule_warnings(read_rule_line("p(X)<-q(X),junk,X=0,X=Y", 1), none).size(), 3u);
+}
+
+TEST(RuleWarnings, CorrectRulesGetNone) {
+  const char* rules[] = {
+      "gp(X,Z)<-par(X,Y),par(Y,Z)",
+      "p(X,Y)<-q(X,Z),r(Z,Y),X>3",
+      "old(X,Z)<-gp(X,Z),age(X,A),A>=80",
+      "p(X,Y)<-q(X),Y=5",
+      "p(X)<-X=5,X>3",
+      "t(X)<-q(X,'a'),q(X,7),X<=-2",
+      "rep(X)<-m(X,X)",
+      "p(X,Y,X)<-q(X,Y)",
+      "e(X)<-q(X),q(1,'b')",
+      "hash(X)<-m(X,Y)#the rest, r(Y)",
+      "big_course(C,T)<-course(C,T,K),K>=6",
+      "review(D,F)<-senior_dept(D),F=2027",
+      "p(X)<- b(X)",  // the table " b" exists
+      "p(X)<-q(X),X> 3,X>3 ",  // a number may stand between blanks
+  };
+  for (const char* rule : rules) EXPECT_EQ(warnings_of(rule), Expected()) << rule;
+}
+
+TEST(RuleWarnings, BlanksArePartOfNames) {
+  struct Case {
+    const char* rule;
+    Expected warnings;
+  };
+  const Case cases[] = {
+      {" p(X)<-q(X)", {{1, message::head_name_with_blank(" p(X)", " p")}}},
+      {"p (X)<-q(X)", {{2, message::head_name_with_blank("p (X)", "p ")}}},
+      // The head keeps X by its substring test, as meant: only the blank is told.
+      {"p( X)<-q(X)", {{3, message::term_with_blank(" X", "p( X)")}}},
+      {"p(X)<- q(X)", {{7, message::atom_name_with_blank(" q(X)", " q")}}},
+      // The head keeps no column, the evaluation's error.
+      {"p(X)<-q(X ,Y)", {{10, message::term_with_blank("X ", "q(X ,Y)")}}},
+      {"p(X)<-q(X),r(X) ", {{16, message::item_ends_with_blank("r(X) ")}}},
+      {"p(X)<-q(X) # all", {{11, message::blank_before_comment("q(X) ", true)}}},
+      {"p(X)<-q(X),X>1 # all", {{15, message::blank_before_comment("X>1 ", false)}}},
+      {"p(X)<-q(X),X >1", {{13, message::comparison_column_with_blank("X >1", "X ")}}},
+      {"p(X,Y)<-q(X),Y= 5", {{16, message::term_with_blank(" 5", "Y= 5")}}},
+      {"p(X)<-q(X),X=<1", {{13, message::unknown_operator("X=<1", "=<")}}},
+      {"p(X)<-q(X),X!=1", {{13, message::unknown_operator("X!=1", "!=")}}},
+      {"p(X)<-q(X),X==1", {{13, message::unknown_operator("X==1", "==")}}},
+      {"p(X)<-q(X),X=>1", {{13, message::unknown_operator("X=>1", "=>")}}},
+  };
+  for (const Case& c : cases) {
+    Expected sorted = c.warnings;
+    std::stable_sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    EXPECT_EQ(warnings_of(c.rule), sorted) << c.rule;
+  }
+}
+
+TEST(RuleWarnings, ComparisonsThatTestNothing) {
+  struct Case {
+    const char* rule;
+    Expected warnings;
+  };
+  const Case cases[] = {
+      {"p(X)<-q(X),W>1", {{12, message::comparison_column_missing("W>1", "W")}}},
+      {"p(X)<-X>7,X=5", {{7, message::comparison_column_missing("X>7", "X")}}},
+      {"p(X)<-q(X),X>a", {{14, message::comparison_value_not_number("X>a", "a", 0)}}},
+      {"p(X)<-q(X),X<Y", {{14, message::comparison_value_not_number("X<Y", "Y", 0)}}},
+      {"p(X)<-q(X),X<12b", {{14, message::comparison_value_not_number("X<12b", "12b", 12)}}},
+      {"p(X)<-q(X),W>", {{12, message::comparison_column_missing("W>", "W")},
+                         {14, message::comparison_value_not_number("W>", "", 0)}}},
+      {"p(X)<-q(X),junk", {{12, message::item_without_operator("junk")}}},
+      {"p(X)<-q(X),X=0", {{12, message::binding_binds_nothing("X=0")}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(warnings_of(c.rule), c.warnings) << c.rule;
+}
+
+TEST(RuleWarnings, WhatTheHeadKeeps) {
+  struct Case {
+    const char* rule;
+    Expected warnings;
+  };
+  const Case cases[] = {
+      {"p(X,Z)<-q(X,Y)", {{5, message::head_term_unbound("Z")}}},
+      {"p(X, Z)<-q(X,Y)", {{5, message::term_with_blank(" Z", "p(X, Z)")}, {5, message::head_term_unbound("Z")}}},
+      {"p(X,'a')<-q(X)", {{5, message::head_term_unbound("'a'")}}},
+      {"in_c(I)<-q(I,c)", {{14, message::column_kept_by_substring("c", "in_c(I)")}}},
+      {"pX(Y)<-m(X,Y),n(X)", {{10, message::column_kept_by_substring("X", "pX(Y)")}}},
+      {"s(Y,X)<-q(X,Y)", {{0, message::head_order_differs("s(Y,X)", "Y, X", "X, Y")}}},
+      {"s(Y,X)<-q(X),Y=5", {{0, message::head_order_differs("s(Y,X)", "Y, X", "X, Y")}}},
+      // The order is judged on the head's own variables alone: the column
+      // the substring test adds has its own warning.
+      {"pX(X,Y)<-q(Y,X)", {{0, message::head_order_differs("pX(X,Y)", "X, Y", "Y, X")}}},
+      {"pY(X)<-q(Y,X)", {{10, message::column_kept_by_substring("Y", "pY(X)")}}},
+      {"s(X,Y)<-q(Y),r(X,Y)", {{0, message::head_order_differs("s(X,Y)", "X, Y", "Y, X")}}},
+      // A head that keeps no column at all is the evaluation's error.
+      {"d(W)<-q(X)", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(warnings_of(c.rule), c.warnings) << c.rule;
+}
+
+TEST(RuleWarnings, CommentsAndLinesOutsideTheSyntaxAreNotJudged) {
+  const RuleLine comment = read_rule_line("#old(X)<-qq( X)", 1);
+  EXPECT_TRUE(comment.comment);
+  EXPECT_FALSE(comment.is_rule());
+  EXPECT_EQ(comment.problem, "");
+}
