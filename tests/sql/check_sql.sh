@@ -29,9 +29,21 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The diagnostics that only a run can give (they need the rows or an output
-# file) and those that only the translation gives, left out of the comparison.
+# file) and those that only the translation gives, left out of the comparison;
+# where any is, the closing count of errors and warnings differs too.
 run_only='(of the result has an empty first cell|cannot (create|write) output file)'
 sql_only='the script is not written'
+closing_count='^datalog: [0-9]+ (error|warning)'
+
+# Keeps the lines of FILE that do not match PATTERN, and drops the closing
+# count when it dropped any line.
+only_shared() {  # pattern file out
+  if grep -Eq "$1" "$2"; then
+    grep -Ev "$1|$closing_count" "$2" >"$3"
+  else
+    cp "$2" "$3"
+  fi
+}
 
 differs() {  # label expected actual
   if ! cmp -s "$2" "$3"; then
@@ -62,12 +74,15 @@ check_input() {  # input
   local input=$1 ok=0
   "$binary" "$input" run_output.txt >/dev/null 2>run.stderr </dev/null
   echo $? >run.status
-  grep -Ev "$run_only" run.stderr >run.expected_stderr
+  only_shared "$run_only" run.stderr run.expected_stderr
   for dialect in "" sqlite postgresql; do
     "$binary" --sql${dialect:+=$dialect} "$input" >script.sql 2>sql.stderr </dev/null
     echo $? >sql.status
-    grep -Ev "$sql_only" sql.stderr >sql.compared_stderr
-    differs "diagnostics of --sql${dialect:+=$dialect}" run.expected_stderr sql.compared_stderr && ok=1
+    only_shared "$sql_only" sql.stderr sql.compared_stderr
+    # A line either side dropped changes the other's closing count as well.
+    if ! cmp -s run.stderr run.expected_stderr; then grep -Ev "$closing_count" sql.compared_stderr >sql.tmp; mv sql.tmp sql.compared_stderr; fi
+    if ! cmp -s sql.stderr sql.compared_stderr; then grep -Ev "$closing_count" run.expected_stderr >run.tmp; cp run.tmp run.compared_stderr; else cp run.expected_stderr run.compared_stderr; fi
+    differs "diagnostics of --sql${dialect:+=$dialect}" run.compared_stderr sql.compared_stderr && ok=1
     if [ ! -s script.sql ]; then
       if [ "$(cat sql.status)" != 1 ] || ! grep -q ': error: ' sql.stderr; then
         echo "  --sql${dialect:+=$dialect} wrote no script but gave no error (exit $(cat sql.status))"
