@@ -62,7 +62,7 @@ run_case() {
     report stderr "$case_dir/expected_stderr" "$work/.stderr" || ok=1
   fi
   local output
-  output=$(echo "$args" | awk '$1 != "--graph" {print $2}')  # --graph writes no file
+  output=$(echo "$args" | awk '$1 != "--graph" && $1 !~ /^--sql/ {print $2}')  # --graph and --sql write no file
   if [ -f "$case_dir/expected_output" ]; then
     if [ -f "$work/$output" ]; then
       report "output file" "$case_dir/expected_output" "$work/$output" || ok=1
