@@ -8,18 +8,22 @@
 # translation refuses (a cycle, a malformed rule line), it must write no
 # script, exit 1 and give the run's diagnostics.
 #
-# usage: check_sql.sh [--engines sqlite,postgresql] BINARY PATH...
+# usage: check_sql.sh [--engines sqlite,postgresql,duckdb] BINARY PATH...
 #   PATH is an input file or an end-to-end case folder (tests/e2e/cases/NAME:
 #   its input.txt, setup and the INPUT of its args are used; a case whose
 #   args are not INPUT OUTPUT is not a run and is passed over).
 # PostgreSQL is reached through the usual libpq variables (PGHOST, PGPORT,
 # PGUSER); the user needs the right to create databases. Each script runs in
-# a database created with the encoding SQL_ASCII and the locale C.
+# a database created with the encoding SQL_ASCII and the locale C. DuckDB
+# (not a default engine: it holds only UTF-8 texts) runs through the
+# benchmark's node runner, bench/e2e/duckdb_script.mjs, once its package is
+# installed there (npm install in bench/e2e).
 set -u
 engines=sqlite,postgresql
 if [ "${1:-}" = --engines ]; then engines=$2; shift 2; fi
 binary=$(realpath "$1")
 shift
+duckdb_runner=$(realpath "$(dirname "$0")/../../bench/e2e/duckdb_script.mjs")
 
 passed=0
 failed=0
@@ -58,6 +62,7 @@ differs() {  # label expected actual
 execute() {  # engine script out err
   case "$1" in
     sqlite) sqlite3 <"$2" >"$3" 2>"$4" ;;
+    duckdb) node "$duckdb_runner" "$2" "$3" 2>"$4" ;;
     postgresql)
       local db
       db="datalog_check_$$_$RANDOM"
@@ -75,7 +80,7 @@ check_input() {  # input
   "$binary" "$input" run_output.txt >/dev/null 2>run.stderr </dev/null
   echo $? >run.status
   only_shared "$run_only" run.stderr run.expected_stderr
-  for dialect in "" sqlite postgresql; do
+  for dialect in "" ${engines//,/ }; do
     "$binary" --sql${dialect:+=$dialect} "$input" >script.sql 2>sql.stderr </dev/null
     echo $? >sql.status
     only_shared "$sql_only" sql.stderr sql.compared_stderr

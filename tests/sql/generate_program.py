@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes a random datalog input for the SQL checker, deterministic by seed.
 
-    generate_program.py [--seed S] [--rules R] [--tables T] > input.txt
+    generate_program.py [--seed S] [--rules R] [--tables T] [--utf8] > input.txt
 
 The program is meant to reach every corner where the program's semantics are
 not SQL's: cells that read as integers in odd ways (blanks, signs, letters
@@ -133,7 +133,10 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--rules", type=int, default=3000)
     parser.add_argument("--tables", type=int, default=40)
+    parser.add_argument("--utf8", action="store_true", help="only UTF-8 texts (DuckDB holds no others)")
     args = parser.parse_args()
+    if args.utf8:
+        VALUES.remove("\xff\xfe")
     rng = random.Random(args.seed)
     stored = [stored_table(rng, k) for k in range(1, args.tables + 1)]
     tables = [(name, width) for name, _, width, _ in stored]
