@@ -4,14 +4,12 @@
 
 #include "database/messages.h"
 #include "evaluation/rule_section.h"
+#include "evaluation/sql_rows.h"
 #include "evaluation/sql_run.h"
 #include "text/console_texts.h"
 
 namespace {
 
-// Rows per INSERT, and bytes of text at which a batch ends sooner.
-constexpr size_t kRowsPerInsert = 1000;
-constexpr size_t kBytesPerInsert = 1 << 20;
 // Cells joined into one line by one expression (SQLite nests expressions at
 // most 1000 deep).
 constexpr size_t kCellsPerPiece = 100;
@@ -92,31 +90,6 @@ std::string create_stored(const SqlRelation& table) {
   std::string out = "CREATE TABLE " + table.sql_table + " (ord BIGINT";
   for (size_t k = 0; k < table.may_be_empty.size(); ++k) out += ", c" + std::to_string(k) + " TEXT";
   return out + ");\n";
-}
-
-std::string insert_head(const SqlRelation& table) {
-  std::string out = "INSERT INTO " + table.sql_table + " (ord";
-  for (size_t k = 0; k < table.may_be_empty.size(); ++k) out += ", c" + std::to_string(k);
-  return out + ") VALUES\n";
-}
-
-void write_rows(const Table& table, const SqlRelation& relation, std::ostream& out) {
-  const Matrix& grid = table.get_matrix();
-  const std::string head = insert_head(relation);
-  std::string batch;
-  size_t rows = 0;
-  for (int32_t i = 1; i < grid.stored_end(); ++i) {
-    batch += rows == 0 ? head : ",\n";
-    batch += "(" + std::to_string(i);
-    for (int32_t j = 0; j < grid.get_y(); ++j) batch += ", " + sql_literal(grid.get(i, j));
-    batch += ")";
-    if (++rows == kRowsPerInsert || batch.size() >= kBytesPerInsert) {
-      out << batch << ";\n";
-      batch.clear();
-      rows = 0;
-    }
-  }
-  if (rows > 0) out << batch << ";\n";
 }
 
 std::string catalog(const Database& db, const SqlRelations& tables) {
@@ -217,7 +190,7 @@ bool write_sql_script(Database& db, const SqlScriptOptions& options, std::ostrea
     for (size_t k = 0; k < stored; ++k) {
       const Table& table = *db.get_tables()[k];
       out << create_stored(tables.of(&table));
-      write_rows(table, tables.of(&table), out);
+      write_sql_rows(options.dialect, table, tables.of(&table).sql_table, out);
     }
   }
   out << "-- The rules.\n" << catalog(db, tables) << run.statements();
