@@ -1,11 +1,11 @@
 #include "evaluation/sql_rule.h"
 
 #include <algorithm>
-#include <set>
 #include <tuple>
 #include <unordered_set>
 
 #include "database/messages.h"
+#include "evaluation/rule_evaluation.h"
 #include "text/scanning.h"
 
 namespace {
@@ -230,35 +230,15 @@ class BodyReader {
   bool read_atom(const Piece& atom, std::vector<Working>& workings, std::vector<std::string>& tests);
 
  private:
-  const Table* source_of(const Piece& atom, const std::vector<std::string>& terms);
-
   Database& db;
   const RuleLine& rule;
   const SqlRelations& tables;
 };
 
-const Table* BodyReader::source_of(const Piece& atom, const std::vector<std::string>& terms) {
-  const std::string table_name = atom_name(atom.text);
-  const Table* source = db.find_table(table_name);
-  Diagnostics& diagnostics = db.get_diagnostics();
-  if (!source) {
-    const std::string nearest = db.similar_table_name(table_name);
-    diagnostics.error(rule.line, atom.column, message::missing_table(table_name, atom.text, nearest));
-    return nullptr;
-  }
-  const int32_t width = source->get_matrix().get_y();
-  if (static_cast<int64_t>(terms.size()) > width) {
-    diagnostics.error(rule.line, atom.column,
-                      message::too_many_terms(atom.text, static_cast<int64_t>(terms.size()), table_name, width));
-    return nullptr;
-  }
-  return source;
-}
-
 bool BodyReader::read_atom(const Piece& atom, std::vector<Working>& workings, std::vector<std::string>& tests) {
   const std::vector<std::string> terms = atom_terms(atom.text);
   Working w;
-  w.source = source_of(atom, terms);
+  w.source = atom_source(db, rule, atom, terms);
   if (!w.source) return false;
   w.sql = &tables.of(w.source);
   for (int32_t count = 0; count < static_cast<int32_t>(terms.size()); ++count) {
