@@ -331,7 +331,7 @@ void check_script(const std::string& input, const std::vector<size_t>& lengths, 
   const int status = run_program({"--sql", input}, script, errors);
   check_diagnostics(errors.str(), status, input, lengths);
   const std::string text = script.str();
-  const std::string end = "COMMIT;\n";
+  const std::string end = "-- The end.\n";
   if (!text.empty() && (text.rfind("BEGIN;\n", 0) != 0 || text.size() < end.size() ||
                         text.compare(text.size() - end.size(), end.size(), end) != 0)) {
     fail("the script is not whole", errors.str());

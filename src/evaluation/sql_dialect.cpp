@@ -96,8 +96,6 @@ std::string sql_preamble(SqlDialect dialect) {
   return settings + "BEGIN;\n";
 }
 
-std::string sql_postamble(SqlDialect) { return "COMMIT;\n"; }
-
 std::string sql_integer_comparison(SqlDialect dialect, const std::string& expression, Operator op,
                                    int32_t number) {
   // Below the ends of the range, comparing the unsaturated reading gives

@@ -23,10 +23,9 @@ std::optional<SqlDialect> sql_dialect_named(std::string_view name);
 // escapes and no quote can be escaped away.
 std::string sql_literal(std::string_view text);
 
-// The statements that start the script: session settings and the transaction.
+// The statements that start the script: session settings and the transaction
+// that builds the tables; COMMIT ends it.
 std::string sql_preamble(SqlDialect dialect);
-// The statement that ends it.
-std::string sql_postamble(SqlDialect dialect);
 
 // The condition that the integer C's atoi reads from the text `expression`
 // (leading white space, a sign, then digits; no digits read as 0; a value

@@ -8,7 +8,20 @@
 namespace {
 
 const char kNoCut[] = "9223372036854775807";
-constexpr int kRulesPerTransaction = 50;
+// Tables created or dropped by one transaction at the most: PostgreSQL keeps
+// a lock on each until the transaction ends, and has room for a few
+// thousand (64 per connection by default, shared).
+constexpr size_t kTablesPerTransaction = 1000;
+
+size_t tables_touched(const std::string& statements) {
+  size_t count = 0;
+  for (const char* verb : {"CREATE ", "DROP "}) {
+    for (size_t at = statements.find(verb); at != std::string::npos; at = statements.find(verb, at + 1)) {
+      if (at == 0 || statements[at - 1] == '\n') ++count;
+    }
+  }
+  return count;
+}
 
 std::string column_list(size_t width) {
   std::string out = "ord";
@@ -32,6 +45,33 @@ std::string before_first_empty(const std::string& alias, const std::string& tabl
   return alias + ".ord < COALESCE((SELECT MIN(ord) FROM " + table + " WHERE c0 = ''), " + kNoCut + ")";
 }
 
+// The INSERT that puts into datalog_added, numbered on from the table's last
+// row, the rows of datalog_result before its first empty first cell that
+// the table (all its rows) does not hold: compared over the table's width,
+// cells a narrower result lacks read as empty, and a wider row is never held.
+std::string added_rows(const SqlRelation& table, const SqlRuleResult& result) {
+  const size_t have = table.may_be_empty.size();
+  const size_t got = result.columns.size();
+  std::string cells;
+  std::string held;
+  for (size_t k = 0; k < have; ++k) {
+    const std::string c = "c" + std::to_string(k);
+    cells += k < got ? ", r." + c : ", ''";
+    held += (k ? " AND e." : "e.") + c + " = " + (k < got ? "r." + c : "''");
+  }
+  std::vector<std::string> conditions;
+  std::string from = "datalog_result AS r";
+  if (got <= have) {
+    from += " LEFT JOIN " + table.sql_table + " AS e ON " + held;
+    conditions.push_back("e.c0 IS NULL");
+  }
+  if (result.may_be_empty[0]) conditions.push_back(before_first_empty("r", "datalog_result"));
+  std::string where;
+  for (const std::string& condition : conditions) where += (where.empty() ? " WHERE " : " AND ") + condition;
+  return "INSERT INTO datalog_added (" + column_list(have) + ") SELECT (SELECT COALESCE(MAX(ord), 0) FROM " +
+         table.sql_table + ") + ROW_NUMBER() OVER (ORDER BY r.ord)" + cells + " FROM " + from + where + ";\n";
+}
+
 // A derived table as the database holds it during the replay: its header.
 std::unique_ptr<Table> header_table(const std::string& name, const std::vector<std::string>& columns) {
   auto table = std::make_unique<Table>(name);
@@ -41,6 +81,18 @@ std::unique_ptr<Table> header_table(const std::string& name, const std::vector<s
 }
 
 }  // namespace
+
+// Appends statements, and ends the transaction before them when they would
+// take it past kTablesPerTransaction tables created or dropped.
+void SqlRun::emit(const std::string& statements) {
+  const size_t touched = tables_touched(statements);
+  if (tables_in_transaction + touched > kTablesPerTransaction) {
+    sql += "COMMIT;\nBEGIN;\n";
+    tables_in_transaction = 0;
+  }
+  tables_in_transaction += touched;
+  sql += statements;
+}
 
 bool SqlRun::replay(const std::vector<RuleLine>& rules) {
   // A stored table is one the database holds that no rule derived.
@@ -54,12 +106,6 @@ bool SqlRun::replay(const std::vector<RuleLine>& rules) {
 }
 
 void SqlRun::store_result(const RuleLine& rule) {
-  // PostgreSQL keeps a lock on every table a transaction created or dropped
-  // until it ends, and has room for a few thousand.
-  if (++rules_in_transaction == kRulesPerTransaction) {
-    sql += "COMMIT;\nBEGIN;\n";
-    rules_in_transaction = 0;
-  }
   std::optional<SqlRuleResult> result = translate_rule(db, rule, tables, dialect, stage);
   if (!result) return;
   Diagnostics& diagnostics = db.get_diagnostics();
@@ -83,7 +129,7 @@ void SqlRun::store_result(const RuleLine& rule) {
 
 void SqlRun::create_derived(const std::string& name, const SqlRuleResult& result) {
   const std::string work_table = "datalog_w" + std::to_string(db.get_tables().size() + 1);
-  sql += create_table("TEMP ", work_table, result.columns.size()) + insert_result(work_table, result);
+  emit(create_table("TEMP ", work_table, result.columns.size()) + insert_result(work_table, result));
   derived.insert(name);
   db.add_table(header_table(name, result.columns));
   derived_tables.push_back(db.get_tables().back().get());
@@ -103,34 +149,17 @@ void SqlRun::merge(const RuleLine& rule, const Table& into, const SqlRuleResult&
     return;
   }
   SqlRelation& table = tables.of(&into);
-  const size_t have = static_cast<size_t>(into.get_matrix().get_y());
+  const size_t have = table.may_be_empty.size();
   const size_t got = result.columns.size();
-  sql += create_table("TEMP ", "datalog_result", got) + insert_result("datalog_result", result);
-  sql += create_table("TEMP ", "datalog_added", have);
-  std::string cells;
-  std::string held;
-  for (size_t k = 0; k < have; ++k) {
-    const std::string c = "c" + std::to_string(k);
-    cells += k < got ? ", r." + c : ", ''";
-    held += (k ? " AND e." : "e.") + c + " = " + (k < got ? "r." + c : "''");
-  }
-  std::vector<std::string> conditions;
-  std::string from = "datalog_result AS r";
-  if (got <= have) {
-    from += " LEFT JOIN " + table.sql_table + " AS e ON " + held;
-    conditions.push_back("e.c0 IS NULL");
-  }
-  if (result.may_be_empty[0]) conditions.push_back(before_first_empty("r", "datalog_result"));
-  std::string where;
-  for (const std::string& condition : conditions) where += (where.empty() ? " WHERE " : " AND ") + condition;
-  sql += "INSERT INTO datalog_added (" + column_list(have) + ") SELECT (SELECT COALESCE(MAX(ord), 0) FROM " +
-         table.sql_table + ") + ROW_NUMBER() OVER (ORDER BY r.ord)" + cells + " FROM " + from + where + ";\n";
+  std::string statements = create_table("TEMP ", "datalog_result", got) + insert_result("datalog_result", result) +
+                           create_table("TEMP ", "datalog_added", have) + added_rows(table, result);
   if (table.may_be_empty[0]) {
-    sql += "DELETE FROM " + table.sql_table + " WHERE ord >= (SELECT MIN(ord) FROM " + table.sql_table +
-           " WHERE c0 = '');\n";
+    statements += "DELETE FROM " + table.sql_table + " WHERE ord >= (SELECT MIN(ord) FROM " + table.sql_table +
+                  " WHERE c0 = '');\n";
   }
-  sql += "INSERT INTO " + table.sql_table + " (" + column_list(have) + ") SELECT " + column_list(have) +
-         " FROM datalog_added;\nDROP TABLE datalog_added;\nDROP TABLE datalog_result;\n";
+  statements += "INSERT INTO " + table.sql_table + " (" + column_list(have) + ") SELECT " + column_list(have) +
+                " FROM datalog_added;\nDROP TABLE datalog_added;\nDROP TABLE datalog_result;\n";
+  emit(statements);
   for (size_t k = 0; k < have; ++k) table.may_be_empty[k] = table.may_be_empty[k] || k >= got || result.may_be_empty[k];
   // The table's rows past its first empty first cell are gone, and every
   // added row has a first cell.
@@ -142,11 +171,11 @@ void SqlRun::sort_derived() {
     SqlRelation& table = tables.of(derived_table);
     const std::string final_table = "datalog_t" + table.sql_table.substr(std::string("datalog_w").size());
     const std::string columns = column_list(table.may_be_empty.size());
-    sql += create_table("", final_table, table.may_be_empty.size());
-    sql += "INSERT INTO " + final_table + " (" + columns + ") SELECT ROW_NUMBER() OVER (ORDER BY c0" +
-           sql_byte_order(dialect) + ", ord)" + columns.substr(3) + " FROM " + table.sql_table + " AS w" +
-           (table.may_be_empty[0] ? " WHERE " + before_first_empty("w", table.sql_table) : "") + ";\n";
-    sql += "DROP TABLE " + table.sql_table + ";\n";
+    emit(create_table("", final_table, table.may_be_empty.size()) + "INSERT INTO " + final_table + " (" + columns +
+         ") SELECT ROW_NUMBER() OVER (ORDER BY c0" + sql_byte_order(dialect) + ", ord)" + columns.substr(3) +
+         " FROM " + table.sql_table + " AS w" +
+         (table.may_be_empty[0] ? " WHERE " + before_first_empty("w", table.sql_table) : "") + ";\nDROP TABLE " +
+         table.sql_table + ";\n");
     table.sql_table = final_table;
     table.may_be_empty[0] = false;
   }

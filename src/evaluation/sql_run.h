@@ -34,6 +34,7 @@ class SqlRun {
   void create_derived(const std::string& name, const SqlRuleResult& result);
   void merge(const RuleLine& rule, const Table& table, const SqlRuleResult& result);
   void sort_derived();
+  void emit(const std::string& statements);
 
   Database& db;
   SqlDialect dialect;
@@ -42,6 +43,6 @@ class SqlRun {
   std::vector<const Table*> derived_tables;
   std::string sql;
   int stage = 0;
-  int rules_in_transaction = 0;
+  size_t tables_in_transaction = 0;
   bool untranslatable = false;
 };

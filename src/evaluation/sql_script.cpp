@@ -194,6 +194,8 @@ bool write_sql_script(Database& db, const SqlScriptOptions& options, std::ostrea
     }
   }
   out << "-- The rules.\n" << catalog(db, tables) << run.statements();
-  out << "-- The output file.\n" << output(db, *rules, tables, cr_twin) << sql_postamble(options.dialect);
+  // The queries that print the output run each on its own: one transaction
+  // that read every table would hold a lock on each.
+  out << "COMMIT;\n-- The output file.\n" << output(db, *rules, tables, cr_twin) << "-- The end.\n";
   return true;
 }
