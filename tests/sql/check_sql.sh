@@ -6,7 +6,9 @@
 # what each prints, byte for byte, with the program's OUTPUT file. The
 # translation's diagnostics and exit status must be the run's. Where the
 # translation refuses (a cycle, a malformed rule line), it must write no
-# script, exit 1 and give the run's diagnostics.
+# script, exit 1 and give the run's diagnostics. The script of
+# --sql-rules-only, run after the stored tables of the whole script, must
+# print the same.
 #
 # usage: check_sql.sh [--engines sqlite,postgresql,duckdb] BINARY PATH...
 #   PATH is an input file or an end-to-end case folder (tests/e2e/cases/NAME:
@@ -106,6 +108,25 @@ check_input() {  # input
       fi
       differs "$engine's output for --sql${dialect:+=$dialect}" run_output.txt engine.out && ok=1
     done
+  done
+  check_rules_only "$input" || ok=1
+  return $ok
+}
+
+# The rules-only script over the stored tables that the whole script makes.
+check_rules_only() {  # input
+  "$binary" --sql "$1" >full.sql 2>/dev/null </dev/null
+  "$binary" --sql-rules-only "$1" >rules.sql 2>/dev/null </dev/null
+  { sed -n '/^-- The stored tables and their rows\.$/,/^-- The rules\.$/p' full.sql | sed '$d'; cat rules.sql; } >script.sql
+  local ok=0
+  for engine in ${engines//,/ }; do
+    [ "$engine" = duckdb ] && continue
+    if ! execute "$engine" script.sql engine.out engine.err || [ -s engine.err ]; then
+      echo "  $engine failed on the script of --sql-rules-only:"
+      head -n 5 engine.err | sed 's/^/    /'
+      ok=1
+    fi
+    differs "$engine's output for --sql-rules-only" run_output.txt engine.out && ok=1
   done
   return $ok
 }
