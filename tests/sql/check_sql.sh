@@ -131,8 +131,10 @@ check_rules_only() {  # input
   return $ok
 }
 
+checked=0
 check_path() {  # path
-  local path folder=$work/$RANDOM input=input.txt
+  checked=$((checked + 1))
+  local path folder=$work/$checked input=input.txt
   path=$(realpath "$1")
   mkdir "$folder"
   if [ -d "$path" ]; then
