@@ -1,11 +1,14 @@
 // A whole run, failed at each of its allocations in turn: the first run may
 // allocate nothing, the next one thing, and so on until a run gets through.
 // However the run is cut short, the failure must leave it as an exception,
-// which main reports as an error, and nothing may be read after it is freed
-// or leaked (this build's sanitizers watch). A failure while saving also
-// writes "Some error in print_to_file"; one after saving, while the closing
-// count of the diagnostics is written, leaves the output whole. The picture of
-// each input (--graph) is failed the same way.
+// which main reports as an error, or (while loading or evaluating a rule) be
+// reported as an error of the run, which goes on; a run that returns may
+// only have exit status 0 when the failure was swallowed by a stream of its
+// own, which then shows it. Nothing may be read after it is freed or leaked
+// (this build's sanitizers watch). A failure while saving also writes "Some
+// error in print_to_file"; one after saving, while the closing count of the
+// diagnostics is written, leaves the output whole. The picture of each input
+// (--graph) is failed the same way.
 // usage: allocation_failure_test INPUT...
 
 #include <unistd.h>
@@ -57,9 +60,10 @@ Outcome run_failing_after(std::size_t allowed, const std::string& input, const s
   std::ostringstream console, errors;
   std::filesystem::remove(output);
   open_allocation_budget(SIZE_MAX, allowed);
+  int status = 0;
   try {
     Database db(console_text::kDatabaseName, console, errors);
-    run_passes(db, input, output);
+    status = run_passes(db, input, output);
   } catch (const BudgetExceeded&) {
     close_allocation_budget();
     // A console that could not grow lost the message along with the rest.
@@ -68,8 +72,9 @@ Outcome run_failing_after(std::size_t allowed, const std::string& input, const s
                       (std::filesystem::exists(output) && read_file(output) == whole.output);
     return told ? Outcome::failed : Outcome::wrong;
   }
+  if (!close_allocation_budget()) return Outcome::completed;
   // A failure swallowed on the way, by a stream, still counts as one.
-  return close_allocation_budget() ? Outcome::failed : Outcome::completed;
+  return status == 1 || console.bad() || errors.bad() ? Outcome::failed : Outcome::wrong;
 }
 
 // Fails each allocation of a run of `input` in turn; false (with the reason
@@ -80,7 +85,9 @@ bool fail_every_allocation(const std::string& input, const std::string& output) 
   for (Outcome outcome; (outcome = run_failing_after(allowed, input, output, whole)) != Outcome::completed;
        ++allowed) {
     if (outcome == Outcome::wrong) {
-      std::fprintf(stderr, "%s: allocation %zu failed while saving without 'Some error in print_to_file'\n",
+      std::fprintf(stderr,
+                   "%s: allocation %zu failed while saving without 'Some error in print_to_file', or "
+                   "the run that went on succeeded\n",
                    input.c_str(), allowed);
       return false;
     }

@@ -13,8 +13,12 @@
 // exactly the tables that were saved, and the second output must start with
 // the first. The picture of the input (--graph) must be well-formed DOT, the
 // same bytes when drawn twice, with a status that agrees with its
-// diagnostics, each of which the run reported too. Any broken invariant
-// aborts, so that libFuzzer keeps the input.
+// diagnostics, each of which the run reported too. One more run goes through
+// the command line, as the user would start it, and must agree with the
+// first: quiet (no console, the same diagnostics and output), from standard
+// input ("-"), or in place on a copy of the input (which is left as it was
+// when the loader skipped lines, and becomes the output otherwise). Any
+// broken invariant aborts, so that libFuzzer keeps the input.
 
 #include <unistd.h>
 
@@ -64,10 +68,12 @@ struct WorkFiles {
   ~WorkFiles() {
     std::remove(input.c_str());
     std::remove(output.c_str());
+    std::remove(other.c_str());
   }
 
   const std::string input = path_of("input.txt");
   const std::string output = path_of("output.txt");
+  const std::string other = path_of("other.txt");  // the command line's run
 };
 
 std::string read_file(const std::string& path) {
@@ -182,16 +188,30 @@ bool check_diagnostic(std::string_view line, const std::string& path, const std:
   return error;
 }
 
+// How many diagnostics a line that tells of hidden ones ("PATH: KIND: not
+// shown: N more ...") stands for, or 0 for any other line.
+int64_t hidden_count(std::string_view line, const std::string& path, bool error) {
+  const std::string start = path + (error ? ": error: not shown: " : ": warning: not shown: ");
+  if (line.substr(0, start.size()) != start) return 0;
+  line.remove_prefix(start.size());
+  return read_number(line.substr(0, line.find(' ')));
+}
+
 // Exit status 0 or 1, and 1 exactly when an error was reported; the
-// diagnostics end with their counts.
+// diagnostics end with their counts, the hidden ones included.
 void check_diagnostics(const std::string& all, int status, const std::string& path,
                        const std::vector<size_t>& lengths) {
   std::vector<std::string> lines;
   std::istringstream stream(all);
   for (std::string line; std::getline(stream, line);) lines.push_back(line);
   int64_t errors = 0;
-  for (size_t k = 0; k + 1 < lines.size(); ++k) errors += check_diagnostic(lines[k], path, lengths, all);
-  const int64_t warnings = static_cast<int64_t>(lines.size()) - 1 - errors;
+  int64_t warnings = 0;
+  for (size_t k = 0; k + 1 < lines.size(); ++k) {
+    const bool error = check_diagnostic(lines[k], path, lengths, all);
+    const int64_t hidden = hidden_count(lines[k], path, error);
+    if (hidden < 0) fail("a count of hidden diagnostics is no number", all);
+    (error ? errors : warnings) += hidden > 0 ? hidden : 1;
+  }
   if (!lines.empty() && lines.back() != message::closing_count(errors, warnings)) {
     fail("the diagnostics do not end with their counts", all);
   }
@@ -348,6 +368,55 @@ void check_script(const std::string& input, const std::vector<size_t>& lengths, 
   }
 }
 
+// `text` with every line that starts with `from` starting with `to` instead.
+std::string relabelled(const std::string& text, const std::string& from, const std::string& to) {
+  std::string out;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    out += (line.compare(0, from.size(), from) == 0 ? to + line.substr(from.size()) : line) + '\n';
+  }
+  return out;
+}
+
+// One run through the command line, as a user starts it.
+struct CommandRun {
+  std::ostringstream console, errors;
+  int status;
+  explicit CommandRun(const std::vector<std::string>& arguments)
+      : status(run_program(arguments, console, errors)) {}
+};
+
+void check_quiet_run(const WorkFiles& files, const Run& first, const std::string& first_output) {
+  const CommandRun quiet({"--quiet", files.input, files.other});
+  if (!quiet.console.str().empty()) fail("a quiet run wrote to the console", quiet.errors.str());
+  if (quiet.errors.str() != first.errors.str() || quiet.status != first.status)
+    fail("a quiet run reported otherwise", quiet.errors.str());
+  if (read_file(files.other) != first_output) fail("a quiet run wrote another output", "");
+}
+
+void check_standard_input_run(const WorkFiles& files, const Run& first, const std::string& first_output) {
+  if (!std::freopen(files.input.c_str(), "r", stdin)) fail("standard input cannot be opened", "");
+  const CommandRun piped({"-", files.other});
+  if (piped.console.str() != first.console.str()) fail("a run from standard input printed otherwise", "");
+  if (piped.errors.str() != relabelled(first.errors.str(), files.input + ":", "<stdin>:") ||
+      piped.status != first.status) {
+    fail("a run from standard input reported otherwise", piped.errors.str());
+  }
+  if (read_file(files.other) != first_output) fail("a run from standard input wrote another output", "");
+}
+
+// In place, the input survives a load that skipped lines; otherwise it
+// becomes the output that any other name would have got.
+void check_in_place_run(const std::string& bytes, const WorkFiles& files, const Run& first,
+                        const std::string& first_output) {
+  std::ofstream(files.other, std::ios::binary | std::ios::trunc) << bytes;
+  const CommandRun in_place({files.other, files.other});
+  const bool skipped = first.load_errors.find(": error: ") != std::string::npos;
+  const std::string& expected = skipped ? bytes : first_output;
+  if (read_file(files.other) != expected) fail("an in-place run lost the input", in_place.errors.str());
+  if (skipped && in_place.status != 1) fail("an in-place run that kept its input did not fail", "");
+}
+
 void check_pipeline(const std::string& bytes) {
   const WorkFiles files;
   const std::string& input = files.input;
@@ -361,7 +430,13 @@ void check_pipeline(const std::string& bytes) {
   if (read_file(input) != bytes) fail("the run changed its input file", first.errors.str());
   check_picture(input, line_lengths(bytes), first);
   check_script(input, line_lengths(bytes), first);
+  const std::string first_output = read_file(output);
   check_second_run(output, first);
+  switch (bytes.size() % 3) {
+    case 0: check_quiet_run(files, first, first_output); break;
+    case 1: check_standard_input_run(files, first, first_output); break;
+    default: check_in_place_run(bytes, files, first, first_output); break;
+  }
 }
 
 }  // namespace

@@ -1,64 +1,176 @@
 #include "app/command_line.h"
 
+#include <algorithm>
+
 #include "database/messages.h"
 
 namespace {
 
-// --sql[=DIALECT] and --sql-rules-only, in any order, then INPUT.
-CommandLine read_sql_options(const std::vector<std::string>& arguments) {
-  CommandLine command;
-  command.action = CommandLine::Action::sql;
-  size_t k = 0;
-  for (; k < arguments.size() && arguments[k].rfind("--sql", 0) == 0; ++k) {
-    const std::string& option = arguments[k];
-    if (option == "--sql-rules-only") {
-      command.sql.rules_only = true;
-    } else if (option == "--sql" || option.rfind("--sql=", 0) == 0) {
-      const std::optional<SqlDialect> dialect =
-          option == "--sql" ? SqlDialect::portable : sql_dialect_named(option.substr(6));
-      if (!dialect) return {};
-      command.sql.dialect = *dialect;
-    } else {
-      return {};
+// What the options set, before the operands decide the action.
+struct Requests {
+  bool help = false;
+  bool version = false;
+  bool quiet = false;
+  bool graph = false;
+  bool sql = false;
+  SqlScriptOptions sql_options;
+  std::string problem;  // a value the option cannot take
+};
+
+// One option: its names, its lines in --help, and what it sets. A new option
+// is one more entry here. An option with a value name also takes
+// "--name=VALUE", and gets VALUE (empty without one).
+struct Option {
+  const char* short_name;  // "-q", or null
+  const char* long_name;   // "--quiet"
+  const char* value_name;  // "DIALECT", or null
+  const char* description;
+  void (*apply)(Requests&, const std::string& value);
+};
+
+void request_sql(Requests& r, const std::string& dialect) {
+  r.sql = true;
+  if (dialect.empty()) return;
+  if (const std::optional<SqlDialect> named = sql_dialect_named(dialect)) {
+    r.sql_options.dialect = *named;
+  } else if (r.problem.empty()) {
+    r.problem = message::unknown_dialect(dialect);
+  }
+}
+
+constexpr Option kOptions[] = {
+    {"-h", "--help", nullptr, "print this help and exit", [](Requests& r, const std::string&) { r.help = true; }},
+    {nullptr, "--version", nullptr, "print the version and exit",
+     [](Requests& r, const std::string&) { r.version = true; }},
+    {"-q", "--quiet", nullptr,
+     "write no console transcript to standard output\n(diagnostics still go to standard error)",
+     [](Requests& r, const std::string&) { r.quiet = true; }},
+    {nullptr, "--graph", nullptr,
+     "write the dependency graph of INPUT's rules to standard\n"
+     "output in Graphviz's DOT language instead, each rule head\n"
+     "with its step in the evaluation order; nothing is evaluated\n"
+     "and there is no OUTPUT:\n"
+     "  datalog --graph INPUT | dot -Tpng -o rules.png",
+     [](Requests& r, const std::string&) { r.graph = true; }},
+    {nullptr, "--sql", "DIALECT",
+     "write to standard output an SQL script that does the run\n"
+     "instead: run by sqlite3 or psql, it builds every table and\n"
+     "prints what OUTPUT would hold; there is no OUTPUT. DIALECT\n"
+     "(sqlite, postgresql or duckdb) writes it for one engine,\n"
+     "where the engines differ:\n"
+     "  datalog --sql=postgresql INPUT | psql -X -q -A -t",
+     request_sql},
+    {nullptr, "--sql-rules-only", nullptr,
+     "the same, without the stored tables' rows, for tables that\n"
+     "sit in the engine already",
+     [](Requests& r, const std::string&) {
+       r.sql = true;
+       r.sql_options.rules_only = true;
+     }},
+};
+
+const Option* find_option(const std::string& argument, std::string& value) {
+  for (const Option& option : kOptions) {
+    if ((option.short_name && argument == option.short_name) || argument == option.long_name) return &option;
+    const std::string with_value = std::string(option.long_name) + "=";
+    if (option.value_name && argument.size() > with_value.size() && argument.rfind(with_value, 0) == 0) {
+      value = argument.substr(with_value.size());
+      return &option;
     }
   }
-  if (k + 1 != arguments.size()) return {};
-  command.input = arguments[k];
-  return command;
+  return nullptr;
+}
+
+bool is_option(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
+
+// The action once every argument is read: a help or version request wins
+// over the operands, a wrong option over everything.
+CommandLine::Action action_of(const Requests& requests, const CommandLine& command, size_t operands) {
+  if (!command.problem.empty()) return CommandLine::Action::usage_error;
+  if (requests.help) return CommandLine::Action::help;
+  if (requests.version) return CommandLine::Action::version;
+  // The picture and the script read INPUT only: an OUTPUT given with them
+  // would be a file the user expects written.
+  if (requests.graph && requests.sql) return CommandLine::Action::usage_error;
+  if (requests.graph) return operands != 1 ? CommandLine::Action::usage_error : CommandLine::Action::graph;
+  if (requests.sql) return operands != 1 ? CommandLine::Action::usage_error : CommandLine::Action::sql;
+  if (operands < 2) return CommandLine::Action::usage_error;
+  return CommandLine::Action::run;
+}
+
+// Gives the operands their places: INPUT, OUTPUT, then those that nothing
+// reads.
+void place_operands(const std::vector<std::string>& operands, CommandLine& command) {
+  if (operands.size() >= 1) command.input = operands[0];
+  if (operands.size() >= 2) command.output = operands[1];
+  if (operands.size() > 2) command.ignored.assign(operands.begin() + 2, operands.end());
+  if (command.output == "-" && command.problem.empty()) command.problem = message::output_is_dash();
+}
+
+// The help's entry for `names`: the description's lines beside them.
+std::string help_entry(const std::string& names, const std::string& description) {
+  constexpr size_t kColumn = 16;
+  std::string entry;
+  std::string left = names;
+  // Names too long for the column stand on a line of their own.
+  if (left.size() >= kColumn - 1) {
+    entry = "  " + left + "\n";
+    left.clear();
+  }
+  for (size_t start = 0; start <= description.size();) {
+    const size_t end = std::min(description.find('\n', start), description.size());
+    entry += "  " + left + std::string(kColumn - std::min(left.size(), kColumn - 1), ' ') +
+             description.substr(start, end - start) + "\n";
+    left.clear();
+    start = end + 1;
+  }
+  return entry;
 }
 
 }  // namespace
 
 CommandLine read_command_line(const std::vector<std::string>& arguments) {
   CommandLine command;
-  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-    command.action = CommandLine::Action::help;
-  } else if (arguments.size() == 1 && arguments[0] == "--version") {
-    command.action = CommandLine::Action::version;
-  } else if (!arguments.empty() && arguments[0].rfind("--sql", 0) == 0) {
-    command = read_sql_options(arguments);
-  } else if (!arguments.empty() && arguments[0] == "--graph") {
-    if (arguments.size() == 2) command = {CommandLine::Action::graph, arguments[1], {}, {}};
-  } else if (arguments.size() >= 2) {
-    command = {CommandLine::Action::run, arguments[0], arguments[1], {}};
+  Requests requests;
+  std::vector<std::string> operands;
+  bool options_ended = false;
+  for (const std::string& argument : arguments) {
+    if (!options_ended && argument == "--") {
+      options_ended = true;
+    } else if (options_ended || !is_option(argument)) {
+      operands.push_back(argument);
+    } else if (std::string value; const Option* option = find_option(argument, value)) {
+      option->apply(requests, value);
+    } else if (command.problem.empty()) {
+      command.problem = message::unknown_option(argument);
+    }
   }
+  if (command.problem.empty()) command.problem = requests.problem;
+  place_operands(operands, command);
+  command.quiet = requests.quiet;
+  command.sql = requests.sql_options;
+  command.action = action_of(requests, command, operands.size());
   return command;
 }
 
 std::string help_text() {
-  return message::usage() +
-         "\nEvaluates the rules at the top of INPUT over the tables below them\n"
-         "and writes the rules and every table to OUTPUT.\n"
-         "\n"
-         "--graph INPUT writes the dependency graph of the rules to stdout in\n"
-         "Graphviz's DOT language instead, with each rule head's step in the\n"
-         "evaluation order; nothing is evaluated and no file is written:\n"
-         "    datalog --graph INPUT | dot -Tpng -o rules.png\n"
-         "\n"
-         "--sql INPUT writes to stdout an SQL script that does the same run: run by\n"
-         "sqlite3 or psql, it builds every table and prints what OUTPUT would hold.\n"
-         "--sql=DIALECT writes it for one engine (sqlite, postgresql or duckdb), where\n"
-         "the engines differ; --sql-rules-only leaves out the stored tables' rows,\n"
-         "for tables that sit in the engine already:\n"
-         "    datalog --sql=postgresql INPUT | psql -X -q -A -t\n";
+  std::string text = message::usage() +
+                     "\nEvaluates the rules at the top of INPUT over the tables below them\n"
+                     "and writes the rules and every table to OUTPUT.\n\n";
+  text += help_entry("INPUT", "the rules, an empty line, then the stored tables;\n- reads standard input");
+  text += help_entry("OUTPUT",
+                     "the file to create or replace; it is replaced only by a whole\n"
+                     "output, which keeps its permission bits (through a symbolic\n"
+                     "link, the file the link leads to); it is not written when the\n"
+                     "input cannot be read, nor over the input file itself when\n"
+                     "input lines were skipped as errors");
+  text += "\nOptions, anywhere before --:\n";
+  for (const Option& option : kOptions) {
+    std::string names = option.short_name ? std::string(option.short_name) + ", " + option.long_name
+                                          : std::string("    ") + option.long_name;
+    if (option.value_name) names += std::string("[=") + option.value_name + "]";
+    text += help_entry(names, option.description);
+  }
+  text += help_entry("--", "end the options: every argument after it is an operand");
+  return text;
 }

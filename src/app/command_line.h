@@ -1,8 +1,11 @@
-// What the command line asks for: a run over INPUT into OUTPUT, the picture
-// of INPUT's rules (--graph INPUT), the SQL script of the run (--sql INPUT,
-// with its options before INPUT), the help or the version, or nothing but
-// the usage when it cannot be understood. A first argument --graph or --sql
-// and the count of arguments decide; arguments after OUTPUT are not examined.
+// What the command line asks for: a run over INPUT into OUTPUT with its
+// options, the picture of INPUT's rules (--graph INPUT), the SQL script of
+// the run (--sql INPUT), the help or the version, or nothing but the usage
+// when it cannot be understood. Options
+// (the table in command_line.cpp) may stand anywhere before "--", which makes
+// every later argument an operand; "-" is an operand, standard input as
+// INPUT. Operands after OUTPUT are set aside; the picture and the script take
+// INPUT alone.
 #pragma once
 
 #include <string>
@@ -15,10 +18,17 @@ struct CommandLine {
   Action action = Action::usage_error;
   std::string input;
   std::string output;  // empty for the picture and the script
+  // What the script leaves out, and for which engine.
   SqlScriptOptions sql;
+  // No console transcript: standard output stays empty.
+  bool quiet = false;
+  // The operands after OUTPUT, which nothing reads.
+  std::vector<std::string> ignored;
+  // For a usage error, what is wrong beyond a missing operand.
+  std::string problem;
 };
 
 // Reads the arguments after the program's name.
 CommandLine read_command_line(const std::vector<std::string>& arguments);
-// The text of --help.
+// The text of --help: the usage, both operands and every option.
 std::string help_text();

@@ -1,13 +1,31 @@
-// The command line: datalog INPUT OUTPUT runs every pass of the database once,
-// in order, and exits 0 when the input was read and the output written.
+// The command line: datalog [OPTION]... INPUT OUTPUT runs every pass of the
+// database once, in order, and exits 0 when the input was read and the output
+// written. Standard output failing (a full disk, /dev/full) fails the run.
 
+#include <unistd.h>
+
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/run.h"
+#include "database/messages.h"
+#include "text/output_file.h"
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  return run_program(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+  // Past a file-size limit a write fails, and is reported like any other
+  // failed write, instead of ending the run before it can clean up.
+  std::signal(SIGXFSZ, SIG_IGN);
+  // A console flushed at every table needs no large block.
+  OutputFile standard_output(size_t{64} << 10);
+  standard_output.attach(STDOUT_FILENO);
+  std::ostream console(&standard_output);
+  int status = run_program(std::vector<std::string>(argv + 1, argv + argc), console, std::cerr);
+  if (!standard_output.finish()) {
+    std::cerr << message::cannot_write_console(standard_output.error()) << '\n';
+    status = 1;
+  }
+  return status;
 }

@@ -1,11 +1,11 @@
 #include "app/run.h"
 
 #include <exception>
+#include <streambuf>
 
 #include "app/command_line.h"
 #include "database/messages.h"
 #include "evaluation/graph_picture.h"
-#include "evaluation/sql_script.h"
 #include "text/console_texts.h"
 
 int run_passes(Database& db, const std::string& input, const std::string& output) {
@@ -47,6 +47,14 @@ int write_sql(Database& db, const std::string& input, const SqlScriptOptions& op
 
 namespace {
 
+// Where the transcript of a quiet run goes: it takes everything and keeps
+// nothing.
+class Discard : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
 // Runs `passes` on a new database; an exception that leaves them is reported.
 template <typename Passes>
 int run_database(std::ostream& console, std::ostream& errors, const Passes& passes) {
@@ -72,21 +80,26 @@ int run_program(const std::vector<std::string>& arguments, std::ostream& console
       console << "datalog " << DATALOG_VERSION << '\n';
       return 0;
     case CommandLine::Action::usage_error:
+      if (!command.problem.empty()) errors << command.problem << '\n';
       errors << message::usage() << '\n';
       return 2;
-    case CommandLine::Action::graph: {
-      std::ostream no_transcript(nullptr);  // the picture is all that stdout shows
-      return run_database(no_transcript, errors,
-                          [&](Database& db) { return draw_graph(db, command.input, console); });
-    }
-    case CommandLine::Action::sql: {
-      std::ostream no_transcript(nullptr);  // the script is all that stdout shows
-      return run_database(no_transcript, errors,
-                          [&](Database& db) { return write_sql(db, command.input, command.sql, console); });
-    }
+    case CommandLine::Action::graph:
+    case CommandLine::Action::sql:
     case CommandLine::Action::run:
       break;
   }
-  return run_database(console, errors,
+  if (!command.ignored.empty()) errors << message::arguments_ignored(command.ignored) << '\n';
+  Discard nothing;
+  std::ostream no_transcript(&nothing);
+  if (command.action == CommandLine::Action::graph) {
+    // The picture is all that standard output shows.
+    return run_database(no_transcript, errors, [&](Database& db) { return draw_graph(db, command.input, console); });
+  }
+  if (command.action == CommandLine::Action::sql) {
+    // The script is all that standard output shows.
+    return run_database(no_transcript, errors,
+                        [&](Database& db) { return write_sql(db, command.input, command.sql, console); });
+  }
+  return run_database(command.quiet ? no_transcript : console, errors,
                       [&](Database& db) { return run_passes(db, command.input, command.output); });
 }

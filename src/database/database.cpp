@@ -52,30 +52,43 @@ std::string Database::similar_table_name(const std::string& table_name) {
   return nearest;
 }
 
+// Either both the list and the index take the table, or neither does: a run
+// that runs out of memory here goes on with the tables it has.
 void Database::add_table(std::unique_ptr<Table> table) {
-  first_by_name.emplace(table->get_name(), table.get());
+  Table* added = table.get();
   tables.push_back(std::move(table));
+  try {
+    first_by_name.emplace(added->get_name(), added);
+  } catch (...) {
+    tables.pop_back();
+    throw;
+  }
 }
 
-// Opens the input for one pass; on failure writes the pass's console text
-// and reports the reason once.
-bool Database::open_input(const char* console_text) {
-  if (in.open(file_name)) return true;
+bool Database::open_input() {
+  input_tried = true;
+  return file_name == "-" ? in.open_standard_input() : in.open(file_name);
+}
+
+// A pass that finds the input unreadable writes its console text; the reason
+// is reported once, however many passes find it.
+void Database::report_unreadable_input(const char* console_text) {
   if (console_text) console << console_text;
   diagnostics.file_error(file_name, message::cannot_open_input(), in.error());
-  return false;
 }
 
-std::optional<std::vector<std::string>> Database::read_rule_section(const char* console_text) {
-  if (!open_input(console_text)) {
+const std::vector<std::string>* Database::read_rule_section(const char* console_text) {
+  if (!input_tried && open_input()) {
+    rule_section.emplace();
+    for (std::string line = in.next(); !line.empty(); line = in.next()) rule_section->push_back(std::move(line));
+    if (in.read_failed()) diagnostics.file_error(file_name, message::cannot_read_input(), in.error());
     in.close();
-    return std::nullopt;
   }
-  std::vector<std::string> lines;
-  for (std::string line = in.next(); !line.empty(); line = in.next()) lines.push_back(std::move(line));
-  if (in.read_failed()) diagnostics.file_error(file_name, message::cannot_read_input(), in.error());
-  in.close();
-  return lines;
+  if (!rule_section) {
+    report_unreadable_input(console_text);
+    return nullptr;
+  }
+  return &*rule_section;
 }
 
 void Database::print() {

@@ -1,8 +1,10 @@
-// The database of one run: its stored and derived tables, the input file that
-// every pass reads afresh, the dependency graph of the rules, and where the
+// The database of one run: its stored and derived tables, the input file and
+// what the passes keep of it, the dependency graph of the rules, and where the
 // run's console transcript and diagnostics go. Each pass of a run is one
 // operation here; tables are owned by the database and looked up by name, the
-// first of a name winning.
+// first of a name winning. The input is read once, by the loader, which keeps
+// the rule section's lines for every later pass: a pipe, a FIFO or a file that
+// changes meanwhile gives every pass the same bytes.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +27,7 @@ class Database {
                     std::ostream& errors = std::cerr);
 
   std::string get_name() const { return name; }
-  // The input file that every pass reads.
+  // The input file that the passes read; "-" is standard input.
   void set_file(std::string path);
   // The first table with exactly this name, or null.
   Table* find_table(const std::string& table_name) const;
@@ -46,12 +48,14 @@ class Database {
   // Where every diagnostic of the run goes.
   Diagnostics& get_diagnostics() { return diagnostics; }
 
-  // The lines of the rule section, read afresh from the input; nothing when
-  // the input cannot be opened, which is reported (and `console_text`, when
-  // given, written to the console).
-  std::optional<std::vector<std::string>> read_rule_section(const char* console_text);
+  // The lines of the rule section, as the loader read them (read now when no
+  // pass has read the input yet); null when the input could not be opened,
+  // which is reported (and `console_text`, when given, written to the
+  // console).
+  const std::vector<std::string>* read_rule_section(const char* console_text);
 
-  // Loads the stored tables that follow the rule section.
+  // Loads the stored tables that follow the rule section, and keeps the
+  // rule section's lines.
   void fill_table();
   // Loads only the stored tables' names and column names: their data lines
   // are read past, neither stored nor checked.
@@ -69,14 +73,29 @@ class Database {
   int exit_status() const { return diagnostics.failed() ? 1 : 0; }
 
  private:
-  bool open_input(const char* console_text);
+  bool open_input();
+  void report_unreadable_input(const char* console_text);
   void load_stored_tables(bool with_rows);
+  void load_tables(bool with_rows);
+  bool may_replace(const std::string& path);
 
   std::string name;
   std::vector<std::unique_ptr<Table>> tables;
   std::unordered_map<std::string, Table*> first_by_name;
   LineReader in;
   std::string file_name;
+  // Some pass has opened the input, or tried to.
+  bool input_tried = false;
+  // The rule section's lines, once a pass could open the input.
+  std::optional<std::vector<std::string>> rule_section;
+  // The loader read the whole input, without a failed read or running out
+  // of memory: only then may an output replace anything.
+  bool input_whole = false;
+  // The input lines the loader skipped as errors, which a copy of the
+  // tables lacks.
+  int64_t skipped_lines = 0;
+  // The file the loader read, to tell when the output would replace it.
+  std::optional<FileIdentity> input_identity;
   Graph graph;
   int64_t similar_name_comparisons = 0;
   std::ostream& console;

@@ -2,20 +2,25 @@
 // one line on the error stream in compiler style ("PATH:LINE:COL: error: ..."),
 // after the console is flushed so that a terminal shows both in order. Any
 // error makes the run's exit status 1; warnings leave it alone. Errors and
-// warnings are counted for the line that closes the run.
+// warnings are counted for the line that closes the run. Within one scope (a
+// table, the rule section) at most 100 diagnostics of one kind are shown, and
+// the end of the scope tells how many more there were; a kind is the wording
+// of a message outside the texts it quotes and its numbers.
 #pragma once
 
 #include <cstdint>
 #include <ostream>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 class Diagnostics {
  public:
   Diagnostics(std::ostream& console, std::ostream& errors) : console(console), errors(errors) {}
 
-  // The input file that line numbers refer to.
-  void set_input(std::string path) { input = std::move(path); }
+  // The input file that line numbers refer to ("-" is standard input).
+  void set_input(const std::string& path);
   // "INPUT:LINE: error: message".
   void error(int line, const std::string& message) { error(line, 0, message); }
   // "INPUT:LINE:COLUMN: error: message", the column a 1-based byte of the
@@ -27,16 +32,30 @@ class Diagnostics {
   void warning(int line, int column, const std::string& message);
   // "INPUT: error: message", for problems that belong to no line.
   void input_error(const std::string& message);
-  // "PATH: error: what: reason", reported once per distinct message.
+  // "PATH: error: what: reason" (or "PATH: error: what" without a reason),
+  // reported once per distinct message.
   void file_error(const std::string& path, const std::string& what, const std::string& reason);
+  // The diagnostics from here on belong to `scope` (as "in table 't'"); the
+  // scope before ends.
+  void begin_scope(std::string scope);
+  // Tells, once per kind, how many diagnostics the scope did not show.
+  void end_scope();
   // Whether any error was reported.
   bool failed() const { return error_count != 0; }
-  // The closing line with the counts of errors and warnings, when there
-  // were any.
+  // Ends the open scope, then the closing line with the counts of errors and
+  // warnings, when there were any.
   void report_counts();
 
  private:
+  // The diagnostics of one kind in the open scope.
+  struct Kind {
+    const char* severity;
+    int64_t count = 0;
+    int last_shown_line = 0;
+  };
+
   std::string place(int line, int column) const;
+  void report(int line, int column, const char* severity, const std::string& message);
   void emit(const std::string& location, const char* kind, const std::string& message);
 
   std::ostream& console;
@@ -45,4 +64,8 @@ class Diagnostics {
   std::set<std::string> reported_file_errors;
   int64_t error_count = 0;
   int64_t warning_count = 0;
+  std::string scope;
+  // By the hash of their kind.
+  std::unordered_map<uint64_t, Kind> kinds;
+  std::vector<uint64_t> kinds_in_order;
 };

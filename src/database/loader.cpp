@@ -7,6 +7,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <string_view>
 
 #include "database/database.h"
 #include "database/messages.h"
@@ -14,21 +16,21 @@
 
 namespace {
 
-// A header line cut into its table name and column names, or the reason the
-// line is no header.
+// A header line cut into its table name and column names (views into the
+// line), or the reason the line is no header.
 struct Header {
   std::string table_name;
-  std::vector<std::string> columns;
+  std::vector<std::string_view> columns;
   std::string problem;  // empty for a header
 };
 
-Header read_header(const std::string& line) {
-  if (line.find("<-") != std::string::npos) return {{}, {}, message::rule_in_table_section()};
+Header read_header(std::string_view line) {
+  if (line.find("<-") != std::string_view::npos) return {{}, {}, message::rule_in_table_section()};
   const size_t open = line.find('(');
   if (open == std::string::npos) return {{}, {}, message::header_without_open_paren()};
   const size_t close = line.find(')', open);
   if (close == std::string::npos) return {{}, {}, message::header_without_close_paren()};
-  Header header{line.substr(0, open), {}, {}};
+  Header header{std::string(line.substr(0, open)), {}, {}};
   size_t pos = open + 1;
   for (;;) {
     const size_t comma = std::min(line.find(',', pos), close);
@@ -78,16 +80,35 @@ size_t next_separator(std::string_view line, size_t pos) {
   return pos;
 }
 
-// The cells of a data line, cut at every "," and ")": views into the line.
-void read_cells(std::string_view line, std::vector<std::string_view>& cells) {
+// What a data line holds beyond the cells a table takes from it.
+struct LineShape {
+  size_t cells;       // every cell of the line, counted
+  bool extras_empty;  // whether the cells past the table's width are all empty
+};
+
+// The shape of a line whose cells from `pos` on lie past the table's width:
+// only counted, never cut, so that a line of a million commas costs no more
+// than its bytes.
+LineShape count_extras(std::string_view line, size_t pos, size_t width) {
+  size_t separators = 0;
+  for (size_t k = pos; k < line.size(); ++k) separators += line[k] == ',' || line[k] == ')';
+  return {width + 1 + separators, separators == line.size() - pos};
+}
+
+// The first `width` cells of a data line, cut at every "," and ")": views
+// into the line. The cells past them are only counted.
+LineShape cut_cells(std::string_view line, size_t width, std::vector<std::string_view>& cells) {
   cells.clear();
   for (size_t start = 0;;) {
     const size_t end = next_separator(line, start);
     cells.push_back(line.substr(start, end - start));
-    if (end == line.size()) return;
+    if (end == line.size()) return {cells.size(), true};
     start = end + 1;
+    if (cells.size() == width) return count_extras(line, start, width);
   }
 }
+
+bool starts_with_empty_cell(std::string_view line) { return line[0] == ',' || line[0] == ')'; }
 
 // Whether a data line reads like a table header, name(...), with a name that
 // holds no separator: then the empty line before it was probably forgotten.
@@ -99,24 +120,29 @@ bool looks_like_header(std::string_view line) {
 
 // Why a data line with more cells than columns is skipped, with a hint at the
 // likely cause.
-std::string too_wide(std::string_view line, int32_t count, const std::string& table_name, int32_t width) {
+std::string too_wide(std::string_view line, int64_t count, const std::string& table_name, int64_t width) {
   if (looks_like_header(line)) return message::data_line_too_wide_like_header(count, table_name, width);
   if (line.find('"') != std::string_view::npos) return message::data_line_too_wide_with_quote(count, table_name, width);
   return message::data_line_too_wide(count, table_name, width);
 }
 
-// Loads the tables of one pass over the table section into the database.
+// Loads the tables of one pass over the table section into the database
+// (with their rows, or their headers only), counting the lines it skips as
+// errors.
 struct TableLoader {
   LineReader& in;
   Diagnostics& diagnostics;
   Database& db;
+  int64_t& skipped_lines;
   bool with_rows;
 
   void load_table(const std::string& header_line);
   void load_rows(Table& table);
-  void skip_table();
+  bool data_line_cells(std::string_view line, size_t width, const std::string& table_name,
+                       std::vector<std::string_view>& cells);
+  int64_t skip_table();
   void skip_hidden_rows(const std::string& table_name);
-  bool fit_data_line(std::string_view line, std::vector<std::string_view>& cells, int32_t width,
+  bool fit_data_line(std::string_view line, std::vector<std::string_view>& cells, LineShape shape, size_t width,
                      const std::string& table_name);
 };
 
@@ -125,13 +151,14 @@ void TableLoader::load_table(const std::string& header_line) {
   Header header = read_header(header_line);
   if (!header.problem.empty()) {
     diagnostics.error(in.line_number(), header.problem);
-    skip_table();
+    skipped_lines += 1 + skip_table();
     return;
   }
   auto table = std::make_unique<Table>(header.table_name);
   Matrix& grid = table->get_matrix();
   grid.set_size(1000, static_cast<int32_t>(header.columns.size()));
-  grid.put_row(0, std::move(header.columns));
+  grid.put_row(0, header.columns);
+  diagnostics.begin_scope(message::in_table(header.table_name));
   if (!with_rows) {
     skip_table();
   } else if (grid.get(0, 0).empty()) {
@@ -140,31 +167,47 @@ void TableLoader::load_table(const std::string& header_line) {
     load_rows(*table);
   }
   db.add_table(std::move(table));
+  diagnostics.end_scope();
 }
 
-// Stores the data lines up to the next empty line as the table's rows.
+// Stores the data lines up to the next empty line as the table's rows. The
+// line and its cells are views into the reader, kept only until the row is
+// stored.
 void TableLoader::load_rows(Table& table) {
   Matrix& grid = table.get_matrix();
-  const int32_t width = grid.get_y();
+  const auto width = static_cast<size_t>(grid.get_y());
   int32_t row = 1;
   std::vector<std::string_view> cells;
-  // The line and its cells are views into the reader, kept only until the row
-  // is stored.
   for (std::string_view line = in.next_view(); !line.empty(); line = in.next_view()) {
-    read_cells(line, cells);
-    // Most lines fit as they are; only the others need the checks that report
-    // (a line that ends in ")" may be a header that lacks its empty line).
-    const bool fits = cells.size() == static_cast<size_t>(width) && !cells[0].empty() && line.back() != ')';
-    if (!fits && !fit_data_line(line, cells, width, table.get_name())) continue;
+    if (!data_line_cells(line, width, table.get_name(), cells)) {
+      ++skipped_lines;
+      continue;
+    }
     grid.ensure_rows(row + 1);
     grid.put_row(row++, cells);
   }
 }
 
-// Reads past the lines up to the next empty one.
-void TableLoader::skip_table() {
-  while (!in.next_view().empty()) {
+// The cells of a data line, fitted to the table's width; false (with the
+// reason reported) when the line cannot be stored. Its faults are found
+// before its cells are cut, and the cells past the width are only counted.
+bool TableLoader::data_line_cells(std::string_view line, size_t width, const std::string& table_name,
+                                  std::vector<std::string_view>& cells) {
+  if (starts_with_empty_cell(line)) {
+    diagnostics.error(in.line_number(), message::data_line_starts_empty());
+    return false;
   }
+  const LineShape shape = cut_cells(line, width, cells);
+  // Most lines fit as they are; only the others need the checks that report
+  // (a line that ends in ")" may be a header that lacks its empty line).
+  return (shape.cells == width && line.back() != ')') || fit_data_line(line, cells, shape, width, table_name);
+}
+
+// Reads past the lines up to the next empty one; returns how many there were.
+int64_t TableLoader::skip_table() {
+  int64_t lines = 0;
+  while (!in.next_view().empty()) ++lines;
+  return lines;
 }
 
 // A table whose first column has no name ends before its first row, so its
@@ -172,46 +215,58 @@ void TableLoader::skip_table() {
 void TableLoader::skip_hidden_rows(const std::string& table_name) {
   if (in.next_view().empty()) return;
   diagnostics.error(in.line_number(), message::first_column_unnamed(table_name));
-  skip_table();
+  skipped_lines += 1 + skip_table();
 }
 
 // Pads or trims a data line's cells to the table's width; false (with the
 // reason reported) when the line cannot be stored.
-bool TableLoader::fit_data_line(std::string_view line, std::vector<std::string_view>& cells, int32_t width,
-                                const std::string& table_name) {
-  if (cells[0].empty()) {
-    diagnostics.error(in.line_number(), message::data_line_starts_empty());
-    return false;
-  }
-  const auto count = static_cast<int32_t>(cells.size());
-  const bool extras_empty = std::all_of(cells.begin() + std::min(count, width), cells.end(),
-                                        [](std::string_view cell) { return cell.empty(); });
-  if (!extras_empty) {
-    diagnostics.error(in.line_number(), too_wide(line, count, table_name, width));
+bool TableLoader::fit_data_line(std::string_view line, std::vector<std::string_view>& cells, LineShape shape,
+                                size_t width, const std::string& table_name) {
+  const auto count = static_cast<int64_t>(shape.cells);
+  const auto columns = static_cast<int64_t>(width);
+  if (count > columns && !shape.extras_empty) {
+    diagnostics.error(in.line_number(), too_wide(line, count, table_name, columns));
     return false;
   }
   if (looks_like_header(line)) {
     diagnostics.warning(in.line_number(), message::data_line_like_header(table_name));
-  } else if (count > width) {
-    diagnostics.warning(in.line_number(), message::data_line_empty_extras_dropped(count, table_name, width));
+  } else if (count > columns) {
+    diagnostics.warning(in.line_number(), message::data_line_empty_extras_dropped(count, table_name, columns));
   }
-  cells.resize(static_cast<size_t>(width));
+  cells.resize(width);
   return true;
 }
 
 }  // namespace
+
+// The rule section is kept for the later passes, then the tables are loaded.
+void Database::load_tables(bool with_rows) {
+  rule_section.emplace();
+  for (std::string line = in.next(); !line.empty(); line = in.next()) rule_section->push_back(std::move(line));
+  TableLoader loader{in, diagnostics, *this, skipped_lines, with_rows};
+  for (std::string line = in.next(); !in.at_end() || !line.empty(); line = in.next()) {
+    if (line.empty()) continue;  // extra empty lines between tables
+    loader.load_table(line);
+  }
+}
 
 void Database::fill_table() { load_stored_tables(true); }
 
 void Database::fill_table_headers() { load_stored_tables(false); }
 
 void Database::load_stored_tables(bool with_rows) {
-  if (!open_input(console_text::kOpenFailedLoading)) return;
-  TableLoader loader{in, diagnostics, *this, with_rows};
-  loader.skip_table();  // the rule section
-  for (std::string line = in.next(); !in.at_end() || !line.empty(); line = in.next()) {
-    if (line.empty()) continue;  // extra empty lines between tables
-    loader.load_table(line);
+  if (!open_input()) {
+    report_unreadable_input(console_text::kOpenFailedLoading);
+    return;
+  }
+  input_identity = in.identity();
+  try {
+    load_tables(with_rows);
+    input_whole = with_rows && !in.read_failed();
+  } catch (const std::bad_alloc&) {
+    // The table being loaded is gone; the tables before it stay, and the
+    // run goes on with them, but no output may be made from what is left.
+    diagnostics.error(in.line_number(), message::out_of_memory_loading());
   }
   if (in.read_failed()) diagnostics.file_error(file_name, message::cannot_read_input(), in.error());
   in.close();

@@ -6,9 +6,49 @@ std::string count_of(int64_t count, const std::string& noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
+std::string escaped(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      out += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    }
+  }
+  return out;
+}
+
+std::string file_label(const std::string& path) { return path == "-" ? "<stdin>" : escaped(path); }
+
 namespace {
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
+// The bytes of an input text that a message quotes.
+constexpr size_t kQuotedBytes = 80;
+
+// The length of `text` cut to at most `limit` bytes, not inside a UTF-8
+// character.
+size_t cut_length(std::string_view text, size_t limit) {
+  size_t length = limit;
+  const auto continuation = [&](size_t k) { return (static_cast<unsigned char>(text[k]) & 0xc0) == 0x80; };
+  while (length > limit - 3 && continuation(length)) --length;
+  return continuation(length) ? limit : length;
+}
+
+// A text as every message quotes it; a long one is cut and says so.
+std::string quoted(std::string_view text) {
+  if (text.size() <= kQuotedBytes) return "'" + escaped(text) + "'";
+  return "'" + escaped(text.substr(0, cut_length(text, kQuotedBytes))) + "'... (cut; " +
+         count_of(static_cast<int64_t>(text.size()), "byte") + " in all)";
+}
 
 const char kBlanksArePartOfNames[] = "blanks are part of names";
 
@@ -42,11 +82,31 @@ std::string data_line_shape(int64_t cells, const std::string& table, int64_t col
 
 }  // namespace
 
-std::string usage() {
-  return "usage: datalog INPUT OUTPUT, or datalog --graph INPUT, or datalog --sql[=DIALECT] [--sql-rules-only] INPUT";
+std::string usage() { return "usage: datalog [OPTION]... INPUT OUTPUT, or datalog (--graph or --sql) INPUT"; }
+
+std::string unknown_option(const std::string& option) {
+  return "datalog: error: unknown option " + quoted(option);
+}
+
+std::string unknown_dialect(const std::string& dialect) {
+  return "datalog: error: unknown SQL dialect " + quoted(dialect) + "; the dialects are sqlite, postgresql and duckdb";
+}
+
+std::string output_is_dash() {
+  return "datalog: error: OUTPUT cannot be '-': standard output carries the console transcript";
+}
+
+std::string arguments_ignored(const std::vector<std::string>& arguments) {
+  std::string list;
+  for (const std::string& argument : arguments) list.append(" ").append(quoted(argument));
+  return "datalog: warning: arguments after OUTPUT are ignored:" + list;
 }
 
 std::string internal_failure(const std::string& what) { return "datalog: error: " + what; }
+
+std::string cannot_write_console(const std::string& reason) {
+  return "datalog: error: cannot write the console transcript to standard output: " + reason;
+}
 
 std::string closing_count(int64_t errors, int64_t warnings) {
   std::string counts;
@@ -61,7 +121,13 @@ std::string cannot_read_input() { return "cannot read input file"; }
 
 std::string cannot_create_output() { return "cannot create output file"; }
 
+std::string cannot_make_replacement() {
+  return "cannot create the new output file in its directory, to replace the old one";
+}
+
 std::string cannot_write_output() { return "cannot write output file"; }
+
+std::string cannot_replace_output() { return "cannot put the new output file in place of the old one"; }
 
 std::string evaluation_needs_input_again() {
   return "evaluation stopped: the input file cannot be read again";
@@ -70,6 +136,24 @@ std::string evaluation_needs_input_again() {
 std::string cannot_write_graph() { return "cannot write the graph of its rules to standard output"; }
 
 std::string cannot_write_script() { return "cannot write the SQL script to standard output"; }
+
+std::string in_place_would_lose_lines(int64_t lines) {
+  return "the output file is the input file, and the " + count_of(lines, "input line") +
+         " skipped above would be lost from it: the file is left as it was; write the output to another file";
+}
+
+std::string in_table(const std::string& table) { return "in table " + quoted(table); }
+
+std::string in_rule_section() { return "in the rule section"; }
+
+std::string not_shown(int64_t count, const std::string& severity, int line, const std::string& scope) {
+  return "not shown: " + count_of(count, "more " + severity) + " like the one at line " + std::to_string(line) +
+         " " + scope;
+}
+
+std::string out_of_memory_loading() {
+  return "memory ran out while loading the tables; the output file is not written";
+}
 
 std::string header_without_open_paren() { return "table header has no '('" + skipped("table"); }
 
@@ -267,18 +351,41 @@ std::string merge_width_differs(const std::string& rule, int64_t got, const std:
          " has " + count_of(have, "column") + "; its rows are merged column by column";
 }
 
-std::string cycle(const std::string& atoms, const std::string& lines, int64_t line_count) {
-  return "the rules depend on each other in a cycle, on " + std::string(line_count == 1 ? "line " : "lines ") +
-         lines + "; evaluation stopped with these atoms left: " + atoms;
+std::string result_too_large() {
+  return "the rule's result has more rows than a table can hold" + skipped("rule");
+}
+
+std::string out_of_memory_in_rule() { return "memory ran out while evaluating the rule" + skipped("rule"); }
+
+namespace {
+
+// The first of `items`, written by `show`, as "a, b, c and 7 more": the first
+// ones name a cycle well enough, and a list of all could be huge.
+template <typename Item, typename Show>
+std::string first_of(const std::vector<Item>& items, Show show) {
+  constexpr size_t kListed = 10;
+  std::string list;
+  for (size_t k = 0; k < items.size() && k < kListed; ++k) list += (k ? ", " : "") + show(items[k]);
+  if (items.size() > kListed) list += " and " + std::to_string(items.size() - kListed) + " more";
+  return list;
+}
+
+}  // namespace
+
+std::string cycle(const std::vector<std::string>& atoms, const std::vector<int>& lines) {
+  return "the rules depend on each other in a cycle, on " + std::string(lines.size() == 1 ? "line " : "lines ") +
+         first_of(lines, [](int line) { return std::to_string(line); }) +
+         "; evaluation stopped with these atoms left: " +
+         first_of(atoms, [](const std::string& atom) { return quoted(atom); });
 }
 
 std::string sql_table_too_wide(const std::string& table, int64_t columns, int64_t limit) {
-  return "table '" + table + "' has " + count_of(columns, "column") + ", more than an SQL table of the script holds (" +
-         std::to_string(limit) + "); the script is not written";
+  return "table " + quoted(table) + " has " + count_of(columns, "column") +
+         ", more than an SQL table of the script holds (" + std::to_string(limit) + "); the script is not written";
 }
 
 std::string sql_table_with_nul(const std::string& table) {
-  return "table '" + table + "' holds a NUL byte, which no SQL text can hold; the script is not written";
+  return "table " + quoted(table) + " holds a NUL byte, which no SQL text can hold; the script is not written";
 }
 
 std::string sql_rule_with_nul() {
@@ -286,13 +393,13 @@ std::string sql_rule_with_nul() {
 }
 
 std::string sql_result_too_wide(const std::string& rule, int64_t columns, int64_t limit) {
-  return "rule '" + rule + "' yields " + count_of(columns, "column") + ", more than an SQL table of the script holds (" +
-         std::to_string(limit) + "); the script is not written";
+  return "rule " + quoted(rule) + " yields " + count_of(columns, "column") +
+         ", more than an SQL table of the script holds (" + std::to_string(limit) + "); the script is not written";
 }
 
 std::string sql_merge_names_from_rows(const std::string& rule, const std::string& table) {
-  return "rule '" + rule + "' merges into table '" + table +
-         "', whose first column has no name: a run takes its column names from the first row it adds, which the "
+  return "rule " + quoted(rule) + " merges into table " + quoted(table) +
+         ", whose first column has no name: a run takes its column names from the first row it adds, which the "
          "script cannot know; the script is not written";
 }
 

@@ -2,33 +2,56 @@
 // them: the command line, files, loading, rule lines, evaluation. Each
 // function returns one whole sentence; the Diagnostics class adds the place
 // ("INPUT:LINE:" or "INPUT:LINE:COLUMN:") and the kind, so a message never
-// repeats either. The README lists every message with an example, in this
-// order; a unit test keeps the two alike.
+// repeats either. Every text taken from the input or the command line is
+// quoted: at most about 80 bytes of it, with control characters escaped, so
+// that no text can make a message long or start a line that looks like a
+// diagnostic of its own. The README lists every message with an example, in
+// this order; a unit test keeps the two alike.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace message {
 
 // "1 column", "2 columns": a count with its noun.
 std::string count_of(int64_t count, const std::string& noun);
+// `text` with every control character written as an escape (\n, \x01).
+std::string escaped(std::string_view text);
+// How a message names a file: "<stdin>" for "-", else the path, escaped.
+std::string file_label(const std::string& path);
 
 // The command line, and the line that closes a run with diagnostics.
 std::string usage();
+std::string unknown_option(const std::string& option);
+std::string unknown_dialect(const std::string& dialect);
+std::string output_is_dash();
+std::string arguments_ignored(const std::vector<std::string>& arguments);
 std::string internal_failure(const std::string& what);
+std::string cannot_write_console(const std::string& reason);
 std::string closing_count(int64_t errors, int64_t warnings);
 
 // Files; each is followed by the operating system's reason.
 std::string cannot_open_input();
 std::string cannot_read_input();
 std::string cannot_create_output();
+std::string cannot_make_replacement();
 std::string cannot_write_output();
+std::string cannot_replace_output();
 std::string evaluation_needs_input_again();
 std::string cannot_write_graph();
 std::string cannot_write_script();
+std::string in_place_would_lose_lines(int64_t lines);
+
+// Where diagnostics were counted, and how many were not shown.
+std::string in_table(const std::string& table);
+std::string in_rule_section();
+std::string not_shown(int64_t count, const std::string& severity, int line, const std::string& scope);
 
 // Loading the stored tables.
+std::string out_of_memory_loading();
 std::string header_without_open_paren();
 std::string header_without_close_paren();
 std::string first_column_unnamed(const std::string& table);
@@ -83,8 +106,10 @@ std::string head_names_no_column(const std::string& head);
 std::string rows_cut_off(int64_t row, const std::string& table, int64_t rows_after);
 std::string result_names_stored_table(const std::string& table);
 std::string merge_width_differs(const std::string& rule, int64_t got, const std::string& table, int64_t have);
-// `lines` are the rules in the cycle, as "1, 2"; `line_count` how many.
-std::string cycle(const std::string& atoms, const std::string& lines, int64_t line_count);
+std::string result_too_large();
+std::string out_of_memory_in_rule();
+// `lines` are those of the rules in the cycle.
+std::string cycle(const std::vector<std::string>& atoms, const std::vector<int>& lines);
 
 // Translating the run to SQL (--sql): what no script can carry, so that none
 // is written. `limit` is the most cells an SQL table of the script holds.

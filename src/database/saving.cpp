@@ -1,40 +1,52 @@
-// Saving: the rule section of the input, copied line by line, then every
-// table in the layout of the input file. The rule section is read before the
-// output is opened, so the output may replace the input file itself. Lines go
-// through a LineWriter, so that the output reads back as the same lines.
-
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+// Saving: the rule section of the input, as the loader kept it, then every
+// table in the layout of the input file. The output replaces OUTPUT only once
+// it is whole (see OutputFile), and only when it loses nothing the user had:
+// not when the input could not be read whole, and not over the input file
+// itself when the loader skipped some of its lines. Lines go through a
+// LineWriter, so that the output reads back as the same lines.
 
 #include "database/database.h"
 #include "database/messages.h"
 #include "text/console_texts.h"
 #include "text/line_writer.h"
+#include "text/output_file.h"
+
+namespace {
+
+std::string failure_message(OutputFile::Failure failure) {
+  switch (failure) {
+    case OutputFile::Failure::create: return message::cannot_create_output();
+    case OutputFile::Failure::make_replacement: return message::cannot_make_replacement();
+    case OutputFile::Failure::replace: return message::cannot_replace_output();
+    default: return message::cannot_write_output();
+  }
+}
+
+}  // namespace
+
+// An output over the input file would drop the lines the loader skipped.
+bool Database::may_replace(const std::string& path) {
+  if (skipped_lines == 0 || !input_identity || identity_of_path(path) != input_identity) return true;
+  diagnostics.file_error(path, message::in_place_would_lose_lines(skipped_lines), "");
+  return false;
+}
 
 void Database::print_to_file(const std::string& path) {
   try {
-    const std::vector<std::string> rules = read_rule_section(nullptr).value_or(std::vector<std::string>());
-    // The buffer must outlive the stream: when an exception leaves this
-    // block, the stream's destructor still flushes into it.
-    std::vector<char> buffer(1 << 20);
-    std::ofstream of;
-    of.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    errno = 0;
-    of.open(path, std::ios::out | std::ios::trunc);
-    if (!of.is_open()) {
-      diagnostics.file_error(path, message::cannot_create_output(), std::strerror(errno));
-      return;
+    if (!input_whole || !may_replace(path)) return;
+    OutputFile file;
+    if (file.open(path)) {
+      LineWriter lines(file);
+      std::ostream out(&lines);
+      for (const std::string& line : *rule_section) out << line << '\n';
+      for (const auto& table : tables) {
+        out << '\n';
+        table->print_to(out);
+      }
+      out.flush();
+      if (file.finish()) return;
     }
-    LineWriter lines(*of.rdbuf());
-    std::ostream out(&lines);
-    for (const std::string& line : rules) out << line << '\n';
-    for (const auto& table : tables) {
-      out << '\n';
-      table->print_to(out);
-    }
-    of.close();
-    if (out.fail() || of.fail()) diagnostics.file_error(path, message::cannot_write_output(), std::strerror(errno));
+    diagnostics.file_error(path, failure_message(file.failure()), file.error());
   } catch (...) {
     console << console_text::kSaveFailed;
     throw;

@@ -2,8 +2,13 @@
 // rule whose key is the node's text, stores a new result or merges it by
 // union into the table derived before, and ends with the sorted derived
 // tables. The rule section is read once, and the graph is taken in the order
-// of evaluation_order.h, which passes over the nodes of stored tables.
+// of evaluation_order.h, which passes over the nodes of stored tables. A rule
+// whose result is too large for a table, or whose evaluation runs out of
+// memory, is an error of that rule alone: the tables stay as they were
+// before it, and the run goes on.
 
+#include <new>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -24,16 +29,44 @@ struct DerivedTables {
   std::unordered_map<const Table*, RowSet> rows;
 };
 
-// Merges a later result into the table that rules derived under its name.
+// Merges a later result into the table that rules derived under its name;
+// when the merge fails part way, the table keeps the rows it had.
 void merge_result(Diagnostics& diagnostics, const RuleLine& rule, Table& existing, const Table& ready,
                   DerivedTables& derived) {
-  const int32_t have = existing.get_matrix().get_y();
+  Matrix& grid = existing.get_matrix();
+  const int32_t have = grid.get_y();
   const int32_t got = ready.get_matrix().get_y();
   if (have != got) {
     diagnostics.warning(rule.line, message::merge_width_differs(rule.text, got, ready.get_name(), have));
   }
-  auto rows = derived.rows.try_emplace(&existing, existing.get_matrix()).first;
-  existing.merge(ready, rows->second);
+  auto rows = derived.rows.try_emplace(&existing, grid).first;
+  const int32_t visible = grid.visible_end();
+  const int32_t capacity = grid.get_x();
+  try {
+    existing.merge(ready, rows->second);
+  } catch (...) {
+    grid.truncate_rows(visible);
+    grid.set_x(capacity);
+    derived.rows.erase(&existing);  // it may hold rows that are gone
+    throw;
+  }
+}
+
+// Adds a first result to the database and to the derived tables, or (when
+// memory runs out on the way) to neither.
+void add_result(Database& db, Table ready, DerivedTables& derived) {
+  const std::string name = ready.get_name();
+  derived.new_tables.push_back(nullptr);
+  try {
+    auto table = std::make_unique<Table>(std::move(ready));
+    derived.new_tables.back() = table.get();
+    derived.names.insert(name);
+    db.add_table(std::move(table));
+  } catch (...) {
+    derived.new_tables.pop_back();
+    derived.names.erase(name);
+    throw;
+  }
 }
 
 // Evaluates one rule and adds its result to the database, or merges it into
@@ -51,10 +84,18 @@ void store_result(Database& db, const RuleLine& rule, DerivedTables& derived) {
     merge_result(db.get_diagnostics(), rule, *existing, *ready, derived);
     return;
   }
-  derived.names.insert(ready_name);
-  auto table = std::make_unique<Table>(std::move(*ready));
-  derived.new_tables.push_back(table.get());
-  db.add_table(std::move(table));
+  add_result(db, std::move(*ready), derived);
+}
+
+// The limits of a table and of memory end one rule, reported at its line.
+void evaluate_and_store(Database& db, const RuleLine& rule, DerivedTables& derived) {
+  try {
+    store_result(db, rule, derived);
+  } catch (const std::length_error&) {
+    db.get_diagnostics().error(rule.line, message::result_too_large());
+  } catch (const std::bad_alloc&) {
+    db.get_diagnostics().error(rule.line, message::out_of_memory_in_rule());
+  }
 }
 
 void evaluate_in_graph_order(Database& db, DerivedTables& derived) {
@@ -69,7 +110,7 @@ void evaluate_in_graph_order(Database& db, DerivedTables& derived) {
   };
   walk_evaluation_order(db, *rules, is_stored, [&](const Pass& pass) {
     if (pass.stored) return;
-    for (const RuleLine* rule : pass.rules) store_result(db, *rule, derived);
+    for (const RuleLine* rule : pass.rules) evaluate_and_store(db, *rule, derived);
   });
 }
 
@@ -78,6 +119,7 @@ void evaluate_in_graph_order(Database& db, DerivedTables& derived) {
 void Database::datalog() {
   DerivedTables derived;
   if (graph.size() != 0) evaluate_in_graph_order(*this, derived);
+  diagnostics.end_scope();  // the rule section's, begun by the graph pass
   console << console_text::kDerivedTables;
   for (Table* table : derived.new_tables) table->sort_rows();
   for (Table* table : derived.new_tables) {

@@ -30,19 +30,12 @@ bool in_cycle(const RuleLine& rule, const std::unordered_map<std::string, size_t
 
 // Names the atoms left and the lines of the rules that form the cycles.
 void report_cycle(Database& db, const std::vector<RuleLine>& rules) {
-  std::string names;
-  for (const std::string& node : db.get_graph().node_names()) {
-    names += (names.empty() ? "'" : ", '") + node + "'";
-  }
   const std::unordered_map<std::string, size_t> groups = cycle_groups(db.get_graph());
-  std::string lines;
-  int64_t line_count = 0;
+  std::vector<int> lines;
   for (const RuleLine& rule : rules) {
-    if (!rule.is_rule() || !in_cycle(rule, groups)) continue;
-    lines += (lines.empty() ? "" : ", ") + std::to_string(rule.line);
-    ++line_count;
+    if (rule.is_rule() && in_cycle(rule, groups)) lines.push_back(rule.line);
   }
-  db.get_diagnostics().input_error(message::cycle(names, lines, line_count));
+  db.get_diagnostics().input_error(message::cycle(db.get_graph().node_names(), lines));
 }
 
 }  // namespace

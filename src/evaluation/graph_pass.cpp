@@ -80,6 +80,9 @@ std::vector<std::string> table_atoms(const RuleLine& rule) {
 }
 
 void add_rules_to_graph(Database& db, const std::vector<RuleLine>& rules) {
+  // The evaluation reports into the same scope; the driver (or the closing
+  // count) ends it.
+  db.get_diagnostics().begin_scope(message::in_rule_section());
   const RuleIndex index(rules);
   for (const RuleLine& rule : rules) {
     report_rule_line(rule, index, db, db.get_diagnostics());

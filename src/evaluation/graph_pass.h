@@ -36,7 +36,8 @@ class RuleIndex {
 };
 
 // Adds every rule to the database's graph, in file order, and reports, once,
-// what is wrong with each line.
+// what is wrong with each line, in the rule section's scope of diagnostics
+// (which stays open for the evaluation's).
 void add_rules_to_graph(Database& db, const std::vector<RuleLine>& rules);
 // The body items of a rule that become nodes: its table atoms, in order.
 std::vector<std::string> table_atoms(const RuleLine& rule);

@@ -1,7 +1,7 @@
 #include "evaluation/rule_line.h"
 
-#include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "database/messages.h"
 #include "text/scanning.h"
@@ -26,15 +26,22 @@ std::string binding_problem(const std::string& item) {
   return {};
 }
 
+// Whether some term of an atom (see atom_terms) is empty, found without
+// cutting the terms.
+bool has_empty_term(const std::string& atom) {
+  const size_t open = atom.find('(');
+  const std::string_view rest = std::string_view(atom).substr(open + 1);
+  const std::string_view param = rest.substr(0, rest.find(')'));
+  return param.empty() || param.front() == ',' || param.back() == ',' ||
+         param.find(",,") != std::string_view::npos;
+}
+
 // Why a body item cannot stand in a rule, or an empty string.
 std::string item_problem(const std::string& item) {
   if (item.empty()) return message::empty_item();
   if (!is_table_atom(item)) return binding_problem(item);
   if (item.find('(') == std::string::npos) return message::item_without_open_paren(item);
-  const std::vector<std::string> terms = atom_terms(item);
-  if (std::any_of(terms.begin(), terms.end(), [](const std::string& t) { return t.empty(); })) {
-    return message::empty_term(item);
-  }
+  if (has_empty_term(item)) return message::empty_term(item);
   return {};
 }
 
@@ -45,26 +52,26 @@ std::string head_problem(const std::string& head) {
   return {};
 }
 
-// Cuts the body, which starts at `column` of the line, into the rule's items.
-void cut_items(const std::string& body, int column, RuleLine& rule) {
-  size_t pos = 0;
-  for (;;) {
-    rule.item_columns.push_back(column + static_cast<int>(pos));
-    rule.items.push_back(read_body_part(body, pos));
-    if (pos >= body.size()) return;
-    ++pos;
-  }
+// Why a line with "<-" is no rule before its body items are looked at, or an
+// empty string.
+std::string head_or_body_problem(const RuleLine& rule, const std::string& body) {
+  if (std::string problem = head_problem(rule.head); !problem.empty()) return problem;
+  if (body.empty()) return message::empty_body();
+  return {};
 }
 
-// Why a line with "<-" is no rule, and the column of the item concerned (0
-// when the problem is the whole line's).
-std::pair<std::string, int> line_problem(const RuleLine& rule, const std::string& body) {
-  if (std::string problem = head_problem(rule.head); !problem.empty()) return {problem, 0};
-  if (body.empty()) return {message::empty_body(), 0};
-  for (size_t k = 0; k < rule.items.size(); ++k) {
-    if (std::string problem = item_problem(rule.items[k]); !problem.empty()) return {problem, rule.item_columns[k]};
+// Cuts the body, which starts at `column` of the line, into the rule's items,
+// each checked as it is cut: the first that cannot stand in a rule ends the
+// cutting, so that a line of a million empty items costs no more than its
+// bytes. Returns that item's problem and column.
+std::pair<std::string, int> cut_items(const std::string& body, int column, RuleLine& rule) {
+  for (size_t pos = 0;; ++pos) {
+    const int at = column + static_cast<int>(pos);
+    rule.item_columns.push_back(at);
+    rule.items.push_back(read_body_part(body, pos));
+    if (std::string problem = item_problem(rule.items.back()); !problem.empty()) return {problem, at};
+    if (pos >= body.size()) return {};
   }
-  return {};
 }
 
 // The body, from `start` up to the first "#", cut into items and checked.
@@ -72,10 +79,11 @@ void read_body(RuleLine& rule, size_t start) {
   const std::string body = text_before(rule.text.substr(start), '#');
   const size_t hash = rule.text.find('#', start);
   if (hash != std::string::npos) rule.hash_column = static_cast<int>(hash) + 1;
-  if (!body.empty()) cut_items(body, static_cast<int>(start) + 1, rule);
-  if (auto [problem, column] = line_problem(rule, body); !problem.empty()) {
-    rule.problem = message::rule_skipped(problem);
-    rule.problem_column = column;
+  std::pair<std::string, int> problem{head_or_body_problem(rule, body), 0};
+  if (problem.first.empty()) problem = cut_items(body, static_cast<int>(start) + 1, rule);
+  if (!problem.first.empty()) {
+    rule.problem = message::rule_skipped(problem.first);
+    rule.problem_column = problem.second;
   }
 }
 

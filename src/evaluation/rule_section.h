@@ -1,6 +1,6 @@
-// The rule section of the input, read afresh and cut into rule lines: the one
-// reader that the graph builder and the driver share, so that both see every
-// line alike and number it by its place in the file.
+// The rule section of the input, cut into rule lines: the one reader that the
+// graph builder and the driver share, so that both see every line alike and
+// number it by its place in the file.
 #pragma once
 
 #include <optional>

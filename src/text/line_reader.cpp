@@ -19,11 +19,26 @@ const char* find_break(const char* start, size_t size) {
 bool LineReader::open(const std::string& path) {
   close();
   errno = 0;
-  file.reset(std::fopen(path.c_str(), "r"));
+  file = std::fopen(path.c_str(), "r");
+  owns_file = true;
+  if (!file) reason = errno ? std::strerror(errno) : "cannot be read";
+  return start("cannot be read");
+}
+
+bool LineReader::open_standard_input() {
+  close();
+  file = stdin;
+  owns_file = false;
+  return start("cannot be read");
+}
+
+// Reads the first chunk, past a byte-order mark; false (the reader closed)
+// when the file did not open or its first read fails, as a directory's does.
+bool LineReader::start(const char* fallback_reason) {
   chunk.resize(chunk_size);
-  if (!file) {
-    reason = errno ? std::strerror(errno) : "cannot be read";
-  } else if (fill("cannot be read") || !broken) {  // a directory opens, but its first read fails
+  if (file && (fill(fallback_reason) || !broken)) {
+    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+    if (std::string_view(chunk.data(), chunk_end).substr(0, 3) == byte_order_mark) chunk_start = 3;
     return true;
   }
   close();
@@ -32,7 +47,8 @@ bool LineReader::open(const std::string& path) {
 }
 
 void LineReader::close() {
-  file.reset();
+  if (file && owns_file) std::fclose(file);
+  file = nullptr;
   chunk_start = chunk_end = 0;
   ended = broken = false;
   number = 0;
@@ -57,8 +73,8 @@ bool LineReader::fill(const char* fallback_reason) {
   if (!file) return false;  // a closed reader reads as the end of a file
   errno = 0;
   chunk_start = 0;
-  chunk_end = std::fread(chunk.data(), 1, chunk.size(), file.get());
-  if (std::ferror(file.get())) {
+  chunk_end = std::fread(chunk.data(), 1, chunk.size(), file);
+  if (std::ferror(file)) {
     broken = true;
     reason = errno ? std::strerror(errno) : fallback_reason;
   }

@@ -167,7 +167,7 @@ TEST(Database, SimilarTableNamesAreTheNearestWithinTwoEdits) {
 TEST(Database, SimilarNamesAreSoughtWithinABudgetOfComparisons) {
   // 1024 tables: the budget holds this many searches, then no more.
   std::string tables = "\n";
-  for (int k = 0; k < 1024; ++k) tables += "t" + std::to_string(k) + "(v)\n\n";
+  for (int k = 0; k < 1024; ++k) tables.append("t").append(std::to_string(k)).append("(v)\n\n");
   TempFile input("similar_bound.txt", tables);
   LoadedDatabase loaded(input);
   const int64_t searches = Database::kSimilarNameComparisons / 1024;
@@ -193,4 +193,77 @@ TEST(Database, LoadingOnlyHeadersKeepsNamesAndColumnsAndReadsNoRow) {
   // are not read, are not.
   EXPECT_EQ(errors.str(), input.name() + ":8: error: table header has no '('; the table is skipped\n");
   EXPECT_EQ(console.str(), "");
+}
+
+TEST(Database, EveryPassSeesTheInputAsTheLoaderReadIt) {
+  TempFile input("read_once.txt", "p(X)<-t(X)\n\nt(a)\n1\n");
+  TempFile output("read_once_out.txt", "");
+  LoadedDatabase loaded(input);
+  // The file changes after loading: the rules the later passes see, and the
+  // rule section saved, are still those that were loaded.
+  std::ofstream(input.name(), std::ios::trunc) << "q(X)<-t(X)\nr(X)<-t(X)\n\nt(a)\n1\n";
+  loaded.db.fill_Graph();
+  loaded.db.datalog();
+  loaded.db.print_to_file(output.name());
+  EXPECT_EQ(output.read(), "p(X)<-t(X)\n\nt(a)\n1\n\np(X)\n1\n");
+  EXPECT_EQ(loaded.db.get_graph().size(), 0u);
+  EXPECT_EQ(loaded.errors.str(), "");
+}
+
+TEST(Database, AnInputThatCannotBeReadLeavesTheOutputAlone) {
+  TempFile output("unread_out.txt", "the user's file\n");
+  std::ostringstream console, errors;
+  Database db("Adatbazisom", console, errors);
+  db.set_file("/nonexistent/datalog.txt");
+  db.fill_table();
+  db.fill_Graph();
+  db.print_to_file(output.name());
+  EXPECT_EQ(output.read(), "the user's file\n");
+  EXPECT_EQ(console.str(), "\nFile Open Faild in fill_table!\n\nFile Open Faild in fill_Graph!\n");
+  EXPECT_EQ(errors.str(), "/nonexistent/datalog.txt: error: cannot open input file: No such file or directory\n");
+  EXPECT_EQ(db.exit_status(), 1);
+}
+
+// Each data line with its cells as loaded, or the diagnostic that skips or
+// trims it; the extra cells of a wide line are counted, never cut.
+TEST(Database, DataLinesAreJudgedByTheirShape) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> cells;  // empty when the line is skipped
+    const char* diagnostic;
+  };
+  const Case cases[] = {
+      {"x,y", {"x", "y"}, ""},
+      {"x", {"x", ""}, ""},
+      {"x)y", {"x", "y"}, ""},
+      {"x,y,", {"x", "y"}, ":4: warning: data line has 3 cells but table 't' has 2 columns; the empty cells after "
+                           "the last column are dropped"},
+      {"x,y,),,", {"x", "y"}, ":4: warning: data line has 6 cells but table 't' has 2 columns; the empty cells "
+                              "after the last column are dropped"},
+      {"x,y,,z", {}, ":4: error: data line has 4 cells but table 't' has 2 columns; the line is skipped"},
+      {",y", {}, ":4: error: data line starts with an empty cell; the line is skipped"},
+      {")", {}, ":4: error: data line starts with an empty cell; the line is skipped"},
+  };
+  for (const Case& c : cases) {
+    TempFile input("shapes.txt", std::string("\nt(a,b)\nfirst,row\n") + c.line + "\n");
+    LoadedDatabase loaded(input);
+    std::vector<std::string> expected = {"a", "b", "first", "row"};
+    expected.insert(expected.end(), c.cells.begin(), c.cells.end());
+    EXPECT_EQ(cells_of(*loaded.db.get_tables().at(0)), expected) << c.line;
+    EXPECT_EQ(loaded.errors.str(), *c.diagnostic ? input.name() + c.diagnostic + "\n" : "") << c.line;
+  }
+}
+
+TEST(Database, AnInPlaceRunThatWouldLoseSkippedLinesLeavesTheInput) {
+  const std::string text = "p(X)<-t(X)\n\nt(a)\n1\n,2\n\nu(\n3\n4\n\nv(b)\n5\n";
+  TempFile input("in_place.txt", text);
+  LoadedDatabase loaded(input);
+  loaded.db.print_to_file(input.name());
+  EXPECT_EQ(input.read(), text);
+  const std::string name = input.name();
+  EXPECT_EQ(loaded.errors.str(),
+            name + ":5: error: data line starts with an empty cell; the line is skipped\n" + name +
+                ":7: error: table header has no ')' after its '('; the table is skipped\n" + name +
+                ": error: the output file is the input file, and the 4 input lines skipped above would be lost "
+                "from it: the file is left as it was; write the output to another file\n");
 }

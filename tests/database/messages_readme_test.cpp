@@ -44,7 +44,10 @@ std::vector<std::string> functions_in(const std::string& relative) {
 std::vector<std::string> declared_messages() {
   std::vector<std::string> names;
   for (std::string& name : functions_in("src/database/messages.h")) {
-    if (name != "count_of" && name != "rule_skipped") names.push_back(std::move(name));
+    // Helpers, and the scopes that a count of hidden diagnostics names.
+    static const char* const pieces[] = {"count_of", "rule_skipped", "escaped", "file_label", "in_table",
+                                         "in_rule_section"};
+    if (std::find(std::begin(pieces), std::end(pieces), name) == std::end(pieces)) names.push_back(std::move(name));
   }
   return names;
 }
@@ -71,15 +74,25 @@ const std::map<std::string, std::function<std::string()>>& examples() {
   using namespace message;
   static const std::map<std::string, std::function<std::string()>> all{
       {"usage", [] { return usage(); }},
+      {"unknown_option", [] { return unknown_option("-v"); }},
+      {"unknown_dialect", [] { return unknown_dialect("oracle"); }},
+      {"output_is_dash", [] { return output_is_dash(); }},
+      {"arguments_ignored", [] { return arguments_ignored({"more"}); }},
       {"internal_failure", [] { return internal_failure("std::bad_alloc"); }},
+      {"cannot_write_console", [] { return cannot_write_console("No space left on device"); }},
       {"closing_count", [] { return closing_count(2, 3); }},
       {"cannot_open_input", [] { return cannot_open_input() + ": No such file or directory"; }},
       {"cannot_read_input", [] { return cannot_read_input() + ": Input/output error"; }},
       {"cannot_create_output", [] { return cannot_create_output() + ": No such file or directory"; }},
+      {"cannot_make_replacement", [] { return cannot_make_replacement() + ": Permission denied"; }},
       {"cannot_write_output", [] { return cannot_write_output() + ": No space left on device"; }},
+      {"cannot_replace_output", [] { return cannot_replace_output() + ": Device or resource busy"; }},
       {"evaluation_needs_input_again", [] { return evaluation_needs_input_again(); }},
       {"cannot_write_graph", [] { return cannot_write_graph(); }},
       {"cannot_write_script", [] { return cannot_write_script(); }},
+      {"in_place_would_lose_lines", [] { return in_place_would_lose_lines(1); }},
+      {"not_shown", [] { return not_shown(50, "error", 102, in_table("t")); }},
+      {"out_of_memory_loading", [] { return out_of_memory_loading(); }},
       {"header_without_open_paren", [] { return header_without_open_paren(); }},
       {"header_without_close_paren", [] { return header_without_close_paren(); }},
       {"first_column_unnamed", [] { return first_column_unnamed("nocols"); }},
@@ -124,7 +137,9 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"rows_cut_off", [] { return rows_cut_off(2, "p", 1); }},
       {"result_names_stored_table", [] { return result_names_stored_table("q"); }},
       {"merge_width_differs", [] { return merge_width_differs("p(A)<-r(A)", 1, "p", 2); }},
-      {"cycle", [] { return cycle("'a(X)', 'b(X)'", "1, 2", 2); }},
+      {"result_too_large", [] { return result_too_large(); }},
+      {"out_of_memory_in_rule", [] { return out_of_memory_in_rule(); }},
+      {"cycle", [] { return cycle({"a(X)", "b(X)"}, {1, 2}); }},
       {"sql_table_too_wide", [] { return sql_table_too_wide("t", 2000, 1599); }},
       {"sql_table_with_nul", [] { return sql_table_with_nul("t"); }},
       {"sql_rule_with_nul", [] { return sql_rule_with_nul(); }},

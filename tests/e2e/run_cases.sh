@@ -6,11 +6,23 @@
 #   input.txt         the input file (copied into a fresh temporary directory)
 #   args              optional: the command line (default: input.txt output.txt)
 #   setup             optional: bash commands run in the temporary directory
-#                     first, with the case folder as their argument
-#   expected_stdout   the console transcript
+#                     first, with the case folder as their argument; they are
+#                     sourced by the shell that then starts the binary, so a
+#                     limit they set (ulimit -f) or a DATALOG_WRAPPER they
+#                     change holds for the run; $binary is the binary
+#   stdin             optional: fed to the binary's standard input through a
+#                     pipe (default: /dev/null)
+#   stdout_to         optional: where the binary's standard output goes
+#                     instead of .stdout (such as /dev/full)
+#   memory_limit      optional: the run's address space in KiB (ulimit -v);
+#                     valgrind and AddressSanitizer need far more than the
+#                     program, so under DATALOG_WRAPPER or with a sanitized
+#                     binary such a case is skipped
+#   expected_stdout   the console transcript (not for a case with stdout_to)
 #   expected_status   the exit status
-#   expected_output   the file named by the second argument (none for
-#                     --graph INPUT); when absent, that file must not exist
+#   expected_output   the file named by the second operand of the command line
+#                     (options left out; none for --graph INPUT); when
+#                     absent, that file must not exist
 #   expected_stderr   optional: the diagnostics
 #   check             optional: bash commands run in the temporary directory
 #                     after the run, with the case folder as their argument;
@@ -21,6 +33,7 @@
 #                     them here instead.
 #
 # usage: run_cases.sh BINARY CASES_DIR [CASE_NAME...]
+# The status is 0 when no case failed, 77 when every case was skipped.
 # DATALOG_WRAPPER, when set, is put before the binary (e.g. a valgrind command).
 set -u
 binary=$(realpath "$1")
@@ -30,6 +43,9 @@ if [ $# -gt 0 ]; then names=("$@"); else names=($(ls "$cases_dir")); fi
 
 passed=0
 failed=0
+skipped=0
+sanitized=0
+grep -q __asan_init "$binary" && sanitized=1
 report() {  # label expected actual
   if ! cmp -s "$2" "$3"; then
     echo "  $1 differs:"
@@ -38,23 +54,47 @@ report() {  # label expected actual
   fi
 }
 
+# The second operand of a command line: the words that are no options
+# (those starting with "-", but "-" itself), every word after "--"; nothing
+# for --graph, which writes no file.
+output_operand() {
+  local word operands=0 ended=0
+  for word in $1; do
+    if [ $ended = 0 ] && [ "$word" = "--" ]; then ended=1; continue; fi
+    if [ $ended = 0 ] && [ "$word" = "--graph" ]; then return; fi
+    if [ $ended = 0 ] && [ "${word#-}" != "$word" ] && [ "$word" != "-" ]; then continue; fi
+    operands=$((operands + 1))
+    if [ $operands = 2 ]; then echo "$word"; return; fi
+  done
+}
+
 run_case() {
   local case_dir="$cases_dir/$1" work
   work=$(mktemp -d)
   [ -f "$case_dir/input.txt" ] && cp "$case_dir/input.txt" "$work/input.txt"
   local args="input.txt output.txt"
   [ -f "$case_dir/args" ] && args=$(cat "$case_dir/args")
-  local ok=0
+  local stdout_to="$work/.stdout"
+  [ -f "$case_dir/stdout_to" ] && stdout_to=$(cat "$case_dir/stdout_to")
+  local ok=0 memory_limit=unlimited
+  [ -f "$case_dir/memory_limit" ] && memory_limit=$(cat "$case_dir/memory_limit")
   (
     cd "$work" || exit 1
-    [ -f "$case_dir/setup" ] && bash "$case_dir/setup" "$case_dir"
-    # shellcheck disable=SC2086
-    ${DATALOG_WRAPPER:-} "$binary" $args >"$work/.stdout" 2>"$work/.stderr" </dev/null
+    # shellcheck disable=SC1090
+    [ -f "$case_dir/setup" ] && . "$case_dir/setup" "$case_dir"
+    ulimit -v "$memory_limit"
+    if [ -f "$case_dir/stdin" ]; then
+      # shellcheck disable=SC2086
+      cat "$case_dir/stdin" | ${DATALOG_WRAPPER:-} "$binary" $args >"$stdout_to" 2>"$work/.stderr"
+    else
+      # shellcheck disable=SC2086
+      ${DATALOG_WRAPPER:-} "$binary" $args >"$stdout_to" 2>"$work/.stderr" </dev/null
+    fi
     echo $? >"$work/.status"
   )
   if [ -f "$case_dir/expected_stdout" ]; then
     report stdout "$case_dir/expected_stdout" "$work/.stdout" || ok=1
-  elif [ ! -f "$case_dir/check" ]; then
+  elif [ ! -f "$case_dir/check" ] && [ ! -f "$case_dir/stdout_to" ]; then
     echo "  neither expected_stdout nor check is given"; ok=1
   fi
   report status "$case_dir/expected_status" "$work/.status" || ok=1
@@ -62,7 +102,7 @@ run_case() {
     report stderr "$case_dir/expected_stderr" "$work/.stderr" || ok=1
   fi
   local output
-  output=$(echo "$args" | awk '$1 != "--graph" && $1 !~ /^--sql/ {print $2}')  # --graph and --sql write no file
+  output=$(output_operand "$args")
   if [ -f "$case_dir/expected_output" ]; then
     if [ -f "$work/$output" ]; then
       report "output file" "$case_dir/expected_output" "$work/$output" || ok=1
@@ -86,12 +126,18 @@ run_case() {
 }
 
 for name in "${names[@]}"; do
-  if run_case "$name"; then
+  if [ -f "$cases_dir/$name/memory_limit" ] && { [ -n "${DATALOG_WRAPPER:-}" ] || [ $sanitized = 1 ]; }; then
+    echo "skipped: $name (a memory limit needs the plain binary)"
+    skipped=$((skipped + 1))
+  elif run_case "$name"; then
     passed=$((passed + 1))
   else
     echo "FAILED: $name"
     failed=$((failed + 1))
   fi
 done
-echo "end-to-end: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+echo "end-to-end: $passed passed, $failed failed, $skipped skipped"
+[ "$failed" -eq 0 ] || exit 1
+# 77 tells CTest that every case asked for was skipped.
+[ "$passed" -eq 0 ] && [ "$skipped" -gt 0 ] && exit 77
+exit 0

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 TEST(RuleLine, CutsHeadKeyNameAndItems) {
   const RuleLine rule = read_rule_line("p(X,Y)<-q(X,Z),r(Z,Y),X>3", 4);
   EXPECT_TRUE(rule.is_rule());
@@ -95,4 +97,27 @@ TEST(RuleLine, ALineStartingWithAHashIsAComment) {
   }
   EXPECT_FALSE(read_rule_line(" # not a comment", 1).comment);
   EXPECT_FALSE(read_rule_line("p(X)<-q(X)#x", 1).comment);
+}
+
+// The first item that cannot stand in a rule ends the cutting, so that a
+// long line of empty items or terms costs its bytes and no more.
+TEST(RuleLine, AProblemStopsTheCuttingAtItsItem) {
+  const std::string commas(1 << 20, ',');
+  const RuleLine items = read_rule_line("p(X)<-q(X)" + commas, 1);
+  EXPECT_EQ(items.problem, "empty body item (a doubled, leading or trailing ','); the line is skipped");
+  EXPECT_LE(items.items.size(), 2u);
+  const RuleLine terms = read_rule_line("p(X)<-q(X" + commas + ")", 1);
+  EXPECT_EQ(terms.problem.substr(0, 25), "empty term in body atom '");
+  const RuleLine first = read_rule_line("p(X)<-qX),r()", 1);
+  EXPECT_EQ(first.problem, "body item 'qX)' ends in ')' but has no '('; the line is skipped");
+}
+
+TEST(RuleLine, AnEmptyTermIsFoundAsCuttingTheTermsFindsIt) {
+  const char* atoms[] = {"q()", "q(,)", "q(X,)", "q(,X)", "q(X,,Y)", "q(X)", "q(X,Y)", "q((X))",
+                         "q(X)a)", "q(X)(,)", "q(X,Y)z)", "q( )"};
+  for (const char* atom : atoms) {
+    const std::vector<std::string> terms = atom_terms(atom);
+    const bool empty = std::any_of(terms.begin(), terms.end(), [](const std::string& t) { return t.empty(); });
+    EXPECT_EQ(read_rule_line(std::string("p(X)<-") + atom, 1).is_rule(), !empty) << atom;
+  }
 }

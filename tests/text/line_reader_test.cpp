@@ -155,3 +155,38 @@ TEST(LineReader, EveryFormOfReadAgreesAndReopeningStartsOver) {
   EXPECT_EQ(reader.next(), "");
   EXPECT_TRUE(reader.at_end());
 }
+
+TEST(LineReader, AByteOrderMarkIsSkippedOnlyAtTheVeryStart) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::string mark = "\xEF\xBB\xBF";
+  const Case cases[] = {
+      {mark + "p(X)<-q(X)\n\nq(a)\n", {"p(X)<-q(X)", "", "q(a)"}},
+      {mark + "\nt(a)\n", {"", "t(a)"}},
+      {mark, {""}},
+      {"x\n" + mark + "y\n", {"x", mark + "y"}},
+      {mark + mark + "z\n", {mark + "z"}},
+      {"\xEF\xBB" "a\n", {"\xEF\xBB" "a"}},
+  };
+  for (const Case& c : cases) {
+    TempFile file("lr_mark.txt", c.bytes);
+    LineReader reader;
+    ASSERT_TRUE(reader.open(file.name()));
+    EXPECT_EQ(read_all(reader, static_cast<int>(c.lines.size())), c.lines) << c.bytes;
+    EXPECT_TRUE(reader.next().empty());
+    EXPECT_TRUE(reader.at_end());
+  }
+}
+
+TEST(LineReader, KnowsWhichFileItReads) {
+  TempFile file("lr_identity.txt", "a\n");
+  LineReader reader;
+  EXPECT_FALSE(reader.identity());
+  ASSERT_TRUE(reader.open(file.name()));
+  EXPECT_EQ(reader.identity(), identity_of_path(file.name()));
+  EXPECT_TRUE(reader.identity());
+  reader.close();
+  EXPECT_FALSE(reader.identity());
+}

@@ -1,0 +1,62 @@
+// A file written through a descriptor, as a stream buffer with one large
+// block. A regular file, or a name no file has yet, is written to a new file
+// in the same directory that takes the name only when finish() succeeds: the
+// name always holds either the old file or the whole new one, and a
+// replacement that is never finished is removed. Anything else (a device, a
+// FIFO, an open descriptor such as standard output) is written directly.
+// The first failure stops every later write and is kept with its reason.
+#pragma once
+
+#include <streambuf>
+#include <string>
+#include <vector>
+
+struct stat;
+
+class OutputFile : public std::streambuf {
+ public:
+  // What failed first: creating the output, making the new file that is to
+  // replace an existing one, writing, or giving the new file the name.
+  enum class Failure { none, create, make_replacement, write, replace };
+
+  // Writes in blocks of `block_size` bytes.
+  explicit OutputFile(size_t block_size = size_t{1} << 20);
+  // Removes a replacement that was not finished; closes what open() opened.
+  ~OutputFile() override;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Starts the output named `path`; false when it cannot be created. A
+  // symbolic link stays as it is: the file it leads to is the one replaced.
+  // A replaced file's permission bits carry over to its replacement.
+  bool open(const std::string& path);
+  // Writes to the open descriptor `fd`, which stays open.
+  void attach(int fd);
+  // Writes out the block and, for a replacement, closes it and gives it the
+  // name; false when any write or this step failed.
+  bool finish();
+
+  Failure failure() const { return failed; }
+  // The operating system's reason for the failure.
+  const std::string& error() const { return reason; }
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* text, std::streamsize count) override;
+  int sync() override;
+
+ private:
+  bool open_directly(const std::string& path, const struct stat& status);
+  bool create_replacement(const std::string& target, int permissions, Failure failure);
+  bool write_through(const char* text, size_t size);
+  bool write_block();
+  bool fail(Failure what);
+
+  int fd = -1;
+  bool owns_fd = false;
+  std::string target;       // the name a replacement takes
+  std::string replacement;  // the new file until it takes the name
+  std::vector<char> block;
+  Failure failed = Failure::none;
+  std::string reason;
+};

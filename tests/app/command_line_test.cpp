@@ -1,0 +1,126 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/run.h"
+#include "database/messages.h"
+#include "temp_file.h"
+
+namespace {
+
+using Action = CommandLine::Action;
+
+struct Case {
+  std::vector<std::string> arguments;
+  Action action;
+  std::string input, output;
+  bool quiet;
+  std::vector<std::string> ignored;
+  std::string problem;
+};
+
+}  // namespace
+
+TEST(CommandLine, OptionsStandAnywhereBeforeTheirEnd) {
+  const Case cases[] = {
+      {{"in", "out"}, Action::run, "in", "out", false, {}, ""},
+      {{"-q", "in", "out"}, Action::run, "in", "out", true, {}, ""},
+      {{"in", "--quiet", "out"}, Action::run, "in", "out", true, {}, ""},
+      {{"in", "out", "-q"}, Action::run, "in", "out", true, {}, ""},
+      {{"-", "out"}, Action::run, "-", "out", false, {}, ""},
+      {{"--", "-q", "-x"}, Action::run, "-q", "-x", false, {}, ""},
+      {{"-q", "--", "--", "out"}, Action::run, "--", "out", true, {}, ""},
+      {{"in", "out", "more", "-q", "args"}, Action::run, "in", "out", true, {"more", "args"}, ""},
+      {{"--help"}, Action::help, "", "", false, {}, ""},
+      {{"in", "out", "-h"}, Action::help, "in", "out", false, {}, ""},
+      {{"--version", "--help"}, Action::help, "", "", false, {}, ""},
+      {{"--version"}, Action::version, "", "", false, {}, ""},
+      {{}, Action::usage_error, "", "", false, {}, ""},
+      {{"in"}, Action::usage_error, "in", "", false, {}, ""},
+      {{"-q", "in"}, Action::usage_error, "in", "", true, {}, ""},
+      {{"--", "--help"}, Action::usage_error, "--help", "", false, {}, ""},
+      {{"-v", "my.txt"}, Action::usage_error, "my.txt", "", false, {}, "datalog: error: unknown option '-v'"},
+      {{"in", "out", "--help", "-x", "-y"}, Action::usage_error, "in", "out", false, {}, "datalog: error: unknown option '-x'"},
+      {{"--graph", "in"}, Action::graph, "in", "", false, {}, ""},
+      {{"in", "-q", "--graph"}, Action::graph, "in", "", true, {}, ""},
+      {{"--graph", "in", "out"}, Action::usage_error, "in", "out", false, {}, ""},
+      {{"--graph"}, Action::usage_error, "", "", false, {}, ""},
+      {{"in", "-"}, Action::usage_error, "in", "-", false, {},
+       "datalog: error: OUTPUT cannot be '-': standard output carries the console transcript"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine command = read_command_line(c.arguments);
+    std::string shown;
+    for (const std::string& argument : c.arguments) shown += argument + " ";
+    EXPECT_EQ(command.action, c.action) << shown;
+    EXPECT_EQ(command.input, c.input) << shown;
+    EXPECT_EQ(command.output, c.output) << shown;
+    EXPECT_EQ(command.quiet, c.quiet) << shown;
+    EXPECT_EQ(command.ignored, c.ignored) << shown;
+    EXPECT_EQ(command.problem, c.problem) << shown;
+  }
+}
+
+TEST(CommandLine, TheScriptTakesADialectAndInputAlone) {
+  struct SqlCase {
+    std::vector<std::string> arguments;
+    Action action;
+    SqlDialect dialect;
+    bool rules_only;
+    std::string problem;
+  };
+  const SqlCase cases[] = {
+      {{"--sql", "in"}, Action::sql, SqlDialect::portable, false, ""},
+      {{"in", "--sql=postgresql"}, Action::sql, SqlDialect::postgresql, false, ""},
+      {{"--sql=sqlite", "--sql-rules-only", "in"}, Action::sql, SqlDialect::sqlite, true, ""},
+      {{"--sql-rules-only", "in"}, Action::sql, SqlDialect::portable, true, ""},
+      {{"--sql=duckdb", "--", "--sql"}, Action::sql, SqlDialect::duckdb, false, ""},
+      {{"--sql", "in", "out"}, Action::usage_error, SqlDialect::portable, false, ""},
+      {{"--sql", "--graph", "in"}, Action::usage_error, SqlDialect::portable, false, ""},
+      {{"--sql=", "in"}, Action::usage_error, SqlDialect::portable, false, "datalog: error: unknown option '--sql='"},
+      {{"--sql=oracle", "in"}, Action::usage_error, SqlDialect::portable, false,
+       "datalog: error: unknown SQL dialect 'oracle'; the dialects are sqlite, postgresql and duckdb"},
+      {{"--sqlite", "in"}, Action::usage_error, SqlDialect::portable, false, "datalog: error: unknown option '--sqlite'"},
+  };
+  for (const SqlCase& c : cases) {
+    const CommandLine command = read_command_line(c.arguments);
+    std::string shown;
+    for (const std::string& argument : c.arguments) shown += argument + " ";
+    EXPECT_EQ(command.action, c.action) << shown;
+    EXPECT_EQ(command.sql.dialect, c.dialect) << shown;
+    EXPECT_EQ(command.sql.rules_only, c.rules_only) << shown;
+    EXPECT_EQ(command.problem, c.problem) << shown;
+  }
+}
+
+TEST(CommandLine, TheHelpNamesEveryOptionAndBothOperands) {
+  const std::string help = help_text();
+  for (const char* word : {"INPUT", "OUTPUT", "-h, --help", "--version", "-q, --quiet", "--graph", "--sql[=DIALECT]",
+                           "--sql-rules-only", "\n  --  "}) {
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  }
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
+}
+
+TEST(RunProgram, AQuietRunWritesNoTranscriptButItsDiagnosticsAndOutput) {
+  TempFile input("quiet_in.txt", "p(X)<-t(X)\nbad\n\nt(a)\n1\n");
+  TempFile output("quiet_out.txt", "");
+  std::ostringstream console, errors;
+  EXPECT_EQ(run_program({"-q", input.name(), output.name(), "extra"}, console, errors), 1);
+  EXPECT_EQ(console.str(), "");
+  EXPECT_EQ(errors.str(), "datalog: warning: arguments after OUTPUT are ignored: 'extra'\n" + input.name() +
+                              ":2: error: rule line has no '<-'; the line is skipped\ndatalog: 1 error\n");
+  EXPECT_EQ(output.read(), "p(X)<-t(X)\nbad\n\nt(a)\n1\n\np(X)\n1\n");
+}
+
+TEST(RunProgram, AUsageErrorReadsAndWritesNothing) {
+  TempFile input("usage_in.txt", "p(X)<-t(X)\n\nt(a)\n1\n");
+  std::ostringstream console, errors;
+  EXPECT_EQ(run_program({"-v", input.name()}, console, errors), 2);
+  EXPECT_EQ(console.str(), "");
+  EXPECT_EQ(errors.str(), "datalog: error: unknown option '-v'\n" + message::usage() + "\n");
+  EXPECT_EQ(input.read(), "p(X)<-t(X)\n\nt(a)\n1\n");
+}
