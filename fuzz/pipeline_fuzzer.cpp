@@ -344,6 +344,30 @@ void check_picture(const std::string& input, const std::vector<size_t>& lengths,
   }
 }
 
+// The SQL script is written whole or not at all, not at all only with an
+// error, and every diagnostic of the translation but its own is the run's.
+void check_script(const std::string& input, const std::vector<size_t>& lengths, const Run& run) {
+  std::ostringstream script, errors;
+  const int status = run_program({"--sql", input}, script, errors);
+  check_diagnostics(errors.str(), status, input, lengths);
+  const std::string text = script.str();
+  const std::string end = "-- The end.\n";
+  if (!text.empty() && (text.rfind("BEGIN;\n", 0) != 0 || text.size() < end.size() ||
+                        text.compare(text.size() - end.size(), end.size(), end) != 0)) {
+    fail("the script is not whole", errors.str());
+  }
+  if (text.empty() && status == 0) fail("no script, yet no error", errors.str());
+  std::vector<std::string> lines;
+  std::istringstream stream(errors.str());
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  // The last line is the count, which the run's own diagnostics change.
+  for (size_t k = 0; k + 1 < lines.size(); ++k) {
+    if (lines[k].find("the script is not written") != std::string::npos) continue;
+    if (("\n" + run.errors.str()).find("\n" + lines[k] + "\n") == std::string::npos)
+      fail("the script reports what the run does not: " + lines[k], errors.str());
+  }
+}
+
 // `text` with every line that starts with `from` starting with `to` instead.
 std::string relabelled(const std::string& text, const std::string& from, const std::string& to) {
   std::string out;
@@ -405,6 +429,7 @@ void check_pipeline(const std::string& bytes) {
   check_output_layout(output, rule_section(input), first);
   if (read_file(input) != bytes) fail("the run changed its input file", first.errors.str());
   check_picture(input, line_lengths(bytes), first);
+  check_script(input, line_lengths(bytes), first);
   const std::string first_output = read_file(output);
   check_second_run(output, first);
   switch (bytes.size() % 3) {

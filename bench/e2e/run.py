@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """End-to-end benchmark: datalog against sqlite3 and DuckDB.
 
-    bench/e2e/run.py [--quick] [--runs R] [--workloads a,b] [--plot FILE] [N ...]
+    bench/e2e/run.py [--quick] [--runs R] [--workloads a,b] [--plot FILE]
+                     [--sql [ENGINES]] [N ...]
 
 For every size N and workload it generates the input (deterministic by
 --seed, cached under --work), runs datalog (console to /dev/null, output to a
@@ -13,6 +14,13 @@ Every output file of every run is compared with datalog's first one; see
 check_output for what "same" means. The load workload also times cat writing
 the same bytes (input to output, and the console dump to /dev/null).
 
+--sql runs each workload also as the script of `datalog --sql=DIALECT`
+(made once, untimed) in sqlite3, PostgreSQL and DuckDB (ENGINES, default
+all three): sqlite3 < script, psql -X -q -A -t -f script on a private server
+(tests/sql/private_postgres.sh, a fresh database per run, made untimed), and
+node duckdb_script.mjs script; what each prints must be datalog's output
+file. PostgreSQL's peak RSS is its server's, which GNU time does not see.
+
 Standard library only. Setup installs what is missing: sqlite3 and gnuplot
 from apt (as root), @duckdb/node-api under bench/e2e with npm; a peer that
 cannot be set up is skipped with a note.
@@ -20,6 +28,7 @@ cannot be set up is skipped with a note.
 
 import argparse
 import filecmp
+import glob
 import hashlib
 import json
 import os
@@ -147,8 +156,61 @@ def measure(command, stdin_path=None, stdout=subprocess.DEVNULL, stderr_path=os.
 
 
 class Engine:
-    def __init__(self, name, command, stdin=None):
-        self.name, self.command, self.stdin = name, command, stdin
+    """How to run one engine: the command for an output path, its standard
+    input, whether its standard output is the output, and what to do
+    untimed before and after each run."""
+
+    def __init__(self, name, command, stdin=None, prints=False, before=None, after=None):
+        self.name, self.command, self.stdin, self.prints = name, command, stdin, prints
+        self.before, self.after = before or (lambda: None), after or (lambda: None)
+
+
+SQL_DIALECTS = {"sqlite3": "sqlite", "postgresql": "postgresql", "duckdb": "duckdb"}
+
+
+class PrivatePostgres:
+    """A private PostgreSQL server for the --sql engine, started once."""
+
+    def __init__(self, work):
+        self.folder = os.path.join(work, "postgres")
+        self.tool = os.path.join(REPO, "tests", "sql", "private_postgres.sh")
+        subprocess.run([self.tool, "stop", self.folder], stdout=subprocess.DEVNULL)
+        subprocess.run([self.tool, "start", self.folder], check=True)
+        self.env = dict(os.environ, PGHOST=self.folder)
+        self.bin = sorted(glob.glob("/usr/lib/postgresql/*/bin"))[-1]
+        self.database = "datalog_bench"
+
+    def command(self, name, *arguments):
+        return [os.path.join(self.bin, name), "-h", self.folder] + list(arguments)
+
+    def fresh_database(self):
+        quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
+        subprocess.run(self.command("dropdb", "--if-exists", self.database), **quiet)
+        subprocess.run(self.command("createdb", "-T", "template0", "-E", "SQL_ASCII", "--locale=C",
+                                    self.database), check=True)
+
+    def stop(self):
+        subprocess.run([self.tool, "stop", self.folder])
+
+
+def sql_engines(folder, source, datalog, engines, postgres):
+    """The --sql engines of one workload, each with its script made now."""
+    made = []
+    for engine in engines:
+        script = os.path.join(folder, f"script_{engine}.sql")
+        with open(script, "wb") as f:
+            subprocess.run([datalog, f"--sql={SQL_DIALECTS[engine]}", source], stdout=f, check=True)
+        name = f"sql_{engine}"
+        if engine == "sqlite3":
+            made.append(Engine(name, lambda out: ["sqlite3", "-batch"], script, prints=True))
+        elif engine == "postgresql":
+            made.append(Engine(name, lambda out, s=script: postgres.command(
+                "psql", "-X", "-q", "-A", "-t", "-d", postgres.database, "-f", s), prints=True,
+                before=postgres.fresh_database))
+        else:
+            runner = os.path.join(HERE, "duckdb_script.mjs")
+            made.append(Engine(name, lambda out, s=script: ["node", runner, s, out]))
+    return made
 
 
 # ---------------------------------------------------------------- checking
@@ -232,7 +294,7 @@ def skipped(engine, workload, n, max_n):
     return n > limit
 
 
-def run_workload(workload, n, args, datalog, peers):
+def run_workload(workload, n, args, datalog, peers, postgres):
     folder = prepare(workload, n, args.seed, args.work)
     source = os.path.join(folder, "input.txt")
     with open(os.path.join(folder, "plan.json")) as f:
@@ -259,6 +321,7 @@ def run_workload(workload, n, args, datalog, peers):
         if name in peers:
             engines.append(Engine(name, lambda out, t=threads: ["node", peer, os.path.join(folder, "plan.json"),
                                                                 out, folder, str(t)]))
+    engines += sql_engines(folder, source, datalog, args.sql, postgres)
     if workload == "load":
         engines.append(Engine("cat", lambda out: ["sh", "-c", 'cat "$1" > "$2" && cat "$3" > /dev/null',
                                                   "sh", source, out, dump]))
@@ -269,7 +332,10 @@ def run_workload(workload, n, args, datalog, peers):
         for engine in engines[run % len(engines):] + engines[:run % len(engines)]:
             out = os.path.join(folder, f"out_{engine.name}.txt")
             err = os.path.join(folder, f"stderr_{engine.name}.txt")
-            wall, rss, status = measure(engine.command(out), engine.stdin, stderr_path=err)
+            engine.before()
+            with open(out, "wb") if engine.prints else open(os.devnull, "wb") as printed:
+                wall, rss, status = measure(engine.command(out), engine.stdin, stdout=printed, stderr_path=err)
+            engine.after()
             check = "same file" if engine.name == "cat" else check_output(reference, out)
             if status != 0 or os.path.getsize(err) > 0:
                 check = f"FAILED (exit {status}, see {err})"
@@ -367,6 +433,27 @@ def report_targets(results, n):
             print(f"- load within 5x of cat: {'met' if times <= 5 else 'not met'} ({times:.2f}x)")
 
 
+def report_sql(results, n, runs, engines):
+    """The --sql engines beside datalog."""
+    rows = [r for r in results if r["n"] == n]
+    names = [f"sql_{e}" for e in engines]
+    print(f"\nN = {n:,}, datalog --sql (medians of {runs} runs; time in seconds, peak RSS in MiB)\n")
+    print("| workload | datalog s | " + " | ".join(f"{e} s" for e in engines) + " | " +
+          " | ".join(f"dl/{e}" for e in engines) + " | datalog MiB | " +
+          " | ".join(f"{e} MiB" for e in engines) + " | " + " | ".join(f"{e} output" for e in engines) + " |")
+    print("|---|" + "--:|" * (2 + 3 * len(engines)) + "---|" * len(engines))
+    for r in rows:
+        def get(engine, key):
+            return r.get(engine, {}).get(key)
+        cells = [r["workload"], f"{get('datalog', 'time'):.3f}"]
+        cells += [f"{get(e, 'time'):.3f}" if get(e, "time") else "-" for e in names]
+        cells += [ratio(get("datalog", "time"), get(e, "time")) for e in names]
+        cells += [f"{get('datalog', 'rss') / MiB:.0f}"]
+        cells += ["-" if e == "sql_postgresql" or not get(e, "rss") else f"{get(e, 'rss') / MiB:.0f}" for e in names]
+        cells += [get(e, "check") or "skipped" for e in names]
+        print("| " + " | ".join(cells) + " |")
+
+
 def report_growth(results, sizes):
     """Growth of datalog's figures between consecutive sizes; a tenfold step
     is held to 11x in time and 10.5x in peak RSS."""
@@ -440,6 +527,8 @@ def main():
                         help="keep the reference output and the console dump of each workload")
     parser.add_argument("--plot", help="PNG file for the join workload's time against N")
     parser.add_argument("--json", help="also write the results to this file")
+    parser.add_argument("--sql", nargs="?", const="sqlite3,postgresql,duckdb", default="",
+                        help="also run datalog --sql's scripts in these engines (default: all three)")
     args = parser.parse_args()
     if args.quick:
         args.sizes, args.runs = args.sizes or [2000], 3
@@ -470,18 +559,31 @@ def main():
         key, _, value = spec.partition("=")
         args.max_n[key] = int(value)
     os.makedirs(args.work, exist_ok=True)
-
-    results = []
-    for n in sizes:
-        for workload in chosen:
-            results.append(run_workload(workload, n, args, datalog, peers))
-            r = results[-1]
-            note(f"{workload} N={n}: " + ", ".join(f"{e} {r[e]['time']:.3f} s" for e in r
-                                                    if isinstance(r[e], dict)))
+    args.sql = [e for e in args.sql.split(",") if e]
+    for engine in args.sql:
+        if engine not in SQL_DIALECTS:
+            parser.error(f"unknown --sql engine {engine}; known: {', '.join(SQL_DIALECTS)}")
+    if "sqlite3" in args.sql and not ensure_tool("sqlite3", "sqlite3"):
+        parser.error("sqlite3 is missing and cannot be installed")
+    if "duckdb" in args.sql and ensure_duckdb():
+        parser.error(f"DuckDB cannot be set up: {ensure_duckdb()}")
+    postgres = None
+    if "postgresql" in args.sql:
+        if not glob.glob("/usr/lib/postgresql/*/bin/pg_ctl") and not apt_install("postgresql"):
+            parser.error("the PostgreSQL server is missing and cannot be installed")
+        postgres = PrivatePostgres(args.work)
+    try:
+        results = run_all(sizes, chosen, args, datalog, peers, postgres)
+    finally:
+        if postgres:
+            postgres.stop()
     print(f"\ndatalog: {datalog}; {args.runs} runs per engine, alternating; seed {args.seed}")
     for n in sizes:
-        report(results, n, args.runs)
-        report_targets(results, n)
+        if peers:
+            report(results, n, args.runs)
+            report_targets(results, n)
+        if args.sql:
+            report_sql(results, n, args.runs, args.sql)
     report_growth(results, sizes)
     for n in sizes:
         for peer in peers:
@@ -493,6 +595,17 @@ def main():
             json.dump(results, f, indent=1)
     if args.plot:
         plot(results, args.plot)
+
+
+def run_all(sizes, chosen, args, datalog, peers, postgres):
+    results = []
+    for n in sizes:
+        for workload in chosen:
+            results.append(run_workload(workload, n, args, datalog, peers, postgres))
+            r = results[-1]
+            note(f"{workload} N={n}: " + ", ".join(f"{e} {r[e]['time']:.3f} s" for e in r
+                                                    if isinstance(r[e], dict)))
+    return results
 
 
 if __name__ == "__main__":

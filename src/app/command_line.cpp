@@ -12,34 +12,71 @@ struct Requests {
   bool version = false;
   bool quiet = false;
   bool graph = false;
+  bool sql = false;
+  SqlScriptOptions sql_options;
+  std::string problem;  // a value the option cannot take
 };
 
 // One option: its names, its lines in --help, and what it sets. A new option
-// is one more entry here.
+// is one more entry here. An option with a value name also takes
+// "--name=VALUE", and gets VALUE (empty without one).
 struct Option {
   const char* short_name;  // "-q", or null
   const char* long_name;   // "--quiet"
+  const char* value_name;  // "DIALECT", or null
   const char* description;
-  void (*apply)(Requests&);
+  void (*apply)(Requests&, const std::string& value);
 };
 
+void request_sql(Requests& r, const std::string& dialect) {
+  r.sql = true;
+  if (dialect.empty()) return;
+  if (const std::optional<SqlDialect> named = sql_dialect_named(dialect)) {
+    r.sql_options.dialect = *named;
+  } else if (r.problem.empty()) {
+    r.problem = message::unknown_dialect(dialect);
+  }
+}
+
 constexpr Option kOptions[] = {
-    {"-h", "--help", "print this help and exit", [](Requests& r) { r.help = true; }},
-    {nullptr, "--version", "print the version and exit", [](Requests& r) { r.version = true; }},
-    {"-q", "--quiet", "write no console transcript to standard output\n(diagnostics still go to standard error)",
-     [](Requests& r) { r.quiet = true; }},
-    {nullptr, "--graph",
+    {"-h", "--help", nullptr, "print this help and exit", [](Requests& r, const std::string&) { r.help = true; }},
+    {nullptr, "--version", nullptr, "print the version and exit",
+     [](Requests& r, const std::string&) { r.version = true; }},
+    {"-q", "--quiet", nullptr,
+     "write no console transcript to standard output\n(diagnostics still go to standard error)",
+     [](Requests& r, const std::string&) { r.quiet = true; }},
+    {nullptr, "--graph", nullptr,
      "write the dependency graph of INPUT's rules to standard\n"
      "output in Graphviz's DOT language instead, each rule head\n"
      "with its step in the evaluation order; nothing is evaluated\n"
      "and there is no OUTPUT:\n"
      "  datalog --graph INPUT | dot -Tpng -o rules.png",
-     [](Requests& r) { r.graph = true; }},
+     [](Requests& r, const std::string&) { r.graph = true; }},
+    {nullptr, "--sql", "DIALECT",
+     "write to standard output an SQL script that does the run\n"
+     "instead: run by sqlite3 or psql, it builds every table and\n"
+     "prints what OUTPUT would hold; there is no OUTPUT. DIALECT\n"
+     "(sqlite, postgresql or duckdb) writes it for one engine,\n"
+     "where the engines differ:\n"
+     "  datalog --sql=postgresql INPUT | psql -X -q -A -t",
+     request_sql},
+    {nullptr, "--sql-rules-only", nullptr,
+     "the same, without the stored tables' rows, for tables that\n"
+     "sit in the engine already",
+     [](Requests& r, const std::string&) {
+       r.sql = true;
+       r.sql_options.rules_only = true;
+     }},
 };
 
-const Option* find_option(const std::string& argument) {
+const Option* find_option(const std::string& argument, std::string& value) {
   for (const Option& option : kOptions) {
     if ((option.short_name && argument == option.short_name) || argument == option.long_name) return &option;
+    const std::string with_value = std::string(option.long_name) + "=";
+    if (option.value_name && argument.size() > with_value.size() && argument.rfind(with_value, 0) == 0) {
+      value = argument.substr(with_value.size());
+      return &option;
+    }
   }
   return nullptr;
 }
@@ -52,9 +89,11 @@ CommandLine::Action action_of(const Requests& requests, const CommandLine& comma
   if (!command.problem.empty()) return CommandLine::Action::usage_error;
   if (requests.help) return CommandLine::Action::help;
   if (requests.version) return CommandLine::Action::version;
-  // The picture reads INPUT only: an OUTPUT given with it would be a file
-  // the user expects written.
+  // The picture and the script read INPUT only: an OUTPUT given with them
+  // would be a file the user expects written.
+  if (requests.graph && requests.sql) return CommandLine::Action::usage_error;
   if (requests.graph) return operands != 1 ? CommandLine::Action::usage_error : CommandLine::Action::graph;
+  if (requests.sql) return operands != 1 ? CommandLine::Action::usage_error : CommandLine::Action::sql;
   if (operands < 2) return CommandLine::Action::usage_error;
   return CommandLine::Action::run;
 }
@@ -73,6 +112,11 @@ std::string help_entry(const std::string& names, const std::string& description)
   constexpr size_t kColumn = 16;
   std::string entry;
   std::string left = names;
+  // Names too long for the column stand on a line of their own.
+  if (left.size() >= kColumn - 1) {
+    entry = "  " + left + "\n";
+    left.clear();
+  }
   for (size_t start = 0; start <= description.size();) {
     const size_t end = std::min(description.find('\n', start), description.size());
     entry += "  " + left + std::string(kColumn - std::min(left.size(), kColumn - 1), ' ') +
@@ -95,14 +139,16 @@ CommandLine read_command_line(const std::vector<std::string>& arguments) {
       options_ended = true;
     } else if (options_ended || !is_option(argument)) {
       operands.push_back(argument);
-    } else if (const Option* option = find_option(argument)) {
-      option->apply(requests);
+    } else if (std::string value; const Option* option = find_option(argument, value)) {
+      option->apply(requests, value);
     } else if (command.problem.empty()) {
       command.problem = message::unknown_option(argument);
     }
   }
+  if (command.problem.empty()) command.problem = requests.problem;
   place_operands(operands, command);
   command.quiet = requests.quiet;
+  command.sql = requests.sql_options;
   command.action = action_of(requests, command, operands.size());
   return command;
 }
@@ -120,8 +166,9 @@ std::string help_text() {
                      "input lines were skipped as errors");
   text += "\nOptions, anywhere before --:\n";
   for (const Option& option : kOptions) {
-    const std::string names = option.short_name ? std::string(option.short_name) + ", " + option.long_name
-                                                : std::string("    ") + option.long_name;
+    std::string names = option.short_name ? std::string(option.short_name) + ", " + option.long_name
+                                          : std::string("    ") + option.long_name;
+    if (option.value_name) names += std::string("[=") + option.value_name + "]";
     text += help_entry(names, option.description);
   }
   text += help_entry("--", "end the options: every argument after it is an operand");

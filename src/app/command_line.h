@@ -1,19 +1,25 @@
 // What the command line asks for: a run over INPUT into OUTPUT with its
-// options, the picture of INPUT's rules (--graph INPUT), the help or the
-// version, or nothing but the usage when it cannot be understood. Options
+// options, the picture of INPUT's rules (--graph INPUT), the SQL script of
+// the run (--sql INPUT), the help or the version, or nothing but the usage
+// when it cannot be understood. Options
 // (the table in command_line.cpp) may stand anywhere before "--", which makes
 // every later argument an operand; "-" is an operand, standard input as
-// INPUT. Operands after OUTPUT are set aside; the picture takes INPUT alone.
+// INPUT. Operands after OUTPUT are set aside; the picture and the script take
+// INPUT alone.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "evaluation/sql_script.h"
+
 struct CommandLine {
-  enum class Action { run, graph, help, version, usage_error };
+  enum class Action { run, graph, sql, help, version, usage_error };
   Action action = Action::usage_error;
   std::string input;
-  std::string output;  // empty for the picture
+  std::string output;  // empty for the picture and the script
+  // What the script leaves out, and for which engine.
+  SqlScriptOptions sql;
   // No console transcript: standard output stays empty.
   bool quiet = false;
   // The operands after OUTPUT, which nothing reads.

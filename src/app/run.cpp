@@ -34,6 +34,18 @@ int draw_graph(Database& db, const std::string& input, std::ostream& out) {
   return db.exit_status();
 }
 
+int write_sql(Database& db, const std::string& input, const SqlScriptOptions& options, std::ostream& out) {
+  db.set_file(input);
+  db.fill_table();
+  db.fill_Graph();
+  if (write_sql_script(db, options, out)) {
+    out.flush();
+    if (!out) db.get_diagnostics().input_error(message::cannot_write_script());
+  }
+  db.get_diagnostics().report_counts();
+  return db.exit_status();
+}
+
 namespace {
 
 // Where the transcript of a quiet run goes: it takes everything and keeps
@@ -80,6 +92,7 @@ int run_program(const std::vector<std::string>& arguments, std::ostream& console
       errors << message::usage() << '\n';
       return 2;
     case CommandLine::Action::graph:
+    case CommandLine::Action::sql:
     case CommandLine::Action::run:
       break;
   }
@@ -90,6 +103,11 @@ int run_program(const std::vector<std::string>& arguments, std::ostream& console
     // The picture is all that standard output shows.
     return run_database(no_transcript, errors, at_exit,
                         [&](Database& db) { return draw_graph(db, command.input, console); });
+  }
+  if (command.action == CommandLine::Action::sql) {
+    // The script is all that standard output shows.
+    return run_database(no_transcript, errors, at_exit,
+                        [&](Database& db) { return write_sql(db, command.input, command.sql, console); });
   }
   return run_database(command.quiet ? no_transcript : console, errors, at_exit,
                       [&](Database& db) { return run_passes(db, command.input, command.output); });

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/database.h"
+#include "evaluation/sql_script.h"
 
 // Runs every pass over `input` into `output` on `db`, an empty database
 // whose streams take the transcript and the diagnostics; returns the exit
@@ -19,6 +20,12 @@ int run_passes(Database& db, const std::string& input, const std::string& output
 // tables' headers, on `db`, an empty database whose diagnostics stream takes
 // what the graph pass reports; returns the exit status.
 int draw_graph(Database& db, const std::string& input, std::ostream& out);
+
+// Writes the SQL script of the run over `input` to `out`, loading the stored
+// tables and checking the rules as a run does, on `db`, an empty database
+// whose diagnostics stream takes what a run would report; returns the exit
+// status.
+int write_sql(Database& db, const std::string& input, const SqlScriptOptions& options, std::ostream& out);
 
 // What becomes of the database when a run is over: freed, or left for the
 // operating system to take back when the process exits, which costs nothing,

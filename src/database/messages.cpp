@@ -82,10 +82,14 @@ std::string data_line_shape(int64_t cells, const std::string& table, int64_t col
 
 }  // namespace
 
-std::string usage() { return "usage: datalog [OPTION]... INPUT OUTPUT, or datalog --graph INPUT"; }
+std::string usage() { return "usage: datalog [OPTION]... INPUT OUTPUT, or datalog (--graph or --sql) INPUT"; }
 
 std::string unknown_option(const std::string& option) {
   return "datalog: error: unknown option " + quoted(option);
+}
+
+std::string unknown_dialect(const std::string& dialect) {
+  return "datalog: error: unknown SQL dialect " + quoted(dialect) + "; the dialects are sqlite, postgresql and duckdb";
 }
 
 std::string output_is_dash() {
@@ -130,6 +134,8 @@ std::string evaluation_needs_input_again() {
 }
 
 std::string cannot_write_graph() { return "cannot write the graph of its rules to standard output"; }
+
+std::string cannot_write_script() { return "cannot write the SQL script to standard output"; }
 
 std::string in_place_would_lose_lines(int64_t lines) {
   return "the output file is the input file, and the " + count_of(lines, "input line") +
@@ -371,6 +377,30 @@ std::string cycle(const std::vector<std::string>& atoms, const std::vector<int>&
          first_of(lines, [](int line) { return std::to_string(line); }) +
          "; evaluation stopped with these atoms left: " +
          first_of(atoms, [](const std::string& atom) { return quoted(atom); });
+}
+
+std::string sql_table_too_wide(const std::string& table, int64_t columns, int64_t limit) {
+  return "table " + quoted(table) + " has " + count_of(columns, "column") +
+         ", more than an SQL table of the script holds (" + std::to_string(limit) + "); the script is not written";
+}
+
+std::string sql_table_with_nul(const std::string& table) {
+  return "table " + quoted(table) + " holds a NUL byte, which no SQL text can hold; the script is not written";
+}
+
+std::string sql_rule_with_nul() {
+  return "rule line holds a NUL byte, which no SQL text can hold; the script is not written";
+}
+
+std::string sql_result_too_wide(const std::string& rule, int64_t columns, int64_t limit) {
+  return "rule " + quoted(rule) + " yields " + count_of(columns, "column") +
+         ", more than an SQL table of the script holds (" + std::to_string(limit) + "); the script is not written";
+}
+
+std::string sql_merge_names_from_rows(const std::string& rule, const std::string& table) {
+  return "rule " + quoted(rule) + " merges into table " + quoted(table) +
+         ", whose first column has no name: a run takes its column names from the first row it adds, which the "
+         "script cannot know; the script is not written";
 }
 
 }  // namespace message

@@ -26,6 +26,7 @@ std::string file_label(const std::string& path);
 // The command line, and the line that closes a run with diagnostics.
 std::string usage();
 std::string unknown_option(const std::string& option);
+std::string unknown_dialect(const std::string& dialect);
 std::string output_is_dash();
 std::string arguments_ignored(const std::vector<std::string>& arguments);
 std::string internal_failure(const std::string& what);
@@ -41,6 +42,7 @@ std::string cannot_write_output();
 std::string cannot_replace_output();
 std::string evaluation_needs_input_again();
 std::string cannot_write_graph();
+std::string cannot_write_script();
 std::string in_place_would_lose_lines(int64_t lines);
 
 // Where diagnostics were counted, and how many were not shown.
@@ -108,5 +110,13 @@ std::string result_too_large();
 std::string out_of_memory_in_rule();
 // `lines` are those of the rules in the cycle.
 std::string cycle(const std::vector<std::string>& atoms, const std::vector<int>& lines);
+
+// Translating the run to SQL (--sql): what no script can carry, so that none
+// is written. `limit` is the most cells an SQL table of the script holds.
+std::string sql_table_too_wide(const std::string& table, int64_t columns, int64_t limit);
+std::string sql_table_with_nul(const std::string& table);
+std::string sql_rule_with_nul();
+std::string sql_result_too_wide(const std::string& rule, int64_t columns, int64_t limit);
+std::string sql_merge_names_from_rows(const std::string& rule, const std::string& table);
 
 }  // namespace message

@@ -73,32 +73,11 @@ struct AtomOutcome {
   static AtomOutcome error() { return {Kind::error, Table()}; }
 };
 
-// The source table of an atom, checked against the atom's terms; null (with
-// the reason reported at the atom's column) when the rule cannot use it.
-const Table* source_of(Database& db, const RuleLine& rule, const Piece& atom,
-                       const std::vector<std::string>& terms) {
-  const std::string table_name = atom_name(atom.text);
-  const Table* source = db.find_table(table_name);
-  Diagnostics& diagnostics = db.get_diagnostics();
-  if (!source) {
-    const std::string nearest = db.similar_table_name(table_name);
-    diagnostics.error(rule.line, atom.column, message::missing_table(table_name, atom.text, nearest));
-    return nullptr;
-  }
-  const int32_t width = source->get_matrix().get_y();
-  if (static_cast<int64_t>(terms.size()) > width) {
-    diagnostics.error(rule.line, atom.column,
-                      message::too_many_terms(atom.text, static_cast<int64_t>(terms.size()), table_name, width));
-    return nullptr;
-  }
-  return source;
-}
-
 // The working table of one atom: rows selected by its constants, columns
 // renamed after its variables and cut down to them.
 AtomOutcome atom_table(Database& db, const RuleLine& rule, const Piece& atom) {
   const std::vector<std::string> terms = atom_terms(atom.text);
-  const Table* source = source_of(db, rule, atom, terms);
+  const Table* source = atom_source(db, rule, atom, terms);
   if (!source) return AtomOutcome::error();
   // Found on the table itself, the end of its data rows is known to every
   // copy and view of it below.
@@ -214,6 +193,25 @@ void apply_comparisons(std::ostream& console, const RuleLine& rule, std::vector<
 }
 
 }  // namespace
+
+const Table* atom_source(Database& db, const RuleLine& rule, const Piece& atom,
+                         const std::vector<std::string>& terms) {
+  const std::string table_name = atom_name(atom.text);
+  const Table* source = db.find_table(table_name);
+  Diagnostics& diagnostics = db.get_diagnostics();
+  if (!source) {
+    const std::string nearest = db.similar_table_name(table_name);
+    diagnostics.error(rule.line, atom.column, message::missing_table(table_name, atom.text, nearest));
+    return nullptr;
+  }
+  const int32_t width = source->get_matrix().get_y();
+  if (static_cast<int64_t>(terms.size()) > width) {
+    diagnostics.error(rule.line, atom.column,
+                      message::too_many_terms(atom.text, static_cast<int64_t>(terms.size()), table_name, width));
+    return nullptr;
+  }
+  return source;
+}
 
 std::optional<Table> evaluate_rule(Database& db, const RuleLine& rule) {
   std::vector<Table> l_majdnemkesz;

@@ -5,9 +5,16 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "database/database.h"
 #include "evaluation/rule_line.h"
+
+// The source table of an atom, checked against the atom's terms; null (with
+// the reason reported at the atom's column) when the rule cannot use it.
+const Table* atom_source(Database& db, const RuleLine& rule, const Piece& atom,
+                         const std::vector<std::string>& terms);
 
 // The rule's table, printed between banners; nothing when the rule cannot be
 // evaluated (the reason is reported).

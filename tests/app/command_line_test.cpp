@@ -63,9 +63,42 @@ TEST(CommandLine, OptionsStandAnywhereBeforeTheirEnd) {
   }
 }
 
+TEST(CommandLine, TheScriptTakesADialectAndInputAlone) {
+  struct SqlCase {
+    std::vector<std::string> arguments;
+    Action action;
+    SqlDialect dialect;
+    bool rules_only;
+    std::string problem;
+  };
+  const SqlCase cases[] = {
+      {{"--sql", "in"}, Action::sql, SqlDialect::portable, false, ""},
+      {{"in", "--sql=postgresql"}, Action::sql, SqlDialect::postgresql, false, ""},
+      {{"--sql=sqlite", "--sql-rules-only", "in"}, Action::sql, SqlDialect::sqlite, true, ""},
+      {{"--sql-rules-only", "in"}, Action::sql, SqlDialect::portable, true, ""},
+      {{"--sql=duckdb", "--", "--sql"}, Action::sql, SqlDialect::duckdb, false, ""},
+      {{"--sql", "in", "out"}, Action::usage_error, SqlDialect::portable, false, ""},
+      {{"--sql", "--graph", "in"}, Action::usage_error, SqlDialect::portable, false, ""},
+      {{"--sql=", "in"}, Action::usage_error, SqlDialect::portable, false, "datalog: error: unknown option '--sql='"},
+      {{"--sql=oracle", "in"}, Action::usage_error, SqlDialect::portable, false,
+       "datalog: error: unknown SQL dialect 'oracle'; the dialects are sqlite, postgresql and duckdb"},
+      {{"--sqlite", "in"}, Action::usage_error, SqlDialect::portable, false, "datalog: error: unknown option '--sqlite'"},
+  };
+  for (const SqlCase& c : cases) {
+    const CommandLine command = read_command_line(c.arguments);
+    std::string shown;
+    for (const std::string& argument : c.arguments) shown += argument + " ";
+    EXPECT_EQ(command.action, c.action) << shown;
+    EXPECT_EQ(command.sql.dialect, c.dialect) << shown;
+    EXPECT_EQ(command.sql.rules_only, c.rules_only) << shown;
+    EXPECT_EQ(command.problem, c.problem) << shown;
+  }
+}
+
 TEST(CommandLine, TheHelpNamesEveryOptionAndBothOperands) {
   const std::string help = help_text();
-  for (const char* word : {"INPUT", "OUTPUT", "-h, --help", "--version", "-q, --quiet", "--graph", "\n  --  "}) {
+  for (const char* word : {"INPUT", "OUTPUT", "-h, --help", "--version", "-q, --quiet", "--graph", "--sql[=DIALECT]",
+                           "--sql-rules-only", "\n  --  "}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
   std::istringstream lines(help);

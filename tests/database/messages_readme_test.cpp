@@ -75,6 +75,7 @@ const std::map<std::string, std::function<std::string()>>& examples() {
   static const std::map<std::string, std::function<std::string()>> all{
       {"usage", [] { return usage(); }},
       {"unknown_option", [] { return unknown_option("-v"); }},
+      {"unknown_dialect", [] { return unknown_dialect("oracle"); }},
       {"output_is_dash", [] { return output_is_dash(); }},
       {"arguments_ignored", [] { return arguments_ignored({"more"}); }},
       {"internal_failure", [] { return internal_failure("std::bad_alloc"); }},
@@ -88,6 +89,7 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"cannot_replace_output", [] { return cannot_replace_output() + ": Device or resource busy"; }},
       {"evaluation_needs_input_again", [] { return evaluation_needs_input_again(); }},
       {"cannot_write_graph", [] { return cannot_write_graph(); }},
+      {"cannot_write_script", [] { return cannot_write_script(); }},
       {"in_place_would_lose_lines", [] { return in_place_would_lose_lines(1); }},
       {"not_shown", [] { return not_shown(50, "error", 102, in_table("t")); }},
       {"out_of_memory_loading", [] { return out_of_memory_loading(); }},
@@ -138,6 +140,11 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"result_too_large", [] { return result_too_large(); }},
       {"out_of_memory_in_rule", [] { return out_of_memory_in_rule(); }},
       {"cycle", [] { return cycle({"a(X)", "b(X)"}, {1, 2}); }},
+      {"sql_table_too_wide", [] { return sql_table_too_wide("t", 2000, 1599); }},
+      {"sql_table_with_nul", [] { return sql_table_with_nul("t"); }},
+      {"sql_rule_with_nul", [] { return sql_rule_with_nul(); }},
+      {"sql_result_too_wide", [] { return sql_result_too_wide("p(...)<-q(...)", 2000, 1599); }},
+      {"sql_merge_names_from_rows", [] { return sql_merge_names_from_rows("p(Y)<-u(Y)", "p"); }},
   };
   return all;
 }

@@ -1,0 +1,38 @@
+// How the SQL script writes the few things that SQL engines read differently:
+// text literals, the integer a comparison reads from a cell, the byte order of
+// derived tables, and the settings a session needs first. Everything else in
+// the script is the same for every engine. A literal is safe for any NUL-free
+// byte string, whether or not the engine treats a backslash as an escape.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "evaluation/rule_line.h"
+
+enum class SqlDialect { portable, sqlite, postgresql, duckdb };
+
+// The dialect of this name ("portable", "sqlite", "postgresql", "duckdb"),
+// or nothing.
+std::optional<SqlDialect> sql_dialect_named(std::string_view name);
+
+// `text` as an SQL text literal. Backslashes are doubled and folded back by
+// replace(), so that the literal reads the same with and without backslash
+// escapes and no quote can be escaped away.
+std::string sql_literal(std::string_view text);
+
+// The statements that start the script: session settings and the transaction
+// that builds the tables; COMMIT ends it.
+std::string sql_preamble(SqlDialect dialect);
+
+// The condition that the integer C's atoi reads from the text `expression`
+// (leading white space, a sign, then digits; no digits read as 0; a value
+// beyond the signed 32-bit range stops at its nearest end) stands in the
+// relation `op` (less, less_equal, bigger or bigger_equal) to `number`.
+std::string sql_integer_comparison(SqlDialect dialect, const std::string& expression, Operator op,
+                                   int32_t number);
+
+// The clause after a text in ORDER BY that orders by unsigned bytes.
+std::string sql_byte_order(SqlDialect dialect);

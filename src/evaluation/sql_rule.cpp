@@ -1,0 +1,355 @@
+#include "evaluation/sql_rule.h"
+
+#include <algorithm>
+#include <tuple>
+#include <unordered_set>
+
+#include "database/messages.h"
+#include "evaluation/rule_evaluation.h"
+#include "text/scanning.h"
+
+namespace {
+
+// Past every row order the script gives.
+const char kNoCut[] = "9223372036854775807";
+// Working tables joined in one statement at the most; longer bodies are
+// joined in stages, each kept in a temporary table: SQLite joins at most 64
+// tables, and PostgreSQL plans larger joins slowly.
+constexpr int kAtomsPerStatement = 8;
+
+std::string cell(const std::string& alias, int32_t column) { return alias + ".c" + std::to_string(column); }
+std::string value(const std::string& alias, size_t k) { return alias + ".v" + std::to_string(k); }
+
+std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
+  std::string out;
+  for (const std::string& part : parts) out += (out.empty() ? "" : separator) + part;
+  return out;
+}
+
+std::string where_clause(const std::vector<std::string>& conditions) {
+  return conditions.empty() ? "" : " WHERE " + joined(conditions, " AND ");
+}
+
+// The working table of one body item: an atom's table with its columns named
+// after the variables, or a binding's one-row table.
+struct Working {
+  bool binding = false;
+  std::vector<std::string> names;
+  std::vector<bool> may_be_empty;
+  // An atom's source, the source columns of its variables and its constants.
+  const Table* source = nullptr;
+  const SqlRelation* sql = nullptr;
+  std::vector<int32_t> wcols;
+  std::vector<std::pair<int32_t, std::string>> constants;
+  // Comparisons on its columns: (column, operator, number), each once.
+  std::vector<std::tuple<size_t, Operator, int32_t>> filters;
+  // The table has no rows whatever the tables hold: a binding that a
+  // comparison rejected, or an atom whose projection keeps no row.
+  bool no_rows = false;
+  std::string binding_value;
+};
+
+std::string constants_on(const Working& w, const std::string& alias) {
+  std::vector<std::string> conditions;
+  for (const auto& [column, text] : w.constants) conditions.push_back(cell(alias, column) + " = " + sql_literal(text));
+  return joined(conditions, " AND ");
+}
+
+// The rows the projection of an atom keeps end at the first row that passes
+// the constants and has an empty first cell (the source's, not the atom's).
+bool cut_at_source(const Working& w) { return w.sql->may_be_empty[0] && w.wcols[0] == 0; }
+
+// The atom's table as a subquery with the columns o (the source's order) and
+// v0, v1, ... (the variables' cells).
+std::string atom_query(const Working& w, SqlDialect dialect) {
+  std::string select = "SELECT s.ord AS o";
+  for (size_t k = 0; k < w.wcols.size(); ++k) select += ", " + cell("s", w.wcols[k]) + " AS v" + std::to_string(k);
+  std::vector<std::string> conditions;
+  if (!w.constants.empty()) conditions.push_back(constants_on(w, "s"));
+  if (cut_at_source(w)) {
+    const std::string constants = w.constants.empty() ? "" : " AND " + constants_on(w, "x");
+    conditions.push_back("s.ord < COALESCE((SELECT MIN(x.ord) FROM " + w.sql->sql_table + " AS x WHERE x.c0 = ''" +
+                         constants + "), " + kNoCut + ")");
+  }
+  for (const auto& [k, op, number] : w.filters) {
+    conditions.push_back(sql_integer_comparison(dialect, cell("s", w.wcols[k]), op, number));
+  }
+  return "(" + select + " FROM " + w.sql->sql_table + " AS s" + where_clause(conditions) + ")";
+}
+
+// Where a reader stops at the working table's first empty first cell: the
+// rows of `alias` before it.
+std::string before_first_empty(const Working& w, const std::string& alias, SqlDialect dialect) {
+  return alias + ".o < COALESCE((SELECT MIN(y.o) FROM " + atom_query(w, dialect) + " AS y WHERE y.v0 = ''), " +
+         kNoCut + ")";
+}
+
+bool may_end_early(const Working& w) { return !w.binding && !cut_at_source(w) && w.may_be_empty[0]; }
+
+// A column of the table the joins build: its name, and the expression that
+// reads it in the current statement (empty once it is no longer carried).
+struct Column {
+  std::string name;
+  std::string expr;
+  bool may_be_empty = false;
+};
+
+// The left-to-right join of the working tables, written as one statement or,
+// for long bodies, as stages.
+class Fold {
+ public:
+  Fold(const std::vector<Working>& workings, const std::string& head, SqlDialect dialect, int& stage)
+      : workings(workings), head(head), dialect(dialect), stage(stage) {}
+
+  void add(size_t index);
+  void add_condition(std::string condition) { where.push_back(std::move(condition)); }
+  const std::vector<Column>& columns() const { return ready; }
+  // The SELECT of the rank and the expressions of `kept`.
+  std::string select(const std::vector<size_t>& kept) const;
+  std::string prelude, cleanup;
+
+ private:
+  void add_atom(const Working& w, const std::string& alias);
+  void add_binding(const Working& w);
+  void add_columns(const Working& w, const std::vector<size_t>& shared, const std::string& alias);
+  void stage_so_far(size_t next);
+  std::string rank() const;
+
+  const std::vector<Working>& workings;
+  const std::string& head;
+  SqlDialect dialect;
+  int& stage;
+  std::vector<Column> ready;
+  std::string from;
+  std::vector<std::string> where;
+  std::vector<std::string> order;
+  int atoms = 0;
+};
+
+// The pairs of equally named columns: (ready column, working column).
+std::vector<std::pair<size_t, size_t>> shared_columns(const std::vector<Column>& ready, const Working& w) {
+  std::vector<std::pair<size_t, size_t>> same;
+  for (size_t i = 0; i < ready.size(); ++i) {
+    for (size_t k = 0; k < w.names.size(); ++k) {
+      if (ready[i].name == w.names[k]) same.emplace_back(i, k);
+    }
+  }
+  return same;
+}
+
+void Fold::add(size_t index) {
+  const Working& w = workings[index];
+  if (w.no_rows) where.push_back("1 = 0");
+  if (w.binding) return add_binding(w);
+  if (atoms == kAtomsPerStatement) stage_so_far(index);
+  add_atom(w, "w" + std::to_string(index + 1));
+}
+
+void Fold::add_atom(const Working& w, const std::string& alias) {
+  const std::vector<std::pair<size_t, size_t>> same = shared_columns(ready, w);
+  const std::string query = atom_query(w, dialect) + " AS " + alias;
+  ++atoms;
+  order.push_back(alias + ".o");
+  std::vector<size_t> shared;
+  if (from.empty() || same.empty()) {
+    // The left side, and the right side of a product, stop at their first
+    // empty first cell; a join's right side reads all its rows.
+    from += from.empty() ? query : " CROSS JOIN " + query;
+    if (may_end_early(w)) where.push_back(before_first_empty(w, alias, dialect));
+  } else {
+    std::vector<std::string> on;
+    for (const auto& [i, k] : same) {
+      on.push_back(ready[i].expr + " = " + value(alias, k));
+      if (w.may_be_empty[k]) on.push_back(value(alias, k) + " <> ''");
+      shared.push_back(k);
+    }
+    from += " JOIN " + query + " ON " + joined(on, " AND ");
+  }
+  add_columns(w, shared, alias);
+}
+
+void Fold::add_binding(const Working& w) {
+  const std::string literal = sql_literal(w.binding_value);
+  const std::vector<std::pair<size_t, size_t>> same = shared_columns(ready, w);
+  for (const auto& [i, k] : same) where.push_back(ready[i].expr + " = " + literal);
+  if (same.empty()) ready.push_back({w.names[0], literal, false});
+}
+
+// The working table's columns that the join keeps: those not shared.
+void Fold::add_columns(const Working& w, const std::vector<size_t>& shared, const std::string& alias) {
+  for (size_t k = 0; k < w.names.size(); ++k) {
+    if (std::find(shared.begin(), shared.end(), k) == shared.end()) {
+      ready.push_back({w.names[k], value(alias, k), w.may_be_empty[k]});
+    }
+  }
+}
+
+std::string Fold::rank() const {
+  return order.empty() ? "1" : "ROW_NUMBER() OVER (ORDER BY " + joined(order, ", ") + ")";
+}
+
+std::string Fold::select(const std::vector<size_t>& kept) const {
+  std::string out = "SELECT " + rank();
+  for (size_t i : kept) out += ", " + ready[i].expr;
+  return out + (from.empty() ? "" : " FROM " + from) + where_clause(where);
+}
+
+// Keeps the join so far in a temporary table with the columns that the
+// working tables from `next` on or the head still read.
+void Fold::stage_so_far(size_t next) {
+  std::unordered_set<std::string> later;
+  for (size_t j = next; j < workings.size(); ++j) later.insert(workings[j].names.begin(), workings[j].names.end());
+  std::vector<size_t> kept;
+  for (size_t i = 0; i < ready.size(); ++i) {
+    if (later.count(ready[i].name) || contains(head, ready[i].name)) kept.push_back(i);
+  }
+  const std::string table = "datalog_stage" + std::to_string(++stage);
+  const std::string alias = "f" + std::to_string(stage);
+  std::string columns = "o BIGINT";
+  std::string names = "o";
+  for (size_t k = 0; k < kept.size(); ++k) {
+    columns += ", v" + std::to_string(k) + " TEXT";
+    names += ", v" + std::to_string(k);
+  }
+  prelude += "CREATE TEMP TABLE " + table + " (" + columns + ");\nINSERT INTO " + table + " (" + names + ") " +
+             select(kept) + ";\n";
+  cleanup = "DROP TABLE " + table + ";\n" + cleanup;
+  for (Column& column : ready) column.expr.clear();
+  for (size_t k = 0; k < kept.size(); ++k) ready[kept[k]].expr = value(alias, k);
+  from = table + " AS " + alias;
+  where.clear();
+  order = {alias + ".o"};
+  atoms = 1;
+}
+
+// Reads one atom of the body into its working table, or reports why the rule
+// cannot use it. An atom of constants only adds no table but a condition.
+class BodyReader {
+ public:
+  BodyReader(Database& db, const RuleLine& rule, const SqlRelations& tables) : db(db), rule(rule), tables(tables) {}
+  bool read_atom(const Piece& atom, std::vector<Working>& workings, std::vector<std::string>& tests);
+
+ private:
+  Database& db;
+  const RuleLine& rule;
+  const SqlRelations& tables;
+};
+
+bool BodyReader::read_atom(const Piece& atom, std::vector<Working>& workings, std::vector<std::string>& tests) {
+  const std::vector<std::string> terms = atom_terms(atom.text);
+  Working w;
+  w.source = atom_source(db, rule, atom, terms);
+  if (!w.source) return false;
+  w.sql = &tables.of(w.source);
+  for (int32_t count = 0; count < static_cast<int32_t>(terms.size()); ++count) {
+    if (is_constant(terms[count])) {
+      w.constants.emplace_back(count, terms[count]);
+    } else {
+      w.wcols.push_back(count);
+    }
+  }
+  // A table whose first column has no name shows no row; the projection of
+  // an atom that leaves that name in place keeps neither rows nor names.
+  const bool unnamed = w.source->get_matrix().get(0, 0).empty() && is_constant(terms[0]);
+  if (w.wcols.empty()) {
+    tests.push_back(unnamed ? "1 = 0" : "EXISTS (SELECT 1 FROM " + w.sql->sql_table + " AS x WHERE " +
+                                            constants_on(w, "x") + ")");
+    return true;
+  }
+  for (int32_t column : w.wcols) {
+    w.names.push_back(unnamed ? std::string() : terms[column]);
+    w.may_be_empty.push_back(w.sql->may_be_empty[column]);
+  }
+  w.no_rows = unnamed;
+  workings.push_back(std::move(w));
+  return true;
+}
+
+bool binding_passes(const Working& binding, Operator op, int32_t number) {
+  const int32_t cell = read_integer(binding.binding_value);
+  switch (op) {
+    case Operator::less: return cell < number;
+    case Operator::less_equal: return cell <= number;
+    case Operator::bigger: return cell > number;
+    default: return cell >= number;
+  }
+}
+
+// A comparison filters every column of its name in every working table made
+// so far; a binding's one row is tested here and now.
+void apply_comparison(std::vector<Working>& workings, const Comparison& comparison) {
+  for (Working& w : workings) {
+    for (size_t k = 0; k < w.names.size(); ++k) {
+      if (w.names[k] != comparison.column) continue;
+      if (w.binding) {
+        if (!binding_passes(w, comparison.op, comparison.number)) w.no_rows = true;
+        continue;
+      }
+      const auto filter = std::make_tuple(k, comparison.op, comparison.number);
+      if (std::find(w.filters.begin(), w.filters.end(), filter) == w.filters.end()) w.filters.push_back(filter);
+    }
+  }
+}
+
+void read_comparisons(const RuleLine& rule, std::vector<Working>& workings) {
+  for (const std::string& item : rule.items) {
+    if (is_table_atom(item)) continue;
+    const Comparison comparison = read_comparison(item);
+    if (comparison.op == Operator::equal) {
+      if (comparison.number == 0) continue;
+      Working binding;
+      binding.binding = true;
+      binding.names = {comparison.column};
+      binding.may_be_empty = {false};
+      binding.binding_value = comparison.value;
+      workings.push_back(std::move(binding));
+    } else if (comparison.op != Operator::none) {
+      apply_comparison(workings, comparison);
+    }
+  }
+}
+
+}  // namespace
+
+void SqlRelations::add(const Table* table, SqlRelation relation) { relations.emplace(table, std::move(relation)); }
+
+std::optional<SqlRuleResult> translate_rule(Database& db, const RuleLine& rule, const SqlRelations& tables,
+                                            SqlDialect dialect, int& stage) {
+  std::vector<Working> workings;
+  std::vector<std::string> tests;
+  BodyReader reader(db, rule, tables);
+  for (size_t k = 0; k < rule.items.size(); ++k) {
+    if (!is_table_atom(rule.items[k])) continue;
+    if (!reader.read_atom({rule.items[k], rule.item_columns[k]}, workings, tests)) return std::nullopt;
+  }
+  read_comparisons(rule, workings);
+  Diagnostics& diagnostics = db.get_diagnostics();
+  if (workings.empty()) {
+    diagnostics.error(rule.line, message::no_rows_to_take());
+    return std::nullopt;
+  }
+  Fold fold(workings, rule.head, dialect, stage);
+  for (const std::string& test : tests) fold.add_condition(test);
+  for (size_t index = 0; index < workings.size(); ++index) fold.add(index);
+  std::vector<size_t> kept;
+  for (size_t i = 0; i < fold.columns().size(); ++i) {
+    if (contains(rule.head, fold.columns()[i].name)) kept.push_back(i);
+  }
+  if (kept.empty()) {
+    diagnostics.error(rule.line, message::head_names_no_column(rule.head));
+    return std::nullopt;
+  }
+  SqlRuleResult result;
+  // A join whose first column has no name shows no row, and its head
+  // projection keeps no column name either.
+  const bool unnamed = fold.columns()[0].name.empty();
+  if (unnamed) fold.add_condition("1 = 0");
+  for (size_t i : kept) {
+    result.columns.push_back(unnamed ? std::string() : fold.columns()[i].name);
+    result.may_be_empty.push_back(fold.columns()[i].may_be_empty);
+  }
+  result.select = fold.select(kept);
+  result.prelude = fold.prelude;
+  result.cleanup = fold.cleanup;
+  return result;
+}

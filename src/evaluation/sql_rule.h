@@ -1,0 +1,60 @@
+// One rule line as SQL: the query whose rows are the rows, in the order, that
+// evaluating the rule gives in a run. Working tables are subqueries over the
+// SQL tables of the body atoms, joined left to right with the program's
+// corners: a table ends at its first empty first cell where the program stops
+// there, the right side of a join reads every row it holds, and a rule whose
+// body the program cannot evaluate is reported and skipped, as in a run.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "database/database.h"
+#include "evaluation/rule_line.h"
+#include "evaluation/sql_dialect.h"
+
+// A table of the database as the script holds it: the SQL table with the
+// columns ord (the row order) and c0, c1, ... (the cells).
+struct SqlRelation {
+  std::string sql_table;
+  // Whether a row may hold the empty text in each column.
+  std::vector<bool> may_be_empty;
+  bool derived = false;
+};
+
+// The SQL side of the database's tables, stored ones first; the derived
+// tables sit in the database by their headers only.
+class SqlRelations {
+ public:
+  void add(const Table* table, SqlRelation relation);
+  SqlRelation& of(const Table* table) { return relations.at(table); }
+  const SqlRelation& of(const Table* table) const { return relations.at(table); }
+
+ private:
+  std::unordered_map<const Table*, SqlRelation> relations;
+};
+
+// A rule's result: its columns, and the statements that put its rows, each
+// with its order in the ord column, into a table of that width.
+struct SqlRuleResult {
+  std::vector<std::string> columns;
+  std::vector<bool> may_be_empty;
+  // Statements that must run first (staged joins), the SELECT of ord and the
+  // cells, and the statements that clean up after it.
+  std::string prelude;
+  std::string select;
+  std::string cleanup;
+};
+
+// The result of `rule` over the tables of `db` as they are when it runs, or
+// nothing when a run would skip the rule (the reason is reported). `stage`
+// numbers the temporary tables of staged joins across rules.
+std::optional<SqlRuleResult> translate_rule(Database& db, const RuleLine& rule, const SqlRelations& tables,
+                                            SqlDialect dialect, int& stage);
+
+// The most cells an SQL table of the script may hold in a row, beside ord.
+constexpr int32_t kSqlMaxColumns = 1599;

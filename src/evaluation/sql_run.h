@@ -1,0 +1,48 @@
+// The run replayed as SQL statements: the rules taken in the order of the
+// dependency graph, each result stored as a new derived table or merged into
+// the one derived before (adding only the rows it did not hold, narrower
+// results padded with empty cells), and at the end every derived table
+// sorted by its first column, stably, into the table the script leaves. Only
+// table headers are read: which rules run, and how, never depends on rows.
+// The derived tables join the database by their headers, so that every
+// look-up and every diagnostic is the run's.
+#pragma once
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "database/database.h"
+#include "evaluation/rule_line.h"
+#include "evaluation/sql_rule.h"
+
+class SqlRun {
+ public:
+  // `tables` holds the SQL side of the stored tables and receives that of
+  // the derived ones.
+  SqlRun(Database& db, SqlDialect dialect, SqlRelations& tables) : db(db), dialect(dialect), tables(tables) {}
+
+  // Replays the run over the rule section's lines, reporting what a run
+  // reports; false when the rules cannot be ordered (a cycle), a result is
+  // too wide for an SQL table, or a merge takes its column names from rows.
+  bool replay(const std::vector<RuleLine>& rules);
+  // The statements that evaluate the rules and sort the derived tables.
+  const std::string& statements() const { return sql; }
+
+ private:
+  void store_result(const RuleLine& rule);
+  void create_derived(const std::string& name, const SqlRuleResult& result);
+  void merge(const RuleLine& rule, const Table& table, const SqlRuleResult& result);
+  void sort_derived();
+  void emit(const std::string& statements);
+
+  Database& db;
+  SqlDialect dialect;
+  SqlRelations& tables;
+  std::unordered_set<std::string> derived;
+  std::vector<const Table*> derived_tables;
+  std::string sql;
+  int stage = 0;
+  size_t tables_in_transaction = 0;
+  bool untranslatable = false;
+};

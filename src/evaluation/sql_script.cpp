@@ -1,0 +1,201 @@
+#include "evaluation/sql_script.h"
+
+#include <algorithm>
+
+#include "database/messages.h"
+#include "evaluation/rule_section.h"
+#include "evaluation/sql_rows.h"
+#include "evaluation/sql_run.h"
+#include "text/console_texts.h"
+
+namespace {
+
+// Cells joined into one line by one expression (SQLite nests expressions at
+// most 1000 deep).
+constexpr size_t kCellsPerPiece = 100;
+
+bool holds_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+bool ends_in_cr(std::string_view text) { return !text.empty() && text.back() == '\r'; }
+
+std::vector<std::string> header_of(const Matrix& grid) {
+  std::vector<std::string> columns;
+  for (int32_t j = 0; j < grid.get_y(); ++j) columns.emplace_back(grid.get(0, j));
+  return columns;
+}
+
+// What the script knows of a stored table. Where the rows sit in the engine
+// already, any cell may be empty.
+SqlRelation stored_relation(const Table& table, size_t position, bool rules_only) {
+  const Matrix& grid = table.get_matrix();
+  SqlRelation relation{"datalog_t" + std::to_string(position),
+                       std::vector<bool>(static_cast<size_t>(grid.get_y()), rules_only), false};
+  for (int32_t i = 1; !rules_only && i < grid.stored_end(); ++i) {
+    for (int32_t j = 0; j < grid.get_y(); ++j) {
+      if (grid.get(i, j).empty()) relation.may_be_empty[static_cast<size_t>(j)] = true;
+    }
+  }
+  return relation;
+}
+
+// Reports what no SQL script can carry; false when there is any.
+bool check_tables(const Database& db, Diagnostics& diagnostics) {
+  bool fits = true;
+  for (const auto& table : db.get_tables()) {
+    const Matrix& grid = table->get_matrix();
+    if (grid.get_y() > kSqlMaxColumns) {
+      diagnostics.input_error(message::sql_table_too_wide(table->get_name(), grid.get_y(), kSqlMaxColumns));
+      fits = false;
+    }
+    bool nul = holds_nul(table->get_name());
+    for (int32_t i = 0; !nul && i < grid.stored_end(); ++i) {
+      for (int32_t j = 0; j < grid.get_y(); ++j) nul = nul || holds_nul(grid.get(i, j));
+    }
+    if (nul) {
+      diagnostics.input_error(message::sql_table_with_nul(table->get_name()));
+      fits = false;
+    }
+  }
+  return fits;
+}
+
+bool check_rules(const std::vector<RuleLine>& rules, Diagnostics& diagnostics) {
+  bool fits = true;
+  for (const RuleLine& rule : rules) {
+    if (!rule.problem.empty()) fits = false;  // reported by the graph pass
+    if (holds_nul(rule.text)) {
+      diagnostics.error(rule.line, message::sql_rule_with_nul());
+      fits = false;
+    }
+  }
+  return fits;
+}
+
+bool any_cell_ends_in_cr(const Database& db, const std::vector<RuleLine>& rules) {
+  for (const RuleLine& rule : rules) {
+    // A binding's value may end in one.
+    if (rule.text.find('\r') != std::string::npos) return true;
+  }
+  for (const auto& table : db.get_tables()) {
+    const Matrix& grid = table->get_matrix();
+    for (int32_t i = 1; i < grid.stored_end(); ++i) {
+      for (int32_t j = 0; j < grid.get_y(); ++j) {
+        if (ends_in_cr(grid.get(i, j))) return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::string create_stored(const SqlRelation& table) {
+  std::string out = "CREATE TABLE " + table.sql_table + " (ord BIGINT";
+  for (size_t k = 0; k < table.may_be_empty.size(); ++k) out += ", c" + std::to_string(k) + " TEXT";
+  return out + ");\n";
+}
+
+std::string catalog(const Database& db, const SqlRelations& tables) {
+  std::string out =
+      "CREATE TABLE datalog_tables (table_position BIGINT, name TEXT, sql_table TEXT, kind TEXT);\n"
+      "CREATE TABLE datalog_columns (table_position BIGINT, column_position BIGINT, name TEXT);\n";
+  size_t position = 0;
+  for (const auto& table : db.get_tables()) {
+    const SqlRelation& relation = tables.of(table.get());
+    const std::string p = std::to_string(++position);
+    out += "INSERT INTO datalog_tables VALUES (" + p + ", " + sql_literal(table->get_name()) + ", '" +
+           relation.sql_table + "', '" + (relation.derived ? "derived" : "stored") + "');\n";
+    const std::vector<std::string> columns = header_of(table->get_matrix());
+    for (size_t k = 0; k < columns.size(); ++k) {
+      out += "INSERT INTO datalog_columns VALUES (" + p + ", " + std::to_string(k) + ", " + sql_literal(columns[k]) +
+             ");\n";
+    }
+  }
+  return out;
+}
+
+std::string concatenation(size_t first, size_t end, const std::string& prefix) {
+  std::string out;
+  for (size_t k = first; k < end; ++k) out += (k == first ? "" : " || ',' || ") + prefix + std::to_string(k);
+  return out;
+}
+
+// The output lines of a table's rows: its cells joined by ",", in pieces of
+// kCellsPerPiece, and a line ending in a carriage return gets a second one,
+// as the program's output file writes it.
+std::string rows_query(const SqlRelation& table, bool cr_twin) {
+  const size_t width = table.may_be_empty.size();
+  std::string from = table.sql_table;
+  std::string line = concatenation(0, width, "c");
+  if (width > kCellsPerPiece) {
+    std::string pieces = "SELECT ord";
+    size_t count = 0;
+    for (size_t first = 0; first < width; first += kCellsPerPiece, ++count) {
+      pieces += ", " + concatenation(first, std::min(width, first + kCellsPerPiece), "c") + " AS p" +
+                std::to_string(count);
+    }
+    from = "(" + pieces + " FROM " + table.sql_table + ") AS x";
+    line = concatenation(0, count, "p");
+  }
+  if (cr_twin) {
+    line = "CASE WHEN substr(" + line + ", length(" + line + "), 1) = '\r' THEN " + line + " || '\r' ELSE " + line +
+           " END";
+  }
+  std::string where;
+  if (table.may_be_empty[0]) {
+    where = " WHERE ord < COALESCE((SELECT MIN(ord) FROM " + table.sql_table +
+            " WHERE c0 = ''), 9223372036854775807)";
+  }
+  return "SELECT " + line + " FROM " + from + where + " ORDER BY ord;\n";
+}
+
+std::string output(const Database& db, const std::vector<RuleLine>& rules, const SqlRelations& tables, bool cr_twin) {
+  std::string out;
+  if (!rules.empty()) {
+    std::string section;
+    for (const RuleLine& rule : rules) {
+      section += (section.empty() ? "" : "\n") + rule.text + (ends_in_cr(rule.text) ? "\r" : "");
+    }
+    out += "SELECT " + sql_literal(section) + ";\n";
+  }
+  for (const auto& table : db.get_tables()) {
+    const std::vector<std::string> columns = header_of(table->get_matrix());
+    std::string header = "\n" + table->get_name() + "(";
+    for (size_t k = 0; k < columns.size(); ++k) header += (k ? "," : "") + columns[k];
+    out += "SELECT " + sql_literal(header + ")") + ";\n";
+    // A table whose first column has no name shows no row.
+    if (!columns[0].empty()) out += rows_query(tables.of(table.get()), cr_twin);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool write_sql_script(Database& db, const SqlScriptOptions& options, std::ostream& out) {
+  const std::optional<std::vector<RuleLine>> rules = read_rules(db, console_text::kOpenFailedEvaluation);
+  if (!rules) return false;
+  SqlRelations tables;
+  const size_t stored = db.get_tables().size();
+  for (size_t k = 0; k < stored; ++k) {
+    const Table& table = *db.get_tables()[k];
+    tables.add(&table, stored_relation(table, k + 1, options.rules_only));
+  }
+  Diagnostics& diagnostics = db.get_diagnostics();
+  bool fits = check_rules(*rules, diagnostics);
+  fits = check_tables(db, diagnostics) && fits;
+  SqlRun run(db, options.dialect, tables);
+  fits = run.replay(*rules) && fits;
+  if (!fits) return false;
+  const bool cr_twin = options.rules_only || any_cell_ends_in_cr(db, *rules);
+  out << sql_preamble(options.dialect);
+  if (!options.rules_only) {
+    out << "-- The stored tables and their rows.\n";
+    for (size_t k = 0; k < stored; ++k) {
+      const Table& table = *db.get_tables()[k];
+      out << create_stored(tables.of(&table));
+      write_sql_rows(options.dialect, table, tables.of(&table).sql_table, out);
+    }
+  }
+  out << "-- The rules.\n" << catalog(db, tables) << run.statements();
+  // The queries that print the output run each on its own: one transaction
+  // that read every table would hold a lock on each.
+  out << "COMMIT;\n-- The output file.\n" << output(db, *rules, tables, cr_twin) << "-- The end.\n";
+  return true;
+}

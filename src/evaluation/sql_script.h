@@ -1,0 +1,26 @@
+// The SQL script that reproduces a run: it creates every stored table with
+// its rows, evaluates the rules as the run would, and prints exactly the
+// bytes of the run's output file. Table and column names are data (in the
+// catalog tables datalog_tables and datalog_columns), never identifiers: the
+// k-th table of the database is the SQL table datalog_t<k> with the columns
+// ord (the row order) and c0, c1, ... (the cells, as text).
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "database/database.h"
+#include "evaluation/sql_dialect.h"
+
+struct SqlScriptOptions {
+  SqlDialect dialect = SqlDialect::portable;
+  // Leaves out the stored tables' creation and rows: they sit in the engine.
+  bool rules_only = false;
+};
+
+// Writes the script for the run of `db`, whose stored tables are loaded and
+// whose rule section has been checked (fill_table and fill_Graph), to `out`.
+// Reports what a run would report; writes nothing and returns false when the
+// run cannot be translated (a malformed rule line, a cycle, a text with a NUL
+// byte, a table too wide for SQL).
+bool write_sql_script(Database& db, const SqlScriptOptions& options, std::ostream& out);

@@ -1,0 +1,148 @@
+#include "evaluation/sql_dialect.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <random>
+
+namespace {
+
+// What an engine makes of a script that starts with `literal`: the text of
+// the first token when it is a string literal, read with or without backslash
+// escapes, and where it ends. Handles the replace() form the way SQL
+// evaluates it.
+struct Reading {
+  std::string text;
+  size_t end = 0;
+  bool ok = false;
+};
+
+Reading read_quoted(const std::string& script, size_t start, bool backslash_escapes) {
+  Reading reading;
+  if (script[start] != '\'') return reading;
+  for (size_t i = start + 1; i < script.size(); ++i) {
+    if (backslash_escapes && script[i] == '\\' && i + 1 < script.size()) {
+      reading.text += script[++i];
+    } else if (script[i] == '\'' && i + 1 < script.size() && script[i + 1] == '\'') {
+      reading.text += '\'';
+      ++i;
+    } else if (script[i] == '\'') {
+      reading.end = i + 1;
+      reading.ok = true;
+      return reading;
+    } else {
+      reading.text += script[i];
+    }
+  }
+  return reading;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  std::string out;
+  for (size_t at = 0;;) {
+    const size_t next = text.find(from, at);
+    if (next == std::string::npos) return out + text.substr(at);
+    out += text.substr(at, next - at) + to;
+    at = next + from.size();
+  }
+}
+
+Reading read_literal(const std::string& script, bool backslash_escapes) {
+  const std::string prefix = "replace(";
+  if (script.rfind(prefix, 0) != 0) return read_quoted(script, 0, backslash_escapes);
+  const Reading value = read_quoted(script, prefix.size(), backslash_escapes);
+  const Reading pattern = read_quoted(script, value.end + 2, backslash_escapes);
+  const std::string substr = ", substr(";
+  const Reading source = read_quoted(script, pattern.end + substr.size(), backslash_escapes);
+  const std::string tail = ", 1, 1))";
+  Reading reading;
+  reading.ok = value.ok && pattern.ok && source.ok && script.compare(source.end, tail.size(), tail) == 0;
+  reading.text = replaced(value.text, pattern.text, source.text.substr(0, 1));
+  reading.end = source.end + tail.size();
+  return reading;
+}
+
+TEST(SqlLiteral, ReadsBackAsTheTextWhetherOrNotBackslashesEscape) {
+  const std::vector<std::string> texts = {"",         "ann",          "it's",      "''",      "a;b",
+                                          "back\\",   "\\'; DROP t;", "\\\\",      "x\\y\\z", "\xff\xfe\x80",
+                                          "new\nline", "tab\tcr\r",   "'\\'\\'\\"};
+  for (const std::string& text : texts) {
+    const std::string script = sql_literal(text) + "; SELECT 1;";
+    for (bool escapes : {false, true}) {
+      const Reading reading = read_literal(script, escapes);
+      ASSERT_TRUE(reading.ok) << text;
+      EXPECT_EQ(reading.text, text) << (escapes ? "with" : "without") << " escapes";
+      EXPECT_EQ(script.substr(reading.end), "; SELECT 1;") << text;
+    }
+  }
+}
+
+TEST(SqlLiteral, RandomBytesNeverLeaveTheLiteral) {
+  std::mt19937 random(7);
+  const std::string alphabet = "'\\;-a \n\r\x01\xff";
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    for (int k = static_cast<int>(random() % 12); k > 0; --k) text += alphabet[random() % alphabet.size()];
+    const std::string script = sql_literal(text) + ";";
+    for (bool escapes : {false, true}) {
+      const Reading reading = read_literal(script, escapes);
+      ASSERT_TRUE(reading.ok);
+      ASSERT_EQ(reading.text, text);
+      ASSERT_EQ(reading.end, script.size() - 1);
+    }
+  }
+}
+
+TEST(SqlLiteral, PlainTextsStayPlain) {
+  EXPECT_EQ(sql_literal("ann"), "'ann'");
+  EXPECT_EQ(sql_literal("it's"), "'it''s'");
+  EXPECT_EQ(sql_literal("a\\b"), "replace('a\\\\b', '\\\\', substr('\\\\', 1, 1))");
+}
+
+TEST(SqlDialect, Names) {
+  EXPECT_EQ(sql_dialect_named("portable"), SqlDialect::portable);
+  EXPECT_EQ(sql_dialect_named("sqlite"), SqlDialect::sqlite);
+  EXPECT_EQ(sql_dialect_named("postgresql"), SqlDialect::postgresql);
+  EXPECT_EQ(sql_dialect_named("duckdb"), SqlDialect::duckdb);
+  EXPECT_FALSE(sql_dialect_named(""));
+  EXPECT_FALSE(sql_dialect_named("SQLite"));
+  EXPECT_FALSE(sql_dialect_named("oracle"));
+}
+
+TEST(SqlDialect, ByteOrderAndPreamble) {
+  EXPECT_EQ(sql_byte_order(SqlDialect::portable), "");
+  EXPECT_EQ(sql_byte_order(SqlDialect::sqlite), "");
+  EXPECT_EQ(sql_byte_order(SqlDialect::postgresql), " COLLATE \"C\"");
+  EXPECT_EQ(sql_byte_order(SqlDialect::duckdb), " COLLATE \"C\"");
+  EXPECT_NE(sql_preamble(SqlDialect::postgresql).find("SET standard_conforming_strings = on;"), std::string::npos);
+  EXPECT_EQ(sql_preamble(SqlDialect::sqlite), "BEGIN;\n");
+}
+
+// At the ends of the 32-bit range the saturated reading decides alone: no
+// cell reads above the largest value or below the smallest.
+TEST(SqlIntegerComparison, EndsOfTheRangeAreSettled) {
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  for (SqlDialect dialect : {SqlDialect::portable, SqlDialect::sqlite}) {
+    EXPECT_EQ(sql_integer_comparison(dialect, "c", Operator::bigger, kMax), "1 = 0");
+    EXPECT_EQ(sql_integer_comparison(dialect, "c", Operator::less, kMin), "1 = 0");
+    EXPECT_EQ(sql_integer_comparison(dialect, "c", Operator::bigger_equal, kMin), "1 = 1");
+    EXPECT_EQ(sql_integer_comparison(dialect, "c", Operator::less_equal, kMax), "1 = 1");
+  }
+  EXPECT_EQ(sql_integer_comparison(SqlDialect::sqlite, "s.c1", Operator::bigger_equal, kMax),
+            "CAST(s.c1 AS INTEGER) >= 2147483647");
+  EXPECT_EQ(sql_integer_comparison(SqlDialect::sqlite, "s.c1", Operator::less, -3), "CAST(s.c1 AS INTEGER) < -3");
+}
+
+TEST(SqlIntegerComparison, PortableFormCapsTheDigitsItReads) {
+  const std::string condition = sql_integer_comparison(SqlDialect::portable, "s.c1", Operator::less_equal, 5);
+  EXPECT_NE(condition.find("'0123456789'"), std::string::npos);
+  EXPECT_NE(condition.find(", 1, 11) AS BIGINT)"), std::string::npos);
+  EXPECT_EQ(condition.substr(condition.size() - 5), " <= 5");
+  // PostgreSQL and DuckDB spell the blanks with chr(), with no control
+  // characters in the script.
+  const std::string postgresql = sql_integer_comparison(SqlDialect::postgresql, "s.c1", Operator::less, 5);
+  EXPECT_EQ(postgresql.find_first_of("\t\n\v\f\r"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# Proves `datalog --sql` equal to a run: for each input, runs the program
+# (datalog INPUT OUTPUT) and the translation (datalog --sql INPUT, and the
+# dialect of each engine), executes every script in sqlite3 (an in-memory
+# database) and in PostgreSQL (a fresh database per script), and compares
+# what each prints, byte for byte, with the program's OUTPUT file. The
+# translation's diagnostics and exit status must be the run's. Where the
+# translation refuses (a cycle, a malformed rule line), it must write no
+# script, exit 1 and give the run's diagnostics. The script of
+# --sql-rules-only, run after the stored tables of the whole script, must
+# print the same.
+#
+# usage: check_sql.sh [--engines sqlite,postgresql,duckdb] BINARY PATH...
+#   PATH is an input file or an end-to-end case folder (tests/e2e/cases/NAME:
+#   its input.txt, setup and the INPUT of its args are used; a case whose
+#   args are not INPUT OUTPUT is not a run and is passed over).
+# PostgreSQL is reached through the usual libpq variables (PGHOST, PGPORT,
+# PGUSER); the user needs the right to create databases. Each script runs in
+# a database created with the encoding SQL_ASCII and the locale C. DuckDB
+# (not a default engine: it holds only UTF-8 texts) runs through the
+# benchmark's node runner, bench/e2e/duckdb_script.mjs, once its package is
+# installed there (npm install in bench/e2e).
+set -u
+engines=sqlite,postgresql
+if [ "${1:-}" = --engines ]; then engines=$2; shift 2; fi
+binary=$(realpath "$1")
+shift
+duckdb_runner=$(realpath "$(dirname "$0")/../../bench/e2e/duckdb_script.mjs")
+
+passed=0
+failed=0
+refused=0
+skipped=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The diagnostics that only a run can give (they need the rows or an output
+# file) and those that only the translation gives, left out of the comparison;
+# where any is, the closing count of errors and warnings differs too.
+run_only='(of the result has an empty first cell|cannot (create|write) output file)'
+sql_only='the script is not written'
+closing_count='^datalog: [0-9]+ (error|warning)'
+
+# Keeps the lines of FILE that do not match PATTERN, and drops the closing
+# count when it dropped any line.
+only_shared() {  # pattern file out
+  if grep -Eq "$1" "$2"; then
+    grep -Ev "$1|$closing_count" "$2" >"$3"
+  else
+    cp "$2" "$3"
+  fi
+}
+
+differs() {  # label expected actual
+  if ! cmp -s "$2" "$3"; then
+    echo "  $1 differs:"
+    diff -u --label expected --label actual "$2" "$3" | head -n 20 | cat -A | sed 's/^/    /'
+    return 0
+  fi
+  return 1
+}
+
+# Runs SCRIPT in ENGINE; the printed bytes go to OUT, the diagnostics to ERR.
+execute() {  # engine script out err
+  case "$1" in
+    sqlite) sqlite3 <"$2" >"$3" 2>"$4" ;;
+    duckdb) node "$duckdb_runner" "$2" "$3" 2>"$4" ;;
+    postgresql)
+      local db
+      db="datalog_check_$$_$RANDOM"
+      createdb -T template0 -E SQL_ASCII --locale=C "$db" 2>"$4" || return 1
+      psql -X -q -A -t -d "$db" -f "$2" >"$3" 2>"$4"
+      local status=$?
+      dropdb "$db" 2>>"$4"
+      return $status ;;
+  esac
+}
+
+# Checks the scripts of one input (in the current folder) against its run.
+check_input() {  # input
+  local input=$1 ok=0
+  "$binary" "$input" run_output.txt >/dev/null 2>run.stderr </dev/null
+  echo $? >run.status
+  only_shared "$run_only" run.stderr run.expected_stderr
+  for dialect in "" ${engines//,/ }; do
+    "$binary" --sql${dialect:+=$dialect} "$input" >script.sql 2>sql.stderr </dev/null
+    echo $? >sql.status
+    only_shared "$sql_only" sql.stderr sql.compared_stderr
+    # A line either side dropped changes the other's closing count as well.
+    if ! cmp -s run.stderr run.expected_stderr; then grep -Ev "$closing_count" sql.compared_stderr >sql.tmp; mv sql.tmp sql.compared_stderr; fi
+    if ! cmp -s sql.stderr sql.compared_stderr; then grep -Ev "$closing_count" run.expected_stderr >run.tmp; cp run.tmp run.compared_stderr; else cp run.expected_stderr run.compared_stderr; fi
+    differs "diagnostics of --sql${dialect:+=$dialect}" run.compared_stderr sql.compared_stderr && ok=1
+    if [ ! -s script.sql ]; then
+      if [ "$(cat sql.status)" != 1 ] || ! grep -q ': error: ' sql.stderr; then
+        echo "  --sql${dialect:+=$dialect} wrote no script but gave no error (exit $(cat sql.status))"
+        ok=1
+      fi
+      [ $ok = 0 ] && return 2
+      return $ok
+    fi
+    differs "exit status of --sql${dialect:+=$dialect}" run.status sql.status && ok=1
+    for engine in ${engines//,/ }; do
+      [ -n "$dialect" ] && [ "$dialect" != "$engine" ] && continue
+      if ! execute "$engine" script.sql engine.out engine.err || [ -s engine.err ]; then
+        echo "  $engine failed on the script of --sql${dialect:+=$dialect}:"
+        head -n 5 engine.err | sed 's/^/    /'
+        ok=1
+      fi
+      differs "$engine's output for --sql${dialect:+=$dialect}" run_output.txt engine.out && ok=1
+    done
+  done
+  check_rules_only "$input" || ok=1
+  return $ok
+}
+
+# The rules-only script over the stored tables that the whole script makes.
+check_rules_only() {  # input
+  "$binary" --sql "$1" >full.sql 2>/dev/null </dev/null
+  "$binary" --sql-rules-only "$1" >rules.sql 2>/dev/null </dev/null
+  { sed -n '/^-- The stored tables and their rows\.$/,/^-- The rules\.$/p' full.sql | sed '$d'; cat rules.sql; } >script.sql
+  local ok=0
+  for engine in ${engines//,/ }; do
+    [ "$engine" = duckdb ] && continue
+    if ! execute "$engine" script.sql engine.out engine.err || [ -s engine.err ]; then
+      echo "  $engine failed on the script of --sql-rules-only:"
+      head -n 5 engine.err | sed 's/^/    /'
+      ok=1
+    fi
+    differs "$engine's output for --sql-rules-only" run_output.txt engine.out && ok=1
+  done
+  return $ok
+}
+
+checked=0
+check_path() {  # path
+  checked=$((checked + 1))
+  local path folder=$work/$checked input=input.txt
+  path=$(realpath "$1")
+  mkdir "$folder"
+  if [ -d "$path" ]; then
+    local args="input.txt output.txt"
+    [ -f "$path/args" ] && args=$(cat "$path/args")
+    set -- $args
+    if [ $# -lt 2 ] || [ "${1#-}" != "$1" ]; then return 3; fi
+    input=$1
+    [ -f "$path/input.txt" ] && cp "$path/input.txt" "$folder/input.txt"
+    [ -f "$path/setup" ] && (cd "$folder" && bash "$path/setup" "$path" >/dev/null 2>&1)
+  else
+    cp "$path" "$folder/input.txt"
+  fi
+  (cd "$folder" && check_input "$input")
+  local status=$?
+  chmod -R u+rwx "$folder" 2>/dev/null
+  rm -rf "$folder"
+  return $status
+}
+
+for path in "$@"; do
+  check_path "$path"
+  case $? in
+    0) passed=$((passed + 1)) ;;
+    2) refused=$((refused + 1)); passed=$((passed + 1)); echo "refused as a run would fail: $path" ;;
+    3) skipped=$((skipped + 1)) ;;
+    *) failed=$((failed + 1)); echo "FAILED: $path" ;;
+  esac
+done
+echo "sql: $passed passed, $failed failed ($refused of them refused, $skipped not runs)"
+[ "$failed" -eq 0 ]
