@@ -338,7 +338,10 @@ def run_workload(workload, n, args, datalog, peers, postgres):
             engine.after()
             check = "same file" if engine.name == "cat" else check_output(reference, out)
             if status != 0 or os.path.getsize(err) > 0:
-                check = f"FAILED (exit {status}, see {err})"
+                # Kept under the run's number: the next run writes err anew.
+                failed = f"{err[:-len('.txt')]}.run{run + 1}.txt"
+                shutil.copyfile(err, failed)
+                check = f"FAILED (exit {status}, see {failed})"
             samples[engine.name].append((wall, rss, check))
             outputs[engine.name] = check if check != "same file" else outputs.get(engine.name, check)
             # At ten million rows each output is a gigabyte or more: only one
@@ -486,8 +489,10 @@ def plot(results, path, workload="join"):
     if not ensure_tool("gnuplot", "gnuplot-nox"):
         note("gnuplot is missing and cannot be installed; no plot")
         return
-    engines = [e for e in ["datalog"] + PEERS if e in points[0]]
-    data = "".join(f"{r['n']} " + " ".join(f"{r[e]['time']:.5f}" for e in engines) + "\n" for r in points)
+    engines = [e for e in ["datalog"] + PEERS if any(e in r for r in points)]
+    # A peer left out at some size (--max-n) has a gap there.
+    data = "".join(f"{r['n']} " + " ".join(f"{r[e]['time']:.5f}" if e in r else "-" for e in engines) + "\n"
+                   for r in points)
     data_path = path + ".dat"
     with open(data_path, "w") as f:
         f.write(data)
@@ -501,6 +506,7 @@ set xlabel 'N (rows in q and in r)'
 set ylabel 'wall time, seconds'
 set grid
 set key top left
+set datafile missing '-' 
 set format x '%.0e'
 plot {lines}
 """
