@@ -13,7 +13,8 @@
 # usage: check_sql.sh [--engines sqlite,postgresql,duckdb] BINARY PATH...
 #   PATH is an input file or an end-to-end case folder (tests/e2e/cases/NAME:
 #   its input.txt, setup and the INPUT of its args are used; a case whose
-#   args are not INPUT OUTPUT is not a run and is passed over).
+#   args are not INPUT OUTPUT is not a run and is passed over, and so is one
+#   whose run hits a limit of rows or memory, which only evaluating finds).
 # PostgreSQL is reached through the usual libpq variables (PGHOST, PGPORT,
 # PGUSER); the user needs the right to create databases. Each script runs in
 # a database created with the encoding SQL_ASCII and the locale C. DuckDB
@@ -39,6 +40,7 @@ trap 'rm -rf "$work"' EXIT
 # where any is, the closing count of errors and warnings differs too.
 run_only='(of the result has an empty first cell|cannot (create|write) output file)'
 sql_only='the script is not written'
+limits_only='(more rows than a table can hold|memory ran out)'
 closing_count='^datalog: [0-9]+ (error|warning)'
 
 # Keeps the lines of FILE that do not match PATTERN, and drops the closing
@@ -81,6 +83,9 @@ check_input() {  # input
   local input=$1 ok=0
   "$binary" "$input" run_output.txt >/dev/null 2>run.stderr </dev/null
   echo $? >run.status
+  # Limits that only evaluating finds: the translation cannot foresee them,
+  # and the engine would take the whole oversized result.
+  grep -Eq "$limits_only" run.stderr && return 3
   only_shared "$run_only" run.stderr run.expected_stderr
   for dialect in "" ${engines//,/ }; do
     "$binary" --sql${dialect:+=$dialect} "$input" >script.sql 2>sql.stderr </dev/null
