@@ -145,6 +145,12 @@ check_path() {  # path
     input=$1
     [ -f "$path/input.txt" ] && cp "$path/input.txt" "$folder/input.txt"
     [ -f "$path/setup" ] && (cd "$folder" && bash "$path/setup" "$path" >/dev/null 2>&1)
+    # A pipe or a device yields its bytes once, to the run: the script could
+    # only wait for more.
+    if [ ! -f "$folder/$input" ]; then
+      rm -rf "$folder"
+      return 3
+    fi
   else
     cp "$path" "$folder/input.txt"
   fi
