@@ -1,8 +1,9 @@
 // The DuckDB peer of the end-to-end benchmark: runs one workload's plan
-// (plan.json, written by workloads.py) in an in-memory database with one
-// thread, and writes every table to OUTPUT in the program's output layout.
+// (plan.json, written by workloads.py) in an in-memory database with THREADS
+// threads (default 1), and writes every table to OUTPUT in the program's
+// output layout.
 //
-//   node duckdb_peer.mjs PLAN OUTPUT SCRATCH_DIR
+//   node duckdb_peer.mjs PLAN OUTPUT SCRATCH_DIR [THREADS]
 //
 // Large tables are written by DuckDB's own CSV writer (COPY) into a scratch
 // file that is then appended to OUTPUT in 1 MiB pieces, so neither the rows
@@ -13,10 +14,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { DuckDBInstance } from '@duckdb/node-api';
 
-const [planFile, outFile, scratch] = process.argv.slice(2);
+const [planFile, outFile, scratch, threads = '1'] = process.argv.slice(2);
 const plan = JSON.parse(fs.readFileSync(planFile, 'utf8'));
 
-const instance = await DuckDBInstance.create(':memory:', { threads: '1' });
+const instance = await DuckDBInstance.create(':memory:', { threads });
 const db = await instance.connect();
 
 const quote = (text) => `'${text.replaceAll("'", "''")}'`;

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""End-to-end benchmark: datalog against sqlite3 and DuckDB (one thread).
+"""End-to-end benchmark: datalog against sqlite3 and DuckDB.
 
     bench/e2e/run.py [--quick] [--runs R] [--workloads a,b] [--plot FILE]
                      [--sql [ENGINES]] [N ...]
@@ -7,9 +7,10 @@
 For every size N and workload it generates the input (deterministic by
 --seed, cached under --work), runs datalog (console to /dev/null, output to a
 file) and the same work in the sqlite3 shell (in-memory database) and in
-DuckDB through duckdb_peer.mjs, R times each, alternating the engines, and
-prints the median wall time and peak RSS of each with the ratios. Every
-output file of every run is compared with datalog's first one; see
+DuckDB through duckdb_peer.mjs, with one thread (duckdb) and with every core
+(duckdb-all), R times each, alternating the engines, and prints the median
+wall time and peak RSS of each with the ratios, then the targets they meet.
+Every output file of every run is compared with datalog's first one; see
 check_output for what "same" means. The load workload also times cat writing
 the same bytes (input to output, and the console dump to /dev/null).
 
@@ -28,6 +29,7 @@ cannot be set up is skipped with a note.
 import argparse
 import filecmp
 import glob
+import hashlib
 import json
 import os
 import shutil
@@ -42,6 +44,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 MiB = 1024 * 1024
 TIME = "/usr/bin/time"
+PEERS = ["sqlite3", "duckdb", "duckdb-all"]
+# Peers above these sizes take minutes a run; --max-n changes them.
+DEFAULT_MAX_N = "sqlite3=1000000,duckdb:chain=1000000,duckdb-all:chain=1000000"
 
 
 def note(text):
@@ -223,6 +228,23 @@ def read_tables(path):
     return blocks[0], tables
 
 
+def derived_rows(path, stored_headers):
+    """The data lines of the tables that are not stored ones, read line by
+    line: at ten million rows the file is too large to split in memory."""
+    # The rule section comes first and ends at the first empty line.
+    count, header, derived = 0, b"", False
+    with open(path, "rb") as f:
+        for line in f:
+            if line == b"\n":
+                header = None
+            elif header is None:
+                header = line.rstrip(b"\n")
+                derived = header not in stored_headers
+            elif derived:
+                count += 1
+    return count
+
+
 def check_output(reference, path):
     """'same file' when the bytes are equal, the exact test since every
     engine writes the same layout and the same row order; otherwise says
@@ -244,17 +266,32 @@ def check_output(reference, path):
 
 # ---------------------------------------------------------------- running
 
+def generator_version():
+    """A digest of the generator's source: a cached workload made by another
+    version of it is made again."""
+    with open(workloads.__file__, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
 def prepare(workload, n, seed, work):
-    """Generates the workload once per (workload, N, seed)."""
+    """Generates the workload once per (workload, N, seed) and generator."""
     folder = os.path.join(work, f"{workload}-{n}-s{seed}")
     done = os.path.join(folder, "complete")
-    if not os.path.exists(done):
+    version = generator_version()
+    if not os.path.exists(done) or open(done).read() != version:
         shutil.rmtree(folder, ignore_errors=True)
         start = time.perf_counter()
-        workloads.make(workload, n, seed).write(folder)
-        open(done, "w").close()
+        workloads.make(workload, n, seed, folder)
+        with open(done, "w") as f:
+            f.write(version)
         note(f"generated {workload} N={n} in {time.perf_counter() - start:.1f} s")
     return folder
+
+
+def skipped(engine, workload, n, max_n):
+    """Whether --max-n leaves this engine out at this size."""
+    limit = min(max_n.get(engine, n), max_n.get(f"{engine}:{workload}", n))
+    return n > limit
 
 
 def run_workload(workload, n, args, datalog, peers, postgres):
@@ -273,15 +310,17 @@ def run_workload(workload, n, args, datalog, peers, postgres):
 
     outputs = {}
     engines = [Engine("datalog", lambda out: [datalog, source, out])]
+    peers = [p for p in peers if not skipped(p, workload, n, args.max_n)]
     if "sqlite3" in peers:
         script = os.path.join(folder, "sqlite3.sql")
         with open(script, "w") as f:
             f.write(sqlite_script(plan, os.path.join(folder, "out_sqlite3.txt")))
         engines.append(Engine("sqlite3", lambda out: ["sqlite3", "-batch", ":memory:"], script))
-    if "duckdb" in peers:
-        peer = os.path.join(HERE, "duckdb_peer.mjs")
-        engines.append(Engine("duckdb", lambda out: ["node", peer, os.path.join(folder, "plan.json"),
-                                                     out, folder]))
+    peer = os.path.join(HERE, "duckdb_peer.mjs")
+    for name, threads in (("duckdb", 1), ("duckdb-all", os.cpu_count())):
+        if name in peers:
+            engines.append(Engine(name, lambda out, t=threads: ["node", peer, os.path.join(folder, "plan.json"),
+                                                                out, folder, str(t)]))
     engines += sql_engines(folder, source, datalog, args.sql, postgres)
     if workload == "load":
         engines.append(Engine("cat", lambda out: ["sh", "-c", 'cat "$1" > "$2" && cat "$3" > /dev/null',
@@ -302,18 +341,22 @@ def run_workload(workload, n, args, datalog, peers, postgres):
                 check = f"FAILED (exit {status}, see {err})"
             samples[engine.name].append((wall, rss, check))
             outputs[engine.name] = check if check != "same file" else outputs.get(engine.name, check)
+            # At ten million rows each output is a gigabyte or more: only one
+            # that differs is kept, to be looked at.
+            if check == "same file":
+                os.remove(out)
     result = {"workload": workload, "n": n, "rules": len(plan["rules"]),
               "output_bytes": os.path.getsize(reference)}
-    # The derived rows: those of the tables that follow the stored ones.
-    _, tables = read_tables(reference)
     stored_headers = {o["header"].encode() for o in plan["outputs"][:len(plan["stored"])]}
-    result["derived_rows"] = sum(len(rows) for h, t in tables.items() if h not in stored_headers
-                                 for rows in t)
+    result["derived_rows"] = derived_rows(reference, stored_headers)
     for name, runs in samples.items():
         result[name] = {"time": statistics.median(w for w, _, _ in runs),
                         "rss": statistics.median(r for _, r, _ in runs),
                         "times": [round(w, 4) for w, _, _ in runs],
                         "check": outputs[name]}
+    if not args.keep:
+        for path in (reference, dump):
+            os.remove(path)
     return result
 
 
@@ -323,28 +366,71 @@ def ratio(a, b):
     return f"{a / b:.2f}" if a and b else "-"
 
 
+def get(result, engine, key):
+    return result.get(engine, {}).get(key)
+
+
+def outputs_cell(result):
+    """'same file' when every peer that ran wrote datalog's bytes."""
+    checks = {e: get(result, e, "check") for e in PEERS if e in result}
+    if not checks:
+        return "-"
+    if all(c == "same file" for c in checks.values()):
+        return "same file"
+    return "; ".join(f"{e}: {c}" for e, c in checks.items())
+
+
 def report(results, n, runs):
     rows = [r for r in results if r["n"] == n]
     print(f"\nN = {n:,} (medians of {runs} runs; time in seconds, peak RSS in MiB)\n")
-    print("| workload | rules | derived rows | datalog s | sqlite3 s | duckdb s | dl/sqlite3 | dl/duckdb "
-          "| datalog MiB | sqlite3 MiB | duckdb MiB | RSS dl/duckdb | sqlite3 output | duckdb output |")
-    print("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|---|---|")
+    print("| workload | rules | derived rows | datalog s | sqlite3 s | duckdb s | duckdb-all s "
+          "| dl/sqlite3 | dl/duckdb | dl/duckdb-all | datalog MiB | sqlite3 MiB | duckdb MiB "
+          "| duckdb-all MiB | RSS dl/duckdb | outputs |")
+    print("|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|---|")
+    engines = ["datalog"] + PEERS
     for r in rows:
-        def get(engine, key):
-            return r.get(engine, {}).get(key)
         cells = [r["workload"], f"{r['rules']:,}", f"{r['derived_rows']:,}"]
-        cells += [f"{get(e, 'time'):.3f}" if get(e, "time") else "-" for e in ("datalog", "sqlite3", "duckdb")]
-        cells += [ratio(get("datalog", "time"), get("sqlite3", "time")),
-                  ratio(get("datalog", "time"), get("duckdb", "time"))]
-        cells += [f"{get(e, 'rss') / MiB:.0f}" if get(e, "rss") else "-" for e in ("datalog", "sqlite3", "duckdb")]
-        cells += [ratio(get("datalog", "rss"), get("duckdb", "rss")),
-                  get("sqlite3", "check") or "skipped", get("duckdb", "check") or "skipped"]
+        cells += [f"{get(r, e, 'time'):.3f}" if get(r, e, "time") else "-" for e in engines]
+        cells += [ratio(get(r, "datalog", "time"), get(r, e, "time")) for e in PEERS]
+        cells += [f"{get(r, e, 'rss') / MiB:.0f}" if get(r, e, "rss") else "-" for e in engines]
+        cells += [ratio(get(r, "datalog", "rss"), get(r, "duckdb", "rss")), outputs_cell(r)]
         print("| " + " | ".join(cells) + " |")
     for r in rows:
         if "cat" in r:
             print(f"\nload: cat writing the same {r['output_bytes'] / MiB:.0f} MiB output "
                   f"(and the console dump to /dev/null) takes {r['cat']['time']:.3f} s; "
                   f"datalog/cat = {ratio(r['datalog']['time'], r['cat']['time'])}")
+
+
+def verdict(failing, total):
+    return "met" if not failing else f"not met on {', '.join(failing)} (of {total})"
+
+
+def report_targets(results, n):
+    """The targets at one size, from the table above: every workload but
+    chain at most 2/3 of one-thread DuckDB's time and at or below all-core
+    DuckDB's on at least half; peak RSS at most one-thread DuckDB's; load
+    within 5x of cat."""
+    rows = [r for r in results if r["n"] == n and r["workload"] != "chain"]
+    timed = [r for r in rows if get(r, "duckdb", "time")]
+    if not timed:
+        return
+    print(f"\nTargets at N = {n:,}\n")
+    slow = [r["workload"] for r in timed if r["datalog"]["time"] > 2 / 3 * r["duckdb"]["time"]]
+    print(f"- at most 2/3 of duckdb's time: {verdict(slow, len(timed))}")
+    all_cores = [r for r in rows if get(r, "duckdb-all", "time")]
+    if all_cores:
+        ahead = [r["workload"] for r in all_cores if r["datalog"]["time"] <= r["duckdb-all"]["time"]]
+        met = "met" if 2 * len(ahead) >= len(all_cores) else "not met"
+        print(f"- at or below duckdb-all's time on at least half: {met}, on {len(ahead)} of "
+              f"{len(all_cores)} ({', '.join(ahead) or 'none'})")
+    everyone = [r for r in results if r["n"] == n and get(r, "duckdb", "rss")]
+    heavy = [r["workload"] for r in everyone if r["datalog"]["rss"] > r["duckdb"]["rss"]]
+    print(f"- peak RSS at most duckdb's: {verdict(heavy, len(everyone))}")
+    for r in rows:
+        if "cat" in r:
+            times = r["datalog"]["time"] / r["cat"]["time"]
+            print(f"- load within 5x of cat: {'met' if times <= 5 else 'not met'} ({times:.2f}x)")
 
 
 def report_sql(results, n, runs, engines):
@@ -369,6 +455,8 @@ def report_sql(results, n, runs, engines):
 
 
 def report_growth(results, sizes):
+    """Growth of datalog's figures between consecutive sizes; a tenfold step
+    is held to 11x in time and 10.5x in peak RSS."""
     if len(sizes) < 2:
         return
     print("\nGrowth of datalog's time (and peak RSS) between consecutive sizes\n")
@@ -379,8 +467,13 @@ def report_growth(results, sizes):
         cells = []
         for a, b in zip(sizes, sizes[1:]):
             ra, rb = by_key.get((workload, a)), by_key.get((workload, b))
-            cells.append(f"{ratio(rb['datalog']['time'], ra['datalog']['time'])}x "
-                         f"({ratio(rb['datalog']['rss'], ra['datalog']['rss'])}x)" if ra and rb else "-")
+            if not (ra and rb):
+                cells.append("-")
+                continue
+            time_growth = rb["datalog"]["time"] / ra["datalog"]["time"]
+            rss_growth = rb["datalog"]["rss"] / ra["datalog"]["rss"]
+            over = b == 10 * a and (time_growth > 11 or rss_growth > 10.5)
+            cells.append(f"{time_growth:.2f}x ({rss_growth:.2f}x){' over' if over else ''}")
         print(f"| {workload} | " + " | ".join(cells) + " |")
 
 
@@ -393,7 +486,7 @@ def plot(results, path, workload="join"):
     if not ensure_tool("gnuplot", "gnuplot-nox"):
         note("gnuplot is missing and cannot be installed; no plot")
         return
-    engines = [e for e in ("datalog", "sqlite3", "duckdb") if e in points[0]]
+    engines = [e for e in ["datalog"] + PEERS if e in points[0]]
     data = "".join(f"{r['n']} " + " ".join(f"{r[e]['time']:.5f}" for e in engines) + "\n" for r in points)
     data_path = path + ".dat"
     with open(data_path, "w") as f:
@@ -426,7 +519,12 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--work", default=os.path.join(HERE, "work"), help="generated files")
     parser.add_argument("--datalog", help="binary to test (default: build build/perf and use it)")
-    parser.add_argument("--peers", default="sqlite3,duckdb", help="peers to run")
+    parser.add_argument("--peers", default=",".join(PEERS), help="peers to run")
+    parser.add_argument("--max-n", dest="max_n_spec", default=DEFAULT_MAX_N,
+                        help="ENGINE[:WORKLOAD]=N,...: skip a peer above N rows "
+                             f"(default {DEFAULT_MAX_N})")
+    parser.add_argument("--keep", action="store_true",
+                        help="keep the reference output and the console dump of each workload")
     parser.add_argument("--plot", help="PNG file for the join workload's time against N")
     parser.add_argument("--json", help="also write the results to this file")
     parser.add_argument("--sql", nargs="?", const="sqlite3,postgresql,duckdb", default="",
@@ -448,11 +546,18 @@ def main():
     if "sqlite3" in peers and not ensure_tool("sqlite3", "sqlite3"):
         note("sqlite3 is missing and cannot be installed: the sqlite3 peer is skipped")
         peers.remove("sqlite3")
-    if "duckdb" in peers:
+    for peer in [p for p in peers if p not in PEERS]:
+        parser.error(f"unknown peer {peer}; known: {', '.join(PEERS)}")
+    duckdbs = [p for p in peers if p.startswith("duckdb")]
+    if duckdbs:
         problem = ensure_duckdb()
         if problem:
-            note(f"the DuckDB peer is skipped: {problem}")
-            peers.remove("duckdb")
+            note(f"the DuckDB peers are skipped: {problem}")
+            peers = [p for p in peers if p not in duckdbs]
+    args.max_n = {}
+    for spec in filter(None, args.max_n_spec.split(",")):
+        key, _, value = spec.partition("=")
+        args.max_n[key] = int(value)
     os.makedirs(args.work, exist_ok=True)
     args.sql = [e for e in args.sql.split(",") if e]
     for engine in args.sql:
@@ -476,9 +581,15 @@ def main():
     for n in sizes:
         if peers:
             report(results, n, args.runs)
+            report_targets(results, n)
         if args.sql:
             report_sql(results, n, args.runs, args.sql)
     report_growth(results, sizes)
+    for n in sizes:
+        for peer in peers:
+            left_out = [w for w in chosen if skipped(peer, w, n, args.max_n)]
+            if left_out:
+                note(f"{peer} was not run at N = {n:,} on {', '.join(left_out)} (--max-n)")
     if args.json:
         with open(args.json, "w") as f:
             json.dump(results, f, indent=1)

@@ -19,33 +19,53 @@ program does, not just the relational meaning of a rule:
   reads exactly what atoi reads.
 """
 
+import itertools
 import json
 import os
 import random
+import shutil
 
 # Added to a source row number so that the rows a later rule adds sort after
 # those of earlier rules in the union workload (rowids stay far below it).
 RULE_STRIDE = 10_000_000_000
 
-WORKLOADS = ["load", "join", "join3", "select", "union", "product", "chain"]
+WORKLOADS = ["load", "join", "join3", "select", "union", "filters", "join_long", "join_skew",
+             "product", "chain"]
+
+# Rows written to a data file per write call: large tables are never held
+# whole as one text.
+WRITE_CHUNK = 100_000
 
 
 class Plan:
-    """The datalog input and the SQL plan of one workload."""
+    """The datalog input and the SQL plan of one workload, written to `folder`
+    as it is made: each stored table goes to its data file at once, so that
+    generating ten million rows holds no more than one table's columns."""
 
-    def __init__(self, name, n):
+    def __init__(self, name, n, folder):
         self.name = name
         self.n = n
+        self.folder = folder
         self.rules = []     # rule lines of the datalog input
-        self.stored = []    # (name, column names, rows as lists of text)
+        self.stored = []    # {"name", "header", "width", "file"}
         self.steps = []     # {"sql": ..., "only": engine or None}
         self.outputs = []   # {"header", "table", "columns", "order", "small"}
+        os.makedirs(folder, exist_ok=True)
 
     def table(self, name, columns, rows):
-        self.stored.append((name, columns, rows))
-        self.outputs.append({"header": f"{name}({','.join(columns)})", "table": name,
+        """A stored table; `rows` is any iterable of rows (lists of texts)."""
+        data = os.path.join(self.folder, f"table_{name}.csv")
+        count = 0
+        with open(data, "w", newline="\n") as f:
+            rows = iter(rows)
+            while chunk := list(itertools.islice(rows, WRITE_CHUNK)):
+                f.write("".join(",".join(row) + "\n" for row in chunk))
+                count += len(chunk)
+        header = f"{name}({','.join(columns)})"
+        self.stored.append({"name": name, "header": header, "width": len(columns), "file": data})
+        self.outputs.append({"header": header, "table": name,
                              "columns": [f"c{j}" for j in range(len(columns))],
-                             "order": ["rowid"], "small": len(rows) < 1000})
+                             "order": ["rowid"], "small": count < 1000})
 
     def sql(self, text, only=None):
         self.steps.append({"sql": text, "only": only})
@@ -57,23 +77,19 @@ class Plan:
                              "columns": [f"c{j}" for j in range(width)],
                              "order": ["c0"] + order, "small": small})
 
-    def write(self, folder):
-        """Writes input.txt, one data file per stored table, and plan.json."""
-        os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, "input.txt"), "w", newline="\n") as f:
-            f.write("".join(rule + "\n" for rule in self.rules))
-            for name, columns, rows in self.stored:
-                f.write(f"\n{name}({','.join(columns)})\n")
-                f.write("".join(",".join(row) + "\n" for row in rows))
-        stored = []
-        for name, columns, rows in self.stored:
-            data = os.path.join(folder, f"table_{name}.csv")
-            with open(data, "w", newline="\n") as f:
-                f.write("".join(",".join(row) + "\n" for row in rows))
-            stored.append({"name": name, "width": len(columns), "file": data})
+    def write(self):
+        """Writes input.txt (the rules, then each table's header and data
+        file) and plan.json."""
+        with open(os.path.join(self.folder, "input.txt"), "wb") as f:
+            f.write("".join(rule + "\n" for rule in self.rules).encode())
+            for table in self.stored:
+                f.write(f"\n{table['header']}\n".encode())
+                with open(table["file"], "rb") as data:
+                    shutil.copyfileobj(data, f, 1 << 20)
+        stored = [{k: t[k] for k in ("name", "width", "file")} for t in self.stored]
         plan = {"workload": self.name, "n": self.n, "rules": self.rules, "stored": stored,
                 "steps": self.steps, "outputs": self.outputs}
-        with open(os.path.join(folder, "plan.json"), "w") as f:
+        with open(os.path.join(self.folder, "plan.json"), "w") as f:
             json.dump(plan, f, indent=1)
 
 
@@ -86,36 +102,36 @@ def words(rng, count):
     return ["".join(rng.choices(letters, k=rng.randrange(3, 11))) for _ in range(count)]
 
 
-def load(n, rng):
+def load(n, rng, folder):
     """4 tables of n rows and 4 columns, no rules: load, dump and save."""
-    plan = Plan("load", n)
+    plan = Plan("load", n, folder)
     for t in range(1, 5):
         cols = [numbers(rng, n, 10**9), words(rng, n), numbers(rng, n, 1000), words(rng, n)]
-        plan.table(f"t{t}", ["a", "b", "c", "d"], [list(r) for r in zip(*cols)])
+        plan.table(f"t{t}", ["a", "b", "c", "d"], zip(*cols))
     return plan
 
 
-def join(n, rng):
+def join(n, rng, folder):
     """q(a,b) and r(b,c) of n rows, keys drawn from n values: about one match
     per row (some none, some several), and repeated X values, so the order
     columns decide the order of equal first cells."""
-    plan = Plan("join", n)
+    plan = Plan("join", n, folder)
     plan.rules.append("p(X,Y)<-q(X,Z),r(Z,Y)")
-    plan.table("q", ["a", "b"], [list(r) for r in zip(numbers(rng, n, 10 * n), numbers(rng, n, n))])
-    plan.table("r", ["b", "c"], [list(r) for r in zip(numbers(rng, n, n), numbers(rng, n, 10 * n))])
+    plan.table("q", ["a", "b"], zip(numbers(rng, n, 10 * n), numbers(rng, n, n)))
+    plan.table("r", ["b", "c"], zip(numbers(rng, n, n), numbers(rng, n, 10 * n)))
     plan.sql("CREATE TABLE p AS SELECT q.c0 AS c0, r.c1 AS c1, q.rowid AS s1, r.rowid AS s2 "
              "FROM q JOIN r ON q.c1 = r.c0")
     plan.derived("p(X,Y)", "p", 2, ["s1", "s2"])
     return plan
 
 
-def join3(n, rng):
+def join3(n, rng, folder):
     """A chain of three joins with a filter on the last atom: about 0.9 n rows."""
-    plan = Plan("join3", n)
+    plan = Plan("join3", n, folder)
     plan.rules.append("p(X,W)<-q(X,Y),r(Y,Z),s(Z,W),W<900")
-    plan.table("q", ["a", "b"], [list(r) for r in zip(numbers(rng, n, 10 * n), numbers(rng, n, n))])
-    plan.table("r", ["b", "c"], [list(r) for r in zip(numbers(rng, n, n), numbers(rng, n, n))])
-    plan.table("s", ["c", "d"], [list(r) for r in zip(numbers(rng, n, n), numbers(rng, n, 1000))])
+    plan.table("q", ["a", "b"], zip(numbers(rng, n, 10 * n), numbers(rng, n, n)))
+    plan.table("r", ["b", "c"], zip(numbers(rng, n, n), numbers(rng, n, n)))
+    plan.table("s", ["c", "d"], zip(numbers(rng, n, n), numbers(rng, n, 1000)))
     plan.sql("CREATE TABLE p AS SELECT q.c0 AS c0, s.c1 AS c1, q.rowid AS s1, r.rowid AS s2, "
              "s.rowid AS s3 FROM q JOIN r ON q.c1 = r.c0 JOIN s ON r.c1 = s.c0 "
              "WHERE CAST(s.c1 AS INTEGER) < 900")
@@ -123,13 +139,13 @@ def join3(n, rng):
     return plan
 
 
-def select(n, rng):
+def select(n, rng, folder):
     """One n-row table; five rules with integer and quoted constants and
     comparisons, from 2.5% to 90% of the rows each."""
-    plan = Plan("select", n)
+    plan = Plan("select", n, folder)
     cols = [numbers(rng, n, 10 * n), [str(rng.randrange(1, 21)) for _ in range(n)],
             [f"'t{rng.randrange(10)}'" for _ in range(n)], numbers(rng, n, 1000)]
-    plan.table("e", ["a", "b", "c", "d"], [list(r) for r in zip(*cols)])
+    plan.table("e", ["a", "b", "c", "d"], zip(*cols))
     rules = [
         # rule, kept columns of e, SQL condition
         ("s1(X,W)<-e(X,7,Y,W)", ["c0", "c3"], "c1 = '7'"),
@@ -149,42 +165,110 @@ def select(n, rng):
     return plan
 
 
-def union(n, rng):
+def union(n, rng, folder):
     """20 rules for one table m, each selecting a band of 250 of the 1000
     values of column b; the bands overlap, so each row is selected by about 8
     rules and most right rows are dropped. Every 20th row repeats the (a, c)
     cells of an earlier row, so one rule's result holds duplicates that stay."""
-    plan = Plan("union", n)
+    plan = Plan("union", n, folder)
     a, c = numbers(rng, n, 10 * n), numbers(rng, n, 10 * n)
     for i in range(20, n, 20):
         j = rng.randrange(i)
         a[i], c[i] = a[j], c[j]
     cols = [a, numbers(rng, n, 1000), c, words(rng, n)]
-    plan.table("u", ["a", "b", "c", "d"], [list(r) for r in zip(*cols)])
-    plan.sql("CREATE TABLE m(c0 TEXT, c1 TEXT, s1 BIGINT)")
-    # Without an index every NOT EXISTS below would scan m; DuckDB plans it as
-    # a hash anti join instead.
-    plan.sql("CREATE INDEX m_key ON m(c0, c1)", only="sqlite3")
-    for k in range(20):
-        lo, hi = 30 * k, 30 * k + 250
-        plan.rules.append(f"m(X,Y)<-u(X,B,Y,W),B>={lo},B<{hi}")
-        band = f"CAST(c1 AS INTEGER) >= {lo} AND CAST(c1 AS INTEGER) < {hi}"
-        if k == 0:  # the first result is stored whole
-            plan.sql(f"INSERT INTO m SELECT c0, c2, rowid FROM u WHERE {band}")
-            continue
-        # Two statements, so the test surely sees m as it was before the rule.
-        plan.sql(f"CREATE TEMP TABLE added AS SELECT c0, c2, rowid + {k * RULE_STRIDE} FROM u "
-                 f"WHERE {band} AND NOT EXISTS "
-                 f"(SELECT 1 FROM m WHERE m.c0 = u.c0 AND m.c1 = u.c2)")
-        plan.sql("INSERT INTO m SELECT * FROM added")
-        plan.sql("DROP TABLE added")
-    plan.derived("m(X,Y)", "m", 2, ["s1"])
+    plan.table("u", ["a", "b", "c", "d"], zip(*cols))
+    merged_bands(plan, "m(X,Y)", lambda lo, hi: f"u(X,B,Y,W),B>={lo},B<{hi}", "u", ["c0", "c2"], "c1")
     return plan
 
 
-def product(n, rng):
+def merged_bands(plan, head, body_of, source, columns, band_column):
+    """20 rules head<-body_of(lo, hi) for one table m, rule k keeping the rows
+    of `source` whose integer column `band_column` lies in [30 k, 30 k + 250):
+    of 1000 values, the bands overlap, so each row passes about 8 rules.
+    `columns` are the source columns m keeps.
+
+    The program stores the first result whole, and each later rule adds the
+    rows of its result that m lacks before the rule, its own duplicates
+    included. So the rows of one key (the kept cells) all enter m from the
+    first rule that any of them passes, and from that rule alone: m is one
+    query, each row kept if it passes the first band of its key, numbered
+    rowid + that band's index x RULE_STRIDE."""
+    bands = []
+    for k in range(20):
+        lo, hi = 30 * k, 30 * k + 250
+        plan.rules.append(f"{head}<-{body_of(lo, hi)}")
+        bands.append(f"v >= {lo} AND v < {hi}")
+    first_band = "CASE " + " ".join(f"WHEN {b} THEN {k}" for k, b in enumerate(bands)) + " END"
+    passes_key_band = "CASE key_band " + " ".join(f"WHEN {k} THEN {b}" for k, b in enumerate(bands)) + " END"
+    kept = ", ".join(f"{c} AS c{k}" for k, c in enumerate(columns))
+    key = ", ".join(f"c{k}" for k in range(len(columns)))
+    plan.sql(f"CREATE TABLE m AS SELECT {key}, rowid_ + key_band * {RULE_STRIDE} AS s1 FROM ("
+             f"SELECT *, MIN(band) OVER (PARTITION BY {key}) AS key_band FROM ("
+             f"SELECT {kept}, rowid AS rowid_, v, {first_band} AS band FROM ("
+             f"SELECT *, rowid, CAST({band_column} AS INTEGER) AS v FROM {source}))) "
+             f"WHERE {passes_key_band}")
+    plan.derived(head, "m", len(columns), ["s1"])
+
+
+def filters(n, rng, folder):
+    """20 rules m(X,Y)<-v(X,Y),Y>=lo,Y<hi over one table of two integer
+    columns, in the bands of union: most rows a later rule finds are in m
+    already. Every 4th row repeats an earlier row whole, so each rule's
+    result holds duplicates of its own, which stay."""
+    plan = Plan("filters", n, folder)
+    a, b = numbers(rng, n, 10 * n), numbers(rng, n, 1000)
+    for i in range(4, n, 4):
+        j = rng.randrange(i)
+        a[i], b[i] = a[j], b[j]
+    plan.table("v", ["a", "b"], zip(a, b))
+    merged_bands(plan, "m(X,Y)", lambda lo, hi: f"v(X,Y),Y>={lo},Y<{hi}", "v", ["c0", "c1"], "c1")
+    return plan
+
+
+def long_texts(rng, count):
+    """Texts of 24 to 40 bytes, past the 15 a cell keeps inline: hex digits
+    of random numbers, distinct but for a chance of 2^-96."""
+    return [f"{rng.getrandbits(160):040x}"[:rng.randrange(24, 41)] for _ in range(count)]
+
+
+def join_long(n, rng, folder):
+    """The join workload on long texts: q(a,b) and r(b,c) of n rows whose
+    keys (b, drawn from n texts) and values are 24 to 40 bytes each."""
+    plan = Plan("join_long", n, folder)
+    plan.rules.append("p(X,Y)<-q(X,Z),r(Z,Y)")
+    keys = long_texts(rng, n)
+    plan.table("q", ["a", "b"], zip(long_texts(rng, n), [keys[rng.randrange(n)] for _ in range(n)]))
+    plan.table("r", ["b", "c"], zip([keys[rng.randrange(n)] for _ in range(n)], long_texts(rng, n)))
+    plan.sql("CREATE TABLE p AS SELECT q.c0 AS c0, r.c1 AS c1, q.rowid AS s1, r.rowid AS s2 "
+             "FROM q JOIN r ON q.c1 = r.c0")
+    plan.derived("p(X,Y)", "p", 2, ["s1", "s2"])
+    return plan
+
+
+def join_skew(n, rng, folder):
+    """A join where a few keys match a large share of the other table: half
+    of r's n rows carry one of 5 hot keys, the rest keys drawn from n values;
+    q draws its keys from those n values and holds each hot key 3 times. The
+    hot keys give 3 x n/2 rows, the rest about n/2: about 2 n rows."""
+    plan = Plan("join_skew", n, folder)
+    plan.rules.append("p(X,Y)<-q(X,Z),r(Z,Y)")
+    hot = [f"h{k}" for k in range(5)]
+    q_keys = numbers(rng, n, n)
+    for key in hot:
+        for _ in range(3):
+            q_keys[rng.randrange(n)] = key
+    r_keys = [hot[rng.randrange(5)] if rng.random() < 0.5 else str(rng.randrange(n)) for _ in range(n)]
+    plan.table("q", ["a", "b"], zip(numbers(rng, n, 10 * n), q_keys))
+    plan.table("r", ["b", "c"], zip(r_keys, numbers(rng, n, 10 * n)))
+    plan.sql("CREATE TABLE p AS SELECT q.c0 AS c0, r.c1 AS c1, q.rowid AS s1, r.rowid AS s2 "
+             "FROM q JOIN r ON q.c1 = r.c0")
+    plan.derived("p(X,Y)", "p", 2, ["s1", "s2"])
+    return plan
+
+
+def product(n, rng, folder):
     """Two tables of about sqrt(n) rows without a shared variable."""
-    plan = Plan("product", n)
+    plan = Plan("product", n, folder)
     k = max(1, round(n ** 0.5))
     plan.rules.append("p(X,Y)<-a(X),b(Y)")
     plan.table("a", ["x"], [[v] for v in numbers(rng, k, k)])
@@ -195,11 +279,11 @@ def product(n, rng):
     return plan
 
 
-def chain(n, rng):
+def chain(n, rng, folder):
     """n/100 rules c1 <- base, c2 <- c1, ... over a 10-row table. The rules
     are written last first, so the order comes from the dependency graph;
     the program evaluates, and writes, c1 first."""
-    plan = Plan("chain", n)
+    plan = Plan("chain", n, folder)
     count = max(1, n // 100)
     plan.table("base", ["x", "y"], [[str(rng.randrange(5)), str(rng.randrange(100))] for _ in range(10)])
     for k in range(count, 0, -1):
@@ -213,7 +297,8 @@ def chain(n, rng):
     return plan
 
 
-def make(name, n, seed):
+def make(name, n, seed, folder):
+    """Generates workload `name` at size n into `folder`."""
     # One stream per workload and size, so adding a workload changes no other.
     rng = random.Random(f"{seed}/{name}/{n}")
-    return globals()[name](n, rng)
+    globals()[name](n, rng, folder).write()

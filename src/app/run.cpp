@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include <exception>
+#include <memory>
 #include <streambuf>
 
 #include "app/command_line.h"
@@ -55,12 +56,18 @@ class Discard : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
 };
 
+// A database that the process leaves for the operating system to take back
+// at its exit.
+Database* left_at_exit = nullptr;
+
 // Runs `passes` on a new database; an exception that leaves them is reported.
 template <typename Passes>
-int run_database(std::ostream& console, std::ostream& errors, const Passes& passes) {
+int run_database(std::ostream& console, std::ostream& errors, AtExit at_exit, const Passes& passes) {
   try {
-    Database db(console_text::kDatabaseName, console, errors);
-    return passes(db);
+    auto db = std::make_unique<Database>(console_text::kDatabaseName, console, errors);
+    const int status = passes(*db);
+    if (at_exit == AtExit::leave_database) left_at_exit = db.release();
+    return status;
   } catch (const std::exception& failure) {
     console.flush();
     errors << message::internal_failure(failure.what()) << '\n';
@@ -70,7 +77,8 @@ int run_database(std::ostream& console, std::ostream& errors, const Passes& pass
 
 }  // namespace
 
-int run_program(const std::vector<std::string>& arguments, std::ostream& console, std::ostream& errors) {
+int run_program(const std::vector<std::string>& arguments, std::ostream& console, std::ostream& errors,
+                AtExit at_exit) {
   const CommandLine command = read_command_line(arguments);
   switch (command.action) {
     case CommandLine::Action::help:
@@ -93,13 +101,14 @@ int run_program(const std::vector<std::string>& arguments, std::ostream& console
   std::ostream no_transcript(&nothing);
   if (command.action == CommandLine::Action::graph) {
     // The picture is all that standard output shows.
-    return run_database(no_transcript, errors, [&](Database& db) { return draw_graph(db, command.input, console); });
+    return run_database(no_transcript, errors, at_exit,
+                        [&](Database& db) { return draw_graph(db, command.input, console); });
   }
   if (command.action == CommandLine::Action::sql) {
     // The script is all that standard output shows.
-    return run_database(no_transcript, errors,
+    return run_database(no_transcript, errors, at_exit,
                         [&](Database& db) { return write_sql(db, command.input, command.sql, console); });
   }
-  return run_database(command.quiet ? no_transcript : console, errors,
+  return run_database(command.quiet ? no_transcript : console, errors, at_exit,
                       [&](Database& db) { return run_passes(db, command.input, command.output); });
 }

@@ -27,7 +27,14 @@ int draw_graph(Database& db, const std::string& input, std::ostream& out);
 // status.
 int write_sql(Database& db, const std::string& input, const SqlScriptOptions& options, std::ostream& out);
 
+// What becomes of the database when a run is over: freed, or left for the
+// operating system to take back when the process exits, which costs nothing,
+// where freeing a large database cell by cell costs more than a pass over it.
+// A left database is never touched again, its streams included.
+enum class AtExit { free_database, leave_database };
+
 // What the command line `arguments` (without the program's name) asks for,
 // with the transcript on `console` and diagnostics on `errors`; returns the
 // exit status.
-int run_program(const std::vector<std::string>& arguments, std::ostream& console, std::ostream& errors);
+int run_program(const std::vector<std::string>& arguments, std::ostream& console, std::ostream& errors,
+                AtExit at_exit = AtExit::free_database);

@@ -17,53 +17,32 @@ Table binding_table(const std::string& column, const std::string& value) {
   return binding;
 }
 
-Table apply_comparison(const Table& table, int32_t column, const Comparison& comparison) {
-  switch (comparison.op) {
-    case Operator::less: return table.select_less(column, comparison.number);
-    case Operator::less_equal: return table.select_less_equal(column, comparison.number);
-    case Operator::bigger: return table.select_bigger(column, comparison.number);
-    case Operator::bigger_equal: return table.select_bigger_equal(column, comparison.number);
-    default: return table;
+IntegerTest::Kind test_kind(Operator op) {
+  switch (op) {
+    case Operator::less: return IntegerTest::Kind::less;
+    case Operator::less_equal: return IntegerTest::Kind::less_equal;
+    case Operator::bigger: return IntegerTest::Kind::bigger;
+    default: return IntegerTest::Kind::bigger_equal;
   }
 }
 
-bool passes(int32_t value, const Comparison& comparison) {
-  switch (comparison.op) {
-    case Operator::less: return value < comparison.number;
-    case Operator::less_equal: return value <= comparison.number;
-    case Operator::bigger: return value > comparison.number;
-    case Operator::bigger_equal: return value >= comparison.number;
-    default: return true;
-  }
-}
-
-// Whether the comparison keeps every stored row below the header. A selection
-// tests exactly those rows and lists the passing ones in order, so it would
-// then only rename the table.
-bool keeps_every_row(const Matrix& grid, int32_t column, const Comparison& comparison) {
-  const int32_t end = grid.stored_end();
-  for (int32_t r = 1; r < end; ++r) {
-    if (!passes(read_integer(grid.get(r, column)), comparison)) return false;
-  }
-  return true;
-}
-
-// Filters every column named like the comparison's left side, in every table.
-// A working table keeps its name: no one sees it, and a suffix per selection
-// would make a long body's names grow with every comparison. Selections that
-// would keep every row are left out, so that a body of many atoms and many
-// comparisons costs a scan of the rows per pair, and a table that is not
-// filtered keeps reading its rows without a list.
-void filter_tables(std::vector<Table>& tables, const Comparison& comparison) {
+// Filters every column named like a comparison's left side, in every table,
+// by the comparisons (of the four orders) that follow each other in the
+// body, in one pass per table. A working table keeps its name: no one sees
+// it, and a suffix per selection would make a long body's names grow with
+// every comparison. A table whose every row passes stays as it is, so that it
+// keeps reading its rows without a list.
+void filter_tables(std::vector<Table>& tables, const std::vector<Comparison>& comparisons) {
   for (Table& table : tables) {
-    for (int32_t j = 0; j < table.get_matrix().get_y(); ++j) {
-      if (table.get_matrix().get(0, j) == comparison.column &&
-          !keeps_every_row(table.get_matrix(), j, comparison)) {
-        Table filtered = apply_comparison(table, j, comparison);
-        filtered.set_name(table.get_name());
-        table = std::move(filtered);
+    std::vector<IntegerTest> tests;
+    for (const Comparison& comparison : comparisons) {
+      for (int32_t j = 0; j < table.get_matrix().get_y(); ++j) {
+        if (table.get_matrix().get(0, j) == comparison.column) {
+          tests.push_back({j, test_kind(comparison.op), comparison.number});
+        }
       }
     }
+    if (!tests.empty()) table = table.select_integers(tests);
   }
 }
 
@@ -133,7 +112,37 @@ void report_rows_cut_off(Diagnostics& diagnostics, const RuleLine& rule, const T
   diagnostics.warning(rule.line, message::rows_cut_off(end, result.get_name(), stored - end - 1));
 }
 
-// Joins the working tables left to right and keeps the columns the head names.
+// The columns of a table with these column names that the head names.
+std::vector<int32_t> head_columns(const RuleLine& rule, const std::vector<std::string>& names) {
+  std::vector<int32_t> cols;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (contains(rule.head, names[i])) cols.push_back(static_cast<int32_t>(i));
+  }
+  return cols;
+}
+
+// Joins tables[k] to `ready` and drops the columns that neither the head nor
+// a later table names; column 0 stays, as it decides where the rows end.
+Table join_keeping_needed(const RuleLine& rule, const Table& ready, const std::vector<Table>& tables, size_t k) {
+  const std::vector<std::string> names = ready.join_columns(tables[k]);
+  // Without a name in column 0 the join shows no row, yet the next join
+  // takes them all; a projection would drop them.
+  if (ready.get_matrix().get_y() == 0 || names[0].empty()) return ready.join(tables[k]);
+  std::vector<int32_t> cols;
+  for (size_t i = 0; i < names.size(); ++i) {
+    bool needed = i == 0 || contains(rule.head, names[i]);
+    for (size_t later = k + 1; later < tables.size() && !needed; ++later) {
+      const Matrix& grid = tables[later].get_matrix();
+      for (int32_t j = 0; j < grid.get_y() && !needed; ++j) needed = grid.get(0, j) == names[i];
+    }
+    if (needed) cols.push_back(static_cast<int32_t>(i));
+  }
+  if (cols.size() == names.size()) return ready.join(tables[k]);
+  return ready.join_project(tables[k], cols);
+}
+
+// Joins the working tables left to right and keeps the columns the head
+// names; the last join writes only those.
 std::optional<Table> join_and_project(Diagnostics& diagnostics, const RuleLine& rule,
                                       std::vector<Table>& tables_of_rule) {
   if (tables_of_rule.empty()) {
@@ -141,35 +150,46 @@ std::optional<Table> join_and_project(Diagnostics& diagnostics, const RuleLine& 
     return std::nullopt;
   }
   Table ready = std::move(tables_of_rule.front());
-  for (size_t k = 1; k < tables_of_rule.size(); ++k) ready = ready.join(tables_of_rule[k]);
+  const size_t last = tables_of_rule.size() - 1;
+  for (size_t k = 1; k < last; ++k) ready = join_keeping_needed(rule, ready, tables_of_rule, k);
   std::vector<int32_t> cols;
-  for (int32_t i = 0; i < ready.get_matrix().get_y(); ++i) {
-    if (contains(rule.head, ready.get_matrix().get(0, i))) cols.push_back(i);
+  if (last > 0) {
+    cols = head_columns(rule, ready.join_columns(tables_of_rule[last]));
+    ready = cols.empty() ? ready.join(tables_of_rule[last]) : ready.join_project(tables_of_rule[last], cols);
+  } else {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < ready.get_matrix().get_y(); ++i) names.emplace_back(ready.get_matrix().get(0, i));
+    cols = head_columns(rule, names);
+    if (!cols.empty()) ready = ready.project(cols);
   }
   if (cols.empty()) {
     diagnostics.error(rule.line, message::head_names_no_column(rule.head));
     return std::nullopt;
   }
-  ready = ready.project(cols);
   ready.set_name(atom_name(rule.head));
   report_rows_cut_off(diagnostics, rule, ready);
   return ready;
 }
 
 // Adds the rule's comparisons and bindings, left to right: a binding adds its
-// one-row table, a comparison filters the tables gathered so far.
+// one-row table, a comparison filters the tables gathered so far. Filters
+// commute, so the comparisons between two bindings filter together.
 void apply_comparisons(std::ostream& console, const RuleLine& rule, std::vector<Table>& tables) {
+  std::vector<Comparison> pending;
   for (const std::string& item : rule.items) {
     if (is_table_atom(item)) continue;
-    const Comparison comparison = read_comparison(item);
+    Comparison comparison = read_comparison(item);
     if (comparison.op == Operator::equal) {
+      filter_tables(tables, pending);
+      pending.clear();
       if (comparison.number != 0) tables.push_back(binding_table(comparison.column, comparison.value));
     } else if (comparison.op == Operator::none) {
       console << console_text::kNoOperator;
     } else {
-      filter_tables(tables, comparison);
+      pending.push_back(std::move(comparison));
     }
   }
+  filter_tables(tables, pending);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The text of one grid cell in 16 bytes: up to 15 bytes are kept inline, a
 // longer text on the heap. Most cells of a table are short, so a grid costs
 // half of what a grid of std::string costs and fills without an allocation
-// per cell. A cell owns its text; copies are deep, moves steal.
+// per cell. A text never changes once written: copies of a long one share
+// its heap block, which counts its cells and goes with the last; moves steal.
+// The bytes of an inline cell past its text are zero, so equal short texts
+// are equal cells byte for byte.
 #pragma once
 
 #include <cstdint>
@@ -9,22 +12,27 @@
 #include <string>
 #include <string_view>
 
+#include "table/long_text.h"
+
 class Cell {
  public:
   Cell() noexcept { make_empty(); }
   Cell(std::string_view text);  // NOLINT: a cell stands for its text
-  Cell(const Cell& other) : Cell(other.view()) {}
+  Cell(const Cell& other) noexcept {
+    std::memcpy(raw, other.raw, sizeof raw);
+    if (on_heap()) heap_block()->share();
+  }
   Cell(Cell&& other) noexcept {
     std::memcpy(raw, other.raw, sizeof raw);
     other.make_empty();
   }
-  Cell& operator=(const Cell& other) {
+  Cell& operator=(const Cell& other) noexcept {
     // Into an empty cell, a short text copies as its bytes.
     if (empty() && !other.on_heap() && this != &other) {
       std::memcpy(raw, other.raw, sizeof raw);
       return *this;
     }
-    return *this = other.view();
+    return *this = Cell(other);
   }
   Cell& operator=(Cell&& other) noexcept;
   // Replaces the text; `text` may point into this cell.
@@ -54,7 +62,21 @@ class Cell {
     return raw[kTag];
   }
 
-  friend bool operator==(const Cell& a, const Cell& b) noexcept { return a.view() == b.view(); }
+  // Whether the text is too long to be kept inline.
+  bool long_text() const noexcept { return on_heap(); }
+  // Starts fetching a long text from memory; a short one is the cell itself.
+  void prefetch_text() const noexcept {
+    if (on_heap()) __builtin_prefetch(heap_block());
+  }
+
+  // Equal texts hash alike, whatever cells hold them.
+  uint64_t hash() const noexcept;
+
+  friend bool operator==(const Cell& a, const Cell& b) noexcept {
+    if (a.on_heap() && b.on_heap()) return a.heap_block() == b.heap_block() || a.view() == b.view();
+    // A long text never equals a short one, and a short one is its bytes.
+    return std::memcmp(a.raw, b.raw, kBytes) == 0;
+  }
   friend bool operator==(const Cell& a, std::string_view b) noexcept { return a.view() == b; }
 
  private:
@@ -62,11 +84,12 @@ class Cell {
   static constexpr unsigned char kHeap = 0xff;
 
   bool on_heap() const noexcept { return raw[kTag] == kHeap; }
-  const char* heap_data() const noexcept {
-    const char* data;
-    std::memcpy(&data, raw, sizeof data);
-    return data;
+  LongText* heap_block() const noexcept {
+    LongText* block;
+    std::memcpy(&block, raw, sizeof block);
+    return block;
   }
+  const char* heap_data() const noexcept { return heap_block()->bytes(); }
   uint32_t heap_size() const noexcept {
     uint32_t size;
     std::memcpy(&size, raw + sizeof(char*), sizeof size);
@@ -95,7 +118,7 @@ class Cell {
   // The general assignment, for a cell that holds text or a long text.
   Cell& replace(std::string_view text);
   void release() noexcept {
-    if (on_heap()) delete[] heap_data();
+    if (on_heap()) heap_block()->release();
   }
 
   alignas(8) unsigned char raw[kBytes];

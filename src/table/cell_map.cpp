@@ -24,3 +24,14 @@ CellMap CellMap::with_columns(const std::vector<int32_t>& picked) const {
   if (identity) map.columns.clear();
   return map;
 }
+
+void CellMap::append_rows(size_t kept, const CellMap& from, const std::vector<int32_t>& picked) {
+  if (!rows || rows.use_count() > 1) {
+    auto own = std::make_shared<std::vector<int32_t>>();
+    own->reserve(kept + picked.size());
+    for (size_t i = 1; i <= kept; ++i) own->push_back(static_cast<int32_t>(slot(static_cast<int32_t>(i))));
+    rows = std::move(own);
+  }
+  rows->resize(kept);
+  for (int32_t i : picked) rows->push_back(static_cast<int32_t>(from.slot(i)));
+}

@@ -27,11 +27,21 @@ class CellMap {
     return !rows && columns.empty() && stride == static_cast<size_t>(width);
   }
 
+  // The store row that data row i (from 1) reads.
+  size_t store_row(int32_t i) const { return slot(i); }
   // Whether the data rows are found through a list of store rows.
   bool lists_rows() const { return rows != nullptr; }
+  // The store row of each data row from 1 on, or null for the identity.
+  const int32_t* row_list() const { return rows ? rows->data() : nullptr; }
 
   // The map whose data row k + 1 is data row picked[k] of this one.
   CellMap with_rows(const std::vector<int32_t>& picked) const;
+  // Whether `other` reads store rows of the same width through the same
+  // columns, so that its data rows can become data rows of this map.
+  bool reads_like(const CellMap& other) const { return stride == other.stride && columns == other.columns; }
+  // Keeps the first `kept` data rows, then adds data rows `picked` of `from`,
+  // which reads_like() this map.
+  void append_rows(size_t kept, const CellMap& from, const std::vector<int32_t>& picked);
   // The map whose column k is column picked[k] of this one.
   CellMap with_columns(const std::vector<int32_t>& picked) const;
 
@@ -41,8 +51,9 @@ class CellMap {
   }
 
   // Store rows; null for the identity. Shared, as views of one selection
-  // differ in their columns or in how many rows they read.
-  std::shared_ptr<const std::vector<int32_t>> rows;
+  // differ in their columns or in how many rows they read; changed only
+  // by the one map that holds it.
+  std::shared_ptr<std::vector<int32_t>> rows;
   // Store columns; empty for the identity.
   std::vector<int32_t> columns;
   size_t stride;

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "text/scanning.h"
+
 void CellStore::grow_to(size_t cells) {
+  forget_integers();
   while (count < cells) {
     const size_t segment = segment_of(count);
     if (segment == segments.size()) {
@@ -19,6 +22,7 @@ void CellStore::grow_to(size_t cells) {
 }
 
 void CellStore::truncate(size_t cells) {
+  forget_integers();
   while (count > cells) {
     const size_t start = std::max(cells, segment_start(segment_of(count - 1)));
     std::destroy_n(&locate(start), count - start);
@@ -29,4 +33,15 @@ void CellStore::truncate(size_t cells) {
 void CellStore::clear() {
   truncate(0);
   segments.clear();
+}
+
+const int32_t* CellStore::integers(size_t column, size_t width) const {
+  for (const IntegerColumn& known : integer_columns) {
+    if (known.column == column && known.width == width) return known.values.data();
+  }
+  std::vector<int32_t> values(width > 0 ? count / width : 0);
+  for (size_t row = 0; row < values.size(); ++row) values[row] = read_integer((*this)[row * width + column].view());
+  integer_columns.push_back({column, width, std::move(values)});
+  // Moving the vector kept its data where it was.
+  return integer_columns.back().values.data();
 }

@@ -1,10 +1,13 @@
 // An append-only sequence of cells kept in segments of doubling size: growing
 // it never moves a stored cell, a small grid allocates little, and a large
-// one touches only the memory its cells use. Index look-up is O(1).
+// one touches only the memory its cells use. Index look-up is O(1). The
+// store also keeps the integers read from a column of its rows, for every
+// grid that shares it, until a cell changes.
 #pragma once
 
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -41,6 +44,15 @@ class CellStore {
   Cell& operator[](size_t k) { return locate(k); }
   const Cell& operator[](size_t k) const { return const_cast<CellStore*>(this)->locate(k); }
 
+  // The cells at `column` of each store row of `width` cells, read as
+  // integers, one per row: read on the first call, then kept until a cell
+  // changes. Cells change only through grow_to(), truncate() and clear(),
+  // which drop the integers, and through writable cells, whose writer calls
+  // forget_integers() first.
+  const int32_t* integers(size_t column, size_t width) const;
+  // Drops the integers read so far.
+  void forget_integers() { integer_columns.clear(); }
+
  private:
   static constexpr size_t kBaseShift = 4;  // the first segment holds 16 cells
 
@@ -61,4 +73,11 @@ class CellStore {
   };
   std::vector<std::unique_ptr<Cell[], Release>> segments;
   size_t count = 0;
+
+  struct IntegerColumn {
+    size_t column;
+    size_t width;
+    std::vector<int32_t> values;
+  };
+  mutable std::vector<IntegerColumn> integer_columns;
 };

@@ -57,31 +57,59 @@ int32_t capacity_for(int32_t minimum, int64_t rows) {
   return static_cast<int32_t>(capacity);
 }
 
+// Where a column of a result takes its cells from: a column of the left or
+// of the right operand.
+struct Source {
+  bool right;
+  int32_t column;
+};
+using Sources = std::vector<Source>;
+
+// The columns of a join or product: every left column, then the right ones
+// in `right_columns`.
+Sources combined_columns(const Matrix& left, const std::vector<int32_t>& right_columns) {
+  Sources sources;
+  for (int32_t c = 0; c < left.get_y(); ++c) sources.push_back({false, c});
+  for (int32_t c : right_columns) sources.push_back({true, c});
+  return sources;
+}
+
+// Columns `picked` of `sources`, in that order.
+Sources pick(const Sources& sources, const std::vector<int32_t>& picked) {
+  Sources kept;
+  for (int32_t k : picked) kept.push_back(sources.at(static_cast<size_t>(k)));
+  return kept;
+}
+
 // A result with room for `rows` data rows (and at least `minimum` rows of
-// capacity) whose header is the left column names followed by the names of
-// the right columns in `right_columns`.
-Table start_result(std::string name, const Matrix& left, const Matrix& right,
-                   const std::vector<int32_t>& right_columns, int32_t minimum, int64_t rows) {
+// capacity) whose header names the columns of `sources`.
+Table start_result(std::string name, const Matrix& left, const Matrix& right, const Sources& sources,
+                   int32_t minimum, int64_t rows) {
   Table result(std::move(name));
   Matrix& to = result.get_matrix();
-  to.set_size(capacity_for(minimum, rows),
-              left.get_y() + static_cast<int32_t>(right_columns.size()));
-  for (int32_t c = 0; c < left.get_y(); ++c) to.at(0, c) = header_cell(left, c);
-  for (size_t k = 0; k < right_columns.size(); ++k) {
-    to.at(0, left.get_y() + static_cast<int32_t>(k)) = header_cell(right, right_columns[k]);
+  to.set_size(capacity_for(minimum, rows), static_cast<int32_t>(sources.size()));
+  for (size_t k = 0; k < sources.size(); ++k) {
+    to.at(0, static_cast<int32_t>(k)) = header_cell(sources[k].right ? right : left, sources[k].column);
   }
   return result;
 }
 
-// Row `out` of `to` becomes left row i followed by the `right_columns` cells
-// of right row j.
-void write_combined_row(Matrix& to, int32_t out, const Matrix& left, int32_t i,
-                        const Matrix& right, int32_t j, const std::vector<int32_t>& right_columns) {
-  to.copy_cells(out, 0, left, i, 0, left.get_y());
-  for (size_t k = 0; k < right_columns.size(); ++k) {
-    to.copy_cells(out, left.get_y() + static_cast<int32_t>(k), right, j, right_columns[k], 1);
+// Writes result rows from a left and a right row, each row in one step.
+class RowWriter {
+ public:
+  explicit RowWriter(const Sources& sources) : sources(sources), cells(sources.size()) {}
+  // Row `out` of `to` becomes the source cells of left row i and right row j.
+  void write(Matrix& to, int32_t out, const Matrix& left, int32_t i, const Matrix& right, int32_t j) {
+    for (size_t k = 0; k < sources.size(); ++k) {
+      cells[k] = sources[k].right ? &right.cell_at(j, sources[k].column) : &left.cell_at(i, sources[k].column);
+    }
+    to.put_cells(out, cells.data());
   }
-}
+
+ private:
+  const Sources& sources;
+  std::vector<const Cell*> cells;
+};
 
 // Calls write(i, j) for every pair of a left data row i and a right row j
 // that agree on all shared columns, ordered by left row, then right row. A
@@ -101,45 +129,83 @@ void for_each_matching_pair(const Matrix& left, const Matrix& right, const std::
   index.for_each_pair(left, left_columns, left.data_end(), write);
 }
 
+// The product of the data rows of both operands, in the columns `sources`.
+Table product(std::string name, const Matrix& left, const Matrix& right, const Sources& sources) {
+  const int32_t left_end = left.data_end();
+  const int32_t right_end = right.data_end();
+  const int64_t rows = int64_t{left_end - 1} * (right_end - 1);
+  Table result = start_result(std::move(name), left, right, sources, kProductCapacity, rows);
+  RowWriter writer(sources);
+  int32_t out = 1;
+  for (int32_t i = 1; i < left_end; ++i) {
+    for (int32_t j = 1; j < right_end; ++j) writer.write(result.get_matrix(), out++, left, i, right, j);
+  }
+  return result;
+}
+
+// The join on the shared columns `same`, in the columns `sources`.
+Table matching_rows(std::string name, const Matrix& left, const Matrix& shared_right,
+                    const std::vector<my_pair>& same, const Sources& sources) {
+  // The right rows are read in the order of the matches. Through a list of
+  // rows, each read would wait for a second load from memory; a copy of the
+  // listed rows costs less.
+  Matrix right = shared_right;
+  if (right.lists_rows()) right.own_cells();
+  // Each row is written as its match is found, while the right row is still
+  // in the cache; the capacity, which depends on the number of rows, is set
+  // once they are all written.
+  Table result = start_result(std::move(name), left, right, sources, std::numeric_limits<int32_t>::max(), 0);
+  RowWriter writer(sources);
+  int32_t out = 1;
+  for_each_matching_pair(left, right, same, [&](int32_t i, int32_t j) {
+    if (out == std::numeric_limits<int32_t>::max()) too_many_rows();
+    writer.write(result.get_matrix(), out++, left, i, right, j);
+  });
+  result.get_matrix().set_x(capacity_for(left.get_x(), out - 1));
+  return result;
+}
+
+std::vector<int32_t> all_columns(int32_t width) {
+  std::vector<int32_t> columns(static_cast<size_t>(width));
+  std::iota(columns.begin(), columns.end(), 0);
+  return columns;
+}
+
 }  // namespace
 
 Table Table::direct(const Table& other) const {
-  const Matrix& right = other.matrix;
-  const int32_t left_end = matrix.data_end();
-  const int32_t right_end = right.data_end();
-  std::vector<int32_t> right_columns(right.get_y());
-  std::iota(right_columns.begin(), right_columns.end(), 0);
-  const int64_t rows = int64_t{left_end - 1} * (right_end - 1);
-  Table result = start_result(name + "<- DIRECT ->" + other.name, matrix, right, right_columns,
-                              kProductCapacity, rows);
-  int32_t out = 1;
-  for (int32_t i = 1; i < left_end; ++i) {
-    for (int32_t j = 1; j < right_end; ++j) {
-      write_combined_row(result.matrix, out++, matrix, i, right, j, right_columns);
-    }
-  }
-  return result;
+  const Sources sources = combined_columns(matrix, all_columns(other.matrix.get_y()));
+  return product(name + "<- DIRECT ->" + other.name, matrix, other.matrix, sources);
 }
 
 Table Table::join(const Table& other) const {
   const std::vector<my_pair> same = shared_columns(matrix, other.matrix);
   if (same.empty()) return direct(other);
-  // The right rows are read in the order of the matches. Through a list of
-  // rows, each read would wait for a second load from memory; a copy of the
-  // listed rows costs less.
-  Matrix right = other.matrix;
-  if (right.lists_rows()) right.own_cells();
-  const std::vector<int32_t> right_columns = kept_right_columns(same, right.get_y());
-  // Each row is written as its match is found, while the right row is still
-  // in the cache; the capacity, which depends on the number of rows, is set
-  // once they are all written.
-  Table result = start_result(name + "<- JOIN ->" + other.name, matrix, right, right_columns,
-                              std::numeric_limits<int32_t>::max(), 0);
-  int32_t out = 1;
-  for_each_matching_pair(matrix, right, same, [&](int32_t i, int32_t j) {
-    if (out == std::numeric_limits<int32_t>::max()) too_many_rows();
-    write_combined_row(result.matrix, out++, matrix, i, right, j, right_columns);
-  });
-  result.matrix.set_x(capacity_for(matrix.get_x(), out - 1));
-  return result;
+  const Sources sources = combined_columns(matrix, kept_right_columns(same, other.matrix.get_y()));
+  return matching_rows(name + "<- JOIN ->" + other.name, matrix, other.matrix, same, sources);
+}
+
+std::vector<std::string> Table::join_columns(const Table& other) const {
+  const std::vector<my_pair> same = shared_columns(matrix, other.matrix);
+  const Sources sources = combined_columns(
+      matrix, same.empty() ? all_columns(other.matrix.get_y()) : kept_right_columns(same, other.matrix.get_y()));
+  std::vector<std::string> names;
+  for (const Source& s : sources) names.emplace_back(header_cell(s.right ? other.matrix : matrix, s.column));
+  return names;
+}
+
+Table Table::join_project(const Table& other, const std::vector<int32_t>& columns) const {
+  // Every row of a join or product has the left row's column-0 cell, which
+  // is not empty; so the projection keeps them all, unless the join's
+  // header, the left one, has no name in column 0 (or no column 0).
+  if (matrix.get_y() == 0 || header_cell(matrix, 0).empty() || columns.empty()) {
+    return join(other).project(columns);
+  }
+  const std::vector<my_pair> same = shared_columns(matrix, other.matrix);
+  if (same.empty()) {
+    const Sources sources = pick(combined_columns(matrix, all_columns(other.matrix.get_y())), columns);
+    return product(name + "<- DIRECT ->" + other.name + "_project", matrix, other.matrix, sources);
+  }
+  const Sources sources = pick(combined_columns(matrix, kept_right_columns(same, other.matrix.get_y())), columns);
+  return matching_rows(name + "<- JOIN ->" + other.name + "_project", matrix, other.matrix, same, sources);
 }

@@ -40,10 +40,21 @@ void Matrix::copy_to_own_store() {
   own->grow_to(data_cells());
   const CellMap identity(y);
   for (int32_t i = 1; i < stored; ++i) {
-    for (int32_t j = 0; j < y; ++j) (*own)[identity.index(i, j)] = cell(i, j);
+    for (int32_t j = 0; j < y; ++j) (*own)[identity.index(i, j)] = (*cells)[map.index(i, j)];
   }
   cells = std::move(own);
   map = identity;
+}
+
+void Matrix::prepare_data_row(int32_t i) {
+  own_cells();
+  // Growing the store drops its integers; a row written over must too.
+  if (i >= stored) {
+    store_through(i);
+  } else {
+    cells->forget_integers();
+  }
+  forget_data_end();
 }
 
 void Matrix::store_through(int32_t i) {
@@ -61,6 +72,12 @@ void Matrix::truncate_rows(int32_t rows) {
   // A store that others share, or that this grid reads through a map, keeps
   // its cells; the next write to a data row gives this grid its own.
   if (cells && cells.use_count() == 1 && map.is_identity(y)) cells->truncate(data_cells());
+}
+
+IntegerColumn Matrix::integers(int32_t j) const {
+  if (stored_end() <= 1) return IntegerColumn(nullptr, nullptr);
+  check(0, j);
+  return IntegerColumn(cells->integers(map.column(static_cast<size_t>(j)), map.width()), map.row_list());
 }
 
 Cell& Matrix::at(int32_t i, int32_t j) {
@@ -96,16 +113,50 @@ void Matrix::copy_cells(int32_t i, int32_t j, const Matrix& from, int32_t src_ro
   }
 }
 
+void Matrix::append_rows(int32_t at, const Matrix& from, const std::vector<int32_t>& rows, int32_t width) {
+  if (rows.empty()) return;
+  const int64_t last = int64_t{at} + static_cast<int64_t>(rows.size()) - 1;
+  if (at < 1 || stored > at || last >= x || width < 1 || width > y || width > from.y) guard_failed(at);
+  const bool data_rows_end_here = data_end() == at;
+  // The data rows of `from` are the rows with a column-0 cell.
+  const int32_t from_end = from.data_end();
+  const bool data_rows_only =
+      std::all_of(rows.begin(), rows.end(), [from_end](int32_t row) { return 1 <= row && row < from_end; });
+  const int32_t end = static_cast<int32_t>(last) + 1;
+  if (data_rows_only && cells && cells == from.cells && width == y && width == from.y && map.reads_like(from.map)) {
+    // A view of the store that `from` reads takes the rows over as they are.
+    map.append_rows(static_cast<size_t>(at - 1), from.map, rows);
+    stored = end;
+  } else {
+    prepare_row(end - 1);
+    int32_t i = at;
+    for (int32_t row : rows) {
+      from.check(row, width - 1);
+      for (int32_t j = 0; j < width; ++j) {
+        const Cell* source = from.cell_if_stored(row, j);
+        if (source) stored_cell(i, j) = *source;
+      }
+      ++i;
+    }
+  }
+  known_data_end = data_rows_end_here && data_rows_only ? end : -1;
+}
+
 void Matrix::reorder_rows(const std::vector<int32_t>& order) {
   auto reordered = std::make_shared<CellStore>();
   reordered->grow_to(order.size() * static_cast<size_t>(y));
   const bool movable = owns_cells();
   // The rows are gathered out of store order: each is fetched a few rows
-  // ahead, so the waits on memory overlap.
+  // ahead, so the waits on memory overlap. A view finds its rows through a
+  // list, whose entries are fetched twice as far ahead.
   constexpr size_t kAhead = 16;
+  const int32_t* store_rows = map.row_list();
   size_t k = 0;
   for (size_t n = 0; n < order.size(); ++n) {
     const int32_t row = order[n];
+    if (store_rows && n + 2 * kAhead < order.size() && order[n + 2 * kAhead] >= 1) {
+      __builtin_prefetch(&store_rows[order[n + 2 * kAhead] - 1]);
+    }
     if (n + kAhead < order.size()) {
       __builtin_prefetch(location(order[n + kAhead], 0));
       __builtin_prefetch(location(order[n + kAhead], y - 1));
@@ -171,13 +222,24 @@ void Matrix::for_visible_rows(int32_t first, Visit&& visit) const {
   std::vector<const Cell*> row(header.size());
   for (size_t j = 0; j < row.size(); ++j) row[j] = &header[j];
   if (first == 0) visit(row);
-  // The rows of a view lie scattered over its store: each is fetched a few
-  // rows ahead, so the waits on memory overlap.
+  // The rows of a view lie scattered over its store, and long texts over
+  // the memory: each is fetched a few rows ahead, so the waits on memory
+  // overlap. Texts are fetched when the first data row holds a long one.
   constexpr int32_t kAhead = 16;
   const bool scattered = map.lists_rows();
+  std::vector<const Cell*> ahead(header.size());
+  bool long_texts = false;
+  if (end > 1) {
+    read_data_row(1, ahead.data(), ahead.size());
+    long_texts = std::any_of(ahead.begin(), ahead.end(), [](const Cell* cell) { return cell->long_text(); });
+  }
   for (int32_t i = 1; i < end; ++i) {
-    if (scattered) __builtin_prefetch(location(i + kAhead, 0));
-    read_data_row(i, row);
+    if (scattered) __builtin_prefetch(location(i + 2 * kAhead, 0));
+    if (long_texts && i + kAhead < end) {
+      read_data_row(i + kAhead, ahead.data(), ahead.size());
+      for (const Cell* cell : ahead) cell->prefetch_text();
+    }
+    read_data_row(i, row.data(), row.size());
     if (row[0]->empty()) return;
     visit(row);
   }

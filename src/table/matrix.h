@@ -28,6 +28,22 @@
 #include "table/cell_map.h"
 #include "table/cell_store.h"
 
+// Column j of a grid's stored data rows read as integers (read_integer):
+// values[i] for data row i.
+class IntegerColumn {
+ public:
+  IntegerColumn(const int32_t* by_store_row, const int32_t* store_rows)
+      : by_store_row(by_store_row), store_rows(store_rows) {}
+  int32_t operator[](int32_t i) const {
+    const size_t k = static_cast<size_t>(i - 1);
+    return by_store_row[store_rows ? static_cast<size_t>(store_rows[k]) : k];
+  }
+
+ private:
+  const int32_t* by_store_row;
+  const int32_t* store_rows;  // null: data row i is store row i - 1
+};
+
 class Matrix {
  public:
   Matrix() = default;
@@ -38,8 +54,10 @@ class Matrix {
   int32_t get_y() const { return y; }
   // Store a dimension; the cells are rebuilt only by allocate().
   void set_x(int32_t rows) {
+    // The data rows end where they did while no stored row is cut off or
+    // brought back.
+    if ((stored < x ? stored : x) != (stored < rows ? stored : rows)) forget_data_end();
     x = rows;
-    forget_data_end();
   }
   void set_y(int32_t columns) {
     y = columns;
@@ -65,6 +83,37 @@ class Matrix {
     check(i, j);
     return cell(i, j);
   }
+
+  // Cell (i, j); an unstored row's cells are empty_cell(). Valid as long as
+  // the text that get() returns.
+  const Cell& cell_at(int32_t i, int32_t j) const {
+    check(i, j);
+    const Cell* stored_cell = cell_if_stored(i, j);
+    return stored_cell ? *stored_cell : empty_cell();
+  }
+  // Points row[0] to row[width - 1] at the cells of row i, read `width`
+  // cells wide: the cells of an unstored row, and those past the last
+  // column, are empty_cell(). The row is located once, not once per cell.
+  void read_row(int32_t i, const Cell** row, int32_t width) const {
+    if (!(0 <= i && i < x)) guard_failed(i);
+    const int32_t stored_width = i < stored ? (width < y ? width : y) : 0;
+    if (i == 0) {
+      for (int32_t j = 0; j < stored_width; ++j) row[j] = &header[static_cast<size_t>(j)];
+    } else if (stored_width > 0) {
+      read_data_row(i, row, static_cast<size_t>(stored_width));
+    }
+    for (int32_t j = stored_width; j < width; ++j) row[j] = &empty_cell();
+  }
+  // An empty cell, to read where a grid has none.
+  static const Cell& empty_cell() {
+    static const Cell empty;
+    return empty;
+  }
+
+  // Column j of the stored data rows, [1, stored_end()), read as integers.
+  // The integers of a store are read once for every grid that shares it and
+  // kept until one of its cells changes.
+  IntegerColumn integers(int32_t j) const;
 
   // Where cell (i, j) of a stored data row lies in memory, else null: a
   // reader can start fetching a cell it will need soon.
@@ -99,10 +148,24 @@ class Matrix {
     Cell* row = i == 0 ? header.data() : cells->adjacent(static_cast<size_t>(i - 1) * width, width);
     for (int32_t j = 0; j < y; ++j) (row ? row[j] : stored_cell(i, j)) = std::string_view(texts[j]);
   }
+  // Row i becomes copies of the y cells that `sources` points at, storing
+  // rows up to i.
+  void put_cells(int32_t i, const Cell* const* sources) {
+    check(i, 0);
+    prepare_row(i);
+    const auto width = static_cast<size_t>(y);
+    Cell* row = i == 0 ? header.data() : cells->adjacent(static_cast<size_t>(i - 1) * width, width);
+    for (int32_t j = 0; j < y; ++j) (row ? row[j] : stored_cell(i, j)) = *sources[j];
+  }
   // Copies `count` cells starting at src_column of row src_row of `from`
   // into row i from column j on.
   void copy_cells(int32_t i, int32_t j, const Matrix& from, int32_t src_row,
                   int32_t src_column, int32_t count);
+  // Rows at, at + 1, ... (at >= 1, none of them stored) become rows `rows`
+  // of `from`, each cut to its first `width` cells (at most either grid's
+  // width); their other cells are empty. Where the data rows ended at `at`,
+  // they take in the new rows that have a column-0 cell.
+  void append_rows(int32_t at, const Matrix& from, const std::vector<int32_t>& rows, int32_t width);
 
   // A grid of this capacity and width that shares these cells: this header,
   // then data rows `rows` (each from 1 to stored_end() - 1), in that order.
@@ -118,6 +181,18 @@ class Matrix {
 
   // Whether the data rows are found through a list of store rows.
   bool lists_rows() const { return map.lists_rows(); }
+  // The store this grid reads its data rows from (null before it has one),
+  // the number of rows that store holds, and the store row that stored data
+  // row i reads.
+  const CellStore* store() const { return cells.get(); }
+  size_t store_rows() const { return cells && map.width() > 0 ? cells->size() / map.width() : 0; }
+  size_t store_row(int32_t i) const { return map.store_row(i); }
+  // Whether `other` reads this grid's store as this grid does: as wide, with
+  // rows of the same width and the same columns. Data rows of the two that
+  // read the same store row then hold the same cells.
+  bool reads_store_like(const Matrix& other) const {
+    return cells && cells == other.cells && y == other.y && map.reads_like(other.map);
+  }
   // Gives the grid a store of its own with the data rows in row order,
   // copying them unless it has one already.
   void own_cells() {
@@ -152,11 +227,10 @@ class Matrix {
     if (i == 0) {
       store_header();
     } else {
-      own_cells();
-      if (i >= stored) store_through(i);
-      forget_data_end();
+      prepare_data_row(i);
     }
   }
+  void prepare_data_row(int32_t i);
   // Whether the grid alone holds its store, laid out row after row.
   bool owns_cells() const {
     return cells && cells.use_count() == 1 && map.is_identity(y) && cells->size() == data_cells();
@@ -166,12 +240,12 @@ class Matrix {
   // row 0 or row 1 on (`first`).
   template <typename Visit>
   void for_visible_rows(int32_t first, Visit&& visit) const;
-  // Points `row` at the y cells of stored data row i, locating its store
-  // row once rather than once per cell.
-  void read_data_row(int32_t i, std::vector<const Cell*>& row) const {
+  // Points row[0] to row[width - 1] at the cells of stored data row i,
+  // locating its store row once rather than once per cell.
+  void read_data_row(int32_t i, const Cell** row, size_t width) const {
     const size_t start = map.row_start(i);
     const Cell* adjacent = cells->adjacent(start, map.width());
-    for (size_t j = 0; j < row.size(); ++j) {
+    for (size_t j = 0; j < width; ++j) {
       const size_t column = map.column(j);
       row[j] = adjacent ? &adjacent[column] : &(*cells)[start + column];
     }

@@ -1,16 +1,11 @@
 #include "table/row_index.h"
 
 #include <bit>
-#include <functional>
 #include <utility>
 
-void read_key(const Matrix& grid, int32_t row, const std::vector<int32_t>& columns,
-              RowKey& key) {
+void read_key(const Matrix& grid, int32_t row, const std::vector<int32_t>& columns, RowKey& key) {
   key.clear();
-  for (int32_t column : columns) {
-    key.push_back(column < grid.get_y() ? std::string_view(grid.get(row, column))
-                                        : std::string_view());
-  }
+  for (int32_t column : columns) key.push_back(column < grid.get_y() ? &grid.cell_at(row, column) : &Matrix::empty_cell());
 }
 
 std::vector<int32_t> rows_with_cells(const Matrix& grid, const std::vector<int32_t>& columns) {
@@ -51,22 +46,41 @@ RowIndex::RowIndex(const Matrix& grid, std::vector<int32_t> key_columns,
   entries.resize(rows.size());
   for (size_t k = rows.size(); k-- > 0;) {
     if (k >= kAhead) __builtin_prefetch(&starts[hashes[k - kAhead] & mask]);
-    entries[--starts[hashes[k] & mask]] = {tag_of(hashes[k]), rows[k]};
+    entries[--starts[hashes[k] & mask]] = {tag_of(hashes[k]), static_cast<uint32_t>(rows[k])};
+  }
+  mark_same_keys(key);
+}
+
+void RowIndex::mark_same_keys(RowKey& key) {
+  // Only a bucket of many entries holds many rows of one key: in a small
+  // one, a look-up compares every entry at little cost, and marking would
+  // read rows at random for nothing. The entry before with the same tag is
+  // near; one further back is left unmarked, and so compared.
+  constexpr uint32_t kLookBack = 8;
+  for (size_t b = 0; b + 1 < starts.size(); ++b) {
+    if (starts[b + 1] - starts[b] <= kLookBack) continue;
+    for (uint32_t k = starts[b] + 1; k < starts[b + 1]; ++k) {
+      const uint32_t stop = k - starts[b] > kLookBack ? k - kLookBack : starts[b];
+      for (uint32_t before = k; before-- > stop;) {
+        if (entries[before].tag != entries[k].tag) continue;
+        read_key(grid, entries[before].row(), key_columns, key);
+        if (holds(entries[k].row(), key)) entries[k].marked_row |= kSameKey;
+        break;
+      }
+    }
   }
 }
 
 uint64_t RowIndex::hash_key(const RowKey& key) {
-  uint64_t hash = 0x9e3779b97f4a7c15u;
-  for (std::string_view cell : key) {
-    hash ^= std::hash<std::string_view>{}(cell) + 0x9e3779b97f4a7c15u + (hash << 6) + (hash >> 2);
-  }
+  uint64_t hash = 0;
+  for (const Cell* cell : key) hash = (hash + cell->hash()) * 0x9e3779b97f4a7c15ull;
   return hash;
 }
 
-bool RowIndex::holds(uint32_t k, uint32_t tag, const RowKey& key) const {
-  if (entries[k].tag != tag) return false;
+bool RowIndex::holds(int32_t row, const RowKey& key) const {
   for (size_t c = 0; c < key.size(); ++c) {
-    if (grid.get(entries[k].row, key_columns[c]) != key[c]) return false;
+    const Cell& cell = key_columns[c] < grid.get_y() ? grid.cell_at(row, key_columns[c]) : Matrix::empty_cell();
+    if (!(cell == *key[c])) return false;
   }
   return true;
 }

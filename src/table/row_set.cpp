@@ -1,85 +1,104 @@
 #include "table/row_set.h"
 
-#include <functional>
-#include <string_view>
+#include <algorithm>
+#include <bit>
 
-#include "table/row_equality.h"
 
-namespace {
-
-// A hash of row `row` of `from`, read `width` cells wide.
-uint64_t hash_row(const Matrix& from, int32_t row, int32_t width) {
-  uint64_t hash = 0xcbf29ce484222325ull;
-  for (int32_t j = 0; j < width; ++j) {
-    const std::string_view cell = j < from.get_y() ? from.get(row, j) : std::string_view();
-    hash = (hash ^ std::hash<std::string_view>()(cell)) * 0x100000001b3ull + static_cast<uint64_t>(j);
-  }
-  // Mix the high bits down: the table takes its slot from the low ones.
-  hash ^= hash >> 29;
-  hash *= 0xbf58476d1ce4e5b9ull;
-  return hash ^ (hash >> 32);
+RowSet::RowSet(const Matrix& grid)
+    : grid(grid), ours(static_cast<size_t>(grid.get_y())), theirs(static_cast<size_t>(grid.get_y())) {
+  rebuild();
 }
-
-}  // namespace
-
-RowSet::RowSet(const Matrix& grid) : grid(grid) { rebuild(); }
 
 void RowSet::rebuild() {
   slots.assign(16, Slot{0, kEmpty});
   count = 0;
+  store_marks.clear();
+  marked_store = nullptr;
   if (grid.get_y() == 0) return;
   const int32_t end = grid.stored_end();
+  grow_for(static_cast<size_t>(std::max(end - 1, 0)));
   for (int32_t i = 1; i < end; ++i) {
     if (!grid.get(i, 0).empty()) insert(i);
   }
 }
 
-void RowSet::insert(int32_t row) {
+void RowSet::insert(int32_t row, uint64_t hash) {
+  mark_store_row(row);
   // One slot per distinct row: equal rows would share one probe chain and
   // make every look-up walk all of them.
-  if (contains(grid, row)) return;
-  if (2 * (count + 1) > slots.size()) grow();
-  place(hash_row(grid, row, grid.get_y()), row);
+  const uint32_t tag = tag_of(hash);
+  if (holds(first_candidate(tag), tag, grid, row)) return;
+  grow_for(count + 1);
+  place(tag, row);
   ++count;
 }
 
-void RowSet::place(uint64_t hash, int32_t row) {
+void RowSet::reserve(size_t rows) { grow_for(count + rows); }
+
+void RowSet::place(uint32_t tag, int32_t row) {
   const size_t mask = slots.size() - 1;
-  size_t k = hash & mask;
+  size_t k = home_of(tag);
   while (slots[k].row != kEmpty) k = (k + 1) & mask;
-  slots[k] = {hash, row};
+  slots[k] = {tag, row};
 }
 
-void RowSet::grow() {
-  std::vector<Slot, BlockAllocator<Slot>> old(slots.size() * 2, Slot{0, kEmpty});
+void RowSet::grow_for(size_t rows) {
+  if (2 * rows <= slots.size()) return;
+  std::vector<Slot, BlockAllocator<Slot>> old(std::bit_ceil(2 * rows), Slot{0, kEmpty});
   old.swap(slots);
   for (const Slot& slot : old) {
-    if (slot.row != kEmpty) place(slot.hash, slot.row);
+    if (slot.row != kEmpty) place(slot.tag, slot.row);
   }
 }
 
 bool RowSet::contains(const Matrix& from, int32_t row) const {
-  const uint64_t hash = hash_of(from, row);
-  return holds(first_candidate(hash), hash, from, row);
+  const uint32_t tag = tag_of(hash_of(from, row));
+  return holds(first_candidate(tag), tag, from, row);
 }
 
 uint64_t RowSet::hash_of(const Matrix& from, int32_t row) const {
-  return hash_row(from, row, grid.get_y());
+  from.read_row(row, theirs.data(), grid.get_y());
+  // Each product carries the bits of every cell so far up into the high
+  // half, where the set takes its slots and tags from.
+  uint64_t hash = 0;
+  for (const Cell* cell : theirs) hash = (hash + cell->hash()) * 0x9e3779b97f4a7c15ull;
+  return hash;
 }
 
-size_t RowSet::first_candidate(uint64_t hash) const {
+bool RowSet::rows_equal(int32_t row, const Matrix& from, int32_t other) const {
+  grid.read_row(row, ours.data(), grid.get_y());
+  from.read_row(other, theirs.data(), grid.get_y());
+  for (size_t j = 0; j < ours.size(); ++j) {
+    if (!(*ours[j] == *theirs[j])) return false;
+  }
+  return true;
+}
+
+size_t RowSet::first_candidate(uint32_t tag) const {
   const size_t mask = slots.size() - 1;
-  size_t k = hash & mask;
-  while (slots[k].row != kEmpty && slots[k].hash != hash) k = (k + 1) & mask;
+  size_t k = home_of(tag);
+  while (slots[k].row != kEmpty && slots[k].tag != tag) k = (k + 1) & mask;
   return k;
 }
 
-bool RowSet::holds(size_t slot, uint64_t hash, const Matrix& from, int32_t row) const {
+bool RowSet::holds(size_t slot, uint32_t tag, const Matrix& from, int32_t row) const {
   // A wider row never equals a row of the grid.
   if (from.get_y() > grid.get_y()) return false;
   const size_t mask = slots.size() - 1;
   for (size_t k = slot; slots[k].row != kEmpty; k = (k + 1) & mask) {
-    if (slots[k].hash == hash && rows_equal(grid, slots[k].row, from, row)) return true;
+    if (slots[k].tag == tag && rows_equal(slots[k].row, from, row)) return true;
   }
   return false;
+}
+
+void RowSet::mark_store_row(int32_t row) {
+  // Marks matter only for a view; a grid that holds its store alone shares
+  // it with no other grid.
+  if (!grid.store() || !grid.lists_rows()) return;
+  if (grid.store() != marked_store) {
+    marked_store = grid.store();
+    store_marks.assign((grid.store_rows() + 63) / 64, 0);
+  }
+  const size_t k = grid.store_row(row);
+  if (k / 64 < store_marks.size()) store_marks[k / 64] |= uint64_t{1} << (k % 64);
 }

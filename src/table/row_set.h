@@ -3,6 +3,10 @@
 // sequence of merges into one table costs time in proportion to the rows
 // merged, not to the size of the table each time. It indexes the stored rows
 // from 1 on whose column-0 cell is not empty: no other row can equal a data row.
+// While the grid is a view of a store, the set also marks the store rows its
+// rows read: a row of a grid that reads the same store alike and names a
+// marked store row is held without a look-up, which spares merges of many
+// selections of one table most of their look-ups.
 #pragma once
 
 #include <cstdint>
@@ -19,22 +23,28 @@ class RowSet {
   // Whether the grid holds row `row` of `from`, read as wide as the grid
   // (missing cells read as empty); a wider row is never held.
   bool contains(const Matrix& from, int32_t row) const;
-  // Calls visit(row) for each row from 1 to end - 1 of `from` that
-  // contains() does not find, in ascending order.
+  // Calls visit(row, hash) for each row from 1 to end - 1 of `from` that
+  // contains() does not find, in ascending order; `hash` is the row's hash,
+  // for insert(). Those rows must be data rows (non-empty in column 0).
   template <typename Visit>
   void for_each_absent(const Matrix& from, int32_t end, Visit&& visit) const;
   // Adds row `row` of the grid, unless an equal row is held already.
-  void insert(int32_t row);
+  void insert(int32_t row) { insert(row, hash_of(grid, row)); }
+  // The same, for a row whose hash for_each_absent() gave.
+  void insert(int32_t row, uint64_t hash);
+  // Makes room for `rows` more rows, so that inserting them grows the set
+  // at most once.
+  void reserve(size_t rows);
   // Forgets every row and indexes the grid anew.
   void rebuild();
   // The number of distinct rows held.
   size_t size() const { return count; }
 
  private:
-  // Open addressing with linear probing: a slot holds a row's hash and its
-  // number, or kEmpty.
+  // Open addressing with linear probing: a slot holds the high half of a
+  // row's hash, which also chooses the slot, and the row's number, or kEmpty.
   struct Slot {
-    uint64_t hash;
+    uint32_t tag;
     int32_t row;
   };
   static constexpr int32_t kEmpty = -1;
@@ -43,19 +53,41 @@ class RowSet {
   static constexpr int32_t kStage = 8;
   static constexpr int32_t kRing = 4 * kStage;
 
+  static uint32_t tag_of(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
   // The hash of row `row` of `from`, read as wide as the grid.
   uint64_t hash_of(const Matrix& from, int32_t row) const;
-  // The first slot along the probe sequence of `hash` that is empty or holds
-  // that hash.
-  size_t first_candidate(uint64_t hash) const;
+  size_t home_of(uint32_t tag) const { return tag & (slots.size() - 1); }
+  // The first slot along the probe sequence of `tag` that is empty or holds
+  // that tag.
+  size_t first_candidate(uint32_t tag) const;
   // Whether the probe sequence from `slot` on holds row `row` of `from`.
-  bool holds(size_t slot, uint64_t hash, const Matrix& from, int32_t row) const;
-  void place(uint64_t hash, int32_t row);
-  void grow();
+  bool holds(size_t slot, uint32_t tag, const Matrix& from, int32_t row) const;
+  void place(uint32_t tag, int32_t row);
+  // Doubles the slots until `rows` rows fill at most half of them.
+  void grow_for(size_t rows);
+
+  // Whether row `row` of the grid equals row `other` of `from`, read as
+  // wide as the grid.
+  bool rows_equal(int32_t row, const Matrix& from, int32_t other) const;
+  // Marks the store row that row `row` of the grid reads, starting the
+  // marks afresh when the grid reads another store than the marked one.
+  void mark_store_row(int32_t row);
+  // Whether row `row` of `from` reads a marked store row of the grid's store.
+  bool marked(const Matrix& from, int32_t row) const {
+    const size_t k = from.store_row(row);
+    return k / 64 < store_marks.size() && (store_marks[k / 64] >> (k % 64) & 1) != 0;
+  }
 
   const Matrix& grid;
   std::vector<Slot, BlockAllocator<Slot>> slots;
   size_t count = 0;
+  // The cells of the two rows being hashed or compared, located once.
+  mutable std::vector<const Cell*> ours;
+  mutable std::vector<const Cell*> theirs;
+  // One bit per row of `marked_store`, for the store rows the grid's rows
+  // read; always some of them, perhaps not all.
+  std::vector<uint64_t> store_marks;
+  const CellStore* marked_store = nullptr;
 };
 
 template <typename Visit>
@@ -66,25 +98,33 @@ void RowSet::for_each_absent(const Matrix& from, int32_t end, Visit&& visit) con
   // fetching a slot kStage rows before the second reads it and starts
   // fetching the row it names, kStage rows before the last stage compares
   // it; so the waits of many rows overlap.
+  // A row known held by its store row skips the stages.
   struct Probe {
     uint64_t hash;
     size_t slot;
+    bool known;
   };
+  const bool by_store_row = marked_store != nullptr && marked_store == grid.store() && grid.reads_store_like(from);
   Probe ring[kRing];
   for (int32_t i = 1; i < end + 2 * kStage; ++i) {
     if (i < end) {
       __builtin_prefetch(from.location(i + kStage, 0));
-      const uint64_t hash = hash_of(from, i);
-      ring[i % kRing] = {hash, 0};
-      __builtin_prefetch(&slots[hash & (slots.size() - 1)]);
+      if (by_store_row && marked(from, i)) {
+        ring[i % kRing] = {0, 0, true};
+      } else {
+        const uint64_t hash = hash_of(from, i);
+        ring[i % kRing] = {hash, 0, false};
+        __builtin_prefetch(&slots[home_of(tag_of(hash))]);
+      }
     }
-    if (const int32_t k = i - kStage; k >= 1 && k < end) {
+    if (const int32_t k = i - kStage; k >= 1 && k < end && !ring[k % kRing].known) {
       Probe& ahead = ring[k % kRing];
-      ahead.slot = first_candidate(ahead.hash);
+      ahead.slot = first_candidate(tag_of(ahead.hash));
       __builtin_prefetch(grid.location(slots[ahead.slot].row, 0));
     }
-    if (const int32_t k = i - 2 * kStage; k >= 1 && k < end) {
-      if (!holds(ring[k % kRing].slot, ring[k % kRing].hash, from, k)) visit(k);
+    if (const int32_t k = i - 2 * kStage; k >= 1 && k < end && !ring[k % kRing].known) {
+      const Probe& probe = ring[k % kRing];
+      if (!holds(probe.slot, tag_of(probe.hash), from, k)) visit(k, probe.hash);
     }
   }
 }

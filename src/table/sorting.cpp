@@ -87,21 +87,29 @@ void sort_equal_prefixes(const Matrix& grid, SortKeys& keys) {
 
 }  // namespace
 
-void Table::sort_rows() {
-  // Rows are gathered in sorted order, out of store order: from a compact
-  // store of the grid's own, with no list of rows to look through, each
-  // costs one wait on memory, which the gather overlaps.
-  matrix.own_cells();
-  const int32_t end = matrix.data_end();
+namespace {
+
+// The data rows of `grid` in ascending byte order of column 0, stably.
+std::vector<int32_t> sorted_rows(const Matrix& grid) {
+  const int32_t end = grid.data_end();
   SortKeys keys;
   keys.reserve(static_cast<size_t>(end - 1));
-  for (int32_t r = 1; r < end; ++r) keys.push_back(sort_key(matrix, r));
+  for (int32_t r = 1; r < end; ++r) keys.push_back(sort_key(grid, r));
   // Byte order with bytes as unsigned values, as std::string_view compares;
   // stable, so rows with equal column-0 text keep their order.
   sort_by_prefix(keys);
-  sort_equal_prefixes(matrix, keys);
+  sort_equal_prefixes(grid, keys);
   std::vector<int32_t> order;
   order.reserve(keys.size());
   for (const SortKey& key : keys) order.push_back(key.row);
-  matrix.reorder_rows(order);
+  return order;
+}
+
+}  // namespace
+
+void Table::sort_rows() {
+  // Rows are gathered in sorted order, out of store order, straight from
+  // the store the grid reads (see reorder_rows): a view is not copied first.
+  // The sort keys are gone by then, so the new store can take their memory.
+  matrix.reorder_rows(sorted_rows(matrix));
 }

@@ -12,6 +12,15 @@
 #include "table/matrix.h"
 #include "table/row_set.h"
 
+// A test of a column's cells read as integers: whether the integer is less
+// than, at most, bigger than or at least `value`.
+struct IntegerTest {
+  enum class Kind { less, less_equal, bigger, bigger_equal };
+  int32_t column;
+  Kind kind;
+  int32_t value;
+};
+
 class Table {
  public:
   Table() = default;
@@ -45,12 +54,21 @@ class Table {
   Table select_bigger(int32_t column, int32_t value) const;
   // ... is >= `value`.
   Table select_bigger_equal(int32_t column, int32_t value) const;
+  // The rows that pass every test, under this table's name: the selections
+  // of the tests one after the other in one pass. When every row passes,
+  // this table as it is, with no list of rows to read through.
+  Table select_integers(const std::vector<IntegerTest>& tests) const;
   // The visible rows, header included, cut down to `columns` in that order.
   Table project(std::vector<int32_t> columns) const;
   // The Cartesian product of the data rows of both tables.
   Table direct(const Table& other) const;
   // The natural join on equal column names; the product when none is shared.
   Table join(const Table& other) const;
+  // The column names of join(other), in order.
+  std::vector<std::string> join_columns(const Table& other) const;
+  // join(other).project(columns), without ever writing the columns that the
+  // projection drops.
+  Table join_project(const Table& other, const std::vector<int32_t>& columns) const;
   // This table's visible rows, then the rows of `other` that this one lacks.
   Table unio(const Table& other) const;
   // Becomes unio(other) in place, keeping its name; `rows` indexes this

@@ -27,20 +27,32 @@ void Table::merge(const Table& other, RowSet& rows) {
   // Which rows to add is decided against the table as it was before the
   // merge: equal rows within `other` are all added.
   std::vector<int32_t> added;
+  std::vector<uint64_t> hashes;
   const int32_t right_end = right.data_end();
-  rows.for_each_absent(right, right_end, [&added](int32_t o) { added.push_back(o); });
+  rows.for_each_absent(right, right_end, [&added, &hashes](int32_t o, uint64_t hash) {
+    added.push_back(o);
+    hashes.push_back(hash);
+  });
   const int32_t visible = matrix.visible_end();
   const bool drops_rows = matrix.stored_end() > visible;
   matrix.truncate_rows(visible);
   matrix.set_x(union_capacity(matrix.get_x(), right.get_x()));
   const int32_t width = std::min(matrix.get_y(), right.get_y());
-  int32_t next = visible;
-  for (int32_t o : added) {
-    matrix.copy_cells(next, 0, right, o, 0, width);
-    // A row written into row 0 (the grid had no visible rows) sits where a
-    // union never looks for a match, so the set leaves it out too.
-    if (!drops_rows && next > 0) rows.insert(next);
-    ++next;
+  if (visible == 0 || width == 0) {
+    // The first row goes into row 0, where a union never looks for a match,
+    // so the set leaves it out too; or there are no cells to copy.
+    int32_t next = visible;
+    for (int32_t o : added) {
+      matrix.copy_cells(next, 0, right, o, 0, width);
+      if (!drops_rows && next > 0) rows.insert(next);
+      ++next;
+    }
+  } else {
+    matrix.append_rows(visible, right, added, width);
+    if (!drops_rows) {
+      rows.reserve(added.size());
+      for (size_t k = 0; k < added.size(); ++k) rows.insert(visible + static_cast<int32_t>(k), hashes[k]);
+    }
   }
   // Rows past the visible ones are gone from the grid, and so from the set.
   if (drops_rows) rows.rebuild();

@@ -127,6 +127,10 @@ TEST_F(Evaluation, ComparisonsTestEveryRowOfAWorkingTableHiddenOnesIncluded) {
       {"p(Y)<-q(1,Y),Y>=0,Y>6", {"Y", "7"}},
       {"p(Y)<-q(1,Y),Y<6", {"Y", "5"}},
       {"p(X)<-n(X),X>0,n(X),X>6,X<=9", {"X", "9"}},
+      {"p(X)<-n(X),X>4,X<9", {"X", "5"}},
+      {"p(X)<-X=5,X>3,X<4", {"X"}},
+      {"p(X,Y)<-n(X),X>4,Y=5,Y<6,X<9", {"X,Y", "5,5"}},
+      {"p(X,Y)<-n(X),Y=5,X<9,Y>5", {"X,Y"}},
   };
   for (const Case& c : cases) {
     const std::optional<Table> result = evaluate(c.rule);
@@ -135,4 +139,31 @@ TEST_F(Evaluation, ComparisonsTestEveryRowOfAWorkingTableHiddenOnesIncluded) {
     EXPECT_EQ(rows_of(*result), c.rows) << c.rule;
   }
   EXPECT_EQ(errors.str(), "");
+}
+
+TEST_F(Evaluation, ChainsOfJoinsKeepWhatTheHeadAndLaterAtomsName) {
+  // Each join drops the columns no later atom and no head names; the rows
+  // and the order stay those of the full joins.
+  load("q(a,b)\n1,2\n5,2\n7,9\n\nr(b,c)\n2,x\n9,y\n2,z\n\ns(c,d)\nx,10\nz,20\nz,30\ny,40\n10,x\n");
+  struct Case {
+    const char* rule;
+    std::vector<std::string> rows;
+  };
+  const std::vector<std::string> x_and_w = {"X,W", "1,10", "1,20", "1,30", "5,10", "5,20", "5,30", "7,40"};
+  const Case cases[] = {
+      {"p(X,W)<-q(X,Y),r(Y,Z),s(Z,W)", x_and_w},
+      {"p(W,X)<-q(X,Y),r(Y,Z),s(Z,W)", x_and_w},
+      {"p(XW)<-q(X,Y),r(Y,Z),s(Z,W)", x_and_w},
+      {"p(Z)<-q(X,Y),r(Y,Z),s(Z,W)", {"Z", "x", "z", "z", "x", "z", "z", "y"}},
+      {"p(Y)<-q(X,Y),r(Y,Z),s(Z,W),W>15", {"Y", "2", "2", "2", "2", "9"}},
+      {"p(X,W)<-q(X,Y),r(Y,Z),s(Z,V),s(V,W)", {"X,W", "1,x", "5,x"}},
+      {"p(X,W)<-q(X,Y),r(Y,Z),s(Z,W),s(Z,V),s(V,W)", {"X,W"}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<Table> result = evaluate(c.rule);
+    ASSERT_TRUE(result) << c.rule;
+    EXPECT_EQ(rows_of(*result), c.rows) << c.rule;
+  }
+  EXPECT_FALSE(evaluate("p(Q)<-q(X,Y),r(Y,Z),s(Z,W)"));
+  EXPECT_NE(errors.str().find("names no column"), std::string::npos);
 }

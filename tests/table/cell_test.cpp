@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,4 +74,44 @@ TEST(Cell, AssigningATextLeavesTheBytesOfACellBuiltFromIt) {
       EXPECT_EQ(std::memcmp(&copied, &built, sizeof cell), 0) << text << " copied over " << before;
     }
   }
+}
+
+TEST(Cell, EqualTextsAreEqualCellsWithEqualHashes) {
+  const std::string texts[] = {"", "a", "ab", "abcdefg", "abcdefgh", "exactly15bytes!", "sixteen bytes!!!",
+                               std::string("a\0", 2), std::string("\0", 1), "a text longer than fifteen bytes",
+                               "a text longer than fifteen bytez"};
+  for (const std::string& a : texts) {
+    for (const std::string& b : texts) {
+      // Reached by different roads: built, reassigned from a longer text, copied.
+      const Cell built(a);
+      Cell reassigned("a text longer than fifteen bytes, to be replaced");
+      reassigned = std::string_view(b);
+      const Cell copied = reassigned;
+      EXPECT_EQ(built == reassigned, a == b) << a << " / " << b;
+      EXPECT_EQ(built == copied, a == b) << a << " / " << b;
+      if (a == b) {
+        EXPECT_EQ(built.hash(), reassigned.hash()) << a;
+        EXPECT_EQ(built.hash(), copied.hash()) << a;
+      } else {
+        EXPECT_NE(built.hash(), reassigned.hash()) << a << " / " << b;
+      }
+    }
+  }
+}
+
+TEST(Cell, ALongTextOutlivesAnyOfTheCellsThatShareIt) {
+  const std::string text = "a text longer than fifteen bytes";
+  auto first = std::make_unique<Cell>(text);
+  std::vector<Cell> copies(5, *first);
+  Cell assigned("another long text, long enough");
+  assigned = copies[2];
+  first.reset();
+  copies.erase(copies.begin(), copies.begin() + 3);
+  for (const Cell& copy : copies) EXPECT_EQ(copy.view(), text);
+  EXPECT_EQ(assigned.view(), text);
+  copies.clear();
+  EXPECT_EQ(assigned.view(), text);
+  const Cell& self = assigned;
+  assigned = self;
+  EXPECT_EQ(assigned.view(), text);
 }

@@ -40,6 +40,25 @@ TEST(JoinTest, MatchesTheRowLoopsOnRandomTables) {
   EXPECT_GT(joined_rows, 1000);
 }
 
+TEST(JoinTest, JoinThenProjectMatchesTheRowLoopsOnRandomTables) {
+  RandomTables random(13);
+  int32_t kept_rows = 0;
+  for (int round = 0; round < 6000; ++round) {
+    const Table left = random.table("p", 1 + random.below(3));
+    const Table right = round % 4 ? right_operand(random, left) : random.table("q", 1 + random.below(3));
+    const int32_t width = literal::join(left, right).get_matrix().get_y();
+    std::vector<int32_t> columns;
+    for (int32_t k = 1 + random.below(3); k > 0; --k) columns.push_back(random.below(width));
+    std::string trace = describe(left) + describe(right) + "columns";
+    for (int32_t c : columns) trace += " " + std::to_string(c);
+    SCOPED_TRACE(trace);
+    const Table result = left.join_project(right, columns);
+    ASSERT_TRUE(same_table(literal::project(literal::join(left, right), columns), result));
+    kept_rows += result.get_matrix().visible_end() - 1;
+  }
+  EXPECT_GT(kept_rows, 1000);
+}
+
 TEST(JoinTest, ProductMatchesTheRowLoopsOnRandomTables) {
   RandomTables random(11);
   for (int round = 0; round < 1000; ++round) {
@@ -144,3 +163,21 @@ TEST(JoinTest, GrowsTheCapacityToHoldEveryRow) {
 }
 
 }  // namespace
+
+// Many right rows of one key share a bucket of the index, where all but the
+// first of a key are known without comparing; the join still lists every
+// match in row order, and rows of other keys in the bucket are told apart.
+TEST(JoinTest, ManyRowsOfFewKeysMatchTheRowLoops) {
+  RandomTables random(17);
+  const std::vector<std::string> keys = {"k", "k", "k", "j", "a long key past the inline cell", "", "7"};
+  for (int round = 0; round < 200; ++round) {
+    Rows left_rows = {{"X", "K"}};
+    for (int i = 0; i < 12; ++i) left_rows.push_back({std::to_string(i), keys[random.below(7)]});
+    Rows right_rows = {{"K", "V"}};
+    for (int i = 0; i < 80; ++i) right_rows.push_back({keys[random.below(7)], std::to_string(i)});
+    const Table left = make_table("p", 20, left_rows);
+    const Table right = make_table("q", 100, right_rows);
+    SCOPED_TRACE(describe(left) + describe(right));
+    ASSERT_TRUE(same_table(literal::join(left, right), left.join(right)));
+  }
+}

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "table/literal_ops.h"
 #include "table/random_tables.h"
@@ -55,6 +56,58 @@ TEST(SelectionTest, MatchesTheRowLoopsOnRandomTables) {
     }
   }
   EXPECT_GT(kept_rows, 6000);
+}
+
+const IntegerTest::Kind kKinds[] = {IntegerTest::Kind::less, IntegerTest::Kind::less_equal,
+                                     IntegerTest::Kind::bigger, IntegerTest::Kind::bigger_equal};
+
+TEST(SelectionTest, TestsTogetherMatchTheSelectionsOneAfterTheOther) {
+  RandomTables random(8);
+  int32_t partly_kept = 0;
+  for (int round = 0; round < 4000; ++round) {
+    Table table = random.table("p", 1 + random.below(3));
+    // Often a view, whose integers come from the store it shares, through
+    // a list of rows or of columns.
+    if (round % 3 == 1) table = table.select_bigger(0, -1);
+    if (round % 3 == 2) table = table.project({table.get_matrix().get_y() - 1, 0});
+    table.set_name("p");
+    std::vector<IntegerTest> tests;
+    Table expected = table;
+    std::string trace = describe(table);
+    for (int k = 1 + random.below(4); k > 0; --k) {
+      const IntegerTest test{random.below(table.get_matrix().get_y()), kKinds[random.below(4)], random.integer()};
+      tests.push_back(test);
+      const IntegerSelection& s = kIntegerSelections[static_cast<int>(test.kind)];
+      expected = s.literal(expected, test.column, test.value);
+      trace += std::string(s.op) + " " + std::to_string(test.value) + " on " + std::to_string(test.column) + "; ";
+    }
+    SCOPED_TRACE(trace);
+    expected.set_name("p");
+    const Table selected = table.select_integers(tests);
+    ASSERT_TRUE(same_table(expected, selected));
+    const int32_t kept = selected.get_matrix().visible_end();
+    partly_kept += kept > 1 && kept < table.get_matrix().visible_end();
+  }
+  EXPECT_GT(partly_kept, 200);
+}
+
+TEST(SelectionTest, IntegersOfACellThatChangedAreReadAgain) {
+  Table table = make_table("p", 4, {{"N"}, {"5"}, {"9"}});
+  const Table view = table.select_integers({{0, IntegerTest::Kind::bigger, 6}});
+  EXPECT_TRUE(same_table(make_table("p", 4, {{"N"}, {"9"}}), view));
+  // Written while the view shares the cells, and then while it alone holds them.
+  table.get_matrix().at(1, 0) = "7";
+  EXPECT_TRUE(same_table(make_table("p", 4, {{"N"}, {"7"}, {"9"}}),
+                         table.select_integers({{0, IntegerTest::Kind::bigger, 6}})));
+  table.get_matrix().at(2, 0) = "1";
+  EXPECT_TRUE(same_table(make_table("p", 4, {{"N"}, {"7"}}),
+                         table.select_integers({{0, IntegerTest::Kind::bigger, 6}})));
+  table.get_matrix().put_row(3, std::vector<std::string>{"8"});
+  EXPECT_TRUE(same_table(make_table("p", 4, {{"N"}, {"7"}, {"8"}}),
+                         table.select_integers({{0, IntegerTest::Kind::bigger, 6}})));
+  // The view still reads the cells it was made of.
+  EXPECT_TRUE(same_table(make_table("p", 4, {{"N"}, {"9"}}),
+                         view.select_integers({{0, IntegerTest::Kind::bigger, 6}})));
 }
 
 TEST(SelectionTest, ReadsCellsAsIntegers) {

@@ -63,6 +63,47 @@ TEST(UnionTest, MergesInPlaceLikeRepeatedUnions) {
   }
 }
 
+// One of a few selections of `table`: a view that lists some of its rows.
+Table random_selection(RandomTables& random, const Table& table) {
+  const int32_t column = random.below(table.get_matrix().get_y());
+  switch (random.below(3)) {
+    case 0: return table.select_less(column, random.integer());
+    case 1: return table.select_bigger_equal(column, random.integer());
+    default: return table.select(column, random.cell());
+  }
+}
+
+// Views of one table merged into a view of it take its rows over without
+// copying them; the result still matches repeated unions, and writing to it
+// leaves the table alone.
+TEST(UnionTest, MergesViewsOfOneTableLikeRepeatedUnions) {
+  RandomTables random(31);
+  int32_t added_rows = 0;
+  for (int round = 0; round < 1500; ++round) {
+    Table base = random.table("p", 1 + random.below(3));
+    if (random.below(2)) base = base.project({base.get_matrix().get_y() - 1, 0});
+    const Table snapshot = base;
+    Table merged = random_selection(random, base);
+    Table expected = merged;
+    RowSet rows(merged.get_matrix());
+    std::string trace = describe(base) + describe(merged);
+    for (int step = 0; step < 4; ++step) {
+      const Table right = random_selection(random, base);
+      trace += describe(right);
+      SCOPED_TRACE(trace);
+      expected = literal::unio(expected, right);
+      expected.set_name(merged.get_name());
+      const int32_t before = merged.get_matrix().visible_end();
+      merged.merge(right, rows);
+      ASSERT_TRUE(same_table(expected, merged));
+      added_rows += merged.get_matrix().visible_end() - before;
+    }
+    if (merged.get_matrix().visible_end() > 1) merged.get_matrix().at(1, 0) = "changed";
+    ASSERT_TRUE(same_table(snapshot, base));
+  }
+  EXPECT_GT(added_rows, 1000);
+}
+
 // A table whose first column name is empty has no visible rows: a merge drops
 // its header, and the next one writes its first row into row 0, where a
 // union never finds a match.

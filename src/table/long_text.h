@@ -1,0 +1,32 @@
+// The heap block of a cell text too long to keep inline: the number of cells
+// that share it, then its bytes. Blocks are carved one after another from
+// chunks of 2 MiB, offered for huge pages: millions of long texts then cost
+// no allocation each and sit densely, and a random read of one rarely misses
+// the address translation cache. A chunk goes with its last block; a text
+// too large for a chunk's share has a block of its own.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+class LongText {
+ public:
+  // A block holding `text`, shared by one cell.
+  static LongText* make(std::string_view text);
+
+  const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
+  // One more cell shares the text.
+  void share() noexcept { shares += kOne; }
+  // One cell lets go of the text; the last one frees the block.
+  void release() noexcept;
+
+ private:
+  // The count is kept in the bits above the lowest, which marks a block of
+  // its own; 63 bits of count cannot overflow within any memory.
+  static constexpr uint64_t kOne = 2;
+  static constexpr uint64_t kOwnBlock = 1;
+
+  LongText() = default;
+
+  uint64_t shares;
+};
