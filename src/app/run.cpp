@@ -57,8 +57,10 @@ class Discard : public std::streambuf {
 };
 
 // A database that the process leaves for the operating system to take back
-// at its exit.
-Database* left_at_exit = nullptr;
+// at its exit. Volatile, so that the compiler keeps the store of a pointer
+// nothing reads: the database stays reachable, and leak checkers do not
+// count it as lost.
+Database* volatile left_at_exit = nullptr;
 
 // Runs `passes` on a new database; an exception that leaves them is reported.
 template <typename Passes>

@@ -75,7 +75,9 @@ std::optional<SqlDialect> sql_dialect_named(std::string_view name) {
 }
 
 std::string sql_literal(std::string_view text) {
-  const std::string quoted = "'" + doubled(doubled(text, '\''), '\\') + "'";
+  std::string quoted(1, '\'');
+  quoted += doubled(doubled(text, '\''), '\\');
+  quoted += '\'';
   if (text.find('\\') == std::string_view::npos) return quoted;
   // '\\' holds two characters where backslashes are ordinary and one where
   // they escape; either way its first character is one backslash.

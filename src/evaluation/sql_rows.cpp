@@ -20,7 +20,8 @@ void write_values(const Matrix& grid, const std::string& sql_table, std::ostream
   size_t rows = 0;
   for (int32_t i = 1; i < grid.stored_end(); ++i) {
     batch += rows == 0 ? head : ",\n";
-    batch += "(" + std::to_string(i);
+    batch += '(';
+    batch += std::to_string(i);
     for (int32_t j = 0; j < grid.get_y(); ++j) batch += ", " + sql_literal(grid.get(i, j));
     batch += ")";
     if (++rows == kRowsPerInsert || batch.size() >= kBytesPerBatch) {

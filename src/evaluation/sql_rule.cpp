@@ -142,7 +142,7 @@ void Fold::add(size_t index) {
   if (w.no_rows) where.push_back("1 = 0");
   if (w.binding) return add_binding(w);
   if (atoms == kAtomsPerStatement) stage_so_far(index);
-  add_atom(w, "w" + std::to_string(index + 1));
+  add_atom(w, std::string(1, 'w') += std::to_string(index + 1));
 }
 
 void Fold::add_atom(const Working& w, const std::string& alias) {
@@ -204,7 +204,7 @@ void Fold::stage_so_far(size_t next) {
     if (later.count(ready[i].name) || contains(head, ready[i].name)) kept.push_back(i);
   }
   const std::string table = "datalog_stage" + std::to_string(++stage);
-  const std::string alias = "f" + std::to_string(stage);
+  const std::string alias = std::string(1, 'f') += std::to_string(stage);
   std::string columns = "o BIGINT";
   std::string names = "o";
   for (size_t k = 0; k < kept.size(); ++k) {

@@ -55,7 +55,7 @@ std::string added_rows(const SqlRelation& table, const SqlRuleResult& result) {
   std::string cells;
   std::string held;
   for (size_t k = 0; k < have; ++k) {
-    const std::string c = "c" + std::to_string(k);
+    const std::string c = std::string(1, 'c') += std::to_string(k);
     cells += k < got ? ", r." + c : ", ''";
     held += (k ? " AND e." : "e.") + c + " = " + (k < got ? "r." + c : "''");
   }

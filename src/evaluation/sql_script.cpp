@@ -157,7 +157,9 @@ std::string output(const Database& db, const std::vector<RuleLine>& rules, const
   }
   for (const auto& table : db.get_tables()) {
     const std::vector<std::string> columns = header_of(table->get_matrix());
-    std::string header = "\n" + table->get_name() + "(";
+    std::string header(1, '\n');
+    header += table->get_name();
+    header += '(';
     for (size_t k = 0; k < columns.size(); ++k) header += (k ? "," : "") + columns[k];
     out += "SELECT " + sql_literal(header + ")") + ";\n";
     // A table whose first column has no name shows no row.

@@ -13,7 +13,10 @@
 # usage: check_sql.sh [--engines sqlite,postgresql,duckdb] BINARY PATH...
 #   PATH is an input file or an end-to-end case folder (tests/e2e/cases/NAME:
 #   its input.txt, setup and the INPUT of its args are used; a case whose
-#   args are not INPUT OUTPUT is not a run and is passed over).
+#   args are not INPUT OUTPUT is not a run and is passed over, and so is a
+#   case about the program's own limits: one run under a memory limit, or a
+#   run that skips a rule whose result a grid cannot hold or that memory
+#   cannot, since the script computes it).
 # PostgreSQL is reached through the usual libpq variables (PGHOST, PGPORT,
 # PGUSER); the user needs the right to create databases. Each script runs in
 # a database created with the encoding SQL_ASCII and the locale C. DuckDB
@@ -40,6 +43,7 @@ trap 'rm -rf "$work"' EXIT
 run_only='(of the result has an empty first cell|cannot (create|write) output file)'
 sql_only='the script is not written'
 closing_count='^datalog: [0-9]+ (error|warning)'
+beyond_limits="(more rows than a table can hold|memory ran out)"
 
 # Keeps the lines of FILE that do not match PATTERN, and drops the closing
 # count when it dropped any line.
@@ -79,11 +83,14 @@ execute() {  # engine script out err
 # Checks the scripts of one input (in the current folder) against its run.
 check_input() {  # input
   local input=$1 ok=0
-  "$binary" "$input" run_output.txt >/dev/null 2>run.stderr </dev/null
+  "$binary" -- "$input" run_output.txt >/dev/null 2>run.stderr </dev/null
   echo $? >run.status
+  # A rule or a load beyond the program's own limits is skipped or stopped by
+  # a run; the script computes it, which is what a larger engine is for.
+  grep -Eq "$beyond_limits" run.stderr && return 3
   only_shared "$run_only" run.stderr run.expected_stderr
   for dialect in "" ${engines//,/ }; do
-    "$binary" --sql${dialect:+=$dialect} "$input" >script.sql 2>sql.stderr </dev/null
+    "$binary" --sql${dialect:+=$dialect} -- "$input" >script.sql 2>sql.stderr </dev/null
     echo $? >sql.status
     only_shared "$sql_only" sql.stderr sql.compared_stderr
     # A line either side dropped changes the other's closing count as well.
@@ -115,8 +122,8 @@ check_input() {  # input
 
 # The rules-only script over the stored tables that the whole script makes.
 check_rules_only() {  # input
-  "$binary" --sql "$1" >full.sql 2>/dev/null </dev/null
-  "$binary" --sql-rules-only "$1" >rules.sql 2>/dev/null </dev/null
+  "$binary" --sql -- "$1" >full.sql 2>/dev/null </dev/null
+  "$binary" --sql-rules-only -- "$1" >rules.sql 2>/dev/null </dev/null
   { sed -n '/^-- The stored tables and their rows\.$/,/^-- The rules\.$/p' full.sql | sed '$d'; cat rules.sql; } >script.sql
   local ok=0
   for engine in ${engines//,/ }; do
@@ -131,6 +138,22 @@ check_rules_only() {  # input
   return $ok
 }
 
+# The INPUT of a case's command line when it is a run over a file: options
+# (such as -q) stand anywhere before "--"; one that asks for no run (help,
+# the picture, the script) or an INPUT read from standard input is no run.
+run_input() {  # args...
+  local word ended=0
+  local operands=()
+  for word in "$@"; do
+    if [ $ended = 0 ] && [ "$word" = "--" ]; then ended=1; continue; fi
+    if [ $ended = 0 ] && [ "${word#-}" != "$word" ] && [ "$word" != "-" ]; then
+      case $word in -q | --quiet) continue ;; *) return 1 ;; esac
+    fi
+    operands+=("$word")
+  done
+  [ ${#operands[@]} -ge 2 ] && [ "${operands[0]}" != "-" ] && echo "${operands[0]}"
+}
+
 checked=0
 check_path() {  # path
   checked=$((checked + 1))
@@ -140,9 +163,9 @@ check_path() {  # path
   if [ -d "$path" ]; then
     local args="input.txt output.txt"
     [ -f "$path/args" ] && args=$(cat "$path/args")
-    set -- $args
-    if [ $# -lt 2 ] || [ "${1#-}" != "$1" ]; then return 3; fi
-    input=$1
+    input=$(run_input $args) || return 3
+    # A case run under a memory limit is about the program's own limits.
+    [ -f "$path/memory_limit" ] && return 3
     [ -f "$path/input.txt" ] && cp "$path/input.txt" "$folder/input.txt"
     [ -f "$path/setup" ] && (cd "$folder" && bash "$path/setup" "$path" >/dev/null 2>&1)
     # A pipe or a device yields its bytes once, to the run: the script could
@@ -170,5 +193,5 @@ for path in "$@"; do
     *) failed=$((failed + 1)); echo "FAILED: $path" ;;
   esac
 done
-echo "sql: $passed passed, $failed failed ($refused of them refused, $skipped not runs)"
+echo "sql: $passed passed, $failed failed ($refused of them refused; $skipped passed over: no run, or a run beyond the program's limits)"
 [ "$failed" -eq 0 ]

@@ -38,9 +38,11 @@ case $1 in
     as_server "$bin/initdb" -D "$folder/data" -U "$client" -E SQL_ASCII --locale=C \
       --auth-local=peer --auth-host=reject >"$folder/initdb.log" 2>&1 ||
       { cat "$folder/initdb.log" >&2; exit 1; }
-    # Durability is of no use to a throw-away cluster.
+    # Durability is of no use to a throw-away cluster; a runaway query must
+    # fail before its temporary files fill the disk.
     as_server "$bin/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w -s start \
-      -o "-c listen_addresses='' -c unix_socket_directories='$folder' -c fsync=off -c full_page_writes=off" ||
+      -o "-c listen_addresses='' -c unix_socket_directories='$folder' -c fsync=off -c full_page_writes=off \
+          -c temp_file_limit=8GB" ||
       { cat "$folder/server.log" >&2; exit 1; }
     ;;
   stop)

@@ -50,7 +50,7 @@ TEST(JoinTest, JoinThenProjectMatchesTheRowLoopsOnRandomTables) {
     std::vector<int32_t> columns;
     for (int32_t k = 1 + random.below(3); k > 0; --k) columns.push_back(random.below(width));
     std::string trace = describe(left) + describe(right) + "columns";
-    for (int32_t c : columns) trace += " " + std::to_string(c);
+    for (int32_t c : columns) (trace += ' ') += std::to_string(c);
     SCOPED_TRACE(trace);
     const Table result = left.join_project(right, columns);
     ASSERT_TRUE(same_table(literal::project(literal::join(left, right), columns), result));
