@@ -1,5 +1,7 @@
 #include "database/messages.h"
 
+#include "text/scanning.h"
+
 namespace message {
 
 std::string count_of(int64_t count, const std::string& noun) {
@@ -54,13 +56,6 @@ const char kBlanksArePartOfNames[] = "blanks are part of names";
 
 bool begins_with_blank(const std::string& text) {
   return !text.empty() && (text.front() == ' ' || text.front() == '\t');
-}
-
-// The text without the blanks at either end.
-std::string trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
 }
 
 // "begins with a blank" or "ends in a blank", whichever end holds one.
@@ -231,8 +226,8 @@ std::string head_name_with_blank(const std::string& head, const std::string& tab
 }
 
 std::string term_with_blank(const std::string& term, const std::string& atom) {
-  const std::string what = trimmed(term).empty() ? " is only blanks"
-                                                 : " " + blank_end(term) + ", so it is not " + quoted(trimmed(term));
+  const std::string what = without_blanks(term).empty() ? " is only blanks"
+                                                 : " " + blank_end(term) + ", so it is not " + quoted(without_blanks(term));
   return "term " + quoted(term) + " of " + quoted(atom) + what + " (" + kBlanksArePartOfNames + ")";
 }
 
@@ -321,7 +316,7 @@ std::string missing_table(const std::string& table, const std::string& atom, con
                      " does not exist (neither stored nor derived so far)" + skipped("rule");
   if (nearest.empty()) return text;
   text += "; did you mean " + quoted(nearest) + "?";
-  return trimmed(table) == nearest ? text + " (" + kBlanksArePartOfNames + ")" : text;
+  return without_blanks(table) == nearest ? text + " (" + kBlanksArePartOfNames + ")" : text;
 }
 
 std::string too_many_terms(const std::string& atom, int64_t terms, const std::string& table, int64_t columns) {

@@ -20,12 +20,6 @@ int blank_column(const std::string& text, int column) {
   return column + static_cast<int>(last == std::string::npos ? 0 : last + 1);
 }
 
-std::string without_blanks(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
-}
-
 void report_blank_terms(const std::string& atom, int column, std::vector<Finding>& findings) {
   for (const Piece& term : atom_term_pieces(atom, column)) {
     if (const int at = blank_column(term.text, term.column)) {

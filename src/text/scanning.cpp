@@ -52,3 +52,9 @@ int32_t read_integer(std::string_view text) {
   const int64_t value = negative ? -magnitude : magnitude;
   return static_cast<int32_t>(std::min<int64_t>(value, limit - 1));
 }
+
+std::string without_blanks(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(" \t") + 1 - first));
+}

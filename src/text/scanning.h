@@ -1,6 +1,7 @@
 // The small scanners that take every line of the input apart. They copy
 // characters up to fixed delimiters and classify terms; they trim nothing and
 // report nothing. A scanner's position is left on the delimiter that stopped it.
+// Only the diagnostics look past the blanks, through without_blanks.
 #pragma once
 
 #include <cstddef>
@@ -19,3 +20,6 @@ bool is_constant(std::string_view text);
 // The integer at the start of `text` as atoi reads it: blanks, a sign and
 // digits; no digits read as 0, and values beyond 32 bits stop at the limit.
 int32_t read_integer(std::string_view text);
+// The text without the blanks (spaces and tabs) at either end; diagnostics
+// use it to name what a blank-padded name was probably meant to be.
+std::string without_blanks(std::string_view text);
