@@ -24,12 +24,21 @@ int run_passes(Database& db, const std::string& input, const std::string& output
   return db.exit_status();
 }
 
+namespace {
+
+// Flushes a view written to standard output; a failed write is an error.
+void finish_view(Database& db, std::ostream& out, const std::string& failure) {
+  out.flush();
+  if (!out) db.get_diagnostics().input_error(failure);
+}
+
+}  // namespace
+
 int draw_graph(Database& db, const std::string& input, std::ostream& out) {
   db.set_file(input);
   db.fill_table_headers();
   write_graph_picture(db, out);
-  out.flush();
-  if (!out) db.get_diagnostics().input_error(message::cannot_write_graph());
+  finish_view(db, out, message::cannot_write_graph());
   db.get_diagnostics().report_counts();
   return db.exit_status();
 }
@@ -38,10 +47,7 @@ int write_sql(Database& db, const std::string& input, const SqlScriptOptions& op
   db.set_file(input);
   db.fill_table();
   db.fill_Graph();
-  if (write_sql_script(db, options, out)) {
-    out.flush();
-    if (!out) db.get_diagnostics().input_error(message::cannot_write_script());
-  }
+  if (write_sql_script(db, options, out)) finish_view(db, out, message::cannot_write_script());
   db.get_diagnostics().report_counts();
   return db.exit_status();
 }
