@@ -80,6 +80,19 @@ execute() {  # engine script out err
   esac
 }
 
+# Runs SCRIPT in ENGINE and compares what it prints with the run's output
+# file; LABEL names the script in the report.
+check_engine() {  # engine script label
+  local ok=0
+  if ! execute "$1" "$2" engine.out engine.err || [ -s engine.err ]; then
+    echo "  $1 failed on the script of $3:"
+    head -n 5 engine.err | sed 's/^/    /'
+    ok=1
+  fi
+  differs "$1's output for $3" run_output.txt engine.out && ok=1
+  return $ok
+}
+
 # Checks the scripts of one input (in the current folder) against its run.
 check_input() {  # input
   local input=$1 ok=0
@@ -108,12 +121,7 @@ check_input() {  # input
     differs "exit status of --sql${dialect:+=$dialect}" run.status sql.status && ok=1
     for engine in ${engines//,/ }; do
       [ -n "$dialect" ] && [ "$dialect" != "$engine" ] && continue
-      if ! execute "$engine" script.sql engine.out engine.err || [ -s engine.err ]; then
-        echo "  $engine failed on the script of --sql${dialect:+=$dialect}:"
-        head -n 5 engine.err | sed 's/^/    /'
-        ok=1
-      fi
-      differs "$engine's output for --sql${dialect:+=$dialect}" run_output.txt engine.out && ok=1
+      check_engine "$engine" script.sql "--sql${dialect:+=$dialect}" || ok=1
     done
   done
   check_rules_only "$input" || ok=1
@@ -128,12 +136,7 @@ check_rules_only() {  # input
   local ok=0
   for engine in ${engines//,/ }; do
     [ "$engine" = duckdb ] && continue
-    if ! execute "$engine" script.sql engine.out engine.err || [ -s engine.err ]; then
-      echo "  $engine failed on the script of --sql-rules-only:"
-      head -n 5 engine.err | sed 's/^/    /'
-      ok=1
-    fi
-    differs "$engine's output for --sql-rules-only" run_output.txt engine.out && ok=1
+    check_engine "$engine" script.sql --sql-rules-only || ok=1
   done
   return $ok
 }
