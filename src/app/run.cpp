@@ -6,7 +6,7 @@
 
 #include "app/command_line.h"
 #include "database/messages.h"
-#include "evaluation/graph_picture.h"
+#include "picture/graph_picture.h"
 #include "text/console_texts.h"
 
 int run_passes(Database& db, const std::string& input, const std::string& output) {

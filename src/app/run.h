@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "database/database.h"
-#include "evaluation/sql_script.h"
+#include "sql/sql_script.h"
 
 // Runs every pass over `input` into `output` on `db`, an empty database
 // whose streams take the transcript and the diagnostics; returns the exit

@@ -20,6 +20,12 @@ Table* Database::find_table(const std::string& table_name) const {
   return found == first_by_name.end() ? nullptr : found->second;
 }
 
+std::unordered_set<std::string> Database::table_names() const {
+  std::unordered_set<std::string> names;
+  for (const auto& [name, table] : first_by_name) names.insert(name);
+  return names;
+}
+
 namespace {
 
 bool equal_ignoring_case(const std::string& a, const std::string& b) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "database/diagnostics.h"
@@ -37,6 +38,8 @@ class Database {
   // take the run past `kSimilarNameComparisons` comparisons.
   std::string similar_table_name(const std::string& table_name);
   static constexpr int64_t kSimilarNameComparisons = int64_t{1} << 20;
+  // The names of the tables the database holds.
+  std::unordered_set<std::string> table_names() const;
   // Appends a table, after the stored ones and every table added before.
   void add_table(std::unique_ptr<Table> table);
   // The tables in the order they were added: stored ones first.

@@ -1,8 +1,8 @@
 // The driver: takes the graph's nodes in dependency order, evaluates every
 // rule whose key is the node's text, stores a new result or merges it by
 // union into the table derived before, and ends with the sorted derived
-// tables. The rule section is read once, and the graph is taken in the order
-// of evaluation_order.h, which passes over the nodes of stored tables. A rule
+// tables. The rule section is read once, and the rules are taken in the
+// order of evaluation_order.h, which passes over the nodes of stored tables. A rule
 // whose result is too large for a table, or whose evaluation runs out of
 // memory, is an error of that rule alone: the tables stay as they were
 // before it, and the run goes on.
@@ -14,9 +14,9 @@
 
 #include "database/database.h"
 #include "database/messages.h"
-#include "evaluation/evaluation_order.h"
+#include "rules/evaluation_order.h"
 #include "evaluation/rule_evaluation.h"
-#include "evaluation/rule_section.h"
+#include "rules/rule_section.h"
 #include "text/console_texts.h"
 
 namespace {
@@ -104,14 +104,13 @@ void evaluate_in_graph_order(Database& db, DerivedTables& derived) {
     db.get_diagnostics().input_error(message::evaluation_needs_input_again());
     return;
   }
-  // A stored table is one the database holds that no rule derived.
-  const StoredTest is_stored = [&](const std::string& table) {
-    return db.find_table(table) && !derived.names.count(table);
-  };
-  walk_evaluation_order(db, *rules, is_stored, [&](const Pass& pass) {
-    if (pass.stored) return;
-    for (const RuleLine* rule : pass.rules) evaluate_and_store(db, *rule, derived);
-  });
+  // Before the first rule, every table the database holds is stored.
+  const EvaluationOrder order = evaluation_order(db.get_graph(), *rules, db.table_names());
+  for (const EvaluationStep& step : order.steps) {
+    if (step.stored) continue;
+    for (const RuleLine* rule : step.rules) evaluate_and_store(db, *rule, derived);
+  }
+  report_cycle(order, *rules, db.get_diagnostics());
 }
 
 }  // namespace

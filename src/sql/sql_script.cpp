@@ -1,11 +1,11 @@
-#include "evaluation/sql_script.h"
+#include "sql/sql_script.h"
 
 #include <algorithm>
 
 #include "database/messages.h"
-#include "evaluation/rule_section.h"
-#include "evaluation/sql_rows.h"
-#include "evaluation/sql_run.h"
+#include "rules/rule_section.h"
+#include "sql/sql_rows.h"
+#include "sql/sql_run.h"
 #include "text/console_texts.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "evaluation/rule_line.h"
+#include "rules/rule_line.h"
 
 // One warning and the 1-based column of the piece it is about (0 when it is
 // about the whole rule).

@@ -1,10 +1,10 @@
-#include "evaluation/graph_pass.h"
+#include "rules/graph_pass.h"
 
 #include <algorithm>
 
 #include "database/messages.h"
-#include "evaluation/rule_section.h"
-#include "evaluation/rule_warnings.h"
+#include "rules/rule_section.h"
+#include "rules/rule_warnings.h"
 #include "text/console_texts.h"
 
 RuleIndex::RuleIndex(const std::vector<RuleLine>& rules) {

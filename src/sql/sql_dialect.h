@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "evaluation/rule_line.h"
+#include "rules/rule_line.h"
 
 enum class SqlDialect { portable, sqlite, postgresql, duckdb };
 

@@ -1,4 +1,4 @@
-#include "evaluation/rule_section.h"
+#include "rules/rule_section.h"
 
 std::optional<std::vector<RuleLine>> read_rules(Database& db, const char* console_text) {
   const std::vector<std::string>* lines = db.read_rule_section(console_text);

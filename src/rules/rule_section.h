@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "database/database.h"
-#include "evaluation/rule_line.h"
+#include "rules/rule_line.h"
 
 // The rule lines of the input, or nothing when it cannot be opened (reported,
 // with `console_text` written to the console).

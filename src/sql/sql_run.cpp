@@ -1,9 +1,9 @@
-#include "evaluation/sql_run.h"
+#include "sql/sql_run.h"
 
 #include <unordered_map>
 
 #include "database/messages.h"
-#include "evaluation/evaluation_order.h"
+#include "rules/evaluation_order.h"
 
 namespace {
 
@@ -95,19 +95,21 @@ void SqlRun::emit(const std::string& statements) {
 }
 
 bool SqlRun::replay(const std::vector<RuleLine>& rules) {
-  // A stored table is one the database holds that no rule derived.
-  const StoredTest is_stored = [&](const std::string& table) { return db.find_table(table) && !derived.count(table); };
-  const bool ordered = walk_evaluation_order(db, rules, is_stored, [&](const Pass& pass) {
-    if (pass.stored) return;
-    for (const RuleLine* rule : pass.rules) store_result(*rule);
-  });
+  // Before the first rule, every table the database holds is stored.
+  const EvaluationOrder order = evaluation_order(db.get_graph(), rules, db.table_names());
+  for (const EvaluationStep& step : order.steps) {
+    if (step.stored) continue;
+    for (const RuleLine* rule : step.rules) store_result(*rule);
+  }
+  report_cycle(order, rules, db.get_diagnostics());
   sort_derived();
-  return ordered && !untranslatable;
+  return order.complete() && !untranslatable;
 }
 
 void SqlRun::store_result(const RuleLine& rule) {
-  std::optional<SqlRuleResult> result = translate_rule(db, rule, tables, dialect, stage);
-  if (!result) return;
+  const std::optional<RulePlan> plan = plan_rule(db, rule, nullptr);
+  if (!plan) return;
+  const std::optional<SqlRuleResult> result = translate_rule(*plan, tables, dialect, stage);
   Diagnostics& diagnostics = db.get_diagnostics();
   const std::string name = atom_name(rule.head);
   const auto got = static_cast<int64_t>(result->columns.size());

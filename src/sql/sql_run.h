@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "database/database.h"
-#include "evaluation/rule_line.h"
-#include "evaluation/sql_rule.h"
+#include "rules/rule_line.h"
+#include "sql/sql_rule.h"
 
 class SqlRun {
  public:

@@ -1,4 +1,4 @@
-#include "evaluation/graph_picture.h"
+#include "picture/graph_picture.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,10 +6,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "evaluation/evaluation_order.h"
-#include "evaluation/graph_pass.h"
-#include "evaluation/rule_section.h"
-#include "text/dot_text.h"
+#include "rules/evaluation_order.h"
+#include "rules/graph_pass.h"
+#include "rules/rule_section.h"
+#include "picture/dot_text.h"
 
 namespace {
 
@@ -156,9 +156,9 @@ class Picture {
  public:
   Picture(const Database& db, const RuleIndex& index, const std::vector<RuleLine>& rules);
   // Records what the run does with one node.
-  void record(const Pass& pass);
+  void record(const EvaluationStep& step);
   // Marks the nodes a cycle left in the graph.
-  void mark_left(const Graph& left);
+  void mark_left(const EvaluationOrder& order);
   void write(std::ostream& out) const;
 
  private:
@@ -214,17 +214,17 @@ void Picture::add_lines(const std::vector<RuleLine>& rules) {
   }
 }
 
-void Picture::record(const Pass& pass) {
-  PictureNode& node = nodes[node_of.at(pass.node)];
-  if (pass.stored || pass.rules.empty()) return;
+void Picture::record(const EvaluationStep& step) {
+  PictureNode& node = nodes[node_of.at(step.node)];
+  if (step.stored || step.rules.empty()) return;
   node.step = ++steps;
-  for (const RuleLine* rule : pass.rules) node.lines.push_back(rule->line);
+  for (const RuleLine* rule : step.rules) node.lines.push_back(rule->line);
 }
 
-void Picture::mark_left(const Graph& left) {
-  for (const std::string& name : left.node_names()) nodes[node_of.at(name)].left = true;
+void Picture::mark_left(const EvaluationOrder& order) {
+  for (const std::string& name : order.left_behind) nodes[node_of.at(name)].left = true;
   std::vector<size_t> cycle_of(nodes.size(), kNoCycle);
-  const std::vector<std::vector<std::string>> cycles = left.cycles();
+  const std::vector<std::vector<std::string>>& cycles = order.cycles;
   for (size_t c = 0; c < cycles.size(); ++c) {
     for (const std::string& name : cycles[c]) cycle_of[node_of.at(name)] = c;
   }
@@ -282,9 +282,9 @@ void write_graph_picture(Database& db, std::ostream& out) {
   add_rules_to_graph(db, *rules);
   Picture picture(db, RuleIndex(*rules), *rules);
   // Nothing is evaluated, so every table the database holds is stored.
-  const StoredTest is_stored = [&db](const std::string& table) { return db.find_table(table) != nullptr; };
-  const bool complete =
-      walk_evaluation_order(db, *rules, is_stored, [&picture](const Pass& pass) { picture.record(pass); });
-  if (!complete) picture.mark_left(db.get_graph());
+  const EvaluationOrder order = evaluation_order(db.get_graph(), *rules, db.table_names());
+  for (const EvaluationStep& step : order.steps) picture.record(step);
+  report_cycle(order, *rules, db.get_diagnostics());
+  if (!order.complete()) picture.mark_left(order);
   picture.write(out);
 }

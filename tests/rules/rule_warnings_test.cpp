@@ -1,4 +1,4 @@
-#include "evaluation/rule_warnings.h"
+#include "rules/rule_warnings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "text/dot_text.h"
+#include "picture/dot_text.h"
 
 #include <algorithm>
 #include <array>

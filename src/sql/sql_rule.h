@@ -3,19 +3,17 @@
 // SQL tables of the body atoms, joined left to right with the program's
 // corners: a table ends at its first empty first cell where the program stops
 // there, the right side of a join reads every row it holds, and a rule whose
-// body the program cannot evaluate is reported and skipped, as in a run.
+// body the program cannot evaluate has no plan and so no query.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "database/database.h"
-#include "evaluation/rule_line.h"
-#include "evaluation/sql_dialect.h"
+#include "rules/rule_plan.h"
+#include "sql/sql_dialect.h"
 
 // A table of the database as the script holds it: the SQL table with the
 // columns ord (the row order) and c0, c1, ... (the cells).
@@ -50,11 +48,9 @@ struct SqlRuleResult {
   std::string cleanup;
 };
 
-// The result of `rule` over the tables of `db` as they are when it runs, or
-// nothing when a run would skip the rule (the reason is reported). `stage`
+// The result of a rule's plan over the SQL tables of its sources. `stage`
 // numbers the temporary tables of staged joins across rules.
-std::optional<SqlRuleResult> translate_rule(Database& db, const RuleLine& rule, const SqlRelations& tables,
-                                            SqlDialect dialect, int& stage);
+SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, SqlDialect dialect, int& stage);
 
 // The most cells an SQL table of the script may hold in a row, beside ord.
 constexpr int32_t kSqlMaxColumns = 1599;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "database/database.h"
-#include "evaluation/rule_line.h"
+#include "rules/rule_line.h"
 
 // What the whole rule section says about atom texts: which are heads, which
 // are nodes, and the first head of every table that rules derive.

@@ -1,11 +1,11 @@
-#include "evaluation/sql_script.h"
+#include "sql/sql_script.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "database/database.h"
-#include "evaluation/sql_rule.h"
+#include "sql/sql_rule.h"
 #include "temp_file.h"
 
 namespace {

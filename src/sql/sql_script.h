@@ -10,7 +10,7 @@
 #include <string>
 
 #include "database/database.h"
-#include "evaluation/sql_dialect.h"
+#include "sql/sql_dialect.h"
 
 struct SqlScriptOptions {
   SqlDialect dialect = SqlDialect::portable;

@@ -1,4 +1,4 @@
-#include "evaluation/sql_dialect.h"
+#include "sql/sql_dialect.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "evaluation/graph_picture.h"
+#include "picture/graph_picture.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "evaluation/sql_dialect.h"
+#include "sql/sql_dialect.h"
 #include "table/table.h"
 
 // Writes the statements that fill `sql_table` (columns ord, c0, c1, ...) with

@@ -1,4 +1,4 @@
-#include "evaluation/sql_rows.h"
+#include "sql/sql_rows.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,10 @@
-#include "evaluation/sql_rule.h"
+#include "sql/sql_rule.h"
 
 #include <algorithm>
 #include <tuple>
 #include <unordered_set>
 
 #include "database/messages.h"
-#include "evaluation/rule_evaluation.h"
 #include "text/scanning.h"
 
 namespace {
@@ -98,8 +97,8 @@ struct Column {
 // for long bodies, as stages.
 class Fold {
  public:
-  Fold(const std::vector<Working>& workings, const std::string& head, SqlDialect dialect, int& stage)
-      : workings(workings), head(head), dialect(dialect), stage(stage) {}
+  Fold(const std::vector<Working>& workings, const RulePlan& plan, SqlDialect dialect, int& stage)
+      : workings(workings), plan(plan), dialect(dialect), stage(stage) {}
 
   void add(size_t index);
   void add_condition(std::string condition) { where.push_back(std::move(condition)); }
@@ -116,7 +115,7 @@ class Fold {
   std::string rank() const;
 
   const std::vector<Working>& workings;
-  const std::string& head;
+  const RulePlan& plan;
   SqlDialect dialect;
   int& stage;
   std::vector<Column> ready;
@@ -201,7 +200,7 @@ void Fold::stage_so_far(size_t next) {
   for (size_t j = next; j < workings.size(); ++j) later.insert(workings[j].names.begin(), workings[j].names.end());
   std::vector<size_t> kept;
   for (size_t i = 0; i < ready.size(); ++i) {
-    if (later.count(ready[i].name) || contains(head, ready[i].name)) kept.push_back(i);
+    if (later.count(ready[i].name) || plan.keeps(ready[i].name)) kept.push_back(i);
   }
   const std::string table = "datalog_stage" + std::to_string(++stage);
   const std::string alias = std::string(1, 'f') += std::to_string(stage);
@@ -222,47 +221,24 @@ void Fold::stage_so_far(size_t next) {
   atoms = 1;
 }
 
-// Reads one atom of the body into its working table, or reports why the rule
-// cannot use it. An atom of constants only adds no table but a condition.
-class BodyReader {
- public:
-  BodyReader(Database& db, const RuleLine& rule, const SqlRelations& tables) : db(db), rule(rule), tables(tables) {}
-  bool read_atom(const Piece& atom, std::vector<Working>& workings, std::vector<std::string>& tests);
-
- private:
-  Database& db;
-  const RuleLine& rule;
-  const SqlRelations& tables;
-};
-
-bool BodyReader::read_atom(const Piece& atom, std::vector<Working>& workings, std::vector<std::string>& tests) {
-  const std::vector<std::string> terms = atom_terms(atom.text);
+// The working table of one atom of the plan, or (for an atom of constants
+// only, which adds no table) the condition that it holds.
+void read_atom(const AtomPlan& atom, const SqlRelations& tables, std::vector<Working>& workings,
+               std::vector<std::string>& tests) {
   Working w;
-  w.source = atom_source(db, rule, atom, terms);
-  if (!w.source) return false;
+  w.source = atom.source;
   w.sql = &tables.of(w.source);
-  for (int32_t count = 0; count < static_cast<int32_t>(terms.size()); ++count) {
-    if (is_constant(terms[count])) {
-      w.constants.emplace_back(count, terms[count]);
-    } else {
-      w.wcols.push_back(count);
-    }
+  w.wcols = atom.wcols;
+  w.constants = atom.constants;
+  if (atom.is_test()) {
+    tests.push_back(atom.unnamed ? "1 = 0" : "EXISTS (SELECT 1 FROM " + w.sql->sql_table + " AS x WHERE " +
+                                                 constants_on(w, "x") + ")");
+    return;
   }
-  // A table whose first column has no name shows no row; the projection of
-  // an atom that leaves that name in place keeps neither rows nor names.
-  const bool unnamed = w.source->get_matrix().get(0, 0).empty() && is_constant(terms[0]);
-  if (w.wcols.empty()) {
-    tests.push_back(unnamed ? "1 = 0" : "EXISTS (SELECT 1 FROM " + w.sql->sql_table + " AS x WHERE " +
-                                            constants_on(w, "x") + ")");
-    return true;
-  }
-  for (int32_t column : w.wcols) {
-    w.names.push_back(unnamed ? std::string() : terms[column]);
-    w.may_be_empty.push_back(w.sql->may_be_empty[column]);
-  }
-  w.no_rows = unnamed;
+  w.names = atom.column_names();
+  for (int32_t column : w.wcols) w.may_be_empty.push_back(w.sql->may_be_empty[static_cast<size_t>(column)]);
+  w.no_rows = atom.unnamed;
   workings.push_back(std::move(w));
-  return true;
 }
 
 bool binding_passes(const Working& binding, Operator op, int32_t number) {
@@ -291,21 +267,18 @@ void apply_comparison(std::vector<Working>& workings, const Comparison& comparis
   }
 }
 
-void read_comparisons(const RuleLine& rule, std::vector<Working>& workings) {
-  for (const std::string& item : rule.items) {
-    if (is_table_atom(item)) continue;
-    const Comparison comparison = read_comparison(item);
-    if (comparison.op == Operator::equal) {
-      if (comparison.number == 0) continue;
-      Working binding;
-      binding.binding = true;
-      binding.names = {comparison.column};
-      binding.may_be_empty = {false};
-      binding.binding_value = comparison.value;
-      workings.push_back(std::move(binding));
-    } else if (comparison.op != Operator::none) {
-      apply_comparison(workings, comparison);
+void read_steps(const RulePlan& plan, std::vector<Working>& workings) {
+  for (const Comparison& step : plan.steps) {
+    if (step.op != Operator::equal) {
+      apply_comparison(workings, step);
+      continue;
     }
+    Working binding;
+    binding.binding = true;
+    binding.names = {step.column};
+    binding.may_be_empty = {false};
+    binding.binding_value = step.value;
+    workings.push_back(std::move(binding));
   }
 }
 
@@ -313,31 +286,17 @@ void read_comparisons(const RuleLine& rule, std::vector<Working>& workings) {
 
 void SqlRelations::add(const Table* table, SqlRelation relation) { relations.emplace(table, std::move(relation)); }
 
-std::optional<SqlRuleResult> translate_rule(Database& db, const RuleLine& rule, const SqlRelations& tables,
-                                            SqlDialect dialect, int& stage) {
+SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, SqlDialect dialect, int& stage) {
   std::vector<Working> workings;
   std::vector<std::string> tests;
-  BodyReader reader(db, rule, tables);
-  for (size_t k = 0; k < rule.items.size(); ++k) {
-    if (!is_table_atom(rule.items[k])) continue;
-    if (!reader.read_atom({rule.items[k], rule.item_columns[k]}, workings, tests)) return std::nullopt;
-  }
-  read_comparisons(rule, workings);
-  Diagnostics& diagnostics = db.get_diagnostics();
-  if (workings.empty()) {
-    diagnostics.error(rule.line, message::no_rows_to_take());
-    return std::nullopt;
-  }
-  Fold fold(workings, rule.head, dialect, stage);
+  for (const AtomPlan& atom : plan.atoms) read_atom(atom, tables, workings, tests);
+  read_steps(plan, workings);
+  Fold fold(workings, plan, dialect, stage);
   for (const std::string& test : tests) fold.add_condition(test);
   for (size_t index = 0; index < workings.size(); ++index) fold.add(index);
   std::vector<size_t> kept;
   for (size_t i = 0; i < fold.columns().size(); ++i) {
-    if (contains(rule.head, fold.columns()[i].name)) kept.push_back(i);
-  }
-  if (kept.empty()) {
-    diagnostics.error(rule.line, message::head_names_no_column(rule.head));
-    return std::nullopt;
+    if (plan.keeps(fold.columns()[i].name)) kept.push_back(i);
   }
   SqlRuleResult result;
   // A join whose first column has no name shows no row, and its head

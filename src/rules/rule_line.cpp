@@ -1,4 +1,4 @@
-#include "evaluation/rule_line.h"
+#include "rules/rule_line.h"
 
 #include <array>
 #include <string_view>

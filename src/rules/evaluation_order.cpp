@@ -1,0 +1,64 @@
+#include "rules/evaluation_order.h"
+
+#include <unordered_map>
+
+#include "database/messages.h"
+
+namespace {
+
+// Each node that lies on a cycle, with the number of its group: two nodes
+// share a number when each reaches the other.
+std::unordered_map<std::string, size_t> cycle_groups(const EvaluationOrder& order) {
+  std::unordered_map<std::string, size_t> groups;
+  for (size_t group = 0; group < order.cycles.size(); ++group) {
+    for (const std::string& node : order.cycles[group]) groups.emplace(node, group);
+  }
+  return groups;
+}
+
+// Whether some body atom of the rule lies on a cycle with its head.
+bool in_cycle(const RuleLine& rule, const std::unordered_map<std::string, size_t>& groups) {
+  auto head = groups.find(rule.head);
+  if (head == groups.end()) return false;
+  for (const std::string& item : rule.items) {
+    auto atom = groups.find(item);
+    if (is_table_atom(item) && atom != groups.end() && atom->second == head->second) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+EvaluationOrder evaluation_order(Graph& graph, const std::vector<RuleLine>& rules,
+                                 const std::unordered_set<std::string>& stored_tables) {
+  std::unordered_map<std::string, std::vector<const RuleLine*>> rules_by_key;
+  for (const RuleLine& rule : rules) {
+    if (rule.is_rule()) rules_by_key[rule.key].push_back(&rule);
+  }
+  EvaluationOrder order;
+  while (graph.size() != 0) {
+    std::optional<std::string> search_noinput = graph.find_noinput();
+    if (!search_noinput) {
+      order.left_behind = graph.node_names();
+      order.cycles = graph.cycles();
+      break;
+    }
+    graph.remove_node(*search_noinput);
+    EvaluationStep& step = order.steps.emplace_back();
+    step.stored = stored_tables.count(atom_name(*search_noinput)) != 0;
+    auto matching = rules_by_key.find(*search_noinput);
+    if (matching != rules_by_key.end()) step.rules = std::move(matching->second);
+    step.node = std::move(*search_noinput);
+  }
+  return order;
+}
+
+void report_cycle(const EvaluationOrder& order, const std::vector<RuleLine>& rules, Diagnostics& diagnostics) {
+  if (order.complete()) return;
+  const std::unordered_map<std::string, size_t> groups = cycle_groups(order);
+  std::vector<int> lines;
+  for (const RuleLine& rule : rules) {
+    if (rule.is_rule() && in_cycle(rule, groups)) lines.push_back(rule.line);
+  }
+  diagnostics.input_error(message::cycle(order.left_behind, lines));
+}

@@ -1,0 +1,47 @@
+// The order in which a run takes the nodes of the dependency graph, as a
+// value: each time the earliest-created node that no edge leads to, with the
+// rule lines whose key is its text, until the graph is empty. A node that
+// names a stored table is a step with no rules to evaluate, since rules never
+// change a stored table. When every node left has an input, the rules depend
+// on each other in a cycle: the order ends there and keeps the nodes left
+// behind, grouped into their cycles. The driver, the picture and the SQL
+// script all read this one value.
+#pragma once
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "database/diagnostics.h"
+#include "graph/graph.h"
+#include "rules/rule_line.h"
+
+// One node as the run takes it.
+struct EvaluationStep {
+  std::string node;
+  // The node names a stored table: its rules are not evaluated.
+  bool stored = false;
+  // The rule lines whose key is the node's text, in file order.
+  std::vector<const RuleLine*> rules;
+};
+
+struct EvaluationOrder {
+  std::vector<EvaluationStep> steps;
+  // The nodes a cycle left in the graph, in creation order; empty when the
+  // whole graph was taken.
+  std::vector<std::string> left_behind;
+  // The groups of left nodes that reach each other (see Graph::cycles).
+  std::vector<std::vector<std::string>> cycles;
+
+  bool complete() const { return left_behind.empty(); }
+};
+
+// Takes `graph` apart into the run's order; `stored_tables` are the names of
+// the tables loaded from the input. What is left of the graph is recorded in
+// the result, and the graph is empty afterwards.
+EvaluationOrder evaluation_order(Graph& graph, const std::vector<RuleLine>& rules,
+                                 const std::unordered_set<std::string>& stored_tables);
+
+// Reports the cycle that ended the order: the atoms left and the lines of
+// the rules that form the cycles. Nothing when the order is complete.
+void report_cycle(const EvaluationOrder& order, const std::vector<RuleLine>& rules, Diagnostics& diagnostics);

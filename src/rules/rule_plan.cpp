@@ -1,0 +1,117 @@
+#include "rules/rule_plan.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "database/messages.h"
+#include "text/console_texts.h"
+#include "text/scanning.h"
+
+std::vector<std::string> AtomPlan::column_names() const {
+  std::vector<std::string> names;
+  for (int32_t column : wcols) names.push_back(unnamed ? std::string() : terms[static_cast<size_t>(column)]);
+  return names;
+}
+
+bool RulePlan::keeps(const std::string& column) const { return contains(rule->head, column); }
+
+namespace {
+
+// The source table of an atom, checked against the atom's terms; null (with
+// the reason reported at the atom's column) when the rule cannot use it.
+const Table* atom_source(Database& db, const RuleLine& rule, const Piece& atom, size_t terms) {
+  const std::string table_name = atom_name(atom.text);
+  const Table* source = db.find_table(table_name);
+  Diagnostics& diagnostics = db.get_diagnostics();
+  if (!source) {
+    const std::string nearest = db.similar_table_name(table_name);
+    diagnostics.error(rule.line, atom.column, message::missing_table(table_name, atom.text, nearest));
+    return nullptr;
+  }
+  const int32_t width = source->get_matrix().get_y();
+  if (static_cast<int64_t>(terms) > width) {
+    diagnostics.error(rule.line, atom.column,
+                      message::too_many_terms(atom.text, static_cast<int64_t>(terms), table_name, width));
+    return nullptr;
+  }
+  return source;
+}
+
+std::optional<AtomPlan> plan_atom(Database& db, const RuleLine& rule, const Piece& atom) {
+  AtomPlan plan{atom, nullptr, atom_terms(atom.text), {}, {}, false};
+  plan.source = atom_source(db, rule, atom, plan.terms.size());
+  if (!plan.source) return std::nullopt;
+  for (int32_t count = 0; count < static_cast<int32_t>(plan.terms.size()); ++count) {
+    const std::string& term = plan.terms[static_cast<size_t>(count)];
+    if (is_constant(term)) {
+      plan.constants.emplace_back(count, term);
+    } else {
+      plan.wcols.push_back(count);
+    }
+  }
+  plan.unnamed = !plan.terms.empty() && plan.source->get_matrix().get(0, 0).empty() && is_constant(plan.terms[0]);
+  return plan;
+}
+
+// The comparison items that act, in body order: a binding whose value reads
+// as 0 binds nothing, and an item with no operator only shows its text.
+std::vector<Comparison> plan_steps(const RuleLine& rule, std::ostream* console) {
+  std::vector<Comparison> steps;
+  for (const std::string& item : rule.items) {
+    if (is_table_atom(item)) continue;
+    Comparison comparison = read_comparison(item);
+    if (comparison.op == Operator::none) {
+      if (console) *console << console_text::kNoOperator;
+    } else if (comparison.op != Operator::equal || comparison.number != 0) {
+      steps.push_back(std::move(comparison));
+    }
+  }
+  return steps;
+}
+
+// A join keeps the left side's columns and adds the right side's that the
+// left has no column of that name for.
+void join_names(std::vector<std::string>& joined, const std::vector<std::string>& right) {
+  const std::unordered_set<std::string> left(joined.begin(), joined.end());
+  for (const std::string& name : right) {
+    if (!left.count(name)) joined.push_back(name);
+  }
+}
+
+void plan_columns(RulePlan& plan) {
+  for (const AtomPlan& atom : plan.atoms) {
+    if (!atom.is_test()) join_names(plan.joined_columns, atom.column_names());
+  }
+  for (const Comparison& step : plan.steps) {
+    if (step.op == Operator::equal) join_names(plan.joined_columns, {step.column});
+  }
+  for (size_t i = 0; i < plan.joined_columns.size(); ++i) {
+    if (plan.keeps(plan.joined_columns[i])) plan.head_columns.push_back(i);
+  }
+}
+
+}  // namespace
+
+std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, std::ostream* console) {
+  RulePlan plan;
+  plan.rule = &rule;
+  plan.table_name = atom_name(rule.head);
+  for (size_t k = 0; k < rule.items.size(); ++k) {
+    if (!is_table_atom(rule.items[k])) continue;
+    std::optional<AtomPlan> atom = plan_atom(db, rule, {rule.items[k], rule.item_columns[k]});
+    if (!atom) return std::nullopt;
+    plan.atoms.push_back(std::move(*atom));
+  }
+  plan.steps = plan_steps(rule, console);
+  plan_columns(plan);
+  Diagnostics& diagnostics = db.get_diagnostics();
+  if (plan.joined_columns.empty()) {
+    diagnostics.error(rule.line, message::no_rows_to_take());
+    return std::nullopt;
+  }
+  if (plan.head_columns.empty()) {
+    diagnostics.error(rule.line, message::head_names_no_column(rule.head));
+    return std::nullopt;
+  }
+  return plan;
+}

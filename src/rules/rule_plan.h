@@ -1,0 +1,61 @@
+// One rule line as every back end needs it: the body's atoms with their source
+// tables, variable columns and constants, the comparison and binding steps in
+// body order, and the columns of the joined working tables that the head
+// keeps. A plan exists only for a rule that can be evaluated: planning
+// reports, once, what stops the rule, and then returns none. The evaluator
+// executes a plan, the SQL script translates it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "database/database.h"
+#include "rules/rule_line.h"
+
+// One body atom. Its working table has a column per variable (`wcols`, the
+// positions of the variables among the atom's terms), named after it; the
+// constants select the source's rows. An atom of constants only adds no
+// table: it is a test that the source holds a matching row.
+struct AtomPlan {
+  Piece atom;
+  const Table* source = nullptr;
+  std::vector<std::string> terms;
+  std::vector<int32_t> wcols;
+  std::vector<std::pair<int32_t, std::string>> constants;
+  // The source's first column has no name and the atom leaves it in place
+  // (its first term is a constant): the working table keeps no row and no
+  // column name.
+  bool unnamed = false;
+
+  bool is_test() const { return wcols.empty(); }
+  // The names of the working table's columns.
+  std::vector<std::string> column_names() const;
+};
+
+struct RulePlan {
+  const RuleLine* rule = nullptr;
+  // The table the head derives.
+  std::string table_name;
+  std::vector<AtomPlan> atoms;
+  // The comparisons (filters on the tables gathered so far) and the bindings
+  // (one-row tables), in body order; items that do nothing are left out.
+  std::vector<Comparison> steps;
+  // The columns of the left-to-right join of the working tables (the atoms'
+  // in body order, then the bindings'), and those of them the head keeps.
+  std::vector<std::string> joined_columns;
+  std::vector<size_t> head_columns;
+
+  // The head keeps a column whose name its text contains anywhere: a
+  // substring test, not a match of whole variables.
+  bool keeps(const std::string& column) const;
+};
+
+// The plan of `rule` over the tables the database holds now, or none when the
+// rule cannot be evaluated (the reason is reported). Items with no operator
+// write their console text to `console`, when given, as the run's transcript
+// shows them.
+std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, std::ostream* console);
