@@ -13,6 +13,7 @@ struct Requests {
   bool quiet = false;
   bool graph = false;
   bool sql = false;
+  bool recursive = false;
   SqlScriptOptions sql_options;
   std::string problem;  // a value the option cannot take
 };
@@ -45,6 +46,14 @@ constexpr Option kOptions[] = {
     {"-q", "--quiet", nullptr,
      "write no console transcript to standard output\n(diagnostics still go to standard error)",
      [](Requests& r, const std::string&) { r.quiet = true; }},
+    {nullptr, "--recursive", nullptr,
+     "evaluate the rules as recursive Datalog: a body atom reads\n"
+     "every rule that derives its table, whatever its variables\n"
+     "are called; rules that reach each other are evaluated until\n"
+     "no rule adds a row (a transitive closure, say), and their\n"
+     "tables are sets sorted by the whole row; a result has the\n"
+     "head's variables in the head's order",
+     [](Requests& r, const std::string&) { r.recursive = true; }},
     {nullptr, "--graph", nullptr,
      "write the dependency graph of INPUT's rules to standard\n"
      "output in Graphviz's DOT language instead, each rule head\n"
@@ -148,6 +157,7 @@ CommandLine read_command_line(const std::vector<std::string>& arguments) {
   if (command.problem.empty()) command.problem = requests.problem;
   place_operands(operands, command);
   command.quiet = requests.quiet;
+  command.recursive = requests.recursive;
   command.sql = requests.sql_options;
   command.action = action_of(requests, command, operands.size());
   return command;

@@ -22,6 +22,8 @@ struct CommandLine {
   SqlScriptOptions sql;
   // No console transcript: standard output stays empty.
   bool quiet = false;
+  // The rules are recursive Datalog (the run, the picture and the script).
+  bool recursive = false;
   // The operands after OUTPUT, which nothing reads.
   std::vector<std::string> ignored;
   // For a usage error, what is wrong beyond a missing operand.

@@ -9,15 +9,15 @@
 #include "picture/graph_picture.h"
 #include "text/console_texts.h"
 
-int run_passes(Database& db, const std::string& input, const std::string& output) {
+int run_passes(Database& db, const std::string& input, const std::string& output, bool recursive) {
   std::ostream& console = db.get_console();
   console << db.get_name() << '\n';
   console.flush();
   db.set_file(input);
   db.fill_table();
   db.print();
-  db.fill_Graph();
-  db.datalog();
+  db.fill_Graph(recursive);
+  db.datalog(recursive);
   db.print_to_file(output);
   console.flush();
   db.get_diagnostics().report_counts();
@@ -118,5 +118,5 @@ int run_program(const std::vector<std::string>& arguments, std::ostream& console
                         [&](Database& db) { return write_sql(db, command.input, command.sql, console); });
   }
   return run_database(command.quiet ? no_transcript : console, errors, at_exit,
-                      [&](Database& db) { return run_passes(db, command.input, command.output); });
+                      [&](Database& db) { return run_passes(db, command.input, command.output, command.recursive); });
 }

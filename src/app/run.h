@@ -12,9 +12,9 @@
 #include "sql/sql_script.h"
 
 // Runs every pass over `input` into `output` on `db`, an empty database
-// whose streams take the transcript and the diagnostics; returns the exit
-// status.
-int run_passes(Database& db, const std::string& input, const std::string& output);
+// whose streams take the transcript and the diagnostics, the rules read as
+// recursive Datalog when `recursive`; returns the exit status.
+int run_passes(Database& db, const std::string& input, const std::string& output, bool recursive = false);
 
 // Writes the picture of the rules of `input` to `out`, loading only the stored
 // tables' headers, on `db`, an empty database whose diagnostics stream takes

@@ -65,10 +65,12 @@ class Database {
   void fill_table_headers();
   // Dumps every table to the console between two banners.
   void print();
-  // Builds the dependency graph from the rule section.
-  void fill_Graph();
-  // Evaluates the rules in dependency order and adds the derived tables.
-  void datalog();
+  // Builds the dependency graph from the rule section; `recursive` leaves
+  // out the warnings about what only a plain run does.
+  void fill_Graph(bool recursive = false);
+  // Evaluates the rules in dependency order and adds the derived tables;
+  // `recursive`, by table names, each recursive component to its fixpoint.
+  void datalog(bool recursive = false);
   // Writes the rule section and every table to the file `path`.
   void print_to_file(const std::string& path);
 

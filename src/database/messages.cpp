@@ -295,6 +295,12 @@ std::string atom_unlike_head(const std::string& atom, const std::string& table, 
          "that derive " + quoted(table) + "; did you mean " + quoted(head) + "?";
 }
 
+std::string atom_reads_own_derivation(const std::string& atom, const std::string& table) {
+  return "body atom " + quoted(atom) + " reads " + quoted(table) +
+         ", which its own rule derives or a rule that depends on it; the rules are not recursive, so it reads only "
+         "the rows derived so far; --recursive computes the closure";
+}
+
 std::string head_term_unbound(const std::string& term) {
   return "head term " + quoted(term) + " is bound by no body column, so the result has no column " +
          quoted(term);
@@ -330,6 +336,11 @@ std::string no_rows_to_take() {
 
 std::string head_names_no_column(const std::string& head) {
   return "the head " + quoted(head) + " names no column of the rule's body" + skipped("rule");
+}
+
+std::string unsafe_head_variable(const std::string& variable) {
+  return "head variable " + quoted(variable) + " gets no value from a body atom or a binding: the rule is unsafe" +
+         skipped("rule");
 }
 
 std::string rows_cut_off(int64_t row, const std::string& table, int64_t rows_after) {

@@ -92,6 +92,7 @@ std::string comparison_column_missing(const std::string& item, const std::string
 std::string comparison_value_not_number(const std::string& item, const std::string& value, int64_t reads_as);
 std::string binding_binds_nothing(const std::string& item);
 std::string atom_unlike_head(const std::string& atom, const std::string& table, const std::string& head);
+std::string atom_reads_own_derivation(const std::string& atom, const std::string& table);
 std::string head_term_unbound(const std::string& term);
 std::string column_kept_by_substring(const std::string& column, const std::string& head);
 std::string head_order_differs(const std::string& head, const std::string& head_order,
@@ -103,6 +104,7 @@ std::string missing_table(const std::string& table, const std::string& atom, con
 std::string too_many_terms(const std::string& atom, int64_t terms, const std::string& table, int64_t columns);
 std::string no_rows_to_take();
 std::string head_names_no_column(const std::string& head);
+std::string unsafe_head_variable(const std::string& variable);
 std::string rows_cut_off(int64_t row, const std::string& table, int64_t rows_after);
 std::string result_names_stored_table(const std::string& table);
 std::string merge_width_differs(const std::string& rule, int64_t got, const std::string& table, int64_t have);

@@ -1,123 +1,72 @@
-// The driver: takes the graph's nodes in dependency order, evaluates every
-// rule whose key is the node's text, stores a new result or merges it by
-// union into the table derived before, and ends with the sorted derived
-// tables. The rule section is read once, and the rules are taken in the
-// order of evaluation_order.h, which passes over the nodes of stored tables. A rule
-// whose result is too large for a table, or whose evaluation runs out of
-// memory, is an error of that rule alone: the tables stay as they were
-// before it, and the run goes on.
-
-#include <new>
-#include <stdexcept>
-#include <unordered_map>
-#include <unordered_set>
+// The driver: takes the rules in the run's order, evaluates each, stores a
+// new result or merges it by union into the table derived before (see
+// derived_tables.h), and ends with the sorted derived tables. The rule
+// section is read once. A plain run takes the rules in the order of
+// evaluation_order.h, which passes over the nodes of stored tables, every
+// rule once; --recursive takes the components of recursive_order.h, each
+// recursive one to its fixpoint.
 
 #include "database/database.h"
 #include "database/messages.h"
-#include "rules/evaluation_order.h"
+#include "evaluation/derived_tables.h"
+#include "evaluation/fixpoint.h"
 #include "evaluation/rule_evaluation.h"
+#include "rules/evaluation_order.h"
+#include "rules/recursive_order.h"
 #include "rules/rule_section.h"
 #include "text/console_texts.h"
 
 namespace {
 
-// The tables that rules derived in this run, in the order of their first
-// result, and for each the rows it holds, so that merges cost what they add.
-struct DerivedTables {
-  std::vector<Table*> new_tables;
-  std::unordered_set<std::string> names;
-  std::unordered_map<const Table*, RowSet> rows;
-};
-
-// Merges a later result into the table that rules derived under its name;
-// when the merge fails part way, the table keeps the rows it had.
-void merge_result(Diagnostics& diagnostics, const RuleLine& rule, Table& existing, const Table& ready,
-                  DerivedTables& derived) {
-  Matrix& grid = existing.get_matrix();
-  const int32_t have = grid.get_y();
-  const int32_t got = ready.get_matrix().get_y();
-  if (have != got) {
-    diagnostics.warning(rule.line, message::merge_width_differs(rule.text, got, ready.get_name(), have));
-  }
-  auto rows = derived.rows.try_emplace(&existing, grid).first;
-  const int32_t visible = grid.visible_end();
-  const int32_t capacity = grid.get_x();
-  try {
-    existing.merge(ready, rows->second);
-  } catch (...) {
-    grid.truncate_rows(visible);
-    grid.set_x(capacity);
-    derived.rows.erase(&existing);  // it may hold rows that are gone
-    throw;
-  }
-}
-
-// Adds a first result to the database and to the derived tables, or (when
-// memory runs out on the way) to neither.
-void add_result(Database& db, Table ready, DerivedTables& derived) {
-  const std::string name = ready.get_name();
-  derived.new_tables.push_back(nullptr);
-  try {
-    auto table = std::make_unique<Table>(std::move(ready));
-    derived.new_tables.back() = table.get();
-    derived.names.insert(name);
-    db.add_table(std::move(table));
-  } catch (...) {
-    derived.new_tables.pop_back();
-    derived.names.erase(name);
-    throw;
-  }
-}
-
 // Evaluates one rule and adds its result to the database, or merges it into
 // the table of that name that rules derived before.
-void store_result(Database& db, const RuleLine& rule, DerivedTables& derived) {
-  std::optional<Table> ready = evaluate_rule(db, rule);
-  if (!ready) return;
-  const std::string ready_name = ready->get_name();
-  Table* existing = db.find_table(ready_name);
-  if (existing && !derived.names.count(ready_name)) {
-    db.get_diagnostics().warning(rule.line, message::result_names_stored_table(ready_name));
-    return;
-  }
-  if (existing) {
-    merge_result(db.get_diagnostics(), rule, *existing, *ready, derived);
-    return;
-  }
-  add_result(db, std::move(*ready), derived);
+void evaluate_and_store(Database& db, const RuleLine& rule, HeadProjection projection, DerivedTables& derived) {
+  within_limits(db.get_diagnostics(), rule, [&] {
+    std::optional<Table> ready = evaluate_rule(db, rule, projection);
+    if (ready) store_result(db, rule, std::move(*ready), derived);
+  });
 }
 
-// The limits of a table and of memory end one rule, reported at its line.
-void evaluate_and_store(Database& db, const RuleLine& rule, DerivedTables& derived) {
-  try {
-    store_result(db, rule, derived);
-  } catch (const std::length_error&) {
-    db.get_diagnostics().error(rule.line, message::result_too_large());
-  } catch (const std::bad_alloc&) {
-    db.get_diagnostics().error(rule.line, message::out_of_memory_in_rule());
+void evaluate_plainly(Database& db, const EvaluationOrder& order, DerivedTables& derived) {
+  for (const EvaluationStep& step : order.steps) {
+    if (step.stored) continue;
+    for (const RuleLine* rule : step.rules) evaluate_and_store(db, *rule, HeadProjection::by_head_text, derived);
   }
 }
 
-void evaluate_in_graph_order(Database& db, DerivedTables& derived) {
+void evaluate_recursively(Database& db, const std::vector<RuleComponent>& components, DerivedTables& derived) {
+  for (const RuleComponent& component : components) {
+    if (component.recursive) {
+      evaluate_to_fixpoint(db, component, derived);
+    } else {
+      evaluate_and_store(db, *component.rules.front(), HeadProjection::by_head_variables, derived);
+    }
+  }
+}
+
+void evaluate_in_order(Database& db, RuleSemantics semantics, DerivedTables& derived) {
   const std::optional<std::vector<RuleLine>> rules = read_rules(db, console_text::kOpenFailedEvaluation);
   if (!rules) {
     db.get_diagnostics().input_error(message::evaluation_needs_input_again());
     return;
   }
   // Before the first rule, every table the database holds is stored.
-  const EvaluationOrder order = evaluation_order(db.get_graph(), *rules, db.table_names());
-  for (const EvaluationStep& step : order.steps) {
-    if (step.stored) continue;
-    for (const RuleLine* rule : step.rules) evaluate_and_store(db, *rule, derived);
+  const std::unordered_set<std::string> stored = db.table_names();
+  const EvaluationOrder order = evaluation_order(db.get_graph(), *rules, stored);
+  if (semantics == RuleSemantics::recursive) {
+    evaluate_recursively(db, rule_components(rules_by_priority(*rules, order, stored)), derived);
+    return;
   }
+  report_reads_own_derivation(*rules, order, stored, db.get_diagnostics());
+  evaluate_plainly(db, order, derived);
   report_cycle(order, *rules, db.get_diagnostics());
 }
 
 }  // namespace
 
-void Database::datalog() {
+void Database::datalog(bool recursive) {
   DerivedTables derived;
-  if (graph.size() != 0) evaluate_in_graph_order(*this, derived);
+  if (graph.size() != 0) evaluate_in_order(*this, recursive ? RuleSemantics::recursive : RuleSemantics::plain, derived);
   diagnostics.end_scope();  // the rule section's, begun by the graph pass
   console << console_text::kDerivedTables;
   for (Table* table : derived.new_tables) table->sort_rows();

@@ -54,13 +54,6 @@ Table without_rows(const Table& table) {
   return empty;
 }
 
-void print_result(std::ostream& console, const Table& result) {
-  console << console_text::kResultStartBefore << result.get_name() << console_text::kResultStartAfter;
-  result.print(console);
-  console << console_text::kResultEnd;
-  console.flush();
-}
-
 // What one body atom gives its rule: a working table, or an existence test
 // that holds or fails (an atom of constants only, which adds no table).
 struct AtomOutcome {
@@ -99,15 +92,6 @@ void report_rows_cut_off(Diagnostics& diagnostics, const RuleLine& rule, const T
   diagnostics.warning(rule.line, message::rows_cut_off(end, result.get_name(), stored - end - 1));
 }
 
-// The columns of a table with these column names that the head names.
-std::vector<int32_t> head_columns(const RulePlan& plan, const std::vector<std::string>& names) {
-  std::vector<int32_t> cols;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (plan.keeps(names[i])) cols.push_back(static_cast<int32_t>(i));
-  }
-  return cols;
-}
-
 // Joins tables[k] to `ready` and drops the columns that neither the head nor
 // a later table names; column 0 stays, as it decides where the rows end.
 Table join_keeping_needed(const RulePlan& plan, const Table& ready, const std::vector<Table>& tables, size_t k) {
@@ -136,11 +120,11 @@ Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, std::vect
   const size_t last = tables_of_rule.size() - 1;
   for (size_t k = 1; k < last; ++k) ready = join_keeping_needed(plan, ready, tables_of_rule, k);
   if (last > 0) {
-    ready = ready.join_project(tables_of_rule[last], head_columns(plan, ready.join_columns(tables_of_rule[last])));
+    ready = ready.join_project(tables_of_rule[last], plan.result_columns(ready.join_columns(tables_of_rule[last])));
   } else {
     std::vector<std::string> names;
     for (int32_t i = 0; i < ready.get_matrix().get_y(); ++i) names.emplace_back(ready.get_matrix().get(0, i));
-    ready = ready.project(head_columns(plan, names));
+    ready = ready.project(plan.result_columns(names));
   }
   ready.set_name(plan.table_name);
   report_rows_cut_off(diagnostics, *plan.rule, ready);
@@ -166,13 +150,26 @@ void apply_steps(const RulePlan& plan, std::vector<Table>& tables) {
 
 }  // namespace
 
-std::optional<Table> evaluate_rule(Database& db, const RuleLine& rule) {
-  const std::optional<RulePlan> plan = plan_rule(db, rule, &db.get_console());
+std::optional<Table> evaluate_rule(Database& db, const RuleLine& rule, HeadProjection projection) {
+  const std::optional<RulePlan> plan = plan_rule(db, rule, &db.get_console(), projection);
   if (!plan) return std::nullopt;
   return execute_plan(*plan, db.get_console(), db.get_diagnostics());
 }
 
+void print_result(std::ostream& console, const Table& result) {
+  console << console_text::kResultStartBefore << result.get_name() << console_text::kResultStartAfter;
+  result.print(console);
+  console << console_text::kResultEnd;
+  console.flush();
+}
+
 Table execute_plan(const RulePlan& plan, std::ostream& console, Diagnostics& diagnostics) {
+  Table ready = compute_plan(plan, diagnostics);
+  print_result(console, ready);
+  return ready;
+}
+
+Table compute_plan(const RulePlan& plan, Diagnostics& diagnostics) {
   std::vector<Table> l_majdnemkesz;
   bool holds = true;
   for (const AtomPlan& atom : plan.atoms) {
@@ -183,6 +180,5 @@ Table execute_plan(const RulePlan& plan, std::ostream& console, Diagnostics& dia
   apply_steps(plan, l_majdnemkesz);
   Table ready = join_and_project(diagnostics, plan, l_majdnemkesz);
   if (!holds) ready = without_rows(ready);
-  print_result(console, ready);
   return ready;
 }

@@ -13,8 +13,14 @@
 
 // The rule's table, printed between banners; nothing when the rule cannot be
 // evaluated (the reason is reported).
-std::optional<Table> evaluate_rule(Database& db, const RuleLine& rule);
+std::optional<Table> evaluate_rule(Database& db, const RuleLine& rule,
+                                   HeadProjection projection = HeadProjection::by_head_text);
+
+// Prints a derived table between the banners of a result.
+void print_result(std::ostream& console, const Table& result);
 
 // The table of a plan over the tables it reads, printed to `console` between
 // banners; a warning about its rows goes to `diagnostics`.
 Table execute_plan(const RulePlan& plan, std::ostream& console, Diagnostics& diagnostics);
+// The same table, not printed.
+Table compute_plan(const RulePlan& plan, Diagnostics& diagnostics);

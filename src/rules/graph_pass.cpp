@@ -51,7 +51,7 @@ void check_atoms(const RuleLine& rule, const RuleIndex& index, std::vector<Findi
 
 // Reports, once, an error for a line outside the rule syntax and the warnings
 // a rule deserves, in the order of their columns.
-void report_rule_line(const RuleLine& rule, const RuleIndex& index, const Database& db,
+void report_rule_line(const RuleLine& rule, const RuleIndex& index, const Database& db, RuleSemantics semantics,
                       Diagnostics& diagnostics) {
   if (rule.comment) return;
   if (!rule.is_rule()) {
@@ -61,9 +61,14 @@ void report_rule_line(const RuleLine& rule, const RuleIndex& index, const Databa
   const TableExists table_exists = [&](const std::string& name) {
     return db.find_table(name) != nullptr || index.derives(name);
   };
-  std::vector<Finding> findings = rule_warnings(rule, table_exists);
+  // --recursive finds a table by its name, whatever the atom's text, and
+  // projects on the head's variables: the atom texts and the head text's
+  // substrings that mislead a plain run do not matter there.
+  const bool plain = semantics == RuleSemantics::plain;
+  std::vector<Finding> findings = rule_warnings(
+      rule, table_exists, plain ? HeadProjection::by_head_text : HeadProjection::by_head_variables);
   check_head(rule, index, db, findings);
-  check_atoms(rule, index, findings);
+  if (plain) check_atoms(rule, index, findings);
   std::stable_sort(findings.begin(), findings.end(),
                    [](const Finding& a, const Finding& b) { return a.column < b.column; });
   for (const Finding& finding : findings) diagnostics.warning(rule.line, finding.column, finding.message);
@@ -79,18 +84,18 @@ std::vector<std::string> table_atoms(const RuleLine& rule) {
   return atoms;
 }
 
-void add_rules_to_graph(Database& db, const std::vector<RuleLine>& rules) {
+void add_rules_to_graph(Database& db, const std::vector<RuleLine>& rules, RuleSemantics semantics) {
   // The evaluation reports into the same scope; the driver (or the closing
   // count) ends it.
   db.get_diagnostics().begin_scope(message::in_rule_section());
   const RuleIndex index(rules);
   for (const RuleLine& rule : rules) {
-    report_rule_line(rule, index, db, db.get_diagnostics());
+    report_rule_line(rule, index, db, semantics, db.get_diagnostics());
     if (rule.is_rule()) db.get_graph().add_rule(rule.head, table_atoms(rule));
   }
 }
 
-void Database::fill_Graph() {
+void Database::fill_Graph(bool recursive) {
   const std::optional<std::vector<RuleLine>> rules = read_rules(*this, console_text::kOpenFailedGraph);
-  if (rules) add_rules_to_graph(*this, *rules);
+  if (rules) add_rules_to_graph(*this, *rules, recursive ? RuleSemantics::recursive : RuleSemantics::plain);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "database/database.h"
+#include "rules/recursive_order.h"
 #include "rules/rule_line.h"
 
 // What the whole rule section says about atom texts: which are heads, which
@@ -38,6 +39,7 @@ class RuleIndex {
 // Adds every rule to the database's graph, in file order, and reports, once,
 // what is wrong with each line, in the rule section's scope of diagnostics
 // (which stays open for the evaluation's).
-void add_rules_to_graph(Database& db, const std::vector<RuleLine>& rules);
+void add_rules_to_graph(Database& db, const std::vector<RuleLine>& rules,
+                        RuleSemantics semantics = RuleSemantics::plain);
 // The body items of a rule that become nodes: its table atoms, in order.
 std::vector<std::string> table_atoms(const RuleLine& rule);

@@ -29,6 +29,12 @@ struct RuleLine {
   bool head_differs_from_key() const { return head != key; }
 };
 
+// Which columns a rule's result has. By the head's text: every joined column
+// whose name the head text contains, in the joined order (the plain run). By
+// the head's variables: one column per head term, in the head's order, each a
+// joined column of that name (the standard projection of --recursive).
+enum class HeadProjection { by_head_text, by_head_variables };
+
 enum class Operator { none, equal, less, less_equal, bigger, bigger_equal };
 
 // A body item that is no table atom: COLUMN OP NUMBER.

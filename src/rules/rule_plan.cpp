@@ -13,15 +13,38 @@ std::vector<std::string> AtomPlan::column_names() const {
   return names;
 }
 
-bool RulePlan::keeps(const std::string& column) const { return contains(rule->head, column); }
+bool RulePlan::keeps(const std::string& column) const {
+  if (projection == HeadProjection::by_head_text) return contains(rule->head, column);
+  return std::find(head_variables.begin(), head_variables.end(), column) != head_variables.end();
+}
+
+std::vector<int32_t> RulePlan::result_columns(const std::vector<std::string>& names) const {
+  std::vector<int32_t> columns;
+  if (projection == HeadProjection::by_head_text) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (keeps(names[i])) columns.push_back(static_cast<int32_t>(i));
+    }
+    return columns;
+  }
+  for (const std::string& variable : head_variables) {
+    const auto found = std::find(names.begin(), names.end(), variable);
+    if (found != names.end()) columns.push_back(static_cast<int32_t>(found - names.begin()));
+  }
+  return columns;
+}
 
 namespace {
 
 // The source table of an atom, checked against the atom's terms; null (with
 // the reason reported at the atom's column) when the rule cannot use it.
-const Table* atom_source(Database& db, const RuleLine& rule, const Piece& atom, size_t terms) {
+const Table* atom_source(Database& db, const RuleLine& rule, const Piece& atom, size_t terms,
+                         const StandIns* stand_ins) {
   const std::string table_name = atom_name(atom.text);
   const Table* source = db.find_table(table_name);
+  if (!source && stand_ins) {
+    const auto stand_in = stand_ins->find(table_name);
+    if (stand_in != stand_ins->end()) source = stand_in->second;
+  }
   Diagnostics& diagnostics = db.get_diagnostics();
   if (!source) {
     const std::string nearest = db.similar_table_name(table_name);
@@ -37,9 +60,9 @@ const Table* atom_source(Database& db, const RuleLine& rule, const Piece& atom, 
   return source;
 }
 
-std::optional<AtomPlan> plan_atom(Database& db, const RuleLine& rule, const Piece& atom) {
+std::optional<AtomPlan> plan_atom(Database& db, const RuleLine& rule, const Piece& atom, const StandIns* stand_ins) {
   AtomPlan plan{atom, nullptr, atom_terms(atom.text), {}, {}, false};
-  plan.source = atom_source(db, rule, atom, plan.terms.size());
+  plan.source = atom_source(db, rule, atom, plan.terms.size(), stand_ins);
   if (!plan.source) return std::nullopt;
   for (int32_t count = 0; count < static_cast<int32_t>(plan.terms.size()); ++count) {
     const std::string& term = plan.terms[static_cast<size_t>(count)];
@@ -78,37 +101,63 @@ void join_names(std::vector<std::string>& joined, const std::vector<std::string>
   }
 }
 
-void plan_columns(RulePlan& plan) {
+void plan_joined_columns(RulePlan& plan) {
   for (const AtomPlan& atom : plan.atoms) {
     if (!atom.is_test()) join_names(plan.joined_columns, atom.column_names());
   }
   for (const Comparison& step : plan.steps) {
     if (step.op == Operator::equal) join_names(plan.joined_columns, {step.column});
   }
-  for (size_t i = 0; i < plan.joined_columns.size(); ++i) {
-    if (plan.keeps(plan.joined_columns[i])) plan.head_columns.push_back(i);
+}
+
+// The head's terms, each read without the blanks at its ends (which warn by
+// themselves); an empty term gives no column.
+std::vector<Piece> head_variables(const RuleLine& rule) {
+  std::vector<Piece> variables;
+  for (const Piece& term : atom_term_pieces(rule.head, 1)) {
+    std::string variable = without_blanks(term.text);
+    if (!variable.empty()) variables.push_back({std::move(variable), term.column});
   }
+  return variables;
+}
+
+// A rule is safe when every head variable gets a value from the body: the
+// first one that gets none is reported at its column.
+bool check_safe(Diagnostics& diagnostics, RulePlan& plan) {
+  const std::vector<Piece> variables = head_variables(*plan.rule);
+  for (const Piece& variable : variables) {
+    if (std::find(plan.joined_columns.begin(), plan.joined_columns.end(), variable.text) == plan.joined_columns.end()) {
+      diagnostics.error(plan.rule->line, variable.column, message::unsafe_head_variable(variable.text));
+      return false;
+    }
+    plan.head_variables.push_back(variable.text);
+  }
+  return true;
 }
 
 }  // namespace
 
-std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, std::ostream* console) {
+std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, std::ostream* console,
+                                  HeadProjection projection, const StandIns* stand_ins) {
   RulePlan plan;
   plan.rule = &rule;
+  plan.projection = projection;
   plan.table_name = atom_name(rule.head);
   for (size_t k = 0; k < rule.items.size(); ++k) {
     if (!is_table_atom(rule.items[k])) continue;
-    std::optional<AtomPlan> atom = plan_atom(db, rule, {rule.items[k], rule.item_columns[k]});
+    std::optional<AtomPlan> atom = plan_atom(db, rule, {rule.items[k], rule.item_columns[k]}, stand_ins);
     if (!atom) return std::nullopt;
     plan.atoms.push_back(std::move(*atom));
   }
   plan.steps = plan_steps(rule, console);
-  plan_columns(plan);
   Diagnostics& diagnostics = db.get_diagnostics();
+  plan_joined_columns(plan);
   if (plan.joined_columns.empty()) {
     diagnostics.error(rule.line, message::no_rows_to_take());
     return std::nullopt;
   }
+  if (projection == HeadProjection::by_head_variables && !check_safe(diagnostics, plan)) return std::nullopt;
+  for (int32_t column : plan.result_columns(plan.joined_columns)) plan.head_columns.push_back(static_cast<size_t>(column));
   if (plan.head_columns.empty()) {
     diagnostics.error(rule.line, message::head_names_no_column(rule.head));
     return std::nullopt;

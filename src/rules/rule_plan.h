@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct AtomPlan {
 
 struct RulePlan {
   const RuleLine* rule = nullptr;
+  HeadProjection projection = HeadProjection::by_head_text;
   // The table the head derives.
   std::string table_name;
   std::vector<AtomPlan> atoms;
@@ -48,14 +50,25 @@ struct RulePlan {
   // in body order, then the bindings'), and those of them the head keeps.
   std::vector<std::string> joined_columns;
   std::vector<size_t> head_columns;
+  // The head's terms, in order, for the projection by the head's variables.
+  std::vector<std::string> head_variables;
 
-  // The head keeps a column whose name its text contains anywhere: a
-  // substring test, not a match of whole variables.
+  // Whether the result takes a column of this name: by the head's text, a
+  // substring test, not a match of whole variables; by the head's
+  // variables, whether it is one of them.
   bool keeps(const std::string& column) const;
+  // The positions among `names` (a working table's columns) of the result's
+  // columns, in the result's order.
+  std::vector<int32_t> result_columns(const std::vector<std::string>& names) const;
 };
 
-// The plan of `rule` over the tables the database holds now, or none when the
-// rule cannot be evaluated (the reason is reported). Items with no operator
-// write their console text to `console`, when given, as the run's transcript
-// shows them.
-std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, std::ostream* console);
+// Tables that stand in, by name, for tables the database does not hold yet.
+using StandIns = std::unordered_map<std::string, const Table*>;
+
+// The plan of `rule` over the tables the database holds now (or, for a name
+// it lacks, the one `stand_ins` gives), or none when the rule cannot be
+// evaluated (the reason is reported). Items with no operator write their
+// console text to `console`, when given, as the run's transcript shows them.
+std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, std::ostream* console,
+                                  HeadProjection projection = HeadProjection::by_head_text,
+                                  const StandIns* stand_ins = nullptr);

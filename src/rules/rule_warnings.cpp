@@ -53,8 +53,8 @@ std::string operator_run(const std::string& item, const Comparison& comparison, 
 
 class RuleChecker {
  public:
-  RuleChecker(const RuleLine& rule, const TableExists& table_exists)
-      : rule(rule), table_exists(table_exists) {}
+  RuleChecker(const RuleLine& rule, const TableExists& table_exists, HeadProjection projection)
+      : rule(rule), table_exists(table_exists), projection(projection) {}
 
   std::vector<Finding> run();
 
@@ -71,6 +71,7 @@ class RuleChecker {
 
   const RuleLine& rule;
   const TableExists& table_exists;
+  const HeadProjection projection;
   std::unordered_set<std::string> columns;  // atom variables and bindings so far
   std::vector<Finding> findings;
 };
@@ -90,7 +91,7 @@ std::vector<Finding> RuleChecker::run() {
       check_other_item(k);
     }
   }
-  check_result();
+  if (projection == HeadProjection::by_head_text) check_result();
   std::stable_sort(findings.begin(), findings.end(),
                    [](const Finding& a, const Finding& b) { return a.column < b.column; });
   return std::move(findings);
@@ -283,6 +284,6 @@ std::vector<std::string> RuleChecker::check_head_variables(const std::unordered_
 
 }  // namespace
 
-std::vector<Finding> rule_warnings(const RuleLine& rule, const TableExists& table_exists) {
-  return RuleChecker(rule, table_exists).run();
+std::vector<Finding> rule_warnings(const RuleLine& rule, const TableExists& table_exists, HeadProjection projection) {
+  return RuleChecker(rule, table_exists, projection).run();
 }

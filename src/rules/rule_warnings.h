@@ -22,5 +22,8 @@ struct Finding {
 // atom whose name really begins with a blank is not reported.
 using TableExists = std::function<bool(const std::string&)>;
 
-// The warnings a rule deserves by its own text, from left to right.
-std::vector<Finding> rule_warnings(const RuleLine& rule, const TableExists& table_exists);
+// The warnings a rule deserves by its own text, from left to right. The
+// warnings about the columns the head keeps are those of the projection by
+// the head's text alone.
+std::vector<Finding> rule_warnings(const RuleLine& rule, const TableExists& table_exists,
+                                   HeadProjection projection = HeadProjection::by_head_text);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <numeric>
 #include <string_view>
 #include <vector>
 
@@ -112,4 +113,28 @@ void Table::sort_rows() {
   // the store the grid reads (see reorder_rows): a view is not copied first.
   // The sort keys are gone by then, so the new store can take their memory.
   matrix.reorder_rows(sorted_rows(matrix));
+}
+
+namespace {
+
+// Whether data row a of `grid` comes before data row b, cell by cell.
+bool row_before(const Matrix& grid, int32_t a, int32_t b) {
+  for (int32_t j = 0; j < grid.get_y(); ++j) {
+    const int order = grid.get(a, j).compare(grid.get(b, j));
+    if (order != 0) return order < 0;
+  }
+  return false;
+}
+
+bool rows_equal(const Matrix& grid, int32_t a, int32_t b) { return !row_before(grid, a, b) && !row_before(grid, b, a); }
+
+}  // namespace
+
+void Table::sort_rows_as_set() {
+  std::vector<int32_t> order(static_cast<size_t>(matrix.data_end() - 1));
+  std::iota(order.begin(), order.end(), 1);
+  std::sort(order.begin(), order.end(), [this](int32_t a, int32_t b) { return row_before(matrix, a, b); });
+  order.erase(std::unique(order.begin(), order.end(), [this](int32_t a, int32_t b) { return rows_equal(matrix, a, b); }),
+              order.end());
+  matrix.reorder_rows(order);
 }

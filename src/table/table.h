@@ -76,6 +76,10 @@ class Table {
   void merge(const Table& other, RowSet& rows);
   // Puts the data rows in ascending byte order of column 0, stably.
   void sort_rows();
+  // Makes the data rows a set in ascending order of the whole row: cell by
+  // cell from the first, each in byte order (a prefix first); of equal rows
+  // one stays.
+  void sort_rows_as_set();
 
  private:
   std::string name;

@@ -1,0 +1,75 @@
+#include "evaluation/derived_tables.h"
+
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+#include "database/messages.h"
+
+namespace {
+
+// Merges a later result into the table that rules derived under its name;
+// when the merge fails part way, the table keeps the rows it had.
+void merge_result(Diagnostics& diagnostics, const RuleLine& rule, Table& existing, const Table& ready,
+                  DerivedTables& derived) {
+  Matrix& grid = existing.get_matrix();
+  const int32_t have = grid.get_y();
+  const int32_t got = ready.get_matrix().get_y();
+  if (have != got) {
+    diagnostics.warning(rule.line, message::merge_width_differs(rule.text, got, ready.get_name(), have));
+  }
+  auto rows = derived.rows.try_emplace(&existing, grid).first;
+  const int32_t visible = grid.visible_end();
+  const int32_t capacity = grid.get_x();
+  try {
+    existing.merge(ready, rows->second);
+  } catch (...) {
+    grid.truncate_rows(visible);
+    grid.set_x(capacity);
+    derived.rows.erase(&existing);  // it may hold rows that are gone
+    throw;
+  }
+}
+
+// Adds a first result to the database and to the derived tables, or (when
+// memory runs out on the way) to neither.
+void add_result(Database& db, Table ready, DerivedTables& derived) {
+  const std::string name = ready.get_name();
+  derived.new_tables.push_back(nullptr);
+  try {
+    auto table = std::make_unique<Table>(std::move(ready));
+    derived.new_tables.back() = table.get();
+    derived.names.insert(name);
+    db.add_table(std::move(table));
+  } catch (...) {
+    derived.new_tables.pop_back();
+    derived.names.erase(name);
+    throw;
+  }
+}
+
+}  // namespace
+
+void store_result(Database& db, const RuleLine& rule, Table ready, DerivedTables& derived) {
+  const std::string ready_name = ready.get_name();
+  Table* existing = db.find_table(ready_name);
+  if (existing && !derived.names.count(ready_name)) {
+    db.get_diagnostics().warning(rule.line, message::result_names_stored_table(ready_name));
+    return;
+  }
+  if (existing) {
+    merge_result(db.get_diagnostics(), rule, *existing, ready, derived);
+    return;
+  }
+  add_result(db, std::move(ready), derived);
+}
+
+void report_limit(Diagnostics& diagnostics, const RuleLine& rule) {
+  try {
+    throw;
+  } catch (const std::length_error&) {
+    diagnostics.error(rule.line, message::result_too_large());
+  } catch (const std::bad_alloc&) {
+    diagnostics.error(rule.line, message::out_of_memory_in_rule());
+  }
+}

@@ -1,0 +1,185 @@
+#include "evaluation/fixpoint.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "evaluation/rule_evaluation.h"
+
+namespace {
+
+// A table without data rows, as wide as the widest atom of the component that
+// reads `name`, standing in for a table of the component not derived yet.
+std::unique_ptr<Table> empty_stand_in(const RuleComponent& component, const std::string& name) {
+  int32_t width = 1;
+  for (const RuleLine* rule : component.rules) {
+    for (const std::string& item : rule->items) {
+      if (is_table_atom(item) && atom_name(item) == name) {
+        width = std::max(width, static_cast<int32_t>(atom_terms(item).size()));
+      }
+    }
+  }
+  auto table = std::make_unique<Table>(name);
+  table->get_matrix().set_size(1, width);
+  for (int32_t j = 0; j < width; ++j) table->set_column_name(std::to_string(j + 1), j);
+  return table;
+}
+
+// The rows of `table` from row `from` on, as a table of their own with the
+// same header; a copy, so that later merges into `table` never copy it.
+Table rows_from(const Table& table, int32_t from) {
+  const Matrix& grid = table.get_matrix();
+  const int32_t end = grid.visible_end();
+  const int32_t rows = std::max(end - from, 0);
+  Table delta(table.get_name());
+  delta.get_matrix().set_size(rows + 1, grid.get_y());
+  delta.get_matrix().copy_cells(0, 0, grid, 0, 0, grid.get_y());
+  for (int32_t i = 0; i < rows; ++i) delta.get_matrix().copy_cells(i + 1, 0, grid, from + i, 0, grid.get_y());
+  return delta;
+}
+
+// Puts the plan's atoms in the order the join takes them: `first`, then each
+// time the first atom left that shares a variable with those before it (or
+// else the first atom left). The result is a set of rows, so the order
+// decides only what the join costs: an atom that would join on nothing waits
+// while another one joins on a variable.
+void order_atoms(RulePlan& plan, size_t first) {
+  std::vector<AtomPlan> left = std::move(plan.atoms);
+  plan.atoms.clear();
+  std::unordered_set<std::string> joined;
+  size_t next = first;
+  while (!left.empty()) {
+    for (const std::string& name : left[next].column_names()) joined.insert(name);
+    plan.atoms.push_back(std::move(left[next]));
+    left.erase(left.begin() + static_cast<std::ptrdiff_t>(next));
+    const auto shares = std::find_if(left.begin(), left.end(), [&joined](const AtomPlan& atom) {
+      const std::vector<std::string> names = atom.column_names();
+      return std::any_of(names.begin(), names.end(), [&joined](const std::string& name) { return joined.count(name); });
+    });
+    next = shares == left.end() ? 0 : static_cast<size_t>(shares - left.begin());
+  }
+}
+
+class Fixpoint {
+ public:
+  Fixpoint(Database& db, const RuleComponent& component, DerivedTables& derived)
+      : db(db), component(component), derived(derived) {}
+
+  void run() {
+    add_stand_ins();
+    first_round();
+    plan_again();
+    while (take_deltas()) next_round();
+    finish();
+  }
+
+ private:
+  void add_stand_ins() {
+    for (const std::string& name : component.tables) {
+      if (db.find_table(name)) continue;
+      stand_in_tables.push_back(empty_stand_in(component, name));
+      stand_ins.emplace(name, stand_in_tables.back().get());
+    }
+  }
+
+  // Every rule over the tables as they are; a rule that cannot be planned is
+  // reported here, once, and takes no part in the later rounds.
+  void first_round() {
+    start_round();
+    for (const RuleLine* rule : component.rules) {
+      std::optional<RulePlan> plan =
+          plan_rule(db, *rule, &db.get_console(), HeadProjection::by_head_variables, &stand_ins);
+      if (!plan) continue;
+      order_atoms(*plan, 0);
+      if (evaluate(*plan)) evaluated.push_back(rule);
+    }
+  }
+
+  // The plans over the tables that the first round derived, which now stand
+  // where the empty stand-ins stood.
+  void plan_again() {
+    for (const RuleLine* rule : evaluated) {
+      std::optional<RulePlan> plan = plan_rule(db, *rule, nullptr, HeadProjection::by_head_variables, &stand_ins);
+      if (plan) plans.push_back(std::move(*plan));
+    }
+  }
+
+  // Each rule once per atom over a table of the component with new rows,
+  // that atom reading only them.
+  void next_round() {
+    start_round();
+    std::vector<bool> failed(plans.size(), false);
+    for (size_t r = 0; r < plans.size(); ++r) {
+      for (size_t k = 0; k < plans[r].atoms.size() && !failed[r]; ++k) {
+        const auto delta = deltas.find(atom_name(plans[r].atoms[k].atom.text));
+        if (delta == deltas.end() || delta->second.get_matrix().visible_end() <= 1) continue;
+        RulePlan reading_delta = plans[r];
+        reading_delta.atoms[k].source = &delta->second;
+        order_atoms(reading_delta, k);
+        failed[r] = !evaluate(reading_delta);
+      }
+    }
+    // A rule past a limit is reported once and evaluated no more.
+    for (size_t r = plans.size(); r-- > 0;) {
+      if (failed[r]) plans.erase(plans.begin() + static_cast<std::ptrdiff_t>(r));
+    }
+  }
+
+  bool evaluate(const RulePlan& plan) {
+    return within_limits(db.get_diagnostics(), *plan.rule, [&] {
+      store_result(db, *plan.rule, compute_plan(plan, db.get_diagnostics()), derived);
+    });
+  }
+
+  // Where the rows that this round adds to each table will start.
+  void start_round() {
+    round_start.clear();
+    for (const std::string& name : component.tables) {
+      const Table* table = db.find_table(name);
+      round_start[name] = table ? std::max(table->get_matrix().visible_end(), 1) : 1;
+    }
+  }
+
+  // The rows the round added, for the next round; false when there are none.
+  bool take_deltas() {
+    deltas.clear();
+    bool added = false;
+    for (const std::string& name : component.tables) {
+      const Table* table = db.find_table(name);
+      if (!table || table->get_matrix().visible_end() <= round_start[name]) continue;
+      deltas.emplace(name, rows_from(*table, round_start[name]));
+      added = true;
+    }
+    return added;
+  }
+
+  // Each table of the component becomes a sorted set and is printed once.
+  void finish() {
+    for (const std::string& name : component.tables) {
+      Table* table = db.find_table(name);
+      if (!table) continue;
+      table->sort_rows_as_set();
+      // The set indexed the rows by their places, which the sort changed.
+      derived.rows.erase(table);
+      print_result(db.get_console(), *table);
+    }
+  }
+
+  Database& db;
+  const RuleComponent& component;
+  DerivedTables& derived;
+  std::vector<std::unique_ptr<Table>> stand_in_tables;
+  StandIns stand_ins;
+  std::vector<const RuleLine*> evaluated;
+  std::vector<RulePlan> plans;
+  std::unordered_map<std::string, int32_t> round_start;
+  std::unordered_map<std::string, Table> deltas;
+};
+
+}  // namespace
+
+void evaluate_to_fixpoint(Database& db, const RuleComponent& component, DerivedTables& derived) {
+  Fixpoint(db, component, derived).run();
+}
