@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rules/evaluation_order.h"
+#include "rules/recursive_order.h"
 #include "rules/graph_pass.h"
 #include "rules/rule_section.h"
 #include "picture/dot_text.h"
@@ -282,7 +283,9 @@ void write_graph_picture(Database& db, std::ostream& out) {
   add_rules_to_graph(db, *rules);
   Picture picture(db, RuleIndex(*rules), *rules);
   // Nothing is evaluated, so every table the database holds is stored.
-  const EvaluationOrder order = evaluation_order(db.get_graph(), *rules, db.table_names());
+  const std::unordered_set<std::string> stored = db.table_names();
+  const EvaluationOrder order = evaluation_order(db.get_graph(), *rules, stored);
+  report_reads_own_derivation(*rules, order, stored, db.get_diagnostics());
   for (const EvaluationStep& step : order.steps) picture.record(step);
   report_cycle(order, *rules, db.get_diagnostics());
   if (!order.complete()) picture.mark_left(order);

@@ -4,6 +4,7 @@
 
 #include "database/messages.h"
 #include "rules/evaluation_order.h"
+#include "rules/recursive_order.h"
 
 namespace {
 
@@ -96,7 +97,9 @@ void SqlRun::emit(const std::string& statements) {
 
 bool SqlRun::replay(const std::vector<RuleLine>& rules) {
   // Before the first rule, every table the database holds is stored.
-  const EvaluationOrder order = evaluation_order(db.get_graph(), rules, db.table_names());
+  const std::unordered_set<std::string> stored = db.table_names();
+  const EvaluationOrder order = evaluation_order(db.get_graph(), rules, stored);
+  report_reads_own_derivation(rules, order, stored, db.get_diagnostics());
   for (const EvaluationStep& step : order.steps) {
     if (step.stored) continue;
     for (const RuleLine* rule : step.rules) store_result(*rule);
