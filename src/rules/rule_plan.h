@@ -58,4 +58,5 @@ struct RulePlan {
 // rule cannot be evaluated (the reason is reported). Items with no operator
 // write their console text to `console`, when given, as the run's transcript
 // shows them.
-std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, std::ostream* console);
+std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, Diagnostics& diagnostics,
+                                  std::ostream* console);

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "database/database.h"
+#include "session_fixture.h"
 #include "evaluation/rule_evaluation.h"
 #include "temp_file.h"
 
@@ -27,16 +27,18 @@ class Evaluation : public ::testing::Test {
  protected:
   void load(const std::string& tables) {
     input = std::make_unique<TempFile>("evaluation.txt", "\n" + tables);
-    db.set_file(input->name());
-    db.fill_table();
+    run.fill_table();
   }
   std::optional<Table> evaluate(const std::string& line) {
     console.str("");
-    return evaluate_rule(db, read_rule_line(line, 1));
+    return evaluate_rule(db, read_rule_line(line, 1), console, run.session.diagnostics);
   }
 
-  std::ostringstream console, errors;
-  Database db{"Adatbazisom", console, errors};
+  // The session reads the input that load() writes.
+  TestSession run{TempFile::path_of("evaluation.txt")};
+  std::ostringstream& console = run.console;
+  std::ostringstream& errors = run.errors;
+  Database& db = run.db;
   std::unique_ptr<TempFile> input;
 };
 
@@ -103,7 +105,7 @@ TEST_F(Evaluation, RulesThatCannotBeEvaluatedAreReportedAndYieldNothing) {
     EXPECT_EQ(errors.str().rfind(input->name() + ":1", 0), 0u) << rule;
     EXPECT_NE(errors.str().find(": error: "), std::string::npos) << rule;
   }
-  EXPECT_EQ(db.exit_status(), 1);
+  EXPECT_EQ(run.exit_status(), 1);
 }
 
 TEST_F(Evaluation, AnItemWithoutOperatorPrintsItsMessage) {
