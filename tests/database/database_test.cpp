@@ -5,18 +5,10 @@
 #include <sstream>
 
 #include "session_fixture.h"
+#include "table_text.h"
 #include "temp_file.h"
 
 namespace {
-
-std::vector<std::string> cells_of(const Table& table) {
-  std::vector<std::string> cells;
-  const Matrix& grid = table.get_matrix();
-  for (int32_t i = 0; i < grid.visible_end(); ++i) {
-    for (int32_t j = 0; j < grid.get_y(); ++j) cells.emplace_back(grid.get(i, j));
-  }
-  return cells;
-}
 
 struct LoadedDatabase : TestSession {
   explicit LoadedDatabase(const TempFile& input) : TestSession(input.name()) { fill_table(); }
