@@ -16,6 +16,7 @@ namespace {
 // The tables that rules derived in this run, in the order of their first
 // result, and for each the rows it holds, so that merges cost what they add.
 struct DerivedTables {
+  // The new tables, for the closing report.
   std::vector<Table*> new_tables;
   std::unordered_set<std::string> names;
   std::unordered_map<const Table*, RowSet> rows;

@@ -174,6 +174,8 @@ std::optional<Table> evaluate_rule(Database& db, const RuleLine& rule, std::ostr
 }
 
 Table execute_plan(const RulePlan& plan, std::ostream& console, Diagnostics& diagnostics) {
+  // The "almost ready" tables (l_majdnemkesz): a working table per atom with
+  // variables, and one per binding, which the joins then make one.
   std::vector<Table> l_majdnemkesz;
   bool holds = true;
   for (const AtomPlan& atom : plan.atoms) {

@@ -17,7 +17,8 @@
 #include "rules/rule_line.h"
 
 // One body atom. Its working table has a column per variable (`wcols`, the
-// positions of the variables among the atom's terms), named after it; the
+// working columns: the positions of the variables among the atom's terms),
+// named after it; the
 // constants select the source's rows. An atom of constants only adds no
 // table: it is a test that the source holds a matching row.
 struct AtomPlan {
