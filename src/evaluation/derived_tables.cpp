@@ -50,15 +50,15 @@ void add_result(Database& db, Table ready, DerivedTables& derived) {
 
 }  // namespace
 
-void store_result(Database& db, const RuleLine& rule, Table ready, DerivedTables& derived) {
+void store_result(Database& db, Diagnostics& diagnostics, const RuleLine& rule, Table ready, DerivedTables& derived) {
   const std::string ready_name = ready.get_name();
   Table* existing = db.find_table(ready_name);
   if (existing && !derived.names.count(ready_name)) {
-    db.get_diagnostics().warning(rule.line, message::result_names_stored_table(ready_name));
+    diagnostics.warning(rule.line, message::result_names_stored_table(ready_name));
     return;
   }
   if (existing) {
-    merge_result(db.get_diagnostics(), rule, *existing, ready, derived);
+    merge_result(diagnostics, rule, *existing, ready, derived);
     return;
   }
   add_result(db, std::move(ready), derived);

@@ -14,6 +14,7 @@
 #include "rules/rule_line.h"
 
 struct DerivedTables {
+  // The new tables, for the closing report.
   std::vector<Table*> new_tables;
   std::unordered_set<std::string> names;
   std::unordered_map<const Table*, RowSet> rows;
@@ -22,7 +23,7 @@ struct DerivedTables {
 // Adds `ready`, the result of `rule`, to the database, or merges it into the
 // table of its name that rules derived before; a result that names a stored
 // table is left out, with a warning.
-void store_result(Database& db, const RuleLine& rule, Table ready, DerivedTables& derived);
+void store_result(Database& db, Diagnostics& diagnostics, const RuleLine& rule, Table ready, DerivedTables& derived);
 
 // Runs `evaluate`, which evaluates `rule`; a table too large or memory
 // running out is an error of the rule. Returns whether it ran to its end.

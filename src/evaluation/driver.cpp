@@ -1,73 +1,78 @@
-// The driver: takes the rules in the run's order, evaluates each, stores a
-// new result or merges it by union into the table derived before (see
-// derived_tables.h), and ends with the sorted derived tables. The rule
-// section is read once. A plain run takes the rules in the order of
-// evaluation_order.h, which passes over the nodes of stored tables, every
-// rule once; --recursive takes the components of recursive_order.h, each
-// recursive one to its fixpoint.
+#include "evaluation/driver.h"
 
-#include "database/database.h"
 #include "database/messages.h"
 #include "evaluation/derived_tables.h"
 #include "evaluation/fixpoint.h"
 #include "evaluation/rule_evaluation.h"
 #include "rules/evaluation_order.h"
-#include "rules/recursive_order.h"
 #include "rules/rule_section.h"
 #include "text/console_texts.h"
 
 namespace {
 
+// Where a rule's words go, how the rules are read, and what the rules
+// derived so far.
+struct Run {
+  std::ostream& console;
+  Diagnostics& diagnostics;
+  RuleSemantics semantics;
+  DerivedTables derived;
+};
+
 // Evaluates one rule and adds its result to the database, or merges it into
 // the table of that name that rules derived before.
-void evaluate_and_store(Database& db, const RuleLine& rule, HeadProjection projection, DerivedTables& derived) {
-  within_limits(db.get_diagnostics(), rule, [&] {
-    std::optional<Table> ready = evaluate_rule(db, rule, projection);
-    if (ready) store_result(db, rule, std::move(*ready), derived);
+void evaluate_and_store(Database& db, const RuleLine& rule, Run& run) {
+  const HeadProjection projection =
+      run.semantics == RuleSemantics::plain ? HeadProjection::by_head_text : HeadProjection::by_head_variables;
+  within_limits(run.diagnostics, rule, [&] {
+    std::optional<Table> ready = evaluate_rule(db, rule, run.console, run.diagnostics, projection);
+    if (ready) store_result(db, run.diagnostics, rule, std::move(*ready), run.derived);
   });
 }
 
-void evaluate_plainly(Database& db, const EvaluationOrder& order, DerivedTables& derived) {
+void evaluate_plainly(Database& db, const EvaluationOrder& order, Run& run) {
   for (const EvaluationStep& step : order.steps) {
     if (step.stored) continue;
-    for (const RuleLine* rule : step.rules) evaluate_and_store(db, *rule, HeadProjection::by_head_text, derived);
+    for (const RuleLine* rule : step.rules) evaluate_and_store(db, *rule, run);
   }
 }
 
-void evaluate_recursively(Database& db, const std::vector<RuleComponent>& components, DerivedTables& derived) {
+void evaluate_recursively(Database& db, const std::vector<RuleComponent>& components, Run& run) {
   for (const RuleComponent& component : components) {
     if (component.recursive) {
-      evaluate_to_fixpoint(db, component, derived);
+      evaluate_to_fixpoint(db, component, run.console, run.diagnostics, run.derived);
     } else {
-      evaluate_and_store(db, *component.rules.front(), HeadProjection::by_head_variables, derived);
+      evaluate_and_store(db, *component.rules.front(), run);
     }
   }
 }
 
-void evaluate_in_order(Database& db, RuleSemantics semantics, DerivedTables& derived) {
-  const std::optional<std::vector<RuleLine>> rules = read_rules(db, console_text::kOpenFailedEvaluation);
+void evaluate_in_order(Database& db, InputFile& input, Graph& graph, Run& run) {
+  const std::optional<std::vector<RuleLine>> rules =
+      read_rules(input, run.diagnostics, &run.console, console_text::kOpenFailedEvaluation);
   if (!rules) {
-    db.get_diagnostics().input_error(message::evaluation_needs_input_again());
+    run.diagnostics.input_error(message::evaluation_needs_input_again());
     return;
   }
   // Before the first rule, every table the database holds is stored.
   const std::unordered_set<std::string> stored = db.table_names();
-  const EvaluationOrder order = evaluation_order(db.get_graph(), *rules, stored);
-  if (semantics == RuleSemantics::recursive) {
-    evaluate_recursively(db, rule_components(rules_by_priority(*rules, order, stored)), derived);
+  const EvaluationOrder order = evaluation_order(graph, *rules, stored);
+  if (run.semantics == RuleSemantics::recursive) {
+    evaluate_recursively(db, rule_components(rules_by_priority(*rules, order, stored)), run);
     return;
   }
-  report_reads_own_derivation(*rules, order, stored, db.get_diagnostics());
-  evaluate_plainly(db, order, derived);
-  report_cycle(order, *rules, db.get_diagnostics());
+  report_reads_own_derivation(*rules, order, stored, run.diagnostics);
+  evaluate_plainly(db, order, run);
+  report_cycle(order, *rules, run.diagnostics);
 }
 
 }  // namespace
 
-void Database::datalog(bool recursive) {
-  DerivedTables derived;
-  if (graph.size() != 0) evaluate_in_order(*this, recursive ? RuleSemantics::recursive : RuleSemantics::plain, derived);
-  diagnostics.end_scope();  // the rule section's, begun by the graph pass
+void datalog(Database& db, InputFile& input, Graph& graph, std::ostream& console, Diagnostics& diagnostics,
+             RuleSemantics semantics) {
+  Run run{console, diagnostics, semantics, {}};
+  if (graph.size() != 0) evaluate_in_order(db, input, graph, run);
+  const DerivedTables& derived = run.derived;
   console << console_text::kDerivedTables;
   for (Table* table : derived.new_tables) table->sort_rows();
   for (Table* table : derived.new_tables) {

@@ -64,8 +64,9 @@ void order_atoms(RulePlan& plan, size_t first) {
 
 class Fixpoint {
  public:
-  Fixpoint(Database& db, const RuleComponent& component, DerivedTables& derived)
-      : db(db), component(component), derived(derived) {}
+  Fixpoint(Database& db, const RuleComponent& component, std::ostream& console, Diagnostics& diagnostics,
+           DerivedTables& derived)
+      : db(db), component(component), console(console), diagnostics(diagnostics), derived(derived) {}
 
   void run() {
     add_stand_ins();
@@ -90,7 +91,7 @@ class Fixpoint {
     start_round();
     for (const RuleLine* rule : component.rules) {
       std::optional<RulePlan> plan =
-          plan_rule(db, *rule, &db.get_console(), HeadProjection::by_head_variables, &stand_ins);
+          plan_rule(db, *rule, diagnostics, &console, HeadProjection::by_head_variables, &stand_ins);
       if (!plan) continue;
       order_atoms(*plan, 0);
       if (evaluate(*plan)) evaluated.push_back(rule);
@@ -101,7 +102,7 @@ class Fixpoint {
   // where the empty stand-ins stood.
   void plan_again() {
     for (const RuleLine* rule : evaluated) {
-      std::optional<RulePlan> plan = plan_rule(db, *rule, nullptr, HeadProjection::by_head_variables, &stand_ins);
+      std::optional<RulePlan> plan = plan_rule(db, *rule, diagnostics, nullptr, HeadProjection::by_head_variables, &stand_ins);
       if (plan) plans.push_back(std::move(*plan));
     }
   }
@@ -128,9 +129,8 @@ class Fixpoint {
   }
 
   bool evaluate(const RulePlan& plan) {
-    return within_limits(db.get_diagnostics(), *plan.rule, [&] {
-      store_result(db, *plan.rule, compute_plan(plan, db.get_diagnostics()), derived);
-    });
+    return within_limits(diagnostics, *plan.rule,
+                         [&] { store_result(db, diagnostics, *plan.rule, compute_plan(plan, diagnostics), derived); });
   }
 
   // Where the rows that this round adds to each table will start.
@@ -163,12 +163,14 @@ class Fixpoint {
       table->sort_rows_as_set();
       // The set indexed the rows by their places, which the sort changed.
       derived.rows.erase(table);
-      print_result(db.get_console(), *table);
+      print_result(console, *table);
     }
   }
 
   Database& db;
   const RuleComponent& component;
+  std::ostream& console;
+  Diagnostics& diagnostics;
   DerivedTables& derived;
   std::vector<std::unique_ptr<Table>> stand_in_tables;
   StandIns stand_ins;
@@ -180,6 +182,7 @@ class Fixpoint {
 
 }  // namespace
 
-void evaluate_to_fixpoint(Database& db, const RuleComponent& component, DerivedTables& derived) {
-  Fixpoint(db, component, derived).run();
+void evaluate_to_fixpoint(Database& db, const RuleComponent& component, std::ostream& console,
+                          Diagnostics& diagnostics, DerivedTables& derived) {
+  Fixpoint(db, component, console, diagnostics, derived).run();
 }

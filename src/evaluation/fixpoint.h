@@ -9,9 +9,13 @@
 // component are sets, sorted by the whole row, and printed once at the end.
 #pragma once
 
+#include <ostream>
+
 #include "database/database.h"
 #include "evaluation/derived_tables.h"
 #include "rules/recursive_order.h"
 
-// Evaluates `component` (a recursive one) into `db`.
-void evaluate_to_fixpoint(Database& db, const RuleComponent& component, DerivedTables& derived);
+// Evaluates `component` (a recursive one) into `db`, printing its tables to
+// `console` once they are whole.
+void evaluate_to_fixpoint(Database& db, const RuleComponent& component, std::ostream& console,
+                          Diagnostics& diagnostics, DerivedTables& derived);

@@ -150,17 +150,18 @@ void apply_steps(const RulePlan& plan, std::vector<Table>& tables) {
 
 }  // namespace
 
-std::optional<Table> evaluate_rule(Database& db, const RuleLine& rule, HeadProjection projection) {
-  const std::optional<RulePlan> plan = plan_rule(db, rule, &db.get_console(), projection);
-  if (!plan) return std::nullopt;
-  return execute_plan(*plan, db.get_console(), db.get_diagnostics());
-}
-
 void print_result(std::ostream& console, const Table& result) {
   console << console_text::kResultStartBefore << result.get_name() << console_text::kResultStartAfter;
   result.print(console);
   console << console_text::kResultEnd;
   console.flush();
+}
+
+std::optional<Table> evaluate_rule(Database& db, const RuleLine& rule, std::ostream& console,
+                                   Diagnostics& diagnostics, HeadProjection projection) {
+  const std::optional<RulePlan> plan = plan_rule(db, rule, diagnostics, &console, projection);
+  if (!plan) return std::nullopt;
+  return execute_plan(*plan, console, diagnostics);
 }
 
 Table execute_plan(const RulePlan& plan, std::ostream& console, Diagnostics& diagnostics) {
@@ -170,6 +171,8 @@ Table execute_plan(const RulePlan& plan, std::ostream& console, Diagnostics& dia
 }
 
 Table compute_plan(const RulePlan& plan, Diagnostics& diagnostics) {
+  // The "almost ready" tables (l_majdnemkesz): a working table per atom with
+  // variables, and one per binding, which the joins then make one.
   std::vector<Table> l_majdnemkesz;
   bool holds = true;
   for (const AtomPlan& atom : plan.atoms) {

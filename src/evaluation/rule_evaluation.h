@@ -13,7 +13,8 @@
 
 // The rule's table, printed between banners; nothing when the rule cannot be
 // evaluated (the reason is reported).
-std::optional<Table> evaluate_rule(Database& db, const RuleLine& rule,
+std::optional<Table> evaluate_rule(Database& db, const RuleLine& rule, std::ostream& console,
+                                   Diagnostics& diagnostics,
                                    HeadProjection projection = HeadProjection::by_head_text);
 
 // Prints a derived table between the banners of a result.

@@ -84,18 +84,18 @@ std::vector<std::string> table_atoms(const RuleLine& rule) {
   return atoms;
 }
 
-void add_rules_to_graph(Database& db, const std::vector<RuleLine>& rules, RuleSemantics semantics) {
-  // The evaluation reports into the same scope; the driver (or the closing
-  // count) ends it.
-  db.get_diagnostics().begin_scope(message::in_rule_section());
+void add_rules_to_graph(const Database& db, const std::vector<RuleLine>& rules, Graph& graph,
+                        Diagnostics& diagnostics, RuleSemantics semantics) {
   const RuleIndex index(rules);
   for (const RuleLine& rule : rules) {
-    report_rule_line(rule, index, db, semantics, db.get_diagnostics());
-    if (rule.is_rule()) db.get_graph().add_rule(rule.head, table_atoms(rule));
+    report_rule_line(rule, index, db, semantics, diagnostics);
+    if (rule.is_rule()) graph.add_rule(rule.head, table_atoms(rule));
   }
 }
 
-void Database::fill_Graph(bool recursive) {
-  const std::optional<std::vector<RuleLine>> rules = read_rules(*this, console_text::kOpenFailedGraph);
-  if (rules) add_rules_to_graph(*this, *rules, recursive ? RuleSemantics::recursive : RuleSemantics::plain);
+void fill_Graph(const Database& db, InputFile& input, Graph& graph, std::ostream& console, Diagnostics& diagnostics,
+                RuleSemantics semantics) {
+  const std::optional<std::vector<RuleLine>> rules =
+      read_rules(input, diagnostics, &console, console_text::kOpenFailedGraph);
+  if (rules) add_rules_to_graph(db, *rules, graph, diagnostics, semantics);
 }

@@ -35,35 +35,29 @@ std::vector<int32_t> RulePlan::result_columns(const std::vector<std::string>& na
 
 namespace {
 
-// The source table of an atom, checked against the atom's terms; null (with
-// the reason reported at the atom's column) when the rule cannot use it.
-const Table* atom_source(Database& db, const RuleLine& rule, const Piece& atom, size_t terms,
-                         const StandIns* stand_ins) {
+// The plan of one atom over its source table, or none (with the reason
+// reported at the atom's column) when there is no such table or the atom has
+// more terms than it has columns.
+std::optional<AtomPlan> plan_atom(Database& db, Diagnostics& diagnostics, const RuleLine& rule, const Piece& atom,
+                                  const StandIns* stand_ins) {
+  AtomPlan plan{atom, nullptr, atom_terms(atom.text), {}, {}, false};
   const std::string table_name = atom_name(atom.text);
-  const Table* source = db.find_table(table_name);
-  if (!source && stand_ins) {
+  plan.source = db.find_table(table_name);
+  if (!plan.source && stand_ins) {
     const auto stand_in = stand_ins->find(table_name);
-    if (stand_in != stand_ins->end()) source = stand_in->second;
+    if (stand_in != stand_ins->end()) plan.source = stand_in->second;
   }
-  Diagnostics& diagnostics = db.get_diagnostics();
-  if (!source) {
+  if (!plan.source) {
     const std::string nearest = db.similar_table_name(table_name);
     diagnostics.error(rule.line, atom.column, message::missing_table(table_name, atom.text, nearest));
-    return nullptr;
+    return std::nullopt;
   }
-  const int32_t width = source->get_matrix().get_y();
-  if (static_cast<int64_t>(terms) > width) {
-    diagnostics.error(rule.line, atom.column,
-                      message::too_many_terms(atom.text, static_cast<int64_t>(terms), table_name, width));
-    return nullptr;
+  const auto terms = static_cast<int64_t>(plan.terms.size());
+  const int32_t width = plan.source->get_matrix().get_y();
+  if (terms > width) {
+    diagnostics.error(rule.line, atom.column, message::too_many_terms(atom.text, terms, table_name, width));
+    return std::nullopt;
   }
-  return source;
-}
-
-std::optional<AtomPlan> plan_atom(Database& db, const RuleLine& rule, const Piece& atom, const StandIns* stand_ins) {
-  AtomPlan plan{atom, nullptr, atom_terms(atom.text), {}, {}, false};
-  plan.source = atom_source(db, rule, atom, plan.terms.size(), stand_ins);
-  if (!plan.source) return std::nullopt;
   for (int32_t count = 0; count < static_cast<int32_t>(plan.terms.size()); ++count) {
     const std::string& term = plan.terms[static_cast<size_t>(count)];
     if (is_constant(term)) {
@@ -124,9 +118,9 @@ std::vector<Piece> head_variables(const RuleLine& rule) {
 // A rule is safe when every head variable gets a value from the body: the
 // first one that gets none is reported at its column.
 bool check_safe(Diagnostics& diagnostics, RulePlan& plan) {
-  const std::vector<Piece> variables = head_variables(*plan.rule);
-  for (const Piece& variable : variables) {
-    if (std::find(plan.joined_columns.begin(), plan.joined_columns.end(), variable.text) == plan.joined_columns.end()) {
+  for (const Piece& variable : head_variables(*plan.rule)) {
+    const std::vector<std::string>& joined = plan.joined_columns;
+    if (std::find(joined.begin(), joined.end(), variable.text) == joined.end()) {
       diagnostics.error(plan.rule->line, variable.column, message::unsafe_head_variable(variable.text));
       return false;
     }
@@ -137,27 +131,29 @@ bool check_safe(Diagnostics& diagnostics, RulePlan& plan) {
 
 }  // namespace
 
-std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, std::ostream* console,
-                                  HeadProjection projection, const StandIns* stand_ins) {
+std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, Diagnostics& diagnostics,
+                                  std::ostream* console, HeadProjection projection, const StandIns* stand_ins) {
   RulePlan plan;
   plan.rule = &rule;
   plan.projection = projection;
   plan.table_name = atom_name(rule.head);
   for (size_t k = 0; k < rule.items.size(); ++k) {
     if (!is_table_atom(rule.items[k])) continue;
-    std::optional<AtomPlan> atom = plan_atom(db, rule, {rule.items[k], rule.item_columns[k]}, stand_ins);
+    std::optional<AtomPlan> atom =
+        plan_atom(db, diagnostics, rule, {rule.items[k], rule.item_columns[k]}, stand_ins);
     if (!atom) return std::nullopt;
     plan.atoms.push_back(std::move(*atom));
   }
   plan.steps = plan_steps(rule, console);
-  Diagnostics& diagnostics = db.get_diagnostics();
   plan_joined_columns(plan);
   if (plan.joined_columns.empty()) {
     diagnostics.error(rule.line, message::no_rows_to_take());
     return std::nullopt;
   }
   if (projection == HeadProjection::by_head_variables && !check_safe(diagnostics, plan)) return std::nullopt;
-  for (int32_t column : plan.result_columns(plan.joined_columns)) plan.head_columns.push_back(static_cast<size_t>(column));
+  for (int32_t column : plan.result_columns(plan.joined_columns)) {
+    plan.head_columns.push_back(static_cast<size_t>(column));
+  }
   if (plan.head_columns.empty()) {
     diagnostics.error(rule.line, message::head_names_no_column(rule.head));
     return std::nullopt;

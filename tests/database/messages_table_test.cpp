@@ -1,8 +1,8 @@
-// The README lists every diagnostic with an example, in the order of
-// messages.h and messages.cpp. This test keeps them from drifting: the names
-// must be those of messages.h in its order, messages.cpp must define them in
-// that order, and each example message must be exactly what the code words
-// for that example.
+// docs/diagnostics.md lists every diagnostic with an example, in the order
+// of messages.h and messages.cpp. This test keeps them from drifting: the
+// names must be those of messages.h in its order, messages.cpp must define
+// them in that order, and each example message must be exactly what the code
+// words for that example.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@ namespace {
 
 std::string read_source_file(const std::string& relative) {
   std::ifstream in(std::string(DATALOG_SOURCE_DIR) + "/" + relative);
+  if (!in) ADD_FAILURE() << "cannot open " << relative;
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -52,24 +53,24 @@ std::vector<std::string> declared_messages() {
   return names;
 }
 
-struct ReadmeRow {
+struct TableRow {
   std::string name;
   std::string message;
 };
 
-// The rows of the README's table of diagnostics: | `name` | kind | example | `message` |
-std::vector<ReadmeRow> readme_rows() {
-  std::vector<ReadmeRow> rows;
-  std::istringstream readme(read_source_file("README.md"));
+// The rows of the table of diagnostics: | `name` | kind | example | `message` |
+std::vector<TableRow> documented_rows() {
+  std::vector<TableRow> rows;
+  std::istringstream page(read_source_file("docs/diagnostics.md"));
   const std::regex row(R"(^\| `(\w+)` \| [^|]+ \| [^|]+ \| `(.*)` \|$)");
   std::smatch match;
-  for (std::string line; std::getline(readme, line);) {
+  for (std::string line; std::getline(page, line);) {
     if (std::regex_match(line, match, row)) rows.push_back({match[1], match[2]});
   }
   return rows;
 }
 
-// What each message says for the README's example.
+// What each message says for the documented example.
 const std::map<std::string, std::function<std::string()>>& examples() {
   using namespace message;
   static const std::map<std::string, std::function<std::string()>> all{
@@ -153,15 +154,15 @@ const std::map<std::string, std::function<std::string()>>& examples() {
 
 }  // namespace
 
-TEST(MessagesReadme, TheReadmeListsEveryMessageInTheOrderOfTheCode) {
+TEST(DiagnosticsTable, TheTableListsEveryMessageInTheOrderOfTheCode) {
   std::vector<std::string> listed;
-  for (const ReadmeRow& row : readme_rows()) listed.push_back(row.name);
+  for (const TableRow& row : documented_rows()) listed.push_back(row.name);
   const std::vector<std::string> declared = declared_messages();
   ASSERT_FALSE(declared.empty());
   EXPECT_EQ(listed, declared);
 }
 
-TEST(MessagesReadme, TheCodeDefinesTheMessagesInTheOrderItDeclaresThem) {
+TEST(DiagnosticsTable, TheCodeDefinesTheMessagesInTheOrderItDeclaresThem) {
   const std::vector<std::string> declared = declared_messages();
   std::vector<std::string> defined;
   for (std::string& name : functions_in("src/database/messages.cpp")) {
@@ -170,8 +171,8 @@ TEST(MessagesReadme, TheCodeDefinesTheMessagesInTheOrderItDeclaresThem) {
   EXPECT_EQ(defined, declared);
 }
 
-TEST(MessagesReadme, EachExampleIsWordedAsTheCodeWordsIt) {
-  for (const ReadmeRow& row : readme_rows()) {
+TEST(DiagnosticsTable, EachExampleIsWordedAsTheCodeWordsIt) {
+  for (const TableRow& row : documented_rows()) {
     auto example = examples().find(row.name);
     ASSERT_NE(example, examples().end()) << "no example for " << row.name;
     EXPECT_EQ(row.message, example->second()) << row.name;
