@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <numeric>
 #include <string_view>
 #include <vector>
 
@@ -117,24 +116,43 @@ void Table::sort_rows() {
 
 namespace {
 
-// Whether data row a of `grid` comes before data row b, cell by cell.
-bool row_before(const Matrix& grid, int32_t a, int32_t b) {
-  for (int32_t j = 0; j < grid.get_y(); ++j) {
-    const int order = grid.get(a, j).compare(grid.get(b, j));
-    if (order != 0) return order < 0;
+// The cells of the data rows of a grid, located once: cell (i, j) of data row
+// i is cells[i * width + j].
+struct RowCells {
+  explicit RowCells(const Matrix& grid) : width(static_cast<size_t>(grid.get_y())) {
+    const int32_t end = grid.data_end();
+    cells.resize(static_cast<size_t>(end) * width);
+    for (int32_t i = 1; i < end; ++i) {
+      for (size_t j = 0; j < width; ++j) cells[static_cast<size_t>(i) * width + j] = grid.get(i, static_cast<int32_t>(j));
+    }
   }
-  return false;
-}
+  // The first column from `from` on where rows a and b differ, compared: <0, 0 or >0.
+  int compare(int32_t a, int32_t b, size_t from) const {
+    for (size_t j = from; j < width; ++j) {
+      const int order = cell(a, j).compare(cell(b, j));
+      if (order != 0) return order;
+    }
+    return 0;
+  }
+  std::string_view cell(int32_t i, size_t j) const { return cells[static_cast<size_t>(i) * width + j]; }
 
-bool rows_equal(const Matrix& grid, int32_t a, int32_t b) { return !row_before(grid, a, b) && !row_before(grid, b, a); }
+  size_t width;
+  std::vector<std::string_view> cells;
+};
 
 }  // namespace
 
 void Table::sort_rows_as_set() {
-  std::vector<int32_t> order(static_cast<size_t>(matrix.data_end() - 1));
-  std::iota(order.begin(), order.end(), 1);
-  std::sort(order.begin(), order.end(), [this](int32_t a, int32_t b) { return row_before(matrix, a, b); });
-  order.erase(std::unique(order.begin(), order.end(), [this](int32_t a, int32_t b) { return rows_equal(matrix, a, b); }),
+  // Sorted by column 0 first, by the sort of sort_rows; then each run of
+  // rows with one column-0 text by the other columns.
+  std::vector<int32_t> order = sorted_rows(matrix);
+  const RowCells rows(matrix);
+  for (auto run = order.begin(); run != order.end();) {
+    const auto end = std::find_if(run, order.end(), [&](int32_t row) { return rows.cell(row, 0) != rows.cell(*run, 0); });
+    std::sort(run, end, [&rows](int32_t a, int32_t b) { return rows.compare(a, b, 1) < 0; });
+    run = end;
+  }
+  order.erase(std::unique(order.begin(), order.end(), [&rows](int32_t a, int32_t b) { return rows.compare(a, b, 0) == 0; }),
               order.end());
   matrix.reorder_rows(order);
 }
