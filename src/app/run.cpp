@@ -57,8 +57,8 @@ int write_sql(Session& session, const SqlScriptOptions& options, std::ostream& o
   Diagnostics& diagnostics = session.diagnostics;
   session.db.fill_table(session.input, session.console, diagnostics);
   const RuleSectionScope scope(diagnostics);
-  fill_Graph(session.db, session.input, session.graph, session.console, diagnostics);
-  if (write_sql_script(session.db, session.input, session.graph, diagnostics, options, out)) {
+  fill_Graph(session.db, session.input, session.graph, session.console, diagnostics, session.semantics);
+  if (write_sql_script(session.db, session.input, session.graph, diagnostics, options, out, session.semantics)) {
     finish_view(session, out, message::cannot_write_script());
   }
   return closing_status(diagnostics);
@@ -121,19 +121,26 @@ int run_program(const std::vector<std::string>& arguments, std::ostream& console
   if (!command.ignored.empty()) errors << message::arguments_ignored(command.ignored) << '\n';
   Discard nothing;
   std::ostream no_transcript(&nothing);
+  const RuleSemantics semantics = command.recursive ? RuleSemantics::recursive : RuleSemantics::plain;
   if (command.action == CommandLine::Action::graph) {
     // The picture is all that standard output shows.
     return run_session(no_transcript, errors, command.input, at_exit,
-                       [&](Session& session) { return draw_graph(session, console); });
+                       [&](Session& session) {
+                         session.semantics = semantics;
+                         return draw_graph(session, console);
+                       });
   }
   if (command.action == CommandLine::Action::sql) {
     // The script is all that standard output shows.
     return run_session(no_transcript, errors, command.input, at_exit,
-                       [&](Session& session) { return write_sql(session, command.sql, console); });
+                       [&](Session& session) {
+                         session.semantics = semantics;
+                         return write_sql(session, command.sql, console);
+                       });
   }
   return run_session(command.quiet ? no_transcript : console, errors, command.input, at_exit,
                      [&](Session& session) {
-                       session.semantics = command.recursive ? RuleSemantics::recursive : RuleSemantics::plain;
+                       session.semantics = semantics;
                        return run_passes(session, command.output);
                      });
 }

@@ -409,4 +409,11 @@ std::string sql_merge_names_from_rows(const std::string& rule, const std::string
          "script cannot know; the script is not written";
 }
 
+std::string sql_recursion_beyond_script(const std::vector<int>& lines, const std::string& reason) {
+  return "the recursive rules on " + std::string(lines.size() == 1 ? "line " : "lines ") +
+         first_of(lines, [](int line) { return std::to_string(line); }) +
+         " are beyond an SQL WITH RECURSIVE, which takes one table derived by one rule that reads it in one "
+         "atom: " + reason + "; the script is not written";
+}
+
 }  // namespace message

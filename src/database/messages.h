@@ -120,5 +120,6 @@ std::string sql_table_with_nul(const std::string& table);
 std::string sql_rule_with_nul();
 std::string sql_result_too_wide(const std::string& rule, int64_t columns, int64_t limit);
 std::string sql_merge_names_from_rows(const std::string& rule, const std::string& table);
+std::string sql_recursion_beyond_script(const std::vector<int>& lines, const std::string& reason);
 
 }  // namespace message

@@ -10,23 +10,6 @@
 
 namespace {
 
-// A table without data rows, as wide as the widest atom of the component that
-// reads `name`, standing in for a table of the component not derived yet.
-std::unique_ptr<Table> empty_stand_in(const RuleComponent& component, const std::string& name) {
-  int32_t width = 1;
-  for (const RuleLine* rule : component.rules) {
-    for (const std::string& item : rule->items) {
-      if (is_table_atom(item) && atom_name(item) == name) {
-        width = std::max(width, static_cast<int32_t>(atom_terms(item).size()));
-      }
-    }
-  }
-  auto table = std::make_unique<Table>(name);
-  table->get_matrix().set_size(1, width);
-  for (int32_t j = 0; j < width; ++j) table->set_column_name(std::to_string(j + 1), j);
-  return table;
-}
-
 // The rows of `table` from row `from` on, as a table of their own with the
 // same header; a copy, so that later merges into `table` never copy it.
 Table rows_from(const Table& table, int32_t from) {
@@ -69,7 +52,6 @@ class Fixpoint {
       : db(db), component(component), console(console), diagnostics(diagnostics), derived(derived) {}
 
   void run() {
-    add_stand_ins();
     first_round();
     plan_again();
     while (take_deltas()) next_round();
@@ -77,21 +59,13 @@ class Fixpoint {
   }
 
  private:
-  void add_stand_ins() {
-    for (const std::string& name : component.tables) {
-      if (db.find_table(name)) continue;
-      stand_in_tables.push_back(empty_stand_in(component, name));
-      stand_ins.emplace(name, stand_in_tables.back().get());
-    }
-  }
-
   // Every rule over the tables as they are; a rule that cannot be planned is
   // reported here, once, and takes no part in the later rounds.
   void first_round() {
     start_round();
     for (const RuleLine* rule : component.rules) {
       std::optional<RulePlan> plan =
-          plan_rule(db, *rule, diagnostics, &console, HeadProjection::by_head_variables, &stand_ins);
+          plan_rule(db, *rule, diagnostics, &console, HeadProjection::by_head_variables, &stand_ins.by_name);
       if (!plan) continue;
       order_atoms(*plan, 0);
       if (evaluate(*plan)) evaluated.push_back(rule);
@@ -102,7 +76,7 @@ class Fixpoint {
   // where the empty stand-ins stood.
   void plan_again() {
     for (const RuleLine* rule : evaluated) {
-      std::optional<RulePlan> plan = plan_rule(db, *rule, diagnostics, nullptr, HeadProjection::by_head_variables, &stand_ins);
+      std::optional<RulePlan> plan = plan_rule(db, *rule, diagnostics, nullptr, HeadProjection::by_head_variables, &stand_ins.by_name);
       if (plan) plans.push_back(std::move(*plan));
     }
   }
@@ -172,8 +146,7 @@ class Fixpoint {
   std::ostream& console;
   Diagnostics& diagnostics;
   DerivedTables& derived;
-  std::vector<std::unique_ptr<Table>> stand_in_tables;
-  StandIns stand_ins;
+  const StandInTables stand_ins{stand_ins_for(component, db)};
   std::vector<const RuleLine*> evaluated;
   std::vector<RulePlan> plans;
   std::unordered_map<std::string, int32_t> round_start;

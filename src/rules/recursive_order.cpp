@@ -24,6 +24,27 @@ std::vector<const RuleLine*> rules_by_priority(const std::vector<RuleLine>& rule
   return ordered;
 }
 
+StandInTables stand_ins_for(const RuleComponent& component, const Database& db) {
+  StandInTables stand_ins;
+  for (const std::string& name : component.tables) {
+    if (db.find_table(name)) continue;
+    int32_t width = 1;
+    for (const RuleLine* rule : component.rules) {
+      for (const std::string& item : rule->items) {
+        if (is_table_atom(item) && atom_name(item) == name) {
+          width = std::max(width, static_cast<int32_t>(atom_terms(item).size()));
+        }
+      }
+    }
+    auto table = std::make_unique<Table>(name);
+    table->get_matrix().set_size(1, width);
+    for (int32_t j = 0; j < width; ++j) table->set_column_name(std::to_string(j + 1), j);
+    stand_ins.by_name.emplace(name, table.get());
+    stand_ins.tables.push_back(std::move(table));
+  }
+  return stand_ins;
+}
+
 namespace {
 
 // For each rule (by priority), the rules that derive a table it reads.

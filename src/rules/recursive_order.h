@@ -6,12 +6,14 @@
 // recursion keeps the plain run's order.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "database/diagnostics.h"
 #include "rules/evaluation_order.h"
+#include "rules/rule_plan.h"
 #include "rules/rule_line.h"
 
 // How a run reads its rules: in the plain run's order of atom texts, every
@@ -31,6 +33,15 @@ struct RuleComponent {
   // Whether one of its rules derives the table of this name.
   bool derives(const std::string& table_name) const;
 };
+
+// Empty tables that stand in, inside a component, for the tables of the
+// component the database does not hold yet: each as wide as the widest atom
+// of the component that reads it.
+struct StandInTables {
+  std::vector<std::unique_ptr<Table>> tables;
+  StandIns by_name;
+};
+StandInTables stand_ins_for(const RuleComponent& component, const Database& db);
 
 // The rules a run evaluates, in the order of `plain`, the plain run's order,
 // then the rules that it left behind in a cycle, in file order.

@@ -294,10 +294,10 @@ SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, S
   Fold fold(workings, plan, dialect, stage);
   for (const std::string& test : tests) fold.add_condition(test);
   for (size_t index = 0; index < workings.size(); ++index) fold.add(index);
+  std::vector<std::string> names;
+  for (const auto& column : fold.columns()) names.push_back(column.name);
   std::vector<size_t> kept;
-  for (size_t i = 0; i < fold.columns().size(); ++i) {
-    if (plan.keeps(fold.columns()[i].name)) kept.push_back(i);
-  }
+  for (int32_t i : plan.result_columns(names)) kept.push_back(static_cast<size_t>(i));
   SqlRuleResult result;
   // A join whose first column has no name shows no row, and its head
   // projection keeps no column name either.

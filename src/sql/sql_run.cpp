@@ -1,9 +1,11 @@
 #include "sql/sql_run.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "database/messages.h"
 #include "rules/evaluation_order.h"
+#include "sql/sql_closure.h"
 #include "rules/recursive_order.h"
 
 namespace {
@@ -95,22 +97,81 @@ void SqlRun::emit(const std::string& statements) {
   sql += statements;
 }
 
-bool SqlRun::replay(const std::vector<RuleLine>& rules, Graph& graph) {
+bool SqlRun::replay(const std::vector<RuleLine>& rules, Graph& graph, RuleSemantics semantics) {
   // Before the first rule, every table the database holds is stored.
   const std::unordered_set<std::string> stored = db.table_names();
   const EvaluationOrder order = evaluation_order(graph, rules, stored);
+  if (semantics == RuleSemantics::recursive) {
+    replay_components(rule_components(rules_by_priority(rules, order, stored)));
+    sort_derived();
+    return !untranslatable;
+  }
   report_reads_own_derivation(rules, order, stored, diagnostics);
   for (const EvaluationStep& step : order.steps) {
     if (step.stored) continue;
-    for (const RuleLine* rule : step.rules) store_result(*rule);
+    for (const RuleLine* rule : step.rules) store_result(*rule, HeadProjection::by_head_text);
   }
   report_cycle(order, rules, diagnostics);
   sort_derived();
   return order.complete() && !untranslatable;
 }
 
-void SqlRun::store_result(const RuleLine& rule) {
-  const std::optional<RulePlan> plan = plan_rule(db, rule, diagnostics, nullptr);
+void SqlRun::replay_components(const std::vector<RuleComponent>& components) {
+  for (const RuleComponent& component : components) {
+    if (component.recursive) {
+      store_closure(component);
+    } else {
+      store_result(*component.rules.front(), HeadProjection::by_head_variables);
+    }
+  }
+}
+
+// The plans of the component's rules, as the first round of a run makes
+// them; the table it derives is created as that round creates it, then the
+// closure query fills it.
+void SqlRun::store_closure(const RuleComponent& component) {
+  const StandInTables stand_ins = stand_ins_for(component, db);
+  std::vector<RulePlan> plans;
+  for (const RuleLine* rule : component.rules) {
+    std::optional<RulePlan> plan =
+        plan_rule(db, *rule, diagnostics, nullptr, HeadProjection::by_head_variables, &stand_ins.by_name);
+    if (plan) plans.push_back(std::move(*plan));
+  }
+  if (plans.empty()) return;
+  if (component.tables.size() != 1) return refuse(component, "they derive more than one table");
+  const std::string& name = component.tables.front();
+  if (!db.find_table(name)) {
+    const std::string work_table = "datalog_w" + std::to_string(db.get_tables().size() + 1);
+    const std::vector<std::string>& columns = plans.front().head_variables;
+    emit(create_table("TEMP ", work_table, columns.size()));
+    derived.insert(name);
+    db.add_table(header_table(name, columns));
+    derived_tables.push_back(db.get_tables().back().get());
+    tables.add(derived_tables.back(), {work_table, std::vector<bool>(columns.size(), false), true});
+  }
+  const Table* table = db.find_table(name);
+  for (RulePlan& plan : plans) {
+    for (AtomPlan& atom : plan.atoms) {
+      if (atom_name(atom.atom.text) == name) atom.source = table;
+    }
+  }
+  SqlRelation& relation = tables.of(table);
+  if (const std::optional<std::string> problem = closure_problem(component, plans, relation, tables)) {
+    return refuse(component, *problem);
+  }
+  emit(closure_statements(plans.front(), relation, tables, dialect));
+}
+
+void SqlRun::refuse(const RuleComponent& component, const std::string& reason) {
+  std::vector<int> lines;
+  for (const RuleLine* rule : component.rules) lines.push_back(rule->line);
+  std::sort(lines.begin(), lines.end());
+  diagnostics.error(lines.front(), message::sql_recursion_beyond_script(lines, reason));
+  untranslatable = true;
+}
+
+void SqlRun::store_result(const RuleLine& rule, HeadProjection projection) {
+  const std::optional<RulePlan> plan = plan_rule(db, rule, diagnostics, nullptr, projection);
   if (!plan) return;
   const std::optional<SqlRuleResult> result = translate_rule(*plan, tables, dialect, stage);
   const std::string name = atom_name(rule.head);

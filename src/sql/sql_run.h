@@ -14,6 +14,7 @@
 
 #include "database/database.h"
 #include "graph/graph.h"
+#include "rules/recursive_order.h"
 #include "rules/rule_line.h"
 #include "sql/sql_rule.h"
 
@@ -27,12 +28,17 @@ class SqlRun {
   // Replays the run over the rule section's lines, reporting what a run
   // reports; false when the rules cannot be ordered (a cycle), a result is
   // too wide for an SQL table, or a merge takes its column names from rows.
-  bool replay(const std::vector<RuleLine>& rules, Graph& graph);
+  // --recursive replays the components of recursive_order.h: a recursive
+  // one as the closure query of sql_closure.h, or else it is refused.
+  bool replay(const std::vector<RuleLine>& rules, Graph& graph, RuleSemantics semantics);
   // The statements that evaluate the rules and sort the derived tables.
   const std::string& statements() const { return sql; }
 
  private:
-  void store_result(const RuleLine& rule);
+  void replay_components(const std::vector<RuleComponent>& components);
+  void store_result(const RuleLine& rule, HeadProjection projection);
+  void store_closure(const RuleComponent& component);
+  void refuse(const RuleComponent& component, const std::string& reason);
   void create_derived(const std::string& name, const SqlRuleResult& result);
   void merge(const RuleLine& rule, const Table& table, const SqlRuleResult& result);
   void sort_derived();

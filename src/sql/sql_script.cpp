@@ -170,7 +170,7 @@ std::string output(const Database& db, const std::vector<RuleLine>& rules, const
 }  // namespace
 
 bool write_sql_script(Database& db, InputFile& input, Graph& graph, Diagnostics& diagnostics,
-                      const SqlScriptOptions& options, std::ostream& out) {
+                      const SqlScriptOptions& options, std::ostream& out, RuleSemantics semantics) {
   const std::optional<std::vector<RuleLine>> rules = read_rules(input, diagnostics);
   if (!rules) return false;
   SqlRelations tables;
@@ -182,7 +182,7 @@ bool write_sql_script(Database& db, InputFile& input, Graph& graph, Diagnostics&
   bool fits = check_rules(*rules, diagnostics);
   fits = check_tables(db, diagnostics) && fits;
   SqlRun run(db, diagnostics, options.dialect, tables);
-  fits = run.replay(*rules, graph) && fits;
+  fits = run.replay(*rules, graph, semantics) && fits;
   if (!fits) return false;
   const bool cr_twin = options.rules_only || any_cell_ends_in_cr(db, *rules);
   out << sql_preamble(options.dialect);

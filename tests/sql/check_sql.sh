@@ -16,7 +16,8 @@
 #   args are not INPUT OUTPUT is not a run and is passed over, and so is a
 #   case about the program's own limits: one run under a memory limit, or a
 #   run that skips a rule whose result a grid cannot hold or that memory
-#   cannot, since the script computes it).
+#   cannot, since the script computes it). A case run with --recursive is
+#   checked against the script of --sql --recursive.
 # PostgreSQL is reached through the usual libpq variables (PGHOST, PGPORT,
 # PGUSER); the user needs the right to create databases. Each script runs in
 # a database created with the encoding SQL_ASCII and the locale C. DuckDB
@@ -96,14 +97,14 @@ check_engine() {  # engine script label
 # Checks the scripts of one input (in the current folder) against its run.
 check_input() {  # input
   local input=$1 ok=0
-  "$binary" -- "$input" run_output.txt >/dev/null 2>run.stderr </dev/null
+  "$binary" $recursive -- "$input" run_output.txt >/dev/null 2>run.stderr </dev/null
   echo $? >run.status
   # A rule or a load beyond the program's own limits is skipped or stopped by
   # a run; the script computes it, which is what a larger engine is for.
   grep -Eq "$beyond_limits" run.stderr && return 3
   only_shared "$run_only" run.stderr run.expected_stderr
   for dialect in "" ${engines//,/ }; do
-    "$binary" --sql${dialect:+=$dialect} -- "$input" >script.sql 2>sql.stderr </dev/null
+    "$binary" --sql${dialect:+=$dialect} $recursive -- "$input" >script.sql 2>sql.stderr </dev/null
     echo $? >sql.status
     only_shared "$sql_only" sql.stderr sql.compared_stderr
     # A line either side dropped changes the other's closing count as well.
@@ -130,8 +131,11 @@ check_input() {  # input
 
 # The rules-only script over the stored tables that the whole script makes.
 check_rules_only() {  # input
-  "$binary" --sql -- "$1" >full.sql 2>/dev/null </dev/null
-  "$binary" --sql-rules-only -- "$1" >rules.sql 2>/dev/null </dev/null
+  "$binary" --sql $recursive -- "$1" >full.sql 2>/dev/null </dev/null
+  "$binary" --sql-rules-only $recursive -- "$1" >rules.sql 2>rules.stderr </dev/null
+  # Without the stored rows, the script cannot know that no cell is empty,
+  # which a recursive component's closure query needs.
+  if [ -n "$recursive" ] && [ ! -s rules.sql ] && grep -q 'may hold an empty cell' rules.stderr; then return 0; fi
   { sed -n '/^-- The stored tables and their rows\.$/,/^-- The rules\.$/p' full.sql | sed '$d'; cat rules.sql; } >script.sql
   local ok=0
   for engine in ${engines//,/ }; do
@@ -150,7 +154,7 @@ run_input() {  # args...
   for word in "$@"; do
     if [ $ended = 0 ] && [ "$word" = "--" ]; then ended=1; continue; fi
     if [ $ended = 0 ] && [ "${word#-}" != "$word" ] && [ "$word" != "-" ]; then
-      case $word in -q | --quiet) continue ;; *) return 1 ;; esac
+      case $word in -q | --quiet | --recursive) continue ;; *) return 1 ;; esac
     fi
     operands+=("$word")
   done
@@ -158,15 +162,18 @@ run_input() {  # args...
 }
 
 checked=0
+recursive=
 check_path() {  # path
   checked=$((checked + 1))
   local path folder=$work/$checked input=input.txt
+  recursive=
   path=$(realpath "$1")
   mkdir "$folder"
   if [ -d "$path" ]; then
     local args="input.txt output.txt"
     [ -f "$path/args" ] && args=$(cat "$path/args")
     input=$(run_input $args) || return 3
+    case " $args " in *" --recursive "*) recursive=--recursive ;; esac
     # A case run under a memory limit is about the program's own limits.
     [ -f "$path/memory_limit" ] && return 3
     [ -f "$path/input.txt" ] && cp "$path/input.txt" "$folder/input.txt"
