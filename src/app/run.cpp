@@ -8,6 +8,7 @@
 #include "database/messages.h"
 #include "evaluation/driver.h"
 #include "picture/graph_picture.h"
+#include "picture/table_picture.h"
 #include "rules/graph_pass.h"
 #include "rules/rule_section.h"
 #include "sql/sql_script.h"
@@ -48,7 +49,11 @@ int closing_status(Diagnostics& diagnostics) {
 int draw_graph(Session& session, std::ostream& out) {
   session.db.fill_table_headers(session.input, session.console, session.diagnostics);
   const RuleSectionScope scope(session.diagnostics);
-  write_graph_picture(session.db, session.input, session.diagnostics, out);
+  if (session.semantics == RuleSemantics::recursive) {
+    write_table_picture(session.db, session.input, session.diagnostics, out);
+  } else {
+    write_graph_picture(session.db, session.input, session.diagnostics, out);
+  }
   finish_view(session, out, message::cannot_write_graph());
   return closing_status(session.diagnostics);
 }

@@ -148,6 +148,8 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"sql_rule_with_nul", [] { return sql_rule_with_nul(); }},
       {"sql_result_too_wide", [] { return sql_result_too_wide("p(...)<-q(...)", 2000, 1599); }},
       {"sql_merge_names_from_rows", [] { return sql_merge_names_from_rows("p(Y)<-u(Y)", "p"); }},
+      {"sql_recursion_beyond_script",
+       [] { return sql_recursion_beyond_script({2, 3}, "they derive more than one table"); }},
   };
   return all;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Renders the --graph picture of every end-to-end case's input with Graphviz's
-# dot, so that a picture dot cannot read fails: dot must exit 0 and say
+# Renders the --graph pictures (plain and --recursive) of every end-to-end
+# case's input with Graphviz's dot, so that a picture dot cannot read fails:
+# dot must exit 0 and say
 # nothing. The input is made as for the case (copied, then its setup run); a
 # case without an input file is passed over.
 #
@@ -22,14 +23,16 @@ render_case() {
     [ -f "$case_dir/input.txt" ] && cp "$case_dir/input.txt" input.txt
     [ -f "$case_dir/setup" ] && bash "$case_dir/setup" "$case_dir" >/dev/null 2>&1
     [ -f input.txt ] || exit 3
-    "$binary" --graph input.txt >graph.dot 2>/dev/null
-    status=$?
-    if [ "$status" -gt 1 ]; then echo "  datalog --graph exited $status"; exit 1; fi
-    if ! dot -Tsvg -o graph.svg graph.dot 2>dot.err || [ -s dot.err ]; then
-      echo "  dot cannot render the picture:"
-      head -n 5 dot.err | sed 's/^/    /'
-      exit 1
-    fi
+    for recursive in "" --recursive; do
+      "$binary" --graph $recursive input.txt >graph.dot 2>/dev/null
+      status=$?
+      if [ "$status" -gt 1 ]; then echo "  datalog --graph $recursive exited $status"; exit 1; fi
+      if ! dot -Tsvg -o graph.svg graph.dot 2>dot.err || [ -s dot.err ]; then
+        echo "  dot cannot render the picture of --graph $recursive:"
+        head -n 5 dot.err | sed 's/^/    /'
+        exit 1
+      fi
+    done
   ) || ok=$?
   chmod -R u+rwx "$work" 2>/dev/null
   rm -rf "$work"

@@ -1,0 +1,20 @@
+// The dependency graph as --recursive reads it, as a Graphviz DOT picture:
+// one node per table that a rule names (stored tables, derived tables, and
+// names of neither), an edge from each table a body reads to the table its
+// rule derives, labelled with the rule lines, and each derived table's steps
+// in the order of the components. Each recursive component is a box (a
+// cluster) around its tables, saying its step and lines, and the edges by
+// which its rules read its own tables are drawn bold and labelled as
+// recursive. Every text is escaped by dot_text; the same input gives the
+// same bytes.
+#pragma once
+
+#include <ostream>
+
+#include "database/database.h"
+
+// Writes the picture of the rule section of `input` to `out`, given the
+// stored tables of `db` (their headers are enough), and reports what a run
+// with --recursive reports before it evaluates; writes nothing when the
+// input cannot be read.
+void write_table_picture(const Database& db, InputFile& input, Diagnostics& diagnostics, std::ostream& out);

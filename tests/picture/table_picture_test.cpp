@@ -1,0 +1,52 @@
+// The picture of --graph --recursive: tables as nodes, each recursive
+// component a cluster with its recursive edges marked, the components' order
+// as the steps, and valid DOT whatever the names hold.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "app/run.h"
+#include "dot_syntax.h"
+#include "temp_file.h"
+
+namespace {
+
+struct Drawn {
+  explicit Drawn(const std::string& text) : input("table_picture.txt", text) {
+    status = run_program({"--graph", "--recursive", input.name()}, dot, errors);
+  }
+  bool has_line(const std::string& line) const { return dot.str().find("\n" + line + "\n") != std::string::npos; }
+
+  TempFile input;
+  std::ostringstream dot, errors;
+  int status = 0;
+};
+
+TEST(TablePicture, ARecursiveComponentIsABoxWithItsRecursiveEdgesMarked) {
+  const Drawn drawn(
+      "odd(X,Y)<-e(X,Y)\neven(X,Y)<-odd(X,Z),e(Z,Y)\nodd(X,Y)<-even(X,Z),e(Z,Y)\nall(X)<-odd(X,Y)\n\ne(a,b)\n1,2\n");
+  EXPECT_EQ(drawn.status, 0);
+  EXPECT_EQ(drawn.errors.str(), "");
+  EXPECT_EQ(dot_syntax_problem(drawn.dot.str()), std::nullopt);
+  EXPECT_TRUE(drawn.has_line("  t1 [label=\"e\\nstored table\", shape=cylinder, style=filled, fillcolor=\"#cfe2f3\"];"));
+  EXPECT_TRUE(drawn.has_line("  subgraph cluster_step2 {"));
+  EXPECT_TRUE(drawn.has_line("    label=\"recursive component, step 2: lines 2, 3\";"));
+  EXPECT_TRUE(drawn.has_line("    t0 [label=\"odd\\nstep 1: line 1\\nstep 2: lines 2, 3 to a fixpoint\", shape=box, "
+                             "style=\"rounded,filled\", fillcolor=\"#fff2cc\"];"));
+  EXPECT_TRUE(drawn.has_line("  t3 [label=\"all\\nstep 3: line 4\", shape=box, style=\"rounded,filled\", "
+                             "fillcolor=\"#d9ead3\"];"));
+  EXPECT_TRUE(drawn.has_line("  t0 -> t2 [label=\"line 2\\nrecursive\", style=bold, color=\"#b45f06\", "
+                             "fontcolor=\"#b45f06\"];"));
+  EXPECT_TRUE(drawn.has_line("  t0 -> t3 [label=\"line 4\"];"));
+  EXPECT_TRUE(drawn.has_line("  t1 -> t0 [label=\"lines 1, 3\"];"));
+}
+
+TEST(TablePicture, AnyNamesGiveValidDot) {
+  const Drawn drawn("a\"\\ b(X)<-\xff{}(X),a\"\\ b(X)\n\n\xff{}(n)\n1\n");
+  EXPECT_EQ(dot_syntax_problem(drawn.dot.str()), std::nullopt) << drawn.dot.str();
+  EXPECT_NE(drawn.dot.str().find("subgraph cluster_step1"), std::string::npos);
+}
+
+}  // namespace
