@@ -4,6 +4,9 @@
     bench/e2e/run.py [--quick] [--runs R] [--workloads a,b] [--plot FILE]
                      [--sql [ENGINES]] [N ...]
 
+--workloads recursive runs the recursive workloads (tc_dag, tc_chain,
+same_generation) with datalog --recursive beside WITH RECURSIVE queries.
+
 For every size N and workload it generates the input (deterministic by
 --seed, cached under --work), runs datalog (console to /dev/null, output to a
 file) and the same work in the sqlite3 shell (in-memory database) and in
@@ -193,13 +196,13 @@ class PrivatePostgres:
         subprocess.run([self.tool, "stop", self.folder])
 
 
-def sql_engines(folder, source, datalog, engines, postgres):
+def sql_engines(folder, source, datalog, engines, postgres, options):
     """The --sql engines of one workload, each with its script made now."""
     made = []
     for engine in engines:
         script = os.path.join(folder, f"script_{engine}.sql")
         with open(script, "wb") as f:
-            subprocess.run([datalog, f"--sql={SQL_DIALECTS[engine]}", source], stdout=f, check=True)
+            subprocess.run([datalog, f"--sql={SQL_DIALECTS[engine]}", *options, source], stdout=f, check=True)
         name = f"sql_{engine}"
         if engine == "sqlite3":
             made.append(Engine(name, lambda out: ["sqlite3", "-batch"], script, prints=True))
@@ -302,14 +305,15 @@ def run_workload(workload, n, args, datalog, peers, postgres):
     reference = os.path.join(folder, "reference.txt")
     dump = os.path.join(folder, "dump.txt")
     # An untimed run gives the reference output and the console transcript.
+    options = plan.get("options", [])
     with open(dump, "wb") as console:
-        _, _, status = measure([datalog, source, reference], stdout=console,
+        _, _, status = measure([datalog, *options, source, reference], stdout=console,
                                stderr_path=os.path.join(folder, "stderr_datalog.txt"))
     if status != 0:
         note(f"{workload} N={n}: datalog exited with {status}; see {folder}/stderr_datalog.txt")
 
     outputs = {}
-    engines = [Engine("datalog", lambda out: [datalog, source, out])]
+    engines = [Engine("datalog", lambda out: [datalog, *options, source, out])]
     peers = [p for p in peers if not skipped(p, workload, n, args.max_n)]
     if "sqlite3" in peers:
         script = os.path.join(folder, "sqlite3.sql")
@@ -321,7 +325,7 @@ def run_workload(workload, n, args, datalog, peers, postgres):
         if name in peers:
             engines.append(Engine(name, lambda out, t=threads: ["node", peer, os.path.join(folder, "plan.json"),
                                                                 out, folder, str(t)]))
-    engines += sql_engines(folder, source, datalog, args.sql, postgres)
+    engines += sql_engines(folder, source, datalog, args.sql, postgres, options)
     if workload == "load":
         engines.append(Engine("cat", lambda out: ["sh", "-c", 'cat "$1" > "$2" && cat "$3" > /dev/null',
                                                   "sh", source, out, dump]))
@@ -414,7 +418,7 @@ def report_targets(results, n):
     chain at most 2/3 of one-thread DuckDB's time and at or below all-core
     DuckDB's on at least half; peak RSS at most one-thread DuckDB's; load
     within 5x of cat."""
-    rows = [r for r in results if r["n"] == n and r["workload"] != "chain"]
+    rows = [r for r in results if r["n"] == n and r["workload"] not in ["chain"] + workloads.RECURSIVE_WORKLOADS]
     timed = [r for r in rows if get(r, "duckdb", "time")]
     if not timed:
         return
@@ -434,6 +438,25 @@ def report_targets(results, n):
         if "cat" in r:
             times = r["datalog"]["time"] / r["cat"]["time"]
             print(f"- load within 5x of cat: {'met' if times <= 5 else 'not met'} ({times:.2f}x)")
+
+
+def report_recursive_targets(results, n):
+    """The targets of the recursive workloads at one size: at most 1/2 of
+    one-thread DuckDB's time and 1/10 of sqlite3's, peak RSS at most
+    DuckDB's (growth is in the table of growth)."""
+    rows = [r for r in results if r["n"] == n and r["workload"] in workloads.RECURSIVE_WORKLOADS]
+    if not rows:
+        return
+    print(f"\nTargets of the recursive workloads at N = {n:,}\n")
+    for engine, share in (("duckdb", 2), ("sqlite3", 10)):
+        timed = [r for r in rows if get(r, engine, "time")]
+        slow = [r["workload"] for r in timed if r["datalog"]["time"] > get(r, engine, "time") / share]
+        if timed:
+            print(f"- at most 1/{share} of {engine}'s time: {verdict(slow, len(timed))}")
+    weighed = [r for r in rows if get(r, "duckdb", "rss")]
+    heavy = [r["workload"] for r in weighed if r["datalog"]["rss"] > r["duckdb"]["rss"]]
+    if weighed:
+        print(f"- peak RSS at most duckdb's: {verdict(heavy, len(weighed))}")
 
 
 def report_sql(results, n, runs, engines):
@@ -539,10 +562,11 @@ def main():
     if args.quick:
         args.sizes, args.runs = args.sizes or [2000], 3
     sizes = args.sizes or [100_000]
-    chosen = args.workloads.split(",")
+    chosen = args.workloads.replace("recursive", ",".join(workloads.RECURSIVE_WORKLOADS)).split(",")
+    known = workloads.WORKLOADS + workloads.RECURSIVE_WORKLOADS
     for name in chosen:
-        if name not in workloads.WORKLOADS:
-            parser.error(f"unknown workload {name}; known: {', '.join(workloads.WORKLOADS)}")
+        if name not in known:
+            parser.error(f"unknown workload {name}; known: {', '.join(known)}, or recursive")
 
     if not os.path.exists(TIME):
         note("GNU time is missing; installing the Debian package time")
@@ -588,6 +612,7 @@ def main():
         if peers:
             report(results, n, args.runs)
             report_targets(results, n)
+            report_recursive_targets(results, n)
         if args.sql:
             report_sql(results, n, args.runs, args.sql)
     report_growth(results, sizes)

@@ -31,6 +31,9 @@ RULE_STRIDE = 10_000_000_000
 
 WORKLOADS = ["load", "join", "join3", "select", "union", "filters", "join_long", "join_skew",
              "product", "chain"]
+# Run with datalog --recursive, beside WITH RECURSIVE in the peers; not run
+# unless asked for (--workloads recursive).
+RECURSIVE_WORKLOADS = ["tc_dag", "tc_chain", "same_generation"]
 
 # Rows written to a data file per write call: large tables are never held
 # whole as one text.
@@ -50,6 +53,7 @@ class Plan:
         self.stored = []    # {"name", "header", "width", "file"}
         self.steps = []     # {"sql": ..., "only": engine or None}
         self.outputs = []   # {"header", "table", "columns", "order", "small"}
+        self.options = []   # datalog's options, such as --recursive
         os.makedirs(folder, exist_ok=True)
 
     def table(self, name, columns, rows):
@@ -88,7 +92,7 @@ class Plan:
                     shutil.copyfileobj(data, f, 1 << 20)
         stored = [{k: t[k] for k in ("name", "width", "file")} for t in self.stored]
         plan = {"workload": self.name, "n": self.n, "rules": self.rules, "stored": stored,
-                "steps": self.steps, "outputs": self.outputs}
+                "steps": self.steps, "outputs": self.outputs, "options": self.options}
         with open(os.path.join(self.folder, "plan.json"), "w") as f:
             json.dump(plan, f, indent=1)
 
@@ -294,6 +298,82 @@ def chain(n, rng, folder):
     for k in range(2, count + 1):
         plan.sql(f"CREATE TABLE c{k} AS SELECT c0, c1, s1 FROM c{k - 1}")
         plan.derived(f"c{k}(X,Y)", f"c{k}", 2, ["s1"], small=True)
+    return plan
+
+
+def closure_plan(name, n, folder, edges):
+    """tc(X,Y), the transitive closure of the edges e(X,Y), with --recursive;
+    a set, written in the order of the whole row."""
+    plan = Plan(name, n, folder)
+    plan.options = ["--recursive"]
+    plan.rules += ["tc(X,Y)<-e(X,Y)", "tc(X,Y)<-e(X,Z),tc(Z,Y)"]
+    plan.table("e", ["x", "y"], edges)
+    plan.sql("CREATE TABLE tc AS WITH RECURSIVE r(c0, c1) AS (SELECT c0, c1 FROM e "
+             "UNION SELECT e.c0, r.c1 FROM e JOIN r ON e.c1 = r.c0) SELECT c0, c1 FROM r")
+    plan.derived("tc(X,Y)", "tc", 2, ["c1"])
+    return plan
+
+
+def dag_block(rng, size):
+    """A random DAG on nodes 0..size-1 (each node with about 1.5 edges to
+    later ones) and the number of pairs of its transitive closure."""
+    edges = set()
+    for i in range(size - 1):
+        for _ in range(1 + (rng.random() < 0.5)):
+            edges.add((i, rng.randrange(i + 1, size)))
+    reach = [0] * size
+    for i in range(size - 1, -1, -1):
+        for a, b in edges:
+            if a == i:
+                reach[i] |= reach[b] | (1 << b)
+    return sorted(edges), sum(bin(r).count("1") for r in reach)
+
+
+def tc_dag(n, rng, folder):
+    """The closure of a random DAG, made of blocks of 32 nodes, with about n
+    pairs: paths of many lengths, and many rounds."""
+    names = list(range(10 * n))
+    rng.shuffle(names)
+    edges, pairs, start = [], 0, 0
+    while pairs < n:
+        block, closure = dag_block(rng, 32)
+        edges += [[f"v{names[start + a]}", f"v{names[start + b]}"] for a, b in block]
+        pairs += closure
+        start += 32
+    rng.shuffle(edges)
+    return closure_plan("tc_dag", n, folder, edges)
+
+
+def tc_chain(n, rng, folder):
+    """The closure of one chain of sqrt(n) nodes: about n/2 pairs in sqrt(n)
+    rounds, each adding a few rows."""
+    k = max(2, round(n ** 0.5))
+    edges = [[f"v{i}", f"v{i + 1}"] for i in range(k - 1)]
+    rng.shuffle(edges)
+    return closure_plan("tc_chain", n, folder, edges)
+
+
+def same_generation(n, rng, folder):
+    """sg(X,Y) over a forest of random trees of 24 nodes: every two nodes at
+    one depth of a tree, about n pairs."""
+    plan = Plan("same_generation", n, folder)
+    plan.options = ["--recursive"]
+    plan.rules += ["sg(X,Y)<-par(X,P),par(Y,P)", "sg(X,Y)<-par(X,P),par(Y,Q),sg(P,Q)"]
+    rows, pairs, start = [], 0, 0
+    while pairs < n:
+        depth = [0]
+        for k in range(1, 24):
+            parent = rng.randrange(k)
+            depth.append(depth[parent] + 1)
+            rows.append([f"v{start + k}", f"v{start + parent}"])
+        pairs += sum(depth.count(d) ** 2 for d in range(1, max(depth) + 1))
+        start += 24
+    rng.shuffle(rows)
+    plan.table("par", ["child", "parent"], rows)
+    plan.sql("CREATE TABLE sg AS WITH RECURSIVE r(c0, c1) AS (SELECT a.c0, b.c0 FROM par a JOIN par b "
+             "ON a.c1 = b.c1 UNION SELECT a.c0, b.c0 FROM r JOIN par a ON a.c1 = r.c0 JOIN par b "
+             "ON b.c1 = r.c1) SELECT c0, c1 FROM r")
+    plan.derived("sg(X,Y)", "sg", 2, ["c1"])
     return plan
 
 
