@@ -18,6 +18,9 @@ struct DerivedTables {
   std::vector<Table*> new_tables;
   std::unordered_set<std::string> names;
   std::unordered_map<const Table*, RowSet> rows;
+  // The tables of recursive components: sets, sorted by the whole row, and
+  // so by their first column already.
+  std::unordered_set<const Table*> sets;
 };
 
 // Adds `ready`, the result of `rule`, to the database, or merges it into the

@@ -74,7 +74,9 @@ void datalog(Database& db, InputFile& input, Graph& graph, std::ostream& console
   if (graph.size() != 0) evaluate_in_order(db, input, graph, run);
   const DerivedTables& derived = run.derived;
   console << console_text::kDerivedTables;
-  for (Table* table : derived.new_tables) table->sort_rows();
+  for (Table* table : derived.new_tables) {
+    if (!derived.sets.count(table)) table->sort_rows();
+  }
   for (Table* table : derived.new_tables) {
     console << '\n';
     table->print(console);

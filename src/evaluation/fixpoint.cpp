@@ -137,6 +137,7 @@ class Fixpoint {
       table->sort_rows_as_set();
       // The set indexed the rows by their places, which the sort changed.
       derived.rows.erase(table);
+      derived.sets.insert(table);
       print_result(console, *table);
     }
   }
