@@ -2,6 +2,8 @@
 # Runs the datalog binary on every case folder and compares, byte for byte,
 # its stdout, its exit status, the output file and (when given) its stderr.
 #
+# The cases are grouped by subject, one folder each (CASES/rules/cycle); a
+# case folder is one that holds expected_status (tools/case_folders.sh).
 # A case folder holds:
 #   input.txt         the input file (copied into a fresh temporary directory)
 #   args              optional: the command line (default: input.txt output.txt)
@@ -32,14 +34,16 @@
 #                     leaves out expected_stdout or expected_output and judges
 #                     them here instead.
 #
-# usage: run_cases.sh BINARY CASES_DIR [CASE_NAME...]
+# usage: run_cases.sh BINARY CASES_DIR [CASE...]
+#   CASE is a case folder's path below CASES_DIR (rules/cycle); without one,
+#   every case below CASES_DIR runs (CASES_DIR may be one subject's folder).
 # The status is 0 when no case failed, 77 when every case was skipped.
 # DATALOG_WRAPPER, when set, is put before the binary (e.g. a valgrind command).
 set -u
 binary=$(realpath "$1")
 cases_dir=$(realpath "$2")
 shift 2
-if [ $# -gt 0 ]; then names=("$@"); else names=($(ls "$cases_dir")); fi
+if [ $# -gt 0 ]; then names=("$@"); else mapfile -t names < <(bash "$(dirname "$0")/tools/case_folders.sh" "$cases_dir"); fi
 
 passed=0
 failed=0
