@@ -3,7 +3,22 @@
 # its stdout, its exit status, the output file and (when given) its stderr.
 #
 # The cases are grouped by subject, one folder each (CASES/rules/cycle); a
-# case folder is one that holds expected_status (tools/case_folders.sh).
+# case folder is one that holds expected_status (tools/case_folders.sh). A
+# case goes to the first subject that fits:
+#   picture/       a run with --graph
+#   sql/           a run with --sql or --sql-rules-only
+#   limits/        sizes far beyond the ordinary (10 MB lines, 10,000 items),
+#                  memory and file-size limits, the caps on diagnostics
+#   output_file/   OUTPUT: where it is written, its replacement, in-place runs,
+#                  links, permissions, an OUTPUT that cannot be written
+#   command_line/  options, operands, usage, help, version, the console
+#   input/         the input file: its kinds (pipe, fifo, standard input),
+#                  bytes, line ends, the table section and the loader
+#   rules/         the rule language and the evaluation: rule lines, their
+#                  warnings and errors, the order and the results
+# A case about a file (an OUTPUT or the kind of file INPUT is) runs with -q,
+# so that its expected_stdout does not repeat the transcript; the transcript
+# of a missing input is input/missing_input's.
 # A case folder holds:
 #   input.txt         the input file (copied into a fresh temporary directory)
 #   args              optional: the command line (default: input.txt output.txt)
