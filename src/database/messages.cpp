@@ -116,6 +116,12 @@ std::string cannot_read_input() { return "cannot read input file"; }
 
 std::string cannot_create_output() { return "cannot create output file"; }
 
+std::string output_through_foreign_link() {
+  return "the output file is reached through a symbolic link that another user owns in a sticky directory "
+         "anyone may write, which the system's rule for protected links does not follow; the file it leads to "
+         "is left as it was";
+}
+
 std::string cannot_make_replacement() {
   return "cannot create the new output file in its directory, to replace the old one";
 }

@@ -37,6 +37,7 @@ std::string closing_count(int64_t errors, int64_t warnings);
 std::string cannot_open_input();
 std::string cannot_read_input();
 std::string cannot_create_output();
+std::string output_through_foreign_link();
 std::string cannot_make_replacement();
 std::string cannot_write_output();
 std::string cannot_replace_output();

@@ -16,6 +16,7 @@ namespace {
 std::string failure_message(OutputFile::Failure failure) {
   switch (failure) {
     case OutputFile::Failure::create: return message::cannot_create_output();
+    case OutputFile::Failure::foreign_link: return message::output_through_foreign_link();
     case OutputFile::Failure::make_replacement: return message::cannot_make_replacement();
     case OutputFile::Failure::replace: return message::cannot_replace_output();
     default: return message::cannot_write_output();
