@@ -2,7 +2,8 @@
 // table in the layout of the input file. The output replaces OUTPUT only once
 // it is whole (see OutputFile), and only when it loses nothing the user had:
 // not when the input could not be read whole, and not over the input file
-// itself when the loader skipped some of its lines. Lines go through a
+// itself when the loader skipped some of its lines or would write some in
+// another text. Lines go through a
 // LineWriter, so that the output reads back as the same lines.
 
 #include "database/database.h"
@@ -25,10 +26,15 @@ std::string failure_message(OutputFile::Failure failure) {
 
 }  // namespace
 
-// An output over the input file would drop the lines the loader skipped.
+// An output over the input file would drop the lines the loader skipped, or
+// change the text of lines that it kept in another form.
 bool Database::may_replace(const std::string& path) {
-  if (skipped_lines == 0 || !input_identity || identity_of_path(path) != input_identity) return true;
-  diagnostics.file_error(path, message::in_place_would_lose_lines(skipped_lines), "");
+  if (skipped_lines == 0 && changed_lines == 0) return true;
+  if (!input_identity || identity_of_path(path) != input_identity) return true;
+  diagnostics.file_error(path,
+                         skipped_lines != 0 ? message::in_place_would_lose_lines(skipped_lines)
+                                            : message::in_place_would_change_lines(changed_lines, first_changed_line),
+                         "");
   return false;
 }
 
