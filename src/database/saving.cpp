@@ -3,8 +3,8 @@
 // it is whole (see OutputFile), and only when it loses nothing the user had:
 // not when the input could not be read whole, and not over the input file
 // itself when the loader skipped some of its lines or would write some in
-// another text. Lines go through a
-// LineWriter, so that the output reads back as the same lines.
+// another text. Lines go through a LineWriter, so that the output reads back
+// as the same lines.
 
 #include "database/database.h"
 #include "database/messages.h"

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,8 @@ namespace {
 
 // As many links as the system itself follows in one path.
 constexpr int kMaxLinks = 40;
+// The type of the /proc file system (PROC_SUPER_MAGIC).
+constexpr long kProcFileSystem = 0x9fa0;
 // A replacement is its owner's alone while it is written: a descriptor that
 // another user opened on it then would read everything written after.
 constexpr mode_t kWhileWritten = 0600;
@@ -70,6 +73,14 @@ OutputFile::Failure follow_links(std::string path, std::string& file, std::strin
   return OutputFile::Failure::create;
 }
 
+// Whether the link `path` is one of /proc's, such as /proc/self/fd/1, where
+// /dev/stdout leads: its text may name no file ("pipe:[7]"), yet opening it
+// opens what it stands for, and no user can make it lead elsewhere.
+bool in_proc(const std::string& path) {
+  struct statfs file_system;
+  return ::statfs(holder_of(path).c_str(), &file_system) == 0 && file_system.f_type == kProcFileSystem;
+}
+
 // The permission bits that the umask leaves any new file.
 unsigned new_file_permissions() {
   const mode_t mask = ::umask(0);
@@ -106,11 +117,9 @@ bool OutputFile::open(const std::string& path) {
   struct stat status;
   if (::lstat(target.c_str(), &status) == 0) return open_existing(status);
   if (errno != ENOENT) return fail(Failure::create);
-  // A link whose text names no file that the system nonetheless opens: one
-  // of /proc/self/fd, where /dev/stdout leads when standard output is a pipe.
-  // Only this process's own descriptors are behind it, so it is opened as
-  // the system resolves it.
-  if (!last_link.empty() && ::stat(last_link.c_str(), &status) == 0) return open_directly(last_link, status, 0);
+  if (!last_link.empty() && in_proc(last_link) && ::stat(last_link.c_str(), &status) == 0) {
+    return open_directly(last_link, status, 0);
+  }
   // No file yet: the new one is made as any new file, under the umask.
   return create_replacement(new_file_permissions(), Failure::create);
 }
