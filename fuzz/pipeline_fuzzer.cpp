@@ -387,6 +387,25 @@ struct CommandRun {
       : status(run_program(arguments, console, errors)) {}
 };
 
+// With --recursive: a run that reports as the diagnostics say and writes its
+// output whole, a picture of well-formed DOT, and a script whole or not at
+// all, not at all only with an error.
+void check_recursive(const WorkFiles& files, const std::vector<size_t>& lengths) {
+  const CommandRun run({"--recursive", files.input, files.other});
+  check_diagnostics(run.errors.str(), run.status, files.input, lengths);
+  const CommandRun picture({"--graph", "--recursive", files.input});
+  if (std::optional<std::string> problem = dot_syntax_problem(picture.console.str())) {
+    fail("the picture of --recursive is no well-formed DOT: " + *problem, picture.errors.str());
+  }
+  const CommandRun script({"--sql", "--recursive", files.input});
+  const std::string text = script.console.str();
+  const std::string end = "-- The end.\n";
+  if (!text.empty() && (text.size() < end.size() || text.compare(text.size() - end.size(), end.size(), end) != 0)) {
+    fail("the script of --recursive is not whole", script.errors.str());
+  }
+  if (text.empty() && script.status == 0) fail("no script of --recursive, yet no error", script.errors.str());
+}
+
 void check_quiet_run(const WorkFiles& files, const Run& first, const std::string& first_output) {
   const CommandRun quiet({"--quiet", files.input, files.other});
   if (!quiet.console.str().empty()) fail("a quiet run wrote to the console", quiet.errors.str());
@@ -433,6 +452,7 @@ void check_pipeline(const std::string& bytes) {
   check_script(input, line_lengths(bytes), first);
   const std::string first_output = read_file(output);
   check_second_run(output, first);
+  check_recursive(files, line_lengths(bytes));
   switch (bytes.size() % 3) {
     case 0: check_quiet_run(files, first, first_output); break;
     case 1: check_standard_input_run(files, first, first_output); break;
