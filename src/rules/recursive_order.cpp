@@ -127,21 +127,36 @@ class Components {
   size_t components = 0;
 };
 
+// The graph of the components: for each, its first rule, how many edges from
+// other components lead to it, and the components that depend on it.
+struct Condensed {
+  std::vector<size_t> first_rule;
+  std::vector<size_t> waiting;
+  std::vector<std::vector<size_t>> dependents;
+};
+
+Condensed condensed(const std::vector<std::vector<size_t>>& depends, const Components& components) {
+  const std::vector<size_t>& of = components.of();
+  Condensed graph{std::vector<size_t>(components.count(), depends.size()), std::vector<size_t>(components.count(), 0),
+                  std::vector<std::vector<size_t>>(components.count())};
+  for (size_t i = 0; i < depends.size(); ++i) {
+    graph.first_rule[of[i]] = std::min(graph.first_rule[of[i]], i);
+    for (size_t j : depends[i]) {
+      if (of[j] == of[i]) continue;
+      graph.dependents[of[j]].push_back(of[i]);
+      ++graph.waiting[of[i]];
+    }
+  }
+  return graph;
+}
+
 // The components in a topological order of their dependencies; of those
 // ready, the one with the rule of the lowest priority first.
 std::vector<size_t> component_order(const std::vector<std::vector<size_t>>& depends, const Components& components) {
-  const std::vector<size_t>& of = components.of();
-  std::vector<size_t> first_rule(components.count(), depends.size());
-  std::vector<size_t> waiting(components.count(), 0);
-  std::vector<std::vector<size_t>> dependents(components.count());
-  for (size_t i = 0; i < depends.size(); ++i) {
-    first_rule[of[i]] = std::min(first_rule[of[i]], i);
-    for (size_t j : depends[i]) {
-      if (of[j] == of[i]) continue;
-      dependents[of[j]].push_back(of[i]);
-      ++waiting[of[i]];
-    }
-  }
+  Condensed graph = condensed(depends, components);
+  const std::vector<size_t>& first_rule = graph.first_rule;
+  std::vector<size_t>& waiting = graph.waiting;
+  const std::vector<std::vector<size_t>>& dependents = graph.dependents;
   // Ready components by their first rule, which no two share.
   std::priority_queue<std::pair<size_t, size_t>, std::vector<std::pair<size_t, size_t>>, std::greater<>> ready;
   for (size_t c = 0; c < components.count(); ++c) {
@@ -197,15 +212,17 @@ bool on_same_cycle(const std::unordered_map<std::string, size_t>& groups, const 
 
 void report_reads_own_derivation(const std::vector<RuleLine>& rules, const EvaluationOrder& plain,
                                  const std::unordered_set<std::string>& stored_tables, Diagnostics& diagnostics) {
-  std::unordered_map<const RuleLine*, const RuleComponent*> component_of;
   const std::vector<RuleComponent> components = rule_components(rules_by_priority(rules, plain, stored_tables));
+  std::unordered_map<const RuleLine*, const RuleComponent*> recursive_of;
   for (const RuleComponent& component : components) {
-    for (const RuleLine* rule : component.rules) component_of.emplace(rule, &component);
+    for (const RuleLine* rule : component.rules) {
+      if (component.recursive) recursive_of.emplace(rule, &component);
+    }
   }
   const std::unordered_map<std::string, size_t> cycles = text_cycles(plain);
   for (const RuleLine& rule : rules) {
-    const auto component = component_of.find(&rule);
-    if (component == component_of.end() || !component->second->recursive) continue;
+    const auto component = recursive_of.find(&rule);
+    if (component == recursive_of.end()) continue;
     for (size_t k = 0; k < rule.items.size(); ++k) {
       const std::string& item = rule.items[k];
       if (!is_table_atom(item) || !component->second->derives(atom_name(item))) continue;

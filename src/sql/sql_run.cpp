@@ -127,9 +127,9 @@ void SqlRun::replay_components(const std::vector<RuleComponent>& components) {
 }
 
 // The plans of the component's rules, as the first round of a run makes
-// them; the table it derives is created as that round creates it, then the
-// closure query fills it.
-void SqlRun::store_closure(const RuleComponent& component) {
+// them (reporting what it reports), over empty stand-ins for its tables that
+// do not exist yet.
+std::vector<RulePlan> SqlRun::plans_of(const RuleComponent& component) {
   const StandInTables stand_ins = stand_ins_for(component, db);
   std::vector<RulePlan> plans;
   for (const RuleLine* rule : component.rules) {
@@ -137,18 +137,27 @@ void SqlRun::store_closure(const RuleComponent& component) {
         plan_rule(db, *rule, diagnostics, nullptr, HeadProjection::by_head_variables, &stand_ins.by_name);
     if (plan) plans.push_back(std::move(*plan));
   }
+  return plans;
+}
+
+// A new derived table without rows, as a first result without rows makes it.
+void SqlRun::create_empty(const std::string& name, const std::vector<std::string>& columns) {
+  const std::string work_table = "datalog_w" + std::to_string(db.get_tables().size() + 1);
+  emit(create_table("TEMP ", work_table, columns.size()));
+  derived.insert(name);
+  db.add_table(header_table(name, columns));
+  derived_tables.push_back(db.get_tables().back().get());
+  tables.add(derived_tables.back(), {work_table, std::vector<bool>(columns.size(), false), true});
+}
+
+// The table a recursive component derives is created as the run's first
+// round creates it, then the closure query fills it.
+void SqlRun::store_closure(const RuleComponent& component) {
+  std::vector<RulePlan> plans = plans_of(component);
   if (plans.empty()) return;
   if (component.tables.size() != 1) return refuse(component, "they derive more than one table");
   const std::string& name = component.tables.front();
-  if (!db.find_table(name)) {
-    const std::string work_table = "datalog_w" + std::to_string(db.get_tables().size() + 1);
-    const std::vector<std::string>& columns = plans.front().head_variables;
-    emit(create_table("TEMP ", work_table, columns.size()));
-    derived.insert(name);
-    db.add_table(header_table(name, columns));
-    derived_tables.push_back(db.get_tables().back().get());
-    tables.add(derived_tables.back(), {work_table, std::vector<bool>(columns.size(), false), true});
-  }
+  if (!db.find_table(name)) create_empty(name, plans.front().head_variables);
   const Table* table = db.find_table(name);
   for (RulePlan& plan : plans) {
     for (AtomPlan& atom : plan.atoms) {

@@ -37,6 +37,8 @@ class SqlRun {
  private:
   void replay_components(const std::vector<RuleComponent>& components);
   void store_result(const RuleLine& rule, HeadProjection projection);
+  std::vector<RulePlan> plans_of(const RuleComponent& component);
+  void create_empty(const std::string& name, const std::vector<std::string>& columns);
   void store_closure(const RuleComponent& component);
   void refuse(const RuleComponent& component, const std::string& reason);
   void create_derived(const std::string& name, const SqlRuleResult& result);
