@@ -76,7 +76,8 @@ class Fixpoint {
   // where the empty stand-ins stood.
   void plan_again() {
     for (const RuleLine* rule : evaluated) {
-      std::optional<RulePlan> plan = plan_rule(db, *rule, diagnostics, nullptr, HeadProjection::by_head_variables, &stand_ins.by_name);
+      std::optional<RulePlan> plan =
+          plan_rule(db, *rule, diagnostics, nullptr, HeadProjection::by_head_variables, &stand_ins.by_name);
       if (plan) plans.push_back(std::move(*plan));
     }
   }
@@ -156,7 +157,7 @@ class Fixpoint {
 
 }  // namespace
 
-void evaluate_to_fixpoint(Database& db, const RuleComponent& component, std::ostream& console,
-                          Diagnostics& diagnostics, DerivedTables& derived) {
+void evaluate_to_fixpoint(Database& db, const RuleComponent& component, std::ostream& console, Diagnostics& diagnostics,
+                          DerivedTables& derived) {
   Fixpoint(db, component, console, diagnostics, derived).run();
 }

@@ -57,9 +57,10 @@ class TablePicture {
     for (const auto& [step, members] : clusters) write_cluster(out, step, members);
     for (const auto& [key, edge] : edges) {
       const auto& [from, to, recursive] = key;
-      out << "  t" << from << " -> t" << to << " [label="
-          << dot_quoted(lines_text(edge.lines) + (recursive ? "\\nrecursive" : ""));
-      if (recursive) out << ", style=bold, color=\"" << kRecursiveColour << "\", fontcolor=\"" << kRecursiveColour << "\"";
+      out << "  t" << from << " -> t" << to
+          << " [label=" << dot_quoted(lines_text(edge.lines) + (recursive ? "\\nrecursive" : ""));
+      if (recursive)
+        out << ", style=bold, color=\"" << kRecursiveColour << "\", fontcolor=\"" << kRecursiveColour << "\"";
       out << "];\n";
     }
     out << "}\n";
@@ -115,9 +116,9 @@ class TablePicture {
   }
 
   void write_cluster(std::ostream& out, size_t step, const std::vector<size_t>& members) const {
-    out << "  subgraph cluster_step" << step << " {\n    label="
-        << dot_quoted("recursive component, " + cluster_notes.at(step)) << ";\n    color=\"" << kRecursiveColour
-        << "\";\n";
+    out << "  subgraph cluster_step" << step
+        << " {\n    label=" << dot_quoted("recursive component, " + cluster_notes.at(step)) << ";\n    color=\""
+        << kRecursiveColour << "\";\n";
     for (size_t k : members) out << "    " << node_line(k);
     out << "  }\n";
   }

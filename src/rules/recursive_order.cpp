@@ -68,7 +68,10 @@ std::vector<std::vector<size_t>> dependencies(const std::vector<const RuleLine*>
 class Components {
  public:
   explicit Components(const std::vector<std::vector<size_t>>& edges)
-      : edges(edges), index(edges.size(), kUnvisited), low(edges.size()), on_stack(edges.size(), false),
+      : edges(edges),
+        index(edges.size(), kUnvisited),
+        low(edges.size()),
+        on_stack(edges.size(), false),
         component(edges.size()) {
     for (size_t start = 0; start < edges.size(); ++start) {
       if (index[start] == kUnvisited) visit(start);

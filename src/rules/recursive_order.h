@@ -13,8 +13,8 @@
 
 #include "database/diagnostics.h"
 #include "rules/evaluation_order.h"
-#include "rules/rule_plan.h"
 #include "rules/rule_line.h"
+#include "rules/rule_plan.h"
 
 // How a run reads its rules: in the plain run's order of atom texts, every
 // rule once, or with --recursive, by table names to a fixpoint.

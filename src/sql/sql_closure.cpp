@@ -59,8 +59,8 @@ class RecursivePart {
  private:
   void add_atom(const AtomPlan& atom, size_t k, const std::string& table, const SqlRelations& tables) {
     const std::string alias = "a" + std::to_string(k + 1);
-    from += (from.empty() ? "" : ", ") + (reads(atom, table) ? std::string(kClosure) : tables.of(atom.source).sql_table) +
-            " AS " + alias;
+    from += (from.empty() ? "" : ", ") +
+            (reads(atom, table) ? std::string(kClosure) : tables.of(atom.source).sql_table) + " AS " + alias;
     for (const auto& [column, text] : atom.constants) {
       conditions.push_back(alias + ".c" + std::to_string(column) + " = " + sql_literal(text));
     }
@@ -93,10 +93,14 @@ class RecursivePart {
 
   static bool holds(int32_t cell, Operator op, int32_t number) {
     switch (op) {
-      case Operator::less: return cell < number;
-      case Operator::less_equal: return cell <= number;
-      case Operator::bigger: return cell > number;
-      default: return cell >= number;
+      case Operator::less:
+        return cell < number;
+      case Operator::less_equal:
+        return cell <= number;
+      case Operator::bigger:
+        return cell > number;
+      default:
+        return cell >= number;
     }
   }
 
@@ -133,10 +137,10 @@ std::string closure_statements(const RulePlan& plan, const SqlRelation& table, c
   std::string definitions = "ord BIGINT";
   for (size_t k = 0; k < width; ++k) definitions += ", c" + std::to_string(k) + " TEXT";
   const RecursivePart part(plan, plan.table_name, tables, dialect);
-  return "CREATE TEMP TABLE datalog_result (" + definitions + ");\n" +
-         "WITH RECURSIVE " + kClosure + " (" + cells(width) + ") AS (SELECT " + cells(width) + " FROM " +
-         table.sql_table + " UNION " + part.select() + ")\nINSERT INTO datalog_result (ord, " + cells(width) +
-         ") SELECT ROW_NUMBER() OVER (ORDER BY " + order + "), " + cells(width) + " FROM " + kClosure + ";\n" +
-         "DELETE FROM " + table.sql_table + ";\nINSERT INTO " + table.sql_table + " (ord, " + cells(width) +
-         ") SELECT ord, " + cells(width) + " FROM datalog_result;\nDROP TABLE datalog_result;\n";
+  return "CREATE TEMP TABLE datalog_result (" + definitions + ");\n" + "WITH RECURSIVE " + kClosure + " (" +
+         cells(width) + ") AS (SELECT " + cells(width) + " FROM " + table.sql_table + " UNION " + part.select() +
+         ")\nINSERT INTO datalog_result (ord, " + cells(width) + ") SELECT ROW_NUMBER() OVER (ORDER BY " + order +
+         "), " + cells(width) + " FROM " + kClosure + ";\n" + "DELETE FROM " + table.sql_table + ";\nINSERT INTO " +
+         table.sql_table + " (ord, " + cells(width) + ") SELECT ord, " + cells(width) +
+         " FROM datalog_result;\nDROP TABLE datalog_result;\n";
 }

@@ -123,7 +123,9 @@ struct RowCells {
     const int32_t end = grid.data_end();
     cells.resize(static_cast<size_t>(end) * width);
     for (int32_t i = 1; i < end; ++i) {
-      for (size_t j = 0; j < width; ++j) cells[static_cast<size_t>(i) * width + j] = grid.get(i, static_cast<int32_t>(j));
+      for (size_t j = 0; j < width; ++j) {
+        cells[static_cast<size_t>(i) * width + j] = grid.get(i, static_cast<int32_t>(j));
+      }
     }
   }
   // The first column from `from` on where rows a and b differ, compared: <0, 0 or >0.
@@ -148,11 +150,12 @@ void Table::sort_rows_as_set() {
   std::vector<int32_t> order = sorted_rows(matrix);
   const RowCells rows(matrix);
   for (auto run = order.begin(); run != order.end();) {
-    const auto end = std::find_if(run, order.end(), [&](int32_t row) { return rows.cell(row, 0) != rows.cell(*run, 0); });
+    const auto end =
+        std::find_if(run, order.end(), [&](int32_t row) { return rows.cell(row, 0) != rows.cell(*run, 0); });
     std::sort(run, end, [&rows](int32_t a, int32_t b) { return rows.compare(a, b, 1) < 0; });
     run = end;
   }
-  order.erase(std::unique(order.begin(), order.end(), [&rows](int32_t a, int32_t b) { return rows.compare(a, b, 0) == 0; }),
-              order.end());
+  const auto same = [&rows](int32_t a, int32_t b) { return rows.compare(a, b, 0) == 0; };
+  order.erase(std::unique(order.begin(), order.end(), same), order.end());
   matrix.reorder_rows(order);
 }

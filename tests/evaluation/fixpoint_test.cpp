@@ -160,7 +160,8 @@ std::map<std::string, std::vector<Row>> output_tables(const std::string& text) {
   std::map<std::string, std::vector<Row>> tables;
   std::istringstream in(text);
   std::string line;
-  while (std::getline(in, line) && !line.empty()) {}  // the rule section
+  while (std::getline(in, line) && !line.empty()) {
+  }  // the rule section
   std::vector<Row>* table = nullptr;
   while (std::getline(in, line)) {
     if (line.empty()) {
@@ -222,7 +223,7 @@ TEST(Fixpoint, SemiNaiveGivesTheNaiveFixpointOnRandomPrograms) {
         EXPECT_EQ(rows, expected) << "table " << name << " of\n" << input.read();
       } else {
         EXPECT_EQ(std::set<Row>(rows.begin(), rows.end()), naive.at(name)) << "table " << name << " of\n"
-                                                                            << input.read();
+                                                                           << input.read();
       }
     }
   }

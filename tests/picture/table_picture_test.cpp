@@ -30,15 +30,19 @@ TEST(TablePicture, ARecursiveComponentIsABoxWithItsRecursiveEdgesMarked) {
   EXPECT_EQ(drawn.status, 0);
   EXPECT_EQ(drawn.errors.str(), "");
   EXPECT_EQ(dot_syntax_problem(drawn.dot.str()), std::nullopt);
-  EXPECT_TRUE(drawn.has_line("  t1 [label=\"e\\nstored table\", shape=cylinder, style=filled, fillcolor=\"#cfe2f3\"];"));
+  EXPECT_TRUE(
+      drawn.has_line("  t1 [label=\"e\\nstored table\", shape=cylinder, style=filled, fillcolor=\"#cfe2f3\"];"));
   EXPECT_TRUE(drawn.has_line("  subgraph cluster_step2 {"));
   EXPECT_TRUE(drawn.has_line("    label=\"recursive component, step 2: lines 2, 3\";"));
-  EXPECT_TRUE(drawn.has_line("    t0 [label=\"odd\\nstep 1: line 1\\nstep 2: lines 2, 3 to a fixpoint\", shape=box, "
-                             "style=\"rounded,filled\", fillcolor=\"#fff2cc\"];"));
-  EXPECT_TRUE(drawn.has_line("  t3 [label=\"all\\nstep 3: line 4\", shape=box, style=\"rounded,filled\", "
-                             "fillcolor=\"#d9ead3\"];"));
-  EXPECT_TRUE(drawn.has_line("  t0 -> t2 [label=\"line 2\\nrecursive\", style=bold, color=\"#b45f06\", "
-                             "fontcolor=\"#b45f06\"];"));
+  EXPECT_TRUE(
+      drawn.has_line("    t0 [label=\"odd\\nstep 1: line 1\\nstep 2: lines 2, 3 to a fixpoint\", shape=box, "
+                     "style=\"rounded,filled\", fillcolor=\"#fff2cc\"];"));
+  EXPECT_TRUE(
+      drawn.has_line("  t3 [label=\"all\\nstep 3: line 4\", shape=box, style=\"rounded,filled\", "
+                     "fillcolor=\"#d9ead3\"];"));
+  EXPECT_TRUE(
+      drawn.has_line("  t0 -> t2 [label=\"line 2\\nrecursive\", style=bold, color=\"#b45f06\", "
+                     "fontcolor=\"#b45f06\"];"));
   EXPECT_TRUE(drawn.has_line("  t0 -> t3 [label=\"line 4\"];"));
   EXPECT_TRUE(drawn.has_line("  t1 -> t0 [label=\"lines 1, 3\"];"));
 }

@@ -81,4 +81,33 @@ TEST(SortingTest, SortsATableWhoseEveryRowIsUsed) {
   EXPECT_TRUE(same_table(make_table("t", 4, {{"K"}, {"a"}, {"b"}, {"c"}}), table));
 }
 
+TEST(SortingTest, ASetIsOrderedByTheWholeRowWithEachRowOnce) {
+  struct Case {
+    const char* what;
+    Rows rows;
+    Rows expected;
+  };
+  const Case cases[] = {
+      {"cell by cell from the first",
+       {{"X", "Y"}, {"b", "1"}, {"a", "2"}, {"b", "0"}, {"a", "10"}},
+       {{"X", "Y"}, {"a", "10"}, {"a", "2"}, {"b", "0"}, {"b", "1"}}},
+      {"a prefix first, bytes as unsigned",
+       {{"X", "Y"}, {"ab", "\xe9"}, {"a", "z"}, {"ab", "Z"}, {"ab", ""}},
+       {{"X", "Y"}, {"a", "z"}, {"ab", ""}, {"ab", "Z"}, {"ab", "\xe9"}}},
+      {"repeated rows once, apart or together",
+       {{"X", "Y"}, {"b", "1"}, {"a", "1"}, {"b", "1"}, {"a", "1"}, {"a", "1"}},
+       {{"X", "Y"}, {"a", "1"}, {"b", "1"}}},
+      {"rows behind an empty column-0 cell are dropped",
+       {{"X", "Y"}, {"b", "1"}, {"", "0"}, {"a", "1"}},
+       {{"X", "Y"}, {"b", "1"}}},
+      {"no data rows", {{"X"}}, {{"X"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Table table = make_table("t", 7, c.rows);
+    table.sort_rows_as_set();
+    EXPECT_TRUE(same_table(make_table("t", 7, c.expected), table));
+  }
+}
+
 }  // namespace
