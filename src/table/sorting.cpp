@@ -142,20 +142,52 @@ struct RowCells {
   std::vector<std::string_view> cells;
 };
 
+// The first eight bytes of a text as a number that orders like them: equal
+// numbers leave the whole texts to compare.
+uint64_t packed_prefix(std::string_view text) {
+  uint64_t prefix = 0;
+  for (size_t k = 0; k < sizeof prefix; ++k) {
+    prefix = prefix << 8 | (k < text.size() ? static_cast<unsigned char>(text[k]) : 0u);
+  }
+  return prefix;
+}
+
+// Sorts a run of rows with one column-0 text by their other cells, and
+// drops its repeated rows; returns the end of the rows kept.
+std::vector<int32_t>::iterator sort_run_as_set(const RowCells& rows, std::vector<int32_t>::iterator run,
+                                               std::vector<int32_t>::iterator end) {
+  if (rows.width < 2 || end - run < 2) return rows.width < 2 ? run + 1 : end;
+  std::vector<std::pair<uint64_t, int32_t>> keyed;
+  keyed.reserve(static_cast<size_t>(end - run));
+  for (auto row = run; row != end; ++row) keyed.emplace_back(packed_prefix(rows.cell(*row, 1)), *row);
+  std::sort(keyed.begin(), keyed.end(), [&rows](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : rows.compare(a.second, b.second, 1) < 0;
+  });
+  auto kept = run;
+  for (size_t k = 0; k < keyed.size(); ++k) {
+    if (k == 0 || keyed[k].first != keyed[k - 1].first || rows.compare(keyed[k].second, keyed[k - 1].second, 1) != 0) {
+      *kept++ = keyed[k].second;
+    }
+  }
+  return kept;
+}
+
 }  // namespace
 
 void Table::sort_rows_as_set() {
   // Sorted by column 0 first, by the sort of sort_rows; then each run of
-  // rows with one column-0 text by the other columns.
+  // rows with one column-0 text by the other cells, each row kept once.
+  if (matrix.get_y() == 0) return;
   std::vector<int32_t> order = sorted_rows(matrix);
   const RowCells rows(matrix);
+  auto kept = order.begin();
   for (auto run = order.begin(); run != order.end();) {
     const auto end =
         std::find_if(run, order.end(), [&](int32_t row) { return rows.cell(row, 0) != rows.cell(*run, 0); });
-    std::sort(run, end, [&rows](int32_t a, int32_t b) { return rows.compare(a, b, 1) < 0; });
+    const auto run_kept = sort_run_as_set(rows, run, end);
+    kept = std::move(run, run_kept, kept);
     run = end;
   }
-  const auto same = [&rows](int32_t a, int32_t b) { return rows.compare(a, b, 0) == 0; };
-  order.erase(std::unique(order.begin(), order.end(), same), order.end());
+  order.erase(kept, order.end());
   matrix.reorder_rows(order);
 }
