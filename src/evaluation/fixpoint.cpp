@@ -23,26 +23,52 @@ Table rows_from(const Table& table, int32_t from) {
   return delta;
 }
 
-// Puts the plan's atoms in the order the join takes them: `first`, then each
-// time the first atom left that shares a variable with those before it (or
-// else the first atom left). The result is a set of rows, so the order
-// decides only what the join costs: an atom that would join on nothing waits
-// while another one joins on a variable.
-void order_atoms(RulePlan& plan, size_t first) {
+bool shares_variable(const AtomPlan& atom, const std::unordered_set<std::string>& names) {
+  const std::vector<std::string> columns = atom.column_names();
+  return std::any_of(columns.begin(), columns.end(), [&names](const std::string& name) { return names.count(name); });
+}
+
+// Puts the plan's atoms in the order the join takes them: the atoms
+// `leading` (positions, in that order), then each time the first atom left
+// that shares a variable with those before it (or else the first atom
+// left). The result is a set of rows, so the order decides only what the
+// join costs: an atom that would join on nothing waits while another one
+// joins on a variable.
+void order_atoms(RulePlan& plan, const std::vector<size_t>& leading) {
   std::vector<AtomPlan> left = std::move(plan.atoms);
   plan.atoms.clear();
   std::unordered_set<std::string> joined;
-  size_t next = first;
+  for (size_t k : leading) {
+    for (const std::string& name : left[k].column_names()) joined.insert(name);
+    plan.atoms.push_back(left[k]);
+  }
+  std::vector<size_t> positions(leading);
+  std::sort(positions.begin(), positions.end());
+  for (size_t k = positions.size(); k-- > 0;) left.erase(left.begin() + static_cast<std::ptrdiff_t>(positions[k]));
   while (!left.empty()) {
+    const auto shares = std::find_if(left.begin(), left.end(),
+                                     [&joined](const AtomPlan& atom) { return shares_variable(atom, joined); });
+    const size_t next = shares == left.end() ? 0 : static_cast<size_t>(shares - left.begin());
     for (const std::string& name : left[next].column_names()) joined.insert(name);
     plan.atoms.push_back(std::move(left[next]));
     left.erase(left.begin() + static_cast<std::ptrdiff_t>(next));
-    const auto shares = std::find_if(left.begin(), left.end(), [&joined](const AtomPlan& atom) {
-      const std::vector<std::string> names = atom.column_names();
-      return std::any_of(names.begin(), names.end(), [&joined](const std::string& name) { return joined.count(name); });
-    });
-    next = shares == left.end() ? 0 : static_cast<size_t>(shares - left.begin());
   }
+}
+
+// The atoms that lead the join of a round in which atom k reads the new
+// rows. A join indexes its right side: when the first atom that shares a
+// variable with the new rows reads more rows than they are, it goes first
+// and the new rows second, so that no round indexes a whole table it could
+// have probed instead.
+std::vector<size_t> leading_atoms(const RulePlan& plan, size_t k) {
+  const std::vector<std::string> names = plan.atoms[k].column_names();
+  const std::unordered_set<std::string> delta_names(names.begin(), names.end());
+  for (size_t j = 0; j < plan.atoms.size(); ++j) {
+    if (j == k || !shares_variable(plan.atoms[j], delta_names)) continue;
+    const bool larger = plan.atoms[j].source->get_matrix().data_end() > plan.atoms[k].source->get_matrix().data_end();
+    return larger ? std::vector<size_t>{j, k} : std::vector<size_t>{k};
+  }
+  return {k};
 }
 
 class Fixpoint {
@@ -67,7 +93,7 @@ class Fixpoint {
       std::optional<RulePlan> plan =
           plan_rule(db, *rule, diagnostics, &console, HeadProjection::by_head_variables, &stand_ins.by_name);
       if (!plan) continue;
-      order_atoms(*plan, 0);
+      order_atoms(*plan, {0});
       if (evaluate(*plan)) evaluated.push_back(rule);
     }
   }
@@ -93,7 +119,7 @@ class Fixpoint {
         if (delta == deltas.end() || delta->second.get_matrix().visible_end() <= 1) continue;
         RulePlan reading_delta = plans[r];
         reading_delta.atoms[k].source = &delta->second;
-        order_atoms(reading_delta, k);
+        order_atoms(reading_delta, leading_atoms(reading_delta, k));
         failed[r] = !evaluate(reading_delta);
       }
     }
