@@ -94,6 +94,8 @@ const std::vector<std::string>* Database::read_rule_section(const char* console_
     report_unreadable_input(console_text);
     return nullptr;
   }
+  // Diagnostics about rule lines show the line they are about.
+  diagnostics.set_source_lines(&*rule_section);
   return &*rule_section;
 }
 

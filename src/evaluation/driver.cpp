@@ -71,8 +71,8 @@ void add_result(Database& db, Table ready, DerivedTables& derived) {
 
 // Evaluates one rule and adds its result to the database, or merges it into
 // the table of that name that rules derived before.
-void store_result(Database& db, const RuleLine& rule, DerivedTables& derived) {
-  std::optional<Table> ready = evaluate_rule(db, rule);
+void store_result(Database& db, const RuleLine& rule, const PendingRules& pending, DerivedTables& derived) {
+  std::optional<Table> ready = evaluate_rule(db, rule, &pending);
   if (!ready) return;
   const std::string ready_name = ready->get_name();
   Table* existing = db.find_table(ready_name);
@@ -88,9 +88,9 @@ void store_result(Database& db, const RuleLine& rule, DerivedTables& derived) {
 }
 
 // The limits of a table and of memory end one rule, reported at its line.
-void evaluate_and_store(Database& db, const RuleLine& rule, DerivedTables& derived) {
+void evaluate_and_store(Database& db, const RuleLine& rule, const PendingRules& pending, DerivedTables& derived) {
   try {
-    store_result(db, rule, derived);
+    store_result(db, rule, pending, derived);
   } catch (const std::length_error&) {
     db.get_diagnostics().error(rule.line, message::result_too_large());
   } catch (const std::bad_alloc&) {
@@ -106,9 +106,13 @@ void evaluate_in_graph_order(Database& db, DerivedTables& derived) {
   }
   // Before the first rule, every table the database holds is stored.
   const EvaluationOrder order = evaluation_order(db.get_graph(), *rules, db.table_names());
+  PendingRules pending(order);
   for (const EvaluationStep& step : order.steps) {
     if (step.stored) continue;
-    for (const RuleLine* rule : step.rules) evaluate_and_store(db, *rule, derived);
+    for (const RuleLine* rule : step.rules) {
+      pending.take(*rule);
+      evaluate_and_store(db, *rule, pending, derived);
+    }
   }
   report_cycle(order, *rules, db.get_diagnostics());
 }

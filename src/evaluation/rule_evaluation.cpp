@@ -166,8 +166,8 @@ void apply_steps(const RulePlan& plan, std::vector<Table>& tables) {
 
 }  // namespace
 
-std::optional<Table> evaluate_rule(Database& db, const RuleLine& rule) {
-  const std::optional<RulePlan> plan = plan_rule(db, rule, &db.get_console());
+std::optional<Table> evaluate_rule(Database& db, const RuleLine& rule, const PendingRules* pending) {
+  const std::optional<RulePlan> plan = plan_rule(db, rule, &db.get_console(), pending);
   if (!plan) return std::nullopt;
   return execute_plan(*plan, db.get_console(), db.get_diagnostics());
 }

@@ -17,29 +17,54 @@ bool RulePlan::keeps(const std::string& column) const { return contains(rule->he
 
 namespace {
 
+// What planning one rule needs besides the database.
+struct Planning {
+  const RuleLine& rule;
+  const PendingRules* pending;
+  std::string* failure;
+
+  // Reports why the rule cannot be evaluated, and keeps the reason.
+  void fail(Diagnostics& diagnostics, int column, const std::string& reason) const {
+    diagnostics.error(rule.line, column, reason);
+    if (failure) *failure = reason;
+  }
+};
+
+// Why a table the atom reads is not there: a rule derives it later (the
+// atom, written unlike its head, is not ordered after it), or the nearest
+// name of a table that is.
+std::string missing_table(Database& db, const Planning& planning, const Piece& atom) {
+  const std::string table_name = atom_name(atom.text);
+  const RuleLine* later = planning.pending ? planning.pending->deriving(table_name) : nullptr;
+  if (later) return message::missing_table_derived_later(table_name, atom.text, later->line, later->head);
+  return message::missing_table(table_name, atom.text, db.similar_table_name(table_name));
+}
+
 // The source table of an atom, checked against the atom's terms; null (with
 // the reason reported at the atom's column) when the rule cannot use it.
-const Table* atom_source(Database& db, const RuleLine& rule, const Piece& atom, size_t terms) {
+const Table* atom_source(Database& db, const Planning& planning, const Piece& atom, size_t terms) {
   const std::string table_name = atom_name(atom.text);
   const Table* source = db.find_table(table_name);
   Diagnostics& diagnostics = db.get_diagnostics();
   if (!source) {
-    const std::string nearest = db.similar_table_name(table_name);
-    diagnostics.error(rule.line, atom.column, message::missing_table(table_name, atom.text, nearest));
+    planning.fail(diagnostics, atom.column, missing_table(db, planning, atom));
     return nullptr;
   }
+  const auto count = static_cast<int64_t>(terms);
   const int32_t width = source->get_matrix().get_y();
-  if (static_cast<int64_t>(terms) > width) {
-    diagnostics.error(rule.line, atom.column,
-                      message::too_many_terms(atom.text, static_cast<int64_t>(terms), table_name, width));
+  if (count > width) {
+    planning.fail(diagnostics, atom.column, message::too_many_terms(atom.text, count, table_name, width));
     return nullptr;
+  }
+  if (count < width) {
+    diagnostics.warning(planning.rule.line, atom.column, message::fewer_terms(atom.text, count, table_name, width));
   }
   return source;
 }
 
-std::optional<AtomPlan> plan_atom(Database& db, const RuleLine& rule, const Piece& atom) {
+std::optional<AtomPlan> plan_atom(Database& db, const Planning& planning, const Piece& atom) {
   AtomPlan plan{atom, nullptr, atom_terms(atom.text), {}, {}, false};
-  plan.source = atom_source(db, rule, atom, plan.terms.size());
+  plan.source = atom_source(db, planning, atom, plan.terms.size());
   if (!plan.source) return std::nullopt;
   for (int32_t count = 0; count < static_cast<int32_t>(plan.terms.size()); ++count) {
     const std::string& term = plan.terms[static_cast<size_t>(count)];
@@ -92,13 +117,15 @@ void plan_columns(RulePlan& plan) {
 
 }  // namespace
 
-std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, std::ostream* console) {
+std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, std::ostream* console,
+                                  const PendingRules* pending, std::string* failure) {
+  const Planning planning{rule, pending, failure};
   RulePlan plan;
   plan.rule = &rule;
   plan.table_name = atom_name(rule.head);
   for (size_t k = 0; k < rule.items.size(); ++k) {
     if (!is_table_atom(rule.items[k])) continue;
-    std::optional<AtomPlan> atom = plan_atom(db, rule, {rule.items[k], rule.item_columns[k]});
+    std::optional<AtomPlan> atom = plan_atom(db, planning, {rule.items[k], rule.item_columns[k]});
     if (!atom) return std::nullopt;
     plan.atoms.push_back(std::move(*atom));
   }
@@ -106,11 +133,11 @@ std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, std::ostre
   plan_columns(plan);
   Diagnostics& diagnostics = db.get_diagnostics();
   if (plan.joined_columns.empty()) {
-    diagnostics.error(rule.line, message::no_rows_to_take());
+    planning.fail(diagnostics, 0, message::no_rows_to_take());
     return std::nullopt;
   }
   if (plan.head_columns.empty()) {
-    diagnostics.error(rule.line, message::head_names_no_column(rule.head));
+    planning.fail(diagnostics, 0, message::head_names_no_column(rule.head));
     return std::nullopt;
   }
   return plan;

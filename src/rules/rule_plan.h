@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "database/database.h"
+#include "rules/evaluation_order.h"
 #include "rules/rule_line.h"
 
 // One body atom. Its working table has a column per variable (`wcols`, the
@@ -55,7 +56,10 @@ struct RulePlan {
 };
 
 // The plan of `rule` over the tables the database holds now, or none when the
-// rule cannot be evaluated (the reason is reported). Items with no operator
-// write their console text to `console`, when given, as the run's transcript
-// shows them.
-std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, std::ostream* console);
+// rule cannot be evaluated (the reason is reported, and kept in `failure`
+// when given). Items with no operator write their console text to
+// `console`, when given, as the run's transcript shows them. `pending`, when
+// given, holds the rules still to come, so that a missing table can name the
+// later rule that derives it.
+std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, std::ostream* console,
+                                  const PendingRules* pending = nullptr, std::string* failure = nullptr);

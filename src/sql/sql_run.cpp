@@ -97,17 +97,21 @@ void SqlRun::emit(const std::string& statements) {
 bool SqlRun::replay(const std::vector<RuleLine>& rules) {
   // Before the first rule, every table the database holds is stored.
   const EvaluationOrder order = evaluation_order(db.get_graph(), rules, db.table_names());
+  PendingRules pending(order);
   for (const EvaluationStep& step : order.steps) {
     if (step.stored) continue;
-    for (const RuleLine* rule : step.rules) store_result(*rule);
+    for (const RuleLine* rule : step.rules) {
+      pending.take(*rule);
+      store_result(*rule, pending);
+    }
   }
   report_cycle(order, rules, db.get_diagnostics());
   sort_derived();
   return order.complete() && !untranslatable;
 }
 
-void SqlRun::store_result(const RuleLine& rule) {
-  const std::optional<RulePlan> plan = plan_rule(db, rule, nullptr);
+void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending) {
+  const std::optional<RulePlan> plan = plan_rule(db, rule, nullptr, &pending);
   if (!plan) return;
   const std::optional<SqlRuleResult> result = translate_rule(*plan, tables, dialect, stage);
   Diagnostics& diagnostics = db.get_diagnostics();

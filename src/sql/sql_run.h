@@ -30,7 +30,7 @@ class SqlRun {
   const std::string& statements() const { return sql; }
 
  private:
-  void store_result(const RuleLine& rule);
+  void store_result(const RuleLine& rule, const PendingRules& pending);
   void create_derived(const std::string& name, const SqlRuleResult& result);
   void merge(const RuleLine& rule, const Table& table, const SqlRuleResult& result);
   void sort_derived();

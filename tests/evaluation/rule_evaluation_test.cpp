@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "database/database.h"
+#include "database/messages.h"
 #include "evaluation/rule_evaluation.h"
 #include "temp_file.h"
 
@@ -88,7 +89,8 @@ TEST_F(Evaluation, EdgeCases) {
     ASSERT_TRUE(result) << c.rule;
     EXPECT_EQ(rows_of(*result), c.rows) << c.rule;
   }
-  EXPECT_EQ(errors.str(), "");
+  // Only the atom that leaves a column of its table unread is told of.
+  EXPECT_EQ(errors.str(), input->name() + ":1:7: warning: " + message::fewer_terms("q(X)", 1, "q", 2) + "\n");
 }
 
 TEST_F(Evaluation, RulesThatCannotBeEvaluatedAreReportedAndYieldNothing) {

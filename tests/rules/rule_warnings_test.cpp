@@ -11,7 +11,7 @@ const TableExists tables = [](const std::string& name) { return name == "q" || n
 
 std::vector<std::pair<int, std::string>> warnings_of(const std::string& line) {
   std::vector<std::pair<int, std::string>> found;
-  for (const Finding& finding : rule_warnings(read_rule_line(line, 1), tables)) {
+  for (const Finding& finding : rule_findings(read_rule_line(line, 1), tables)) {
     found.emplace_back(finding.column, finding.message);
   }
   return found;
@@ -23,8 +23,8 @@ using Expected = std::vector<std::pair<int, std::string>>;
 
 TEST(RuleWarnings, WarnsAboutItemsWithoutEffect) {
   const TableExists none = [](const std::string&) { return false; };
-  EXPECT_TRUE(rule_warnings(read_rule_line("p(X)<-q(X),X>3,X=5", 1), none).empty());
-  EXPECT_EQ(rule_warnings(read_rule_line("p(X)<-q(X),junk,X=0,X=Y", 1), none).size(), 3u);
+  EXPECT_TRUE(rule_findings(read_rule_line("p(X)<-q(X),X>3,X=5", 1), none).empty());
+  EXPECT_EQ(rule_findings(read_rule_line("p(X)<-q(X),junk,X=0,X=Y", 1), none).size(), 3u);
 }
 
 TEST(RuleWarnings, CorrectRulesGetNone) {
