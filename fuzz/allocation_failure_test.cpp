@@ -22,7 +22,6 @@
 
 #include "allocation_budget.h"
 #include "app/run.h"
-#include "database/database.h"
 #include "text/console_texts.h"
 
 namespace {
@@ -47,8 +46,8 @@ struct WholeRun {
 
 WholeRun whole_run(const std::string& input, const std::string& output) {
   std::ostringstream console, errors;
-  Database db(console_text::kDatabaseName, console, errors);
-  run_passes(db, input, output);
+  Session session(console, errors, input);
+  run_passes(session, output);
   return {console.str(), read_file(output)};
 }
 
@@ -62,8 +61,8 @@ Outcome run_failing_after(std::size_t allowed, const std::string& input, const s
   open_allocation_budget(SIZE_MAX, allowed);
   int status = 0;
   try {
-    Database db(console_text::kDatabaseName, console, errors);
-    status = run_passes(db, input, output);
+    Session session(console, errors, input);
+    status = run_passes(session, output);
   } catch (const BudgetExceeded&) {
     close_allocation_budget();
     // A console that could not grow lost the message along with the rest.
@@ -103,8 +102,8 @@ bool picture_fails_after(std::size_t allowed, const std::string& input) {
   std::ostream no_transcript(nullptr);
   open_allocation_budget(SIZE_MAX, allowed);
   try {
-    Database db(console_text::kDatabaseName, no_transcript, errors);
-    draw_graph(db, input, picture);
+    Session session(no_transcript, errors, input);
+    draw_graph(session, picture);
   } catch (const BudgetExceeded&) {
     close_allocation_budget();
     return true;

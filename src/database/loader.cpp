@@ -10,7 +10,7 @@
 #include <new>
 #include <string_view>
 
-#include "database/database.h"
+#include "database/loader.h"
 #include "database/messages.h"
 #include "text/console_texts.h"
 
@@ -237,37 +237,35 @@ bool TableLoader::fit_data_line(std::string_view line, std::vector<std::string_v
   return true;
 }
 
-}  // namespace
-
 // The rule section is kept for the later passes, then the tables are loaded.
-void Database::load_tables(bool with_rows) {
-  rule_section.emplace();
-  for (std::string line = in.next(); !line.empty(); line = in.next()) rule_section->push_back(std::move(line));
-  TableLoader loader{in, diagnostics, *this, skipped_lines, with_rows};
+void load_tables(Database& db, InputFile& input, Diagnostics& diagnostics, bool with_rows) {
+  input.keep_rule_section();
+  LineReader& in = input.reader();
+  TableLoader loader{in, diagnostics, db, input.skipped_lines, with_rows};
   for (std::string line = in.next(); !in.at_end() || !line.empty(); line = in.next()) {
     if (line.empty()) continue;  // extra empty lines between tables
     loader.load_table(line);
   }
 }
 
-void Database::fill_table() { load_stored_tables(true); }
+}  // namespace
 
-void Database::fill_table_headers() { load_stored_tables(false); }
-
-void Database::load_stored_tables(bool with_rows) {
-  if (!open_input()) {
-    report_unreadable_input(console_text::kOpenFailedLoading);
+void load_stored_tables(Database& db, InputFile& input, std::ostream& console, Diagnostics& diagnostics,
+                        TableContents contents) {
+  if (!input.open()) {
+    input.report_unreadable(diagnostics, &console, console_text::kOpenFailedLoading);
     return;
   }
-  input_identity = in.identity();
+  LineReader& in = input.reader();
+  input.identity = in.identity();
+  const bool with_rows = contents == TableContents::rows;
   try {
-    load_tables(with_rows);
-    input_whole = with_rows && !in.read_failed();
+    load_tables(db, input, diagnostics, with_rows);
+    input.whole = with_rows && !in.read_failed();
   } catch (const std::bad_alloc&) {
     // The table being loaded is gone; the tables before it stay, and the
     // run goes on with them, but no output may be made from what is left.
     diagnostics.error(in.line_number(), message::out_of_memory_loading());
   }
-  if (in.read_failed()) diagnostics.file_error(file_name, message::cannot_read_input(), in.error());
-  in.close();
+  input.close(diagnostics);
 }

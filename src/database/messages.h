@@ -5,8 +5,8 @@
 // repeats either. Every text taken from the input or the command line is
 // quoted: at most about 80 bytes of it, with control characters escaped, so
 // that no text can make a message long or start a line that looks like a
-// diagnostic of its own. The README lists every message with an example, in
-// this order; a unit test keeps the two alike.
+// diagnostic of its own. docs/diagnostics.md lists every message with an
+// example, in this order; a unit test keeps the two alike.
 #pragma once
 
 #include <cstdint>

@@ -1,21 +1,13 @@
-// The driver: takes the graph's nodes in dependency order, evaluates every
-// rule whose key is the node's text, stores a new result or merges it by
-// union into the table derived before, and ends with the sorted derived
-// tables. The rule section is read once, and the rules are taken in the
-// order of evaluation_order.h, which passes over the nodes of stored tables. A rule
-// whose result is too large for a table, or whose evaluation runs out of
-// memory, is an error of that rule alone: the tables stay as they were
-// before it, and the run goes on.
+#include "evaluation/driver.h"
 
 #include <new>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "database/database.h"
 #include "database/messages.h"
-#include "rules/evaluation_order.h"
 #include "evaluation/rule_evaluation.h"
+#include "rules/evaluation_order.h"
 #include "rules/rule_section.h"
 #include "text/console_texts.h"
 
@@ -24,6 +16,7 @@ namespace {
 // The tables that rules derived in this run, in the order of their first
 // result, and for each the rows it holds, so that merges cost what they add.
 struct DerivedTables {
+  // The new tables, for the closing report.
   std::vector<Table*> new_tables;
   std::unordered_set<std::string> names;
   std::unordered_map<const Table*, RowSet> rows;
@@ -52,6 +45,15 @@ void merge_result(Diagnostics& diagnostics, const RuleLine& rule, Table& existin
   }
 }
 
+// Where a rule's words go, and what the rules derived so far.
+struct Run {
+  std::ostream& console;
+  Diagnostics& diagnostics;
+  DerivedTables derived;
+  // The rules of the order not evaluated yet.
+  PendingRules* pending = nullptr;
+};
+
 // Adds a first result to the database and to the derived tables, or (when
 // memory runs out on the way) to neither.
 void add_result(Database& db, Table ready, DerivedTables& derived) {
@@ -71,58 +73,63 @@ void add_result(Database& db, Table ready, DerivedTables& derived) {
 
 // Evaluates one rule and adds its result to the database, or merges it into
 // the table of that name that rules derived before.
-void store_result(Database& db, const RuleLine& rule, const PendingRules& pending, DerivedTables& derived) {
-  std::optional<Table> ready = evaluate_rule(db, rule, &pending);
+void store_result(Database& db, const RuleLine& rule, Run& run) {
+  std::optional<Table> ready = evaluate_rule(db, rule, run.console, run.diagnostics, run.pending);
+  Diagnostics& diagnostics = run.diagnostics;
+  DerivedTables& derived = run.derived;
   if (!ready) return;
   const std::string ready_name = ready->get_name();
   Table* existing = db.find_table(ready_name);
   if (existing && !derived.names.count(ready_name)) {
-    db.get_diagnostics().warning(rule.line, message::result_names_stored_table(ready_name));
+    diagnostics.warning(rule.line, message::result_names_stored_table(ready_name));
     return;
   }
   if (existing) {
-    merge_result(db.get_diagnostics(), rule, *existing, *ready, derived);
+    merge_result(diagnostics, rule, *existing, *ready, derived);
     return;
   }
   add_result(db, std::move(*ready), derived);
 }
 
 // The limits of a table and of memory end one rule, reported at its line.
-void evaluate_and_store(Database& db, const RuleLine& rule, const PendingRules& pending, DerivedTables& derived) {
+void evaluate_and_store(Database& db, const RuleLine& rule, Run& run) {
   try {
-    store_result(db, rule, pending, derived);
+    store_result(db, rule, run);
   } catch (const std::length_error&) {
-    db.get_diagnostics().error(rule.line, message::result_too_large());
+    run.diagnostics.error(rule.line, message::result_too_large());
   } catch (const std::bad_alloc&) {
-    db.get_diagnostics().error(rule.line, message::out_of_memory_in_rule());
+    run.diagnostics.error(rule.line, message::out_of_memory_in_rule());
   }
 }
 
-void evaluate_in_graph_order(Database& db, DerivedTables& derived) {
-  const std::optional<std::vector<RuleLine>> rules = read_rules(db, console_text::kOpenFailedEvaluation);
+void evaluate_in_graph_order(Database& db, InputFile& input, Graph& graph, Run& run) {
+  const std::optional<std::vector<RuleLine>> rules =
+      read_rules(input, run.diagnostics, &run.console, console_text::kOpenFailedEvaluation);
   if (!rules) {
-    db.get_diagnostics().input_error(message::evaluation_needs_input_again());
+    run.diagnostics.input_error(message::evaluation_needs_input_again());
     return;
   }
   // Before the first rule, every table the database holds is stored.
-  const EvaluationOrder order = evaluation_order(db.get_graph(), *rules, db.table_names());
+  const EvaluationOrder order = evaluation_order(graph, *rules, db.table_names());
   PendingRules pending(order);
+  run.pending = &pending;
   for (const EvaluationStep& step : order.steps) {
     if (step.stored) continue;
     for (const RuleLine* rule : step.rules) {
       pending.take(*rule);
-      evaluate_and_store(db, *rule, pending, derived);
+      evaluate_and_store(db, *rule, run);
     }
   }
-  report_cycle(order, *rules, db.get_diagnostics());
+  run.pending = nullptr;
+  report_cycle(order, *rules, run.diagnostics);
 }
 
 }  // namespace
 
-void Database::datalog() {
-  DerivedTables derived;
-  if (graph.size() != 0) evaluate_in_graph_order(*this, derived);
-  diagnostics.end_scope();  // the rule section's, begun by the graph pass
+void datalog(Database& db, InputFile& input, Graph& graph, std::ostream& console, Diagnostics& diagnostics) {
+  Run run{console, diagnostics, {}};
+  if (graph.size() != 0) evaluate_in_graph_order(db, input, graph, run);
+  const DerivedTables& derived = run.derived;
   console << console_text::kDerivedTables;
   for (Table* table : derived.new_tables) table->sort_rows();
   for (Table* table : derived.new_tables) {

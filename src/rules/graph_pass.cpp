@@ -125,12 +125,9 @@ std::vector<std::string> table_atoms(const RuleLine& rule) {
   return atoms;
 }
 
-void add_rules_to_graph(Database& db, const std::vector<RuleLine>& rules) {
-  // The evaluation reports into the same scope; the driver (or the closing
-  // count) ends it.
-  db.get_diagnostics().begin_scope(message::in_rule_section());
+void add_rules_to_graph(const Database& db, const std::vector<RuleLine>& rules, Graph& graph,
+                        Diagnostics& diagnostics) {
   const RuleIndex index(rules);
-  Diagnostics& diagnostics = db.get_diagnostics();
   report_missing_parts(db, rules, diagnostics);
   for (size_t k = 0; k < rules.size();) {
     const RuleLine& rule = rules[k];
@@ -140,13 +137,14 @@ void add_rules_to_graph(Database& db, const std::vector<RuleLine>& rules) {
       k += report_problem(rules, k, diagnostics);
     } else {
       report_rule(rule, index, db, diagnostics);
-      db.get_graph().add_rule(rule.head, table_atoms(rule));
+      graph.add_rule(rule.head, table_atoms(rule));
       ++k;
     }
   }
 }
 
-void Database::fill_Graph() {
-  const std::optional<std::vector<RuleLine>> rules = read_rules(*this, console_text::kOpenFailedGraph);
-  if (rules) add_rules_to_graph(*this, *rules);
+void fill_Graph(const Database& db, InputFile& input, Graph& graph, std::ostream& console, Diagnostics& diagnostics) {
+  const std::optional<std::vector<RuleLine>> rules =
+      read_rules(input, diagnostics, &console, console_text::kOpenFailedGraph);
+  if (rules) add_rules_to_graph(db, *rules, graph, diagnostics);
 }

@@ -20,11 +20,12 @@ namespace {
 // What planning one rule needs besides the database.
 struct Planning {
   const RuleLine& rule;
+  Diagnostics& diagnostics;
   const PendingRules* pending;
   std::string* failure;
 
   // Reports why the rule cannot be evaluated, and keeps the reason.
-  void fail(Diagnostics& diagnostics, int column, const std::string& reason) const {
+  void fail(int column, const std::string& reason) const {
     diagnostics.error(rule.line, column, reason);
     if (failure) *failure = reason;
   }
@@ -45,19 +46,19 @@ std::string missing_table(Database& db, const Planning& planning, const Piece& a
 const Table* atom_source(Database& db, const Planning& planning, const Piece& atom, size_t terms) {
   const std::string table_name = atom_name(atom.text);
   const Table* source = db.find_table(table_name);
-  Diagnostics& diagnostics = db.get_diagnostics();
   if (!source) {
-    planning.fail(diagnostics, atom.column, missing_table(db, planning, atom));
+    planning.fail(atom.column, missing_table(db, planning, atom));
     return nullptr;
   }
   const auto count = static_cast<int64_t>(terms);
   const int32_t width = source->get_matrix().get_y();
   if (count > width) {
-    planning.fail(diagnostics, atom.column, message::too_many_terms(atom.text, count, table_name, width));
+    planning.fail(atom.column, message::too_many_terms(atom.text, count, table_name, width));
     return nullptr;
   }
   if (count < width) {
-    diagnostics.warning(planning.rule.line, atom.column, message::fewer_terms(atom.text, count, table_name, width));
+    planning.diagnostics.warning(planning.rule.line, atom.column,
+                                 message::fewer_terms(atom.text, count, table_name, width));
   }
   return source;
 }
@@ -117,9 +118,9 @@ void plan_columns(RulePlan& plan) {
 
 }  // namespace
 
-std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, std::ostream* console,
-                                  const PendingRules* pending, std::string* failure) {
-  const Planning planning{rule, pending, failure};
+std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, Diagnostics& diagnostics,
+                                  std::ostream* console, const PendingRules* pending, std::string* failure) {
+  const Planning planning{rule, diagnostics, pending, failure};
   RulePlan plan;
   plan.rule = &rule;
   plan.table_name = atom_name(rule.head);
@@ -131,13 +132,12 @@ std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, std::ostre
   }
   plan.steps = plan_steps(rule, console);
   plan_columns(plan);
-  Diagnostics& diagnostics = db.get_diagnostics();
   if (plan.joined_columns.empty()) {
-    planning.fail(diagnostics, 0, message::no_rows_to_take());
+    planning.fail(0, message::no_rows_to_take());
     return std::nullopt;
   }
   if (plan.head_columns.empty()) {
-    planning.fail(diagnostics, 0, message::head_names_no_column(rule.head));
+    planning.fail(0, message::head_names_no_column(rule.head));
     return std::nullopt;
   }
   return plan;

@@ -18,7 +18,8 @@
 #include "rules/rule_line.h"
 
 // One body atom. Its working table has a column per variable (`wcols`, the
-// positions of the variables among the atom's terms), named after it; the
+// working columns: the positions of the variables among the atom's terms),
+// named after it; the
 // constants select the source's rows. An atom of constants only adds no
 // table: it is a test that the source holds a matching row.
 struct AtomPlan {
@@ -61,5 +62,6 @@ struct RulePlan {
 // `console`, when given, as the run's transcript shows them. `pending`, when
 // given, holds the rules still to come, so that a missing table can name the
 // later rule that derives it.
-std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, std::ostream* console,
-                                  const PendingRules* pending = nullptr, std::string* failure = nullptr);
+std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, Diagnostics& diagnostics,
+                                  std::ostream* console, const PendingRules* pending = nullptr,
+                                  std::string* failure = nullptr);

@@ -6,7 +6,6 @@
 #include "rules/rule_section.h"
 #include "sql/sql_rows.h"
 #include "sql/sql_run.h"
-#include "text/console_texts.h"
 
 namespace {
 
@@ -170,8 +169,9 @@ std::string output(const Database& db, const std::vector<RuleLine>& rules, const
 
 }  // namespace
 
-bool write_sql_script(Database& db, const SqlScriptOptions& options, std::ostream& out) {
-  const std::optional<std::vector<RuleLine>> rules = read_rules(db, console_text::kOpenFailedEvaluation);
+bool write_sql_script(Database& db, InputFile& input, Graph& graph, Diagnostics& diagnostics,
+                      const SqlScriptOptions& options, std::ostream& out) {
+  const std::optional<std::vector<RuleLine>> rules = read_rules(input, diagnostics);
   if (!rules) return false;
   SqlRelations tables;
   const size_t stored = db.get_tables().size();
@@ -179,11 +179,10 @@ bool write_sql_script(Database& db, const SqlScriptOptions& options, std::ostrea
     const Table& table = *db.get_tables()[k];
     tables.add(&table, stored_relation(table, k + 1, options.rules_only));
   }
-  Diagnostics& diagnostics = db.get_diagnostics();
   bool fits = check_rules(*rules, diagnostics);
   fits = check_tables(db, diagnostics) && fits;
-  SqlRun run(db, options.dialect, tables);
-  fits = run.replay(*rules) && fits;
+  SqlRun run(db, diagnostics, options.dialect, tables);
+  fits = run.replay(*rules, graph) && fits;
   if (!fits) return false;
   const bool cr_twin = options.rules_only || any_cell_ends_in_cr(db, *rules);
   out << sql_preamble(options.dialect);

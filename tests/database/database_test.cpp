@@ -4,26 +4,14 @@
 
 #include <sstream>
 
+#include "session_fixture.h"
+#include "table_text.h"
 #include "temp_file.h"
 
 namespace {
 
-std::vector<std::string> cells_of(const Table& table) {
-  std::vector<std::string> cells;
-  const Matrix& grid = table.get_matrix();
-  for (int32_t i = 0; i < grid.visible_end(); ++i) {
-    for (int32_t j = 0; j < grid.get_y(); ++j) cells.emplace_back(grid.get(i, j));
-  }
-  return cells;
-}
-
-struct LoadedDatabase {
-  std::ostringstream console, errors;
-  Database db{"Adatbazisom", console, errors};
-  explicit LoadedDatabase(const TempFile& input) {
-    db.set_file(input.name());
-    db.fill_table();
-  }
+struct LoadedDatabase : TestSession {
+  explicit LoadedDatabase(const TempFile& input) : TestSession(input.name()) { fill_table(); }
 };
 
 }  // namespace
@@ -41,7 +29,7 @@ TEST(Database, LoadsTheExampleWithCapacitiesAndCells) {
   EXPECT_EQ(cells_of(*tables[1]), (std::vector<std::string>{"n", "ann"}));
   EXPECT_EQ(loaded.console.str(), "");
   EXPECT_EQ(loaded.errors.str(), "");
-  EXPECT_EQ(loaded.db.exit_status(), 0);
+  EXPECT_EQ(loaded.exit_status(), 0);
 }
 
 TEST(Database, AGridHoldsEveryDataLineOfALargeTable) {
@@ -96,9 +84,9 @@ TEST(Database, FindTableTakesTheFirstOfANameAndMatchesExactly) {
 }
 
 TEST(Database, PrintShowsOnlyBannersForAnEmptyDatabase) {
-  std::ostringstream console, errors;
-  Database db("Adatbazisom", console, errors);
-  db.print();
+  std::ostringstream console;
+  Database db("Adatbazisom");
+  db.print(console);
   EXPECT_EQ(console.str(),
             "\n ###---- ADATBAZIS KIIRASA ----###\n\n ###---- ----------------- ----###\n");
 }
@@ -107,9 +95,9 @@ TEST(Database, SavingCopiesTheRuleSectionAndWritesEveryTable) {
   TempFile input("save.txt", "r(X)<-t(X)\n\nt(a,b)\nx\n1,2\n\nu(c)extra\n");
   TempFile output("save_out.txt", "old contents");
   LoadedDatabase loaded(input);
-  loaded.db.print_to_file(output.name());
+  loaded.print_to_file(output.name());
   EXPECT_EQ(output.read(), "r(X)<-t(X)\n\nt(a,b)\nx,\n1,2\n\nu(c)\n");
-  EXPECT_EQ(loaded.db.exit_status(), 0);
+  EXPECT_EQ(loaded.exit_status(), 0);
 }
 
 TEST(Database, ATableWhoseFirstColumnHasNoNameKeepsNoHiddenRows) {
@@ -132,7 +120,7 @@ TEST(Database, ATableWhoseFirstColumnHasNoNameKeepsNoHiddenRows) {
     ASSERT_EQ(tables.size(), 2u) << c.text;
     EXPECT_EQ(tables[0]->get_matrix().stored_end(), 1) << c.text;
     EXPECT_EQ(cells_of(*tables[1]), (std::vector<std::string>{"a", "1"})) << c.text;
-    EXPECT_EQ(loaded.db.exit_status(), *c.errors ? 1 : 0) << c.text;
+    EXPECT_EQ(loaded.exit_status(), *c.errors ? 1 : 0) << c.text;
   }
 }
 
@@ -143,7 +131,7 @@ TEST(Database, LinesEndingInACarriageReturnOfTheirOwnSaveAndReadBack) {
   LoadedDatabase loaded(input);
   EXPECT_EQ(cells_of(*loaded.db.get_tables().at(0)),
             (std::vector<std::string>{"a", "b", "x", "1\r", "y", ""}));
-  loaded.db.print_to_file(output.name());
+  loaded.print_to_file(output.name());
   EXPECT_EQ(output.read(), "r(X)<-t(X)\r\r\n\nt(a,b)\nx,1\r\r\ny,\n");
   LoadedDatabase reloaded(output);
   EXPECT_EQ(cells_of(*reloaded.db.get_tables().at(0)), cells_of(*loaded.db.get_tables().at(0)));
@@ -178,21 +166,19 @@ TEST(Database, SimilarNamesAreSoughtWithinABudgetOfComparisons) {
 TEST(Database, LoadingOnlyHeadersKeepsNamesAndColumnsAndReadsNoRow) {
   TempFile input("headers.txt",
                  "p(X)<-t(X)\n\nt(a,b)\n1,2\n1,2,3\n,x\n\nbad header\n1\n\nu()\nhidden\n\nv(c)\n9\n");
-  std::ostringstream console, errors;
-  Database db("Adatbazisom", console, errors);
-  db.set_file(input.name());
-  db.fill_table_headers();
+  TestSession run(input.name());
+  run.fill_table_headers();
   std::vector<std::string> names;
-  for (const auto& table : db.get_tables()) {
+  for (const auto& table : run.db.get_tables()) {
     names.push_back(table->get_name());
     EXPECT_EQ(table->get_matrix().stored_end(), 1) << table->get_name();
   }
   EXPECT_EQ(names, (std::vector<std::string>{"t", "u", "v"}));
-  EXPECT_EQ(cells_of(*db.get_tables()[0]), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(cells_of(*run.db.get_tables()[0]), (std::vector<std::string>{"a", "b"}));
   // The malformed header is reported as in a full load; the data lines, which
   // are not read, are not.
-  EXPECT_EQ(errors.str(), input.name() + ":8: error: table header has no '('; the table is skipped\n");
-  EXPECT_EQ(console.str(), "");
+  EXPECT_EQ(run.errors.str(), input.name() + ":8: error: table header has no '('; the table is skipped\n");
+  EXPECT_EQ(run.console.str(), "");
 }
 
 TEST(Database, EveryPassSeesTheInputAsTheLoaderReadIt) {
@@ -202,26 +188,24 @@ TEST(Database, EveryPassSeesTheInputAsTheLoaderReadIt) {
   // The file changes after loading: the rules the later passes see, and the
   // rule section saved, are still those that were loaded.
   std::ofstream(input.name(), std::ios::trunc) << "q(X)<-t(X)\nr(X)<-t(X)\n\nt(a)\n1\n";
-  loaded.db.fill_Graph();
-  loaded.db.datalog();
-  loaded.db.print_to_file(output.name());
+  loaded.evaluate_rules();
+  loaded.print_to_file(output.name());
   EXPECT_EQ(output.read(), "p(X)<-t(X)\n\nt(a)\n1\n\np(X)\n1\n");
-  EXPECT_EQ(loaded.db.get_graph().size(), 0u);
+  EXPECT_EQ(loaded.session.graph.size(), 0u);
   EXPECT_EQ(loaded.errors.str(), "");
 }
 
 TEST(Database, AnInputThatCannotBeReadLeavesTheOutputAlone) {
   TempFile output("unread_out.txt", "the user's file\n");
-  std::ostringstream console, errors;
-  Database db("Adatbazisom", console, errors);
-  db.set_file("/nonexistent/datalog.txt");
-  db.fill_table();
-  db.fill_Graph();
-  db.print_to_file(output.name());
+  TestSession run("/nonexistent/datalog.txt");
+  run.fill_table();
+  run.fill_Graph();
+  run.print_to_file(output.name());
   EXPECT_EQ(output.read(), "the user's file\n");
-  EXPECT_EQ(console.str(), "\nFile Open Faild in fill_table!\n\nFile Open Faild in fill_Graph!\n");
-  EXPECT_EQ(errors.str(), "/nonexistent/datalog.txt: error: cannot open input file: No such file or directory\n");
-  EXPECT_EQ(db.exit_status(), 1);
+  EXPECT_EQ(run.console.str(), "\nFile Open Faild in fill_table!\n\nFile Open Faild in fill_Graph!\n");
+  EXPECT_EQ(run.errors.str(),
+            "/nonexistent/datalog.txt: error: cannot open input file: No such file or directory\n");
+  EXPECT_EQ(run.exit_status(), 1);
 }
 
 // Each data line with its cells as loaded, or the diagnostic that skips or
@@ -258,7 +242,7 @@ TEST(Database, AnInPlaceRunThatWouldLoseSkippedLinesLeavesTheInput) {
   const std::string text = "p(X)<-t(X)\n\nt(a)\n1\n,2\n\nu(\n3\n4\n\nv(b)\n5\n";
   TempFile input("in_place.txt", text);
   LoadedDatabase loaded(input);
-  loaded.db.print_to_file(input.name());
+  loaded.print_to_file(input.name());
   EXPECT_EQ(input.read(), text);
   const std::string name = input.name();
   EXPECT_EQ(loaded.errors.str(),
