@@ -22,12 +22,12 @@ struct Planning {
   const RuleLine& rule;
   Diagnostics& diagnostics;
   const PendingRules* pending;
-  std::string* failure;
+  PlanFailure* failure;
 
   // Reports why the rule cannot be evaluated, and keeps the reason.
-  void fail(int column, const std::string& reason) const {
-    diagnostics.error(rule.line, column, reason);
-    if (failure) *failure = reason;
+  void fail(int column, const std::string& message, PlanFailure::Reason reason, const std::string& table = {}) const {
+    diagnostics.error(rule.line, column, message);
+    if (failure) *failure = {reason, table};
   }
 };
 
@@ -47,13 +47,14 @@ const Table* atom_source(Database& db, const Planning& planning, const Piece& at
   const std::string table_name = atom_name(atom.text);
   const Table* source = db.find_table(table_name);
   if (!source) {
-    planning.fail(atom.column, missing_table(db, planning, atom));
+    planning.fail(atom.column, missing_table(db, planning, atom), PlanFailure::Reason::missing_table, table_name);
     return nullptr;
   }
   const auto count = static_cast<int64_t>(terms);
   const int32_t width = source->get_matrix().get_y();
   if (count > width) {
-    planning.fail(atom.column, message::too_many_terms(atom.text, count, table_name, width));
+    planning.fail(atom.column, message::too_many_terms(atom.text, count, table_name, width),
+                  PlanFailure::Reason::too_many_terms, table_name);
     return nullptr;
   }
   if (count < width) {
@@ -119,7 +120,7 @@ void plan_columns(RulePlan& plan) {
 }  // namespace
 
 std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, Diagnostics& diagnostics,
-                                  std::ostream* console, const PendingRules* pending, std::string* failure) {
+                                  std::ostream* console, const PendingRules* pending, PlanFailure* failure) {
   const Planning planning{rule, diagnostics, pending, failure};
   RulePlan plan;
   plan.rule = &rule;
@@ -133,11 +134,11 @@ std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, Diagnostic
   plan.steps = plan_steps(rule, console);
   plan_columns(plan);
   if (plan.joined_columns.empty()) {
-    planning.fail(0, message::no_rows_to_take());
+    planning.fail(0, message::no_rows_to_take(), PlanFailure::Reason::no_rows_to_take);
     return std::nullopt;
   }
   if (plan.head_columns.empty()) {
-    planning.fail(0, message::head_names_no_column(rule.head));
+    planning.fail(0, message::head_names_no_column(rule.head), PlanFailure::Reason::head_names_no_column);
     return std::nullopt;
   }
   return plan;

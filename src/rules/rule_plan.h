@@ -56,6 +56,13 @@ struct RulePlan {
   bool keeps(const std::string& column) const;
 };
 
+// Why a rule has no plan, for a back end that shows it (the picture).
+struct PlanFailure {
+  enum class Reason { none, missing_table, too_many_terms, no_rows_to_take, head_names_no_column };
+  Reason reason = Reason::none;
+  std::string table;  // the table an atom reads, for the first two
+};
+
 // The plan of `rule` over the tables the database holds now, or none when the
 // rule cannot be evaluated (the reason is reported, and kept in `failure`
 // when given). Items with no operator write their console text to
@@ -64,4 +71,4 @@ struct RulePlan {
 // later rule that derives it.
 std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, Diagnostics& diagnostics,
                                   std::ostream* console, const PendingRules* pending = nullptr,
-                                  std::string* failure = nullptr);
+                                  PlanFailure* failure = nullptr);

@@ -72,14 +72,6 @@ std::string added_rows(const SqlRelation& table, const SqlRuleResult& result) {
          table.sql_table + ") + ROW_NUMBER() OVER (ORDER BY r.ord)" + cells + " FROM " + from + where + ";\n";
 }
 
-// A derived table as the database holds it during the replay: its header.
-std::unique_ptr<Table> header_table(const std::string& name, const std::vector<std::string>& columns) {
-  auto table = std::make_unique<Table>(name);
-  table->get_matrix().set_size(1, static_cast<int32_t>(columns.size()));
-  for (size_t k = 0; k < columns.size(); ++k) table->set_column_name(columns[k], static_cast<int32_t>(k));
-  return table;
-}
-
 }  // namespace
 
 // Appends statements, and ends the transaction before them when they would
@@ -136,7 +128,8 @@ void SqlRun::create_derived(const std::string& name, const SqlRuleResult& result
   const std::string work_table = "datalog_w" + std::to_string(db.get_tables().size() + 1);
   emit(create_table("TEMP ", work_table, result.columns.size()) + insert_result(work_table, result));
   derived.insert(name);
-  db.add_table(header_table(name, result.columns));
+  // During the replay the database holds a derived table as its header.
+  db.add_table(std::make_unique<Table>(Table::with_header(name, result.columns)));
   derived_tables.push_back(db.get_tables().back().get());
   tables.add(derived_tables.back(), {work_table, result.may_be_empty, true});
 }

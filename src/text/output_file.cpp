@@ -119,7 +119,8 @@ bool OutputFile::finish() {
 bool OutputFile::fail(Failure what) {
   if (failed == Failure::none) {
     failed = what;
-    reason = std::strerror(errno);
+    reason_code = errno;
+    reason = std::strerror(reason_code);
   }
   return false;
 }
