@@ -74,6 +74,8 @@ std::string added_rows(const SqlRelation& table, const SqlRuleResult& result) {
 
 }  // namespace
 
+std::string replace_table(const std::string& table) { return "DROP TABLE IF EXISTS " + table + ";\n"; }
+
 // Appends statements, and ends the transaction before them when they would
 // take it past kTablesPerTransaction tables created or dropped.
 void SqlRun::emit(const std::string& statements) {
@@ -169,7 +171,8 @@ void SqlRun::sort_derived() {
     SqlRelation& table = tables.of(derived_table);
     const std::string final_table = "datalog_t" + table.sql_table.substr(std::string("datalog_w").size());
     const std::string columns = column_list(table.may_be_empty.size());
-    emit(create_table("", final_table, table.may_be_empty.size()) + "INSERT INTO " + final_table + " (" + columns +
+    emit(replace_table(final_table) + create_table("", final_table, table.may_be_empty.size()) + "INSERT INTO " +
+         final_table + " (" + columns +
          ") SELECT ROW_NUMBER() OVER (ORDER BY c0" + sql_byte_order(dialect) + ", ord)" + columns.substr(3) +
          " FROM " + table.sql_table + " AS w" +
          (table.may_be_empty[0] ? " WHERE " + before_first_empty("w", table.sql_table) : "") + ";\nDROP TABLE " +

@@ -17,6 +17,11 @@
 #include "rules/rule_line.h"
 #include "sql/sql_rule.h"
 
+// The statement that drops the table of this name that an earlier run of a
+// script left, before the script creates it anew: every script replaces the
+// tables it keeps, so that it can run again in the same database.
+std::string replace_table(const std::string& table);
+
 class SqlRun {
  public:
   // `tables` holds the SQL side of the stored tables and receives that of
