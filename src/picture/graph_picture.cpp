@@ -104,7 +104,8 @@ std::vector<std::string> notes_of(const PictureNode& node) {
   constexpr size_t kMostSkipped = 8;
   for (size_t k = 0; k < node.skipped.size() && k < kMostSkipped; ++k) notes.push_back(node.skipped[k]);
   if (node.skipped.size() > kMostSkipped) {
-    notes.push_back("and " + std::to_string(node.skipped.size() - kMostSkipped) + " more lines skipped");
+    const size_t more = node.skipped.size() - kMostSkipped;
+    notes.push_back("and " + std::to_string(more) + (more == 1 ? " more line" : " more lines") + " skipped");
   }
   if (node.head && !node.stored && !node.left && node.step == 0) {
     notes.push_back("text after its ')': never evaluated");
@@ -125,7 +126,7 @@ void write_legend_node(std::ostream& out, const char* id, const PictureNode& sam
 void write_legend_nodes(std::ostream& out) {
   PictureNode stored, head, atom, stored_head, never, cycle;
   stored.stored = true;
-  head.head = true, head.step = 1;
+  head.head = true, head.step = 1, head.lines = {1};
   stored_head.head = true, stored_head.stored = true;
   never.head = true;
   const std::vector<int> one_line{1};

@@ -102,10 +102,11 @@ size_t report_problem(const std::vector<RuleLine>& rules, size_t k, Diagnostics&
   return 1;
 }
 
-// Tells what the input lacks: its rules, its tables, or both.
+// Tells what the input lacks: its rules, its tables, or both. Tables that the
+// loader could not load were reported as errors, which say more.
 void report_missing_parts(const Database& db, const std::vector<RuleLine>& rules, Diagnostics& diagnostics) {
   const bool no_rules = std::all_of(rules.begin(), rules.end(), [](const RuleLine& rule) { return rule.comment; });
-  const bool no_tables = db.get_tables().empty();
+  const bool no_tables = db.get_tables().empty() && !diagnostics.failed();
   if (no_rules && no_tables) {
     diagnostics.input_warning(message::input_empty());
   } else if (no_rules) {
