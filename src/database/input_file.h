@@ -50,6 +50,11 @@ class InputFile {
   // The input lines the loader skipped as errors, which a copy of the tables
   // lacks.
   int64_t skipped_lines = 0;
+  // The input lines kept in another text than they were read in (cells
+  // padded, dropped or cut at ')', text after a header's ')'), and the first
+  // of them: an output over the input file would change them.
+  int64_t changed_lines = 0;
+  int first_changed_line = 0;
   // The file the loader read, to tell when an output would replace it.
   std::optional<FileIdentity> identity;
 

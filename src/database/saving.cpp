@@ -12,16 +12,23 @@ namespace {
 std::string failure_message(OutputFile::Failure failure) {
   switch (failure) {
     case OutputFile::Failure::create: return message::cannot_create_output();
+    case OutputFile::Failure::foreign_link: return message::output_through_foreign_link();
     case OutputFile::Failure::make_replacement: return message::cannot_make_replacement();
     case OutputFile::Failure::replace: return message::cannot_replace_output();
     default: return message::cannot_write_output();
   }
 }
 
-// An output over the input file would drop the lines the loader skipped.
+// An output over the input file would drop the lines the loader skipped, or
+// change the text of lines that it kept in another form.
 bool may_replace(const InputFile& input, const std::string& path, Diagnostics& diagnostics) {
-  if (input.skipped_lines == 0 || !input.identity || identity_of_path(path) != input.identity) return true;
-  diagnostics.file_error(path, message::in_place_would_lose_lines(input.skipped_lines), "");
+  if (input.skipped_lines == 0 && input.changed_lines == 0) return true;
+  if (!input.identity || identity_of_path(path) != input.identity) return true;
+  diagnostics.file_error(path,
+                         input.skipped_lines != 0
+                             ? message::in_place_would_lose_lines(input.skipped_lines)
+                             : message::in_place_would_change_lines(input.changed_lines, input.first_changed_line),
+                         "");
   return false;
 }
 

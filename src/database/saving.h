@@ -2,7 +2,8 @@
 // table in the layout of the input file. The output replaces OUTPUT only once
 // it is whole (see OutputFile), and only when it loses nothing the user had:
 // not when the input could not be read whole, and not over the input file
-// itself when the loader skipped some of its lines.
+// itself when the loader skipped some of its lines or would write some in
+// another text.
 #pragma once
 
 #include <ostream>

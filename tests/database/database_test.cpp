@@ -44,7 +44,8 @@ TEST(Database, AGridHoldsEveryDataLineOfALargeTable) {
 }
 
 // Data lines cut at every ',' and ')', with cells of many lengths so that the
-// separators fall at every place of the eight-byte words a line is scanned in.
+// separators fall at every place of the eight-byte words a line is scanned in;
+// each line with a ')' is warned about at its first ')'.
 TEST(Database, DataLinesAreCutAtEverySeparatorWhereverItFalls) {
   auto text = [](size_t length, size_t seed) {
     std::string cell;
@@ -53,14 +54,20 @@ TEST(Database, DataLinesAreCutAtEverySeparatorWhereverItFalls) {
   };
   std::string input = "\nt(a,b,c)\n";
   std::vector<std::string> expected = {"a", "b", "c"};
+  std::vector<std::string> warnings;  // "LINE:COLUMN"
+  int line = 2;
   size_t seed = 0;
   for (size_t a = 1; a <= 17; ++a) {
     for (size_t b = 0; b <= 17; ++b) {
       for (const size_t c : {0, 1, 6, 7, 8, 9, 16}) {
         for (const char* separators : {",,", "))", ",)", "),"}) {
           const std::string cells[] = {text(a, seed), text(b, seed + 1), text(c, seed + 2)};
-          input += cells[0] + separators[0] + cells[1] + separators[1] + cells[2] + "\n";
+          const std::string text_line = cells[0] + separators[0] + cells[1] + separators[1] + cells[2];
+          input += text_line + "\n";
           expected.insert(expected.end(), std::begin(cells), std::end(cells));
+          ++line;
+          const size_t paren = text_line.find(')');
+          if (paren != std::string::npos) warnings.push_back(std::to_string(line) + ":" + std::to_string(paren + 1));
           ++seed;
         }
       }
@@ -68,7 +75,16 @@ TEST(Database, DataLinesAreCutAtEverySeparatorWhereverItFalls) {
   }
   TempFile file("separators.txt", input);
   LoadedDatabase loaded(file);
-  EXPECT_EQ(loaded.errors.str(), "");
+  // The first 100 warnings are shown, then how many more there were.
+  std::string shown;
+  for (size_t k = 0; k < 100; ++k) {
+    shown += file.name() + ":" + warnings[k] + ": warning: ')' ends a cell, as ',' does: the row is saved with ',' "
+             "in its place\n";
+  }
+  const std::string last_line = warnings[99].substr(0, warnings[99].find(':'));
+  shown += file.name() + ": warning: not shown: " + std::to_string(warnings.size() - 100) +
+           " more warnings like the one at line " + last_line + " in table 't'\n";
+  EXPECT_EQ(loaded.errors.str(), shown);
   EXPECT_EQ(cells_of(*loaded.db.get_tables().at(0)), expected);
 }
 
@@ -219,7 +235,10 @@ TEST(Database, DataLinesAreJudgedByTheirShape) {
   const Case cases[] = {
       {"x,y", {"x", "y"}, ""},
       {"x", {"x", ""}, ""},
-      {"x)y", {"x", "y"}, ""},
+      {"x)y", {"x", "y"}, ":4:2: warning: ')' ends a cell, as ',' does: the row is saved with ',' in its place"},
+      {"x)", {"x", ""}, ":4:2: warning: ')' ends a cell, as ',' does: the row is saved with ',' in its place"},
+      {"x,y)", {"x", "y"}, ":4: warning: data line has 3 cells but table 't' has 2 columns; the empty cells after "
+                           "the last column are dropped"},
       {"x,y,", {"x", "y"}, ":4: warning: data line has 3 cells but table 't' has 2 columns; the empty cells after "
                            "the last column are dropped"},
       {"x,y,),,", {"x", "y"}, ":4: warning: data line has 6 cells but table 't' has 2 columns; the empty cells "
@@ -250,4 +269,68 @@ TEST(Database, AnInPlaceRunThatWouldLoseSkippedLinesLeavesTheInput) {
                 ":7: error: table header has no ')' after its '('; the table is skipped\n" + name +
                 ": error: the output file is the input file, and the 4 input lines skipped above would be lost "
                 "from it: the file is left as it was; write the output to another file\n");
+}
+
+// A header keeps nothing after its first ')', and a data line's ')' is saved
+// as ',': each is warned about at its column.
+TEST(Database, TextThatSavingWouldChangeIsWarnedAboutWhereItIs) {
+  const struct {
+    const char* header;
+    const char* row;
+    const char* diagnostic;
+  } cases[] = {
+      {"t(a)junk", "1", ":2:5: warning: the table header ends at its first ')': the text 'junk' after it is ignored and "
+                        "not saved"},
+      {"u(b))", "1", ":2:5: warning: the table header ends at its first ')': the text ')' after it is ignored and not "
+                     "saved"},
+      {"v(a,b)", "x)y", ":3:2: warning: ')' ends a cell, as ',' does: the row is saved with ',' in its place"},
+      {"w(a,b,c)", "x,y)z", ":3:4: warning: ')' ends a cell, as ',' does: the row is saved with ',' in its place"},
+  };
+  for (const auto& c : cases) {
+    TempFile input("changes.txt", std::string("\n") + c.header + "\n" + c.row + "\n");
+    TempFile output("changes_out.txt", "");
+    LoadedDatabase loaded(input);
+    loaded.print_to_file(output.name());
+    EXPECT_EQ(loaded.errors.str(), input.name() + c.diagnostic + "\n") << c.header;
+    EXPECT_EQ(loaded.exit_status(), 0) << c.header;
+  }
+}
+
+// Saving over the input file is refused whenever a line would be saved in
+// another text; a line end or a byte-order mark may change.
+TEST(Database, AnInPlaceRunThatWouldChangeALineLeavesTheInput) {
+  const struct {
+    const char* text;
+    const char* refusal;  // empty when the input is saved over
+    const char* saved;
+  } cases[] = {
+      {"\nt(a)junk\n1\n", "1 input line, the first at line 2", ""},
+      {"\nt(a)\n1\n\nu(b))\n2\n", "1 input line, the first at line 5", ""},
+      {"\nt(a,b)\nx)y\nz,w\nv)u\n", "2 input lines, the first at line 3", ""},
+      {"\nt(a,b)\nx\n", "1 input line, the first at line 3", ""},      // saved as "x,"
+      {"\nt(a,b)\nx,y,\n", "1 input line, the first at line 3", ""},   // saved as "x,y"
+      {"\nt(a,b)\ns(x,y)\n", "1 input line, the first at line 3", ""},  // saved as "s(x,y"
+      {"\xef\xbb\xbfp(X)<-t(X,Y)\r\n\r\nt(a,b)\r\nx,y\r\n", "", "p(X)<-t(X,Y)\n\nt(a,b)\nx,y\n"},
+      {"\nt(a,b)\nx,y", "", "\nt(a,b)\nx,y\n"},
+  };
+  for (const auto& c : cases) {
+    TempFile input("in_place_changes.txt", c.text);
+    LoadedDatabase loaded(input);
+    const std::string warnings = loaded.errors.str();
+    loaded.print_to_file(input.name());
+    if (*c.refusal) {
+      EXPECT_EQ(input.read(), c.text);
+      EXPECT_EQ(loaded.errors.str(), warnings + input.name() +
+                                         ": error: the output file is the input file, and saving would change the "
+                                         "text of " + c.refusal +
+                                         " (cells added, dropped or cut at ')', or text after a header's ')'): the "
+                                         "file is left as it was; write the output to another file\n")
+          << c.text;
+      EXPECT_EQ(loaded.exit_status(), 1) << c.text;
+    } else {
+      EXPECT_EQ(input.read(), c.saved);
+      EXPECT_EQ(loaded.errors.str(), "") << c.text;
+      EXPECT_EQ(loaded.exit_status(), 0) << c.text;
+    }
+  }
 }

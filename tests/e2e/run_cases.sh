@@ -35,6 +35,9 @@
 #                     valgrind and AddressSanitizer need far more than the
 #                     program, so under DATALOG_WRAPPER or with a sanitized
 #                     binary such a case is skipped
+#   requires_root     optional: the case runs only as root, who alone can make
+#                     files that belong to another user; otherwise it is
+#                     skipped
 #   expected_stdout   the console transcript (not for a case with stdout_to)
 #   expected_status   the exit status
 #   expected_output   the file named by the second operand of the command line
@@ -147,6 +150,9 @@ run_case() {
 for name in "${names[@]}"; do
   if [ -f "$cases_dir/$name/memory_limit" ] && { [ -n "${DATALOG_WRAPPER:-}" ] || [ $sanitized = 1 ]; }; then
     echo "skipped: $name (a memory limit needs the plain binary)"
+    skipped=$((skipped + 1))
+  elif [ -f "$cases_dir/$name/requires_root" ] && [ "$(id -u)" != 0 ]; then
+    echo "skipped: $name (it needs root, to act as another user)"
     skipped=$((skipped + 1))
   elif run_case "$name"; then
     passed=$((passed + 1))
