@@ -348,6 +348,11 @@ std::string atom_name_with_blank(const std::string& atom, const std::string& tab
          " (" + kBlanksArePartOfNames + ")";
 }
 
+std::string term_reads_as_zero(const std::string& term, const std::string& atom) {
+  return "term " + quoted(term) + " of " + quoted(atom) +
+         " reads as 0, which is no constant: it is a variable of that name, which any cell matches";
+}
+
 std::string atom_text_after_close(const std::string& atom, const std::string& ignored) {
   return "body atom " + quoted(atom) + " ends at its first ')', so the text " + quoted(ignored) +
          " after it is ignored (is a ',' missing?)" + kEvaluatedWithout;

@@ -106,6 +106,7 @@ std::string head_differs_from_key(const std::string& head, const std::string& ke
 std::string head_differs_by_blank(const std::string& head, const std::string& key, bool key_is_node);
 std::string head_names_stored_table(const std::string& table);
 std::string atom_name_with_blank(const std::string& atom, const std::string& table);
+std::string term_reads_as_zero(const std::string& term, const std::string& atom);
 std::string atom_text_after_close(const std::string& atom, const std::string& ignored);
 std::string item_ends_with_blank(const std::string& item);
 std::string item_ends_with_period(const std::string& item);

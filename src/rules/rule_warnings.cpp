@@ -103,11 +103,21 @@ void RuleChecker::check_head() {
   report_blank_terms(rule.head, 1, findings);
 }
 
+// A term written as a number that reads as 0 ("0", "-0", "00"): no
+// constant, since only a nonzero integer is one.
+bool reads_as_zero(const std::string& term) {
+  const size_t digit = !term.empty() && (term[0] == '+' || term[0] == '-') ? 1 : 0;
+  return digit < term.size() && term[digit] >= '0' && term[digit] <= '9' && !is_constant(term);
+}
+
 void RuleChecker::check_atom(const std::string& atom, int column) {
   const std::string name = atom_name(atom);
   const int at = blank_column(name, column);
   if (at && !table_exists(name)) findings.push_back({at, message::atom_name_with_blank(atom, name)});
   report_blank_terms(atom, column, findings);
+  for (const Piece& term : atom_term_pieces(atom, column)) {
+    if (reads_as_zero(term.text)) findings.push_back({term.column, message::term_reads_as_zero(term.text, atom)});
+  }
   // The terms end at the first ')' after the '(': what follows it is read
   // by no one.
   const size_t close = atom.find(')', atom.find('('));

@@ -134,6 +134,7 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"head_differs_by_blank", [] { return head_differs_by_blank("p(X) ", "p(X)", false); }},
       {"head_names_stored_table", [] { return head_names_stored_table("q"); }},
       {"atom_name_with_blank", [] { return atom_name_with_blank(" q(X)", " q"); }},
+      {"term_reads_as_zero", [] { return term_reads_as_zero("0", "q(X,0)"); }},
       {"atom_text_after_close", [] { return atom_text_after_close("q(X,Y)q(Y,X)", "q(Y,X)"); }},
       {"item_ends_with_blank", [] { return item_ends_with_blank("q(X) "); }},
       {"item_ends_with_period", [] { return item_ends_with_period("q(X)."); }},
