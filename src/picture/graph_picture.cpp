@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "database/messages.h"
 #include "rules/evaluation_order.h"
 #include "rules/graph_pass.h"
 #include "rules/rule_plan.h"
@@ -239,9 +240,17 @@ std::string skipped_note(int line, const PlanFailure& failure) {
 }
 
 // The header of a rule's result, which is all that the rules after it read
-// of the table when nothing is evaluated.
-void add_result_header(Database& db, const RulePlan& plan) {
-  if (db.find_table(plan.table_name)) return;
+// of the table when nothing is evaluated; a later result is merged into it,
+// with the run's warning when its width differs.
+void add_result_header(Database& db, const RulePlan& plan, Diagnostics& diagnostics) {
+  const auto width = static_cast<int64_t>(plan.head_columns.size());
+  if (const Table* derived = db.find_table(plan.table_name)) {
+    const int64_t have = derived->get_matrix().get_y();
+    if (have != width) {
+      diagnostics.warning(plan.rule->line, message::merge_width_differs(plan.rule->text, width, plan.table_name, have));
+    }
+    return;
+  }
   std::vector<std::string> columns;
   for (const size_t column : plan.head_columns) columns.push_back(plan.joined_columns[column]);
   db.add_table(std::make_unique<Table>(Table::with_header(plan.table_name, columns)));
@@ -262,7 +271,7 @@ void Picture::record(const EvaluationStep& step, Database& db, Diagnostics& diag
       continue;
     }
     node.lines.push_back(rule->line);
-    add_result_header(db, *plan);
+    add_result_header(db, *plan, diagnostics);
   }
 }
 
