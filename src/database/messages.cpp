@@ -126,8 +126,7 @@ std::string view_takes_no_output(const std::string& option) {
 }
 
 std::string dialect_as_operand(const std::string& dialect) {
-  return "datalog: error: --sql takes no OUTPUT: for the dialect " + quoted(dialect) + ", write --sql=" +
-         escaped(dialect.substr(0, kQuotedBytes));
+  return "datalog: error: --sql takes no OUTPUT: for the dialect " + quoted(dialect) + ", write --sql=" + dialect;
 }
 
 std::string graph_with_sql() { return "datalog: error: --graph and --sql cannot be combined: choose one"; }

@@ -32,6 +32,7 @@ std::string usage();
 std::string try_help();
 std::string missing_operands(const std::string& operands);
 std::string view_takes_no_output(const std::string& option);
+// `dialect` is the name of a dialect, as the user meant it.
 std::string dialect_as_operand(const std::string& dialect);
 std::string graph_with_sql();
 std::string unknown_option(const std::string& option);
