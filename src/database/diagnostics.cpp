@@ -106,6 +106,10 @@ void Diagnostics::end_scope() {
     emit(input, kind.severity,
          message::not_shown(kind.count - kShownPerKind, kind.severity, kind.last_shown_line, scope));
   }
+  abandon_scope();
+}
+
+void Diagnostics::abandon_scope() noexcept {
   kinds.clear();
   kinds_in_order.clear();
   scope.clear();

@@ -46,6 +46,8 @@ class Diagnostics {
   void begin_scope(std::string scope);
   // Tells, once per kind, how many diagnostics the scope did not show.
   void end_scope();
+  // Ends the scope without telling that; allocates nothing.
+  void abandon_scope() noexcept;
   // Whether any error was reported.
   bool failed() const { return error_count != 0; }
   // Ends the open scope, then the closing line with the counts of errors and

@@ -129,6 +129,10 @@ void evaluate_in_graph_order(Database& db, InputFile& input, Graph& graph, Run& 
 void datalog(Database& db, InputFile& input, Graph& graph, std::ostream& console, Diagnostics& diagnostics) {
   Run run{console, diagnostics, {}};
   if (graph.size() != 0) evaluate_in_graph_order(db, input, graph, run);
+  // No pass over the rules follows, so the rule section's scope ends here:
+  // its tally of the diagnostics it did not show comes before the final
+  // report.
+  diagnostics.end_scope();
   const DerivedTables& derived = run.derived;
   console << console_text::kDerivedTables;
   for (Table* table : derived.new_tables) table->sort_rows();
