@@ -85,8 +85,20 @@ void sort_by_chunk(KeyIterator first, KeyIterator last, SortKeys& buffer) {
   if (in_buffer) std::copy(buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(size), first);
 }
 
-// Below this many rows, a run is sorted by comparing its texts.
+// Below this many rows, the long texts of a run are sorted by comparing them.
 constexpr ptrdiff_t kSmallRun = 32;
+
+// A stable sort of a few keys whose texts agree on their first `depth`
+// bytes, by the rest of their texts; it allocates nothing.
+void insertion_sort(const Matrix& grid, KeyIterator first, KeyIterator last, size_t depth) {
+  const auto rest = [&grid, depth](const SortKey& key) { return grid.get(key.row, 0).substr(depth); };
+  for (KeyIterator next = first + 1; next < last; ++next) {
+    const SortKey key = *next;
+    KeyIterator to = next;
+    for (; to != first && rest(key) < rest(to[-1]); --to) *to = to[-1];
+    *to = key;
+  }
+}
 
 // Keys [first, last) whose texts agree on their bytes up to depth + kChunk.
 struct Run {
@@ -114,20 +126,18 @@ void add_runs(KeyIterator first, KeyIterator last, size_t depth, Runs& runs) {
 // is ordered by size first; the texts longer than depth + kChunk come last,
 // and are ordered by their next eight bytes.
 void sort_run(const Matrix& grid, const Run& run, SortKeys& buffer, Runs& runs) {
-  const size_t depth = run.depth;
-  if (run.last - run.first < kSmallRun) {
-    std::stable_sort(run.first, run.last, [&grid, depth](const SortKey& a, const SortKey& b) {
-      return grid.get(a.row, 0).substr(depth) < grid.get(b.row, 0).substr(depth);
-    });
-    return;
-  }
   const auto by_size = [](const SortKey& a, const SortKey& b) { return a.size < b.size; };
   if (!std::is_sorted(run.first, run.last, by_size)) std::stable_sort(run.first, run.last, by_size);
   const auto longer = std::partition_point(run.first, run.last, [](const SortKey& key) { return key.size <= kChunk; });
   if (run.last - longer < 2) return;
-  rekey(grid, longer, run.last, depth + kChunk);
+  const size_t depth = run.depth + kChunk;
+  if (run.last - longer < kSmallRun) {
+    insertion_sort(grid, longer, run.last, depth);
+    return;
+  }
+  rekey(grid, longer, run.last, depth);
   sort_by_chunk(longer, run.last, buffer);
-  add_runs(longer, run.last, depth + kChunk, runs);
+  add_runs(longer, run.last, depth, runs);
 }
 
 // The data rows of `grid` in ascending byte order of column 0, stably.
