@@ -198,6 +198,21 @@ int64_t hidden_count(std::string_view line, const std::string& path, bool error)
   return read_number(line.substr(0, line.find(' ')));
 }
 
+// Whether lines k and k + 1 show a diagnostic's source line ("   12 | text")
+// and a '^' under its column ("      |    ^").
+bool is_source_excerpt(const std::vector<std::string>& lines, size_t k) {
+  if (k + 1 >= lines.size()) return false;
+  const std::string& source = lines[k];
+  const std::string& caret = lines[k + 1];
+  const size_t digits = source.find_first_not_of(' ');
+  const size_t bar = source.find(" | ");
+  const size_t caret_bar = caret.find_first_not_of(' ');
+  return digits != std::string::npos && digits > 0 && bar != std::string::npos &&
+         source.find_first_not_of("0123456789", digits) == bar && caret_bar == bar + 1 &&
+         caret.compare(caret_bar, 2, "| ") == 0 && caret.back() == '^' &&
+         caret.find_first_not_of(' ', caret_bar + 1) == caret.size() - 1;
+}
+
 // Exit status 0 or 1, and 1 exactly when an error was reported; the
 // diagnostics end with their counts, the hidden ones included.
 void check_diagnostics(const std::string& all, int status, const std::string& path,
@@ -208,6 +223,10 @@ void check_diagnostics(const std::string& all, int status, const std::string& pa
   int64_t errors = 0;
   int64_t warnings = 0;
   for (size_t k = 0; k + 1 < lines.size(); ++k) {
+    if (k > 0 && is_source_excerpt(lines, k)) {
+      ++k;
+      continue;
+    }
     const bool error = check_diagnostic(lines[k], path, lengths, all);
     const int64_t hidden = hidden_count(lines[k], path, error);
     if (hidden < 0) fail("a count of hidden diagnostics is no number", all);
@@ -425,13 +444,15 @@ void check_standard_input_run(const WorkFiles& files, const Run& first, const st
   if (read_file(files.other) != first_output) fail("a run from standard input wrote another output", "");
 }
 
-// In place, the input survives a load that skipped lines; otherwise it
-// becomes the output that any other name would have got.
+// In place, the input survives a load that skipped lines or kept some in
+// another text than saving writes; otherwise it becomes the output that any
+// other name would have got.
 void check_in_place_run(const std::string& bytes, const WorkFiles& files, const Run& first,
                         const std::string& first_output) {
   std::ofstream(files.other, std::ios::binary | std::ios::trunc) << bytes;
   const CommandRun in_place({files.other, files.other});
-  const bool skipped = first.load_errors.find(": error: ") != std::string::npos;
+  const bool skipped =
+      first.load_errors.find(": error: ") != std::string::npos || first.session->input.changed_lines != 0;
   const std::string& expected = skipped ? bytes : first_output;
   if (read_file(files.other) != expected) fail("an in-place run lost the input", in_place.errors.str());
   if (skipped && in_place.status != 1) fail("an in-place run that kept its input did not fail", "");

@@ -413,31 +413,58 @@ def verdict(failing, total):
     return "met" if not failing else f"not met on {', '.join(failing)} (of {total})"
 
 
-def report_targets(results, n):
-    """The targets at one size, from the table above: every workload but
-    chain at most 2/3 of one-thread DuckDB's time and at or below all-core
-    DuckDB's on at least half; peak RSS at most one-thread DuckDB's; load
-    within 5x of cat."""
-    rows = [r for r in results if r["n"] == n and r["workload"] not in ["chain"] + workloads.RECURSIVE_WORKLOADS]
-    timed = [r for r in rows if get(r, "duckdb", "time")]
+def time_ratio_verdict(rows, peer, bound):
+    """Whether datalog's time is at most `bound` times the peer's on every
+    workload where the peer ran, with the worst ratio."""
+    timed = [r for r in rows if get(r, peer, "time")]
     if not timed:
-        return
-    print(f"\nTargets at N = {n:,}\n")
-    slow = [r["workload"] for r in timed if r["datalog"]["time"] > 2 / 3 * r["duckdb"]["time"]]
-    print(f"- at most 2/3 of duckdb's time: {verdict(slow, len(timed))}")
-    all_cores = [r for r in rows if get(r, "duckdb-all", "time")]
-    if all_cores:
-        ahead = [r["workload"] for r in all_cores if r["datalog"]["time"] <= r["duckdb-all"]["time"]]
-        met = "met" if 2 * len(ahead) >= len(all_cores) else "not met"
-        print(f"- at or below duckdb-all's time on at least half: {met}, on {len(ahead)} of "
-              f"{len(all_cores)} ({', '.join(ahead) or 'none'})")
-    everyone = [r for r in results if r["n"] == n and get(r, "duckdb", "rss")]
-    heavy = [r["workload"] for r in everyone if r["datalog"]["rss"] > r["duckdb"]["rss"]]
-    print(f"- peak RSS at most duckdb's: {verdict(heavy, len(everyone))}")
+        return None
+    over = [f"{r['workload']} {r['datalog']['time'] / r[peer]['time']:.2f}" for r in timed
+            if r["datalog"]["time"] > bound * r[peer]["time"]]
+    return verdict(over, len(timed))
+
+
+def rss_verdict(rows):
+    measured = [r for r in rows if get(r, "duckdb", "rss")]
+    heavy = [f"{r['workload']} {r['datalog']['rss'] / r['duckdb']['rss']:.2f}" for r in measured
+             if r["datalog"]["rss"] > r["duckdb"]["rss"]]
+    return verdict(heavy, len(measured)) if measured else None
+
+
+def print_targets(title, lines):
+    lines = [(target, status) for target, status in lines if status]
+    if lines:
+        print(f"\n{title}\n")
+        for target, status in lines:
+            print(f"- {target}: {status}")
+
+
+def report_targets(results, n):
+    """The targets at N = 1,000,000 on every workload: at most half of
+    one-thread DuckDB's time and at most all-core DuckDB's, peak RSS at most
+    one-thread DuckDB's, load within 5x of the I/O floor (cat). At any other
+    size the same figures are judged against 1x one-thread DuckDB's time and
+    all-core DuckDB's on at least half of the workloads, the targets at
+    N = 10,000,000. The recursive workloads have targets of their own."""
+    rows = [r for r in results if r["n"] == n and r["workload"] not in workloads.RECURSIVE_WORKLOADS]
+    lines = []
+    if n == 1_000_000:
+        lines.append(("at most 1/2 of duckdb's time", time_ratio_verdict(rows, "duckdb", 0.5)))
+        lines.append(("at most duckdb-all's time", time_ratio_verdict(rows, "duckdb-all", 1.0)))
+    else:
+        lines.append(("at most duckdb's time", time_ratio_verdict(rows, "duckdb", 1.0)))
+        all_cores = [r for r in rows if get(r, "duckdb-all", "time")]
+        if all_cores:
+            ahead = [r["workload"] for r in all_cores if r["datalog"]["time"] <= r["duckdb-all"]["time"]]
+            met = "met" if 2 * len(ahead) >= len(all_cores) else "not met"
+            lines.append(("at most duckdb-all's time on at least half",
+                          f"{met}, on {len(ahead)} of {len(all_cores)} ({', '.join(ahead) or 'none'})"))
+    lines.append(("peak RSS at most duckdb's", rss_verdict(rows)))
     for r in rows:
         if "cat" in r:
             times = r["datalog"]["time"] / r["cat"]["time"]
-            print(f"- load within 5x of cat: {'met' if times <= 5 else 'not met'} ({times:.2f}x)")
+            lines.append(("load within 5x of cat", f"{'met' if times <= 5 else 'not met'} ({times:.2f}x)"))
+    print_targets(f"Targets at N = {n:,}", lines)
 
 
 def report_recursive_targets(results, n):
@@ -445,18 +472,10 @@ def report_recursive_targets(results, n):
     one-thread DuckDB's time and 1/10 of sqlite3's, peak RSS at most
     DuckDB's (growth is in the table of growth)."""
     rows = [r for r in results if r["n"] == n and r["workload"] in workloads.RECURSIVE_WORKLOADS]
-    if not rows:
-        return
-    print(f"\nTargets of the recursive workloads at N = {n:,}\n")
-    for engine, share in (("duckdb", 2), ("sqlite3", 10)):
-        timed = [r for r in rows if get(r, engine, "time")]
-        slow = [r["workload"] for r in timed if r["datalog"]["time"] > get(r, engine, "time") / share]
-        if timed:
-            print(f"- at most 1/{share} of {engine}'s time: {verdict(slow, len(timed))}")
-    weighed = [r for r in rows if get(r, "duckdb", "rss")]
-    heavy = [r["workload"] for r in weighed if r["datalog"]["rss"] > r["duckdb"]["rss"]]
-    if weighed:
-        print(f"- peak RSS at most duckdb's: {verdict(heavy, len(weighed))}")
+    print_targets(f"Targets of the recursive workloads at N = {n:,}",
+                  [("at most 1/2 of duckdb's time", time_ratio_verdict(rows, "duckdb", 0.5)),
+                   ("at most 1/10 of sqlite3's time", time_ratio_verdict(rows, "sqlite3", 0.1)),
+                   ("peak RSS at most duckdb's", rss_verdict(rows))])
 
 
 def report_sql(results, n, runs, engines):
@@ -482,7 +501,8 @@ def report_sql(results, n, runs, engines):
 
 def report_growth(results, sizes):
     """Growth of datalog's figures between consecutive sizes; a tenfold step
-    is held to 11x in time and 10.5x in peak RSS."""
+    is held to 11x in time and 10.5x in peak RSS, and the verdict of the
+    time target for each tenfold step."""
     if len(sizes) < 2:
         return
     print("\nGrowth of datalog's time (and peak RSS) between consecutive sizes\n")
@@ -501,6 +521,14 @@ def report_growth(results, sizes):
             over = b == 10 * a and (time_growth > 11 or rss_growth > 10.5)
             cells.append(f"{time_growth:.2f}x ({rss_growth:.2f}x){' over' if over else ''}")
         print(f"| {workload} | " + " | ".join(cells) + " |")
+    for a, b in zip(sizes, sizes[1:]):
+        if b != 10 * a:
+            continue
+        pairs = [(by_key[(w, a)], by_key[(w, b)]) for w, n in by_key if n == a and (w, b) in by_key]
+        over = [f"{ra['workload']} {rb['datalog']['time'] / ra['datalog']['time']:.2f}x" for ra, rb in pairs
+                if rb["datalog"]["time"] > 11 * ra["datalog"]["time"]]
+        print_targets(f"Target from N = {a:,} to {b:,}",
+                      [("time growth at most 11x", verdict(over, len(pairs)))])
 
 
 def plot(results, path, workload="join"):

@@ -30,7 +30,7 @@ import shutil
 RULE_STRIDE = 10_000_000_000
 
 WORKLOADS = ["load", "join", "join3", "select", "union", "filters", "join_long", "join_skew",
-             "product", "chain"]
+             "join_prefix", "join_zipf", "product", "chain"]
 # Run with datalog --recursive, beside WITH RECURSIVE in the peers; not run
 # unless asked for (--workloads recursive).
 RECURSIVE_WORKLOADS = ["tc_dag", "tc_chain", "same_generation"]
@@ -264,6 +264,53 @@ def join_skew(n, rng, folder):
     r_keys = [hot[rng.randrange(5)] if rng.random() < 0.5 else str(rng.randrange(n)) for _ in range(n)]
     plan.table("q", ["a", "b"], zip(numbers(rng, n, 10 * n), q_keys))
     plan.table("r", ["b", "c"], zip(r_keys, numbers(rng, n, 10 * n)))
+    plan.sql("CREATE TABLE p AS SELECT q.c0 AS c0, r.c1 AS c1, q.rowid AS s1, r.rowid AS s2 "
+             "FROM q JOIN r ON q.c1 = r.c0")
+    plan.derived("p(X,Y)", "p", 2, ["s1", "s2"])
+    return plan
+
+
+def prefixed(rng, word, count, below):
+    """Identifiers as real keys often are: one word (the shared prefix) and
+    a decimal number below `below`."""
+    return [f"{word}{rng.randrange(below)}" for _ in range(count)]
+
+
+def join_prefix(n, rng, folder):
+    """The join workload on texts that share a long prefix: every cell is a
+    column's word of 8 to 16 bytes and a number, as in join (a from 10 n
+    values, keys from n, c from 10 n). The derived table is sorted on texts
+    whose first 16 bytes are all the same."""
+    plan = Plan("join_prefix", n, folder)
+    plan.rules.append("p(X,Y)<-q(X,Z),r(Z,Y)")
+    a = prefixed(rng, "customer/record/", n, 10 * n)
+    plan.table("q", ["a", "b"], zip(a, prefixed(rng, "product-key:", n, n)))
+    plan.table("r", ["b", "c"], zip(prefixed(rng, "product-key:", n, n), prefixed(rng, "invoice#", n, 10 * n)))
+    plan.sql("CREATE TABLE p AS SELECT q.c0 AS c0, r.c1 AS c1, q.rowid AS s1, r.rowid AS s2 "
+             "FROM q JOIN r ON q.c1 = r.c0")
+    plan.derived("p(X,Y)", "p", 2, ["s1", "s2"])
+    return plan
+
+
+def zipf_keys(rng, count, keys, exponent=1.1):
+    """`count` draws from `keys` distinct values (numbers below 10 x keys),
+    the k-th most frequent drawn with weight k^-exponent."""
+    values = rng.sample(range(10 * keys), keys)
+    weights = itertools.accumulate(k ** -exponent for k in range(1, keys + 1))
+    return [str(v) for v in rng.choices(values, cum_weights=list(weights), k=count)]
+
+
+def join_zipf(n, rng, folder):
+    """A join on keys drawn from a Zipf law: r's n keys follow exponent 1.1
+    over n/10 keys, so many keys are warm (the hottest holds about 13% of r,
+    the hundredth some 0.1%), not a few hot; q's n keys are drawn evenly
+    from the same 10 x n/10 = n values, so each key of r meets about one q
+    row: about n rows, most from warm keys."""
+    plan = Plan("join_zipf", n, folder)
+    plan.rules.append("p(X,Y)<-q(X,Z),r(Z,Y)")
+    keys = max(1, n // 10)
+    plan.table("q", ["a", "b"], zip(numbers(rng, n, 10 * n), numbers(rng, n, 10 * keys)))
+    plan.table("r", ["b", "c"], zip(zipf_keys(rng, n, keys), numbers(rng, n, 10 * n)))
     plan.sql("CREATE TABLE p AS SELECT q.c0 AS c0, r.c1 AS c1, q.rowid AS s1, r.rowid AS s2 "
              "FROM q JOIN r ON q.c1 = r.c0")
     plan.derived("p(X,Y)", "p", 2, ["s1", "s2"])

@@ -60,6 +60,10 @@ void Diagnostics::report(int line, int column, const char* severity, const std::
     kind.last_shown_line = line;
   }
   emit(place(line, column), severity, message);
+  if (column > 0 && source_lines && line >= 1 && static_cast<size_t>(line) <= source_lines->size()) {
+    errors << message::source_excerpt((*source_lines)[static_cast<size_t>(line) - 1], line, column);
+    errors.flush();
+  }
 }
 
 void Diagnostics::error(int line, int column, const std::string& message) {
@@ -75,6 +79,11 @@ void Diagnostics::warning(int line, int column, const std::string& message) {
 void Diagnostics::input_error(const std::string& message) {
   ++error_count;
   emit(input, "error", message);
+}
+
+void Diagnostics::input_warning(const std::string& message) {
+  ++warning_count;
+  emit(input, "warning", message);
 }
 
 void Diagnostics::file_error(const std::string& path, const std::string& what,
@@ -97,6 +106,10 @@ void Diagnostics::end_scope() {
     emit(input, kind.severity,
          message::not_shown(kind.count - kShownPerKind, kind.severity, kind.last_shown_line, scope));
   }
+  abandon_scope();
+}
+
+void Diagnostics::abandon_scope() noexcept {
   kinds.clear();
   kinds_in_order.clear();
   scope.clear();

@@ -17,6 +17,8 @@ struct Run {
   Diagnostics& diagnostics;
   RuleSemantics semantics;
   DerivedTables derived;
+  // The rules of the plain order not evaluated yet.
+  PendingRules* pending = nullptr;
 };
 
 // Evaluates one rule and adds its result to the database, or merges it into
@@ -25,16 +27,22 @@ void evaluate_and_store(Database& db, const RuleLine& rule, Run& run) {
   const HeadProjection projection =
       run.semantics == RuleSemantics::plain ? HeadProjection::by_head_text : HeadProjection::by_head_variables;
   within_limits(run.diagnostics, rule, [&] {
-    std::optional<Table> ready = evaluate_rule(db, rule, run.console, run.diagnostics, projection);
+    std::optional<Table> ready = evaluate_rule(db, rule, run.console, run.diagnostics, run.pending, projection);
     if (ready) store_result(db, run.diagnostics, rule, std::move(*ready), run.derived);
   });
 }
 
 void evaluate_plainly(Database& db, const EvaluationOrder& order, Run& run) {
+  PendingRules pending(order);
+  run.pending = &pending;
   for (const EvaluationStep& step : order.steps) {
     if (step.stored) continue;
-    for (const RuleLine* rule : step.rules) evaluate_and_store(db, *rule, run);
+    for (const RuleLine* rule : step.rules) {
+      pending.take(*rule);
+      evaluate_and_store(db, *rule, run);
+    }
   }
+  run.pending = nullptr;
 }
 
 void evaluate_recursively(Database& db, const std::vector<RuleComponent>& components, Run& run) {
@@ -72,6 +80,10 @@ void datalog(Database& db, InputFile& input, Graph& graph, std::ostream& console
              RuleSemantics semantics) {
   Run run{console, diagnostics, semantics, {}};
   if (graph.size() != 0) evaluate_in_order(db, input, graph, run);
+  // No pass over the rules follows, so the rule section's scope ends here:
+  // its tally of the diagnostics it did not show comes before the final
+  // report.
+  diagnostics.end_scope();
   const DerivedTables& derived = run.derived;
   console << console_text::kDerivedTables;
   for (Table* table : derived.new_tables) {

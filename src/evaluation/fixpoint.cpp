@@ -79,7 +79,7 @@ class Fixpoint {
 
   void run() {
     first_round();
-    plan_again();
+    read_derived_tables();
     while (take_deltas()) next_round();
     finish();
   }
@@ -90,22 +90,37 @@ class Fixpoint {
   void first_round() {
     start_round();
     for (const RuleLine* rule : component.rules) {
-      std::optional<RulePlan> plan =
-          plan_rule(db, *rule, diagnostics, &console, HeadProjection::by_head_variables, &stand_ins.by_name);
+      std::optional<RulePlan> plan = plan_rule(db, *rule, diagnostics, &console, nullptr, nullptr,
+                                               HeadProjection::by_head_variables, &stand_ins.by_name);
       if (!plan) continue;
-      order_atoms(*plan, {0});
-      if (evaluate(*plan)) evaluated.push_back(rule);
+      RulePlan joined = *plan;
+      order_atoms(joined, {0});
+      if (evaluate(joined)) plans.push_back(std::move(*plan));
     }
   }
 
-  // The plans over the tables that the first round derived, which now stand
-  // where the empty stand-ins stood.
-  void plan_again() {
-    for (const RuleLine* rule : evaluated) {
-      std::optional<RulePlan> plan =
-          plan_rule(db, *rule, diagnostics, nullptr, HeadProjection::by_head_variables, &stand_ins.by_name);
-      if (plan) plans.push_back(std::move(*plan));
+  // The plans read the tables that the first round derived where the empty
+  // stand-ins stood; an atom with more terms than its table has columns ends
+  // its rule, as in a plain run (reported).
+  void read_derived_tables() {
+    std::vector<RulePlan> kept;
+    for (RulePlan& plan : plans) {
+      if (reads_derived_tables(plan)) kept.push_back(std::move(plan));
     }
+    plans = std::move(kept);
+  }
+
+  bool reads_derived_tables(RulePlan& plan) {
+    for (AtomPlan& atom : plan.atoms) {
+      const auto stand_in = stand_ins.by_name.find(atom_name(atom.atom.text));
+      if (stand_in == stand_ins.by_name.end() || atom.source != stand_in->second) continue;
+      const Table* table = db.find_table(stand_in->first);
+      // No rule derived it: it stays empty.
+      if (!table) continue;
+      if (!atom_fits(*plan.rule, atom.atom, atom.terms.size(), *table, diagnostics)) return false;
+      atom.read_from(table);
+    }
+    return true;
   }
 
   // Each rule once per atom over a table of the component with new rows,
@@ -175,7 +190,6 @@ class Fixpoint {
   Diagnostics& diagnostics;
   DerivedTables& derived;
   const StandInTables stand_ins{stand_ins_for(component, db)};
-  std::vector<const RuleLine*> evaluated;
   std::vector<RulePlan> plans;
   std::unordered_map<std::string, int32_t> round_start;
   std::unordered_map<std::string, Table> deltas;

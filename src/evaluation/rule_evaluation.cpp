@@ -158,8 +158,8 @@ void print_result(std::ostream& console, const Table& result) {
 }
 
 std::optional<Table> evaluate_rule(Database& db, const RuleLine& rule, std::ostream& console,
-                                   Diagnostics& diagnostics, HeadProjection projection) {
-  const std::optional<RulePlan> plan = plan_rule(db, rule, diagnostics, &console, projection);
+                                   Diagnostics& diagnostics, const PendingRules* pending, HeadProjection projection) {
+  const std::optional<RulePlan> plan = plan_rule(db, rule, diagnostics, &console, pending, nullptr, projection);
   if (!plan) return std::nullopt;
   return execute_plan(*plan, console, diagnostics);
 }

@@ -13,6 +13,11 @@ std::vector<std::string> AtomPlan::column_names() const {
   return names;
 }
 
+void AtomPlan::read_from(const Table* table) {
+  source = table;
+  unnamed = !terms.empty() && source->get_matrix().get(0, 0).empty() && is_constant(terms[0]);
+}
+
 bool RulePlan::keeps(const std::string& column) const {
   if (projection == HeadProjection::by_head_text) return contains(rule->head, column);
   return std::find(head_variables.begin(), head_variables.end(), column) != head_variables.end();
@@ -33,31 +38,72 @@ std::vector<int32_t> RulePlan::result_columns(const std::vector<std::string>& na
   return columns;
 }
 
+bool atom_fits(const RuleLine& rule, const Piece& atom, size_t terms, const Table& source,
+               Diagnostics& diagnostics) {
+  const std::string table_name = atom_name(atom.text);
+  const auto count = static_cast<int64_t>(terms);
+  const int32_t width = source.get_matrix().get_y();
+  if (count > width) {
+    diagnostics.error(rule.line, atom.column, message::too_many_terms(atom.text, count, table_name, width));
+    return false;
+  }
+  if (count < width) diagnostics.warning(rule.line, atom.column, message::fewer_terms(atom.text, count, table_name, width));
+  return true;
+}
+
 namespace {
 
-// The plan of one atom over its source table, or none (with the reason
-// reported at the atom's column) when there is no such table or the atom has
-// more terms than it has columns.
-std::optional<AtomPlan> plan_atom(Database& db, Diagnostics& diagnostics, const RuleLine& rule, const Piece& atom,
-                                  const StandIns* stand_ins) {
-  AtomPlan plan{atom, nullptr, atom_terms(atom.text), {}, {}, false};
+// What planning one rule needs besides the database.
+struct Planning {
+  const RuleLine& rule;
+  Diagnostics& diagnostics;
+  const PendingRules* pending;
+  PlanFailure* failure;
+  const StandIns* stand_ins;
+
+  // Reports why the rule cannot be evaluated, and keeps the reason.
+  void fail(int column, const std::string& message, PlanFailure::Reason reason, const std::string& table = {}) const {
+    diagnostics.error(rule.line, column, message);
+    if (failure) *failure = {reason, table};
+  }
+};
+
+// Why a table the atom reads is not there: a rule derives it later (the
+// atom, written unlike its head, is not ordered after it), or the nearest
+// name of a table that is.
+std::string missing_table(Database& db, const Planning& planning, const Piece& atom) {
   const std::string table_name = atom_name(atom.text);
-  plan.source = db.find_table(table_name);
-  if (!plan.source && stand_ins) {
-    const auto stand_in = stand_ins->find(table_name);
-    if (stand_in != stand_ins->end()) plan.source = stand_in->second;
+  const RuleLine* later = planning.pending ? planning.pending->deriving(table_name) : nullptr;
+  if (later) return message::missing_table_derived_later(table_name, atom.text, later->line, later->head);
+  return message::missing_table(table_name, atom.text, db.similar_table_name(table_name));
+}
+
+// The source table of an atom, checked against the atom's terms; null (with
+// the reason reported at the atom's column) when the rule cannot use it.
+const Table* atom_source(Database& db, const Planning& planning, const Piece& atom, size_t terms) {
+  const std::string table_name = atom_name(atom.text);
+  const Table* source = db.find_table(table_name);
+  if (!source && planning.stand_ins) {
+    // A stand-in is as wide as the widest atom that reads it: the atom is
+    // checked against the table that takes its place.
+    const auto stand_in = planning.stand_ins->find(table_name);
+    if (stand_in != planning.stand_ins->end()) return stand_in->second;
   }
-  if (!plan.source) {
-    const std::string nearest = db.similar_table_name(table_name);
-    diagnostics.error(rule.line, atom.column, message::missing_table(table_name, atom.text, nearest));
-    return std::nullopt;
+  if (!source) {
+    planning.fail(atom.column, missing_table(db, planning, atom), PlanFailure::Reason::missing_table, table_name);
+    return nullptr;
   }
-  const auto terms = static_cast<int64_t>(plan.terms.size());
-  const int32_t width = plan.source->get_matrix().get_y();
-  if (terms > width) {
-    diagnostics.error(rule.line, atom.column, message::too_many_terms(atom.text, terms, table_name, width));
-    return std::nullopt;
+  if (!atom_fits(planning.rule, atom, terms, *source, planning.diagnostics)) {
+    if (planning.failure) *planning.failure = {PlanFailure::Reason::too_many_terms, table_name};
+    return nullptr;
   }
+  return source;
+}
+
+std::optional<AtomPlan> plan_atom(Database& db, const Planning& planning, const Piece& atom) {
+  AtomPlan plan{atom, nullptr, atom_terms(atom.text), {}, {}, false};
+  plan.source = atom_source(db, planning, atom, plan.terms.size());
+  if (!plan.source) return std::nullopt;
   for (int32_t count = 0; count < static_cast<int32_t>(plan.terms.size()); ++count) {
     const std::string& term = plan.terms[static_cast<size_t>(count)];
     if (is_constant(term)) {
@@ -66,7 +112,7 @@ std::optional<AtomPlan> plan_atom(Database& db, Diagnostics& diagnostics, const 
       plan.wcols.push_back(count);
     }
   }
-  plan.unnamed = !plan.terms.empty() && plan.source->get_matrix().get(0, 0).empty() && is_constant(plan.terms[0]);
+  plan.read_from(plan.source);
   return plan;
 }
 
@@ -132,22 +178,23 @@ bool check_safe(Diagnostics& diagnostics, RulePlan& plan) {
 }  // namespace
 
 std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, Diagnostics& diagnostics,
-                                  std::ostream* console, HeadProjection projection, const StandIns* stand_ins) {
+                                  std::ostream* console, const PendingRules* pending, PlanFailure* failure,
+                                  HeadProjection projection, const StandIns* stand_ins) {
+  const Planning planning{rule, diagnostics, pending, failure, stand_ins};
   RulePlan plan;
   plan.rule = &rule;
   plan.projection = projection;
   plan.table_name = atom_name(rule.head);
   for (size_t k = 0; k < rule.items.size(); ++k) {
     if (!is_table_atom(rule.items[k])) continue;
-    std::optional<AtomPlan> atom =
-        plan_atom(db, diagnostics, rule, {rule.items[k], rule.item_columns[k]}, stand_ins);
+    std::optional<AtomPlan> atom = plan_atom(db, planning, {rule.items[k], rule.item_columns[k]});
     if (!atom) return std::nullopt;
     plan.atoms.push_back(std::move(*atom));
   }
   plan.steps = plan_steps(rule, console);
   plan_joined_columns(plan);
   if (plan.joined_columns.empty()) {
-    diagnostics.error(rule.line, message::no_rows_to_take());
+    planning.fail(0, message::no_rows_to_take(), PlanFailure::Reason::no_rows_to_take);
     return std::nullopt;
   }
   if (projection == HeadProjection::by_head_variables && !check_safe(diagnostics, plan)) return std::nullopt;
@@ -155,7 +202,7 @@ std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, Diagnostic
     plan.head_columns.push_back(static_cast<size_t>(column));
   }
   if (plan.head_columns.empty()) {
-    diagnostics.error(rule.line, message::head_names_no_column(rule.head));
+    planning.fail(0, message::head_names_no_column(rule.head), PlanFailure::Reason::head_names_no_column);
     return std::nullopt;
   }
   return plan;

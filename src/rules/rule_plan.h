@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "database/database.h"
+#include "rules/evaluation_order.h"
 #include "rules/rule_line.h"
 
 // One body atom. Its working table has a column per variable (`wcols`, the
@@ -34,6 +35,8 @@ struct AtomPlan {
   bool unnamed = false;
 
   bool is_test() const { return wcols.empty(); }
+  // Makes `table` the source, the table that the atom reads.
+  void read_from(const Table* table);
   // The names of the working table's columns.
   std::vector<std::string> column_names() const;
 };
@@ -63,13 +66,29 @@ struct RulePlan {
   std::vector<int32_t> result_columns(const std::vector<std::string>& names) const;
 };
 
+// Whether `atom`, of `terms` terms, can read `source`: more terms than the
+// table has columns is an error, fewer a warning, both at the atom's column.
+bool atom_fits(const RuleLine& rule, const Piece& atom, size_t terms, const Table& source, Diagnostics& diagnostics);
+
 // Tables that stand in, by name, for tables the database does not hold yet.
 using StandIns = std::unordered_map<std::string, const Table*>;
 
+// Why a rule has no plan, for a back end that shows it (the picture).
+struct PlanFailure {
+  enum class Reason { none, missing_table, too_many_terms, no_rows_to_take, head_names_no_column };
+  Reason reason = Reason::none;
+  std::string table;  // the table an atom reads, for the first two
+};
+
 // The plan of `rule` over the tables the database holds now (or, for a name
 // it lacks, the one `stand_ins` gives), or none when the rule cannot be
-// evaluated (the reason is reported). Items with no operator write their
-// console text to `console`, when given, as the run's transcript shows them.
+// evaluated (the reason is reported, and kept in `failure` when given).
+// Items with no operator write their console text to `console`, when given,
+// as the run's transcript shows them. `pending`, when given, holds the rules
+// still to come, so that a missing table can name the later rule that
+// derives it. `projection` decides the result's columns.
 std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, Diagnostics& diagnostics,
-                                  std::ostream* console, HeadProjection projection = HeadProjection::by_head_text,
+                                  std::ostream* console, const PendingRules* pending = nullptr,
+                                  PlanFailure* failure = nullptr,
+                                  HeadProjection projection = HeadProjection::by_head_text,
                                   const StandIns* stand_ins = nullptr);

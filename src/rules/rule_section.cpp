@@ -1,9 +1,20 @@
 #include "rules/rule_section.h"
 
+#include <exception>
+
 #include "database/messages.h"
 
-RuleSectionScope::RuleSectionScope(Diagnostics& diagnostics) : diagnostics(diagnostics) {
+RuleSectionScope::RuleSectionScope(Diagnostics& diagnostics)
+    : diagnostics(diagnostics), exceptions_at_start(std::uncaught_exceptions()) {
   diagnostics.begin_scope(message::in_rule_section());
+}
+
+RuleSectionScope::~RuleSectionScope() noexcept(false) {
+  if (std::uncaught_exceptions() > exceptions_at_start) {
+    diagnostics.abandon_scope();
+  } else {
+    diagnostics.end_scope();
+  }
 }
 
 std::optional<std::vector<RuleLine>> read_rules(InputFile& input, Diagnostics& diagnostics, std::ostream* console,

@@ -12,16 +12,20 @@
 
 // The scope of the diagnostics about the rule section, which every pass over
 // the rules of one run shares, so that at most so many of a kind are shown
-// for the whole section: begun here, ended when this goes.
+// for the whole section: begun here, ended when this goes. Left by an
+// exception (memory that ran out), the scope ends without telling how many
+// diagnostics it did not show, which would need memory again: the exception
+// is reported instead. Otherwise telling them may throw, as any report may.
 class RuleSectionScope {
  public:
   explicit RuleSectionScope(Diagnostics& diagnostics);
-  ~RuleSectionScope() { diagnostics.end_scope(); }
+  ~RuleSectionScope() noexcept(false);
   RuleSectionScope(const RuleSectionScope&) = delete;
   RuleSectionScope& operator=(const RuleSectionScope&) = delete;
 
  private:
   Diagnostics& diagnostics;
+  int exceptions_at_start;
 };
 
 // The rule lines of the input, or nothing when it cannot be opened (reported,

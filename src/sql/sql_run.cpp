@@ -75,15 +75,9 @@ std::string added_rows(const SqlRelation& table, const SqlRuleResult& result) {
          table.sql_table + ") + ROW_NUMBER() OVER (ORDER BY r.ord)" + cells + " FROM " + from + where + ";\n";
 }
 
-// A derived table as the database holds it during the replay: its header.
-std::unique_ptr<Table> header_table(const std::string& name, const std::vector<std::string>& columns) {
-  auto table = std::make_unique<Table>(name);
-  table->get_matrix().set_size(1, static_cast<int32_t>(columns.size()));
-  for (size_t k = 0; k < columns.size(); ++k) table->set_column_name(columns[k], static_cast<int32_t>(k));
-  return table;
-}
-
 }  // namespace
+
+std::string replace_table(const std::string& table) { return "DROP TABLE IF EXISTS " + table + ";\n"; }
 
 // Appends statements, and ends the transaction before them when they would
 // take it past kTablesPerTransaction tables created or dropped.
@@ -107,9 +101,13 @@ bool SqlRun::replay(const std::vector<RuleLine>& rules, Graph& graph, RuleSemant
     return !untranslatable;
   }
   report_reads_own_derivation(rules, order, stored, diagnostics);
+  PendingRules pending(order);
   for (const EvaluationStep& step : order.steps) {
     if (step.stored) continue;
-    for (const RuleLine* rule : step.rules) store_result(*rule, HeadProjection::by_head_text);
+    for (const RuleLine* rule : step.rules) {
+      pending.take(*rule);
+      store_result(*rule, &pending, HeadProjection::by_head_text);
+    }
   }
   report_cycle(order, rules, diagnostics);
   sort_derived();
@@ -121,7 +119,7 @@ void SqlRun::replay_components(const std::vector<RuleComponent>& components) {
     if (component.recursive) {
       store_closure(component);
     } else {
-      store_result(*component.rules.front(), HeadProjection::by_head_variables);
+      store_result(*component.rules.front(), nullptr, HeadProjection::by_head_variables);
     }
   }
 }
@@ -134,7 +132,8 @@ std::vector<RulePlan> SqlRun::plans_of(const RuleComponent& component) {
   std::vector<RulePlan> plans;
   for (const RuleLine* rule : component.rules) {
     std::optional<RulePlan> plan =
-        plan_rule(db, *rule, diagnostics, nullptr, HeadProjection::by_head_variables, &stand_ins.by_name);
+        plan_rule(db, *rule, diagnostics, nullptr, nullptr, nullptr, HeadProjection::by_head_variables,
+                  &stand_ins.by_name);
     if (plan) plans.push_back(std::move(*plan));
   }
   return plans;
@@ -145,7 +144,7 @@ void SqlRun::create_empty(const std::string& name, const std::vector<std::string
   const std::string work_table = "datalog_w" + std::to_string(db.get_tables().size() + 1);
   emit(create_table("TEMP ", work_table, columns.size()));
   derived.insert(name);
-  db.add_table(header_table(name, columns));
+  db.add_table(std::make_unique<Table>(Table::with_header(name, columns)));
   derived_tables.push_back(db.get_tables().back().get());
   tables.add(derived_tables.back(), {work_table, std::vector<bool>(columns.size(), false), true});
 }
@@ -157,13 +156,23 @@ void SqlRun::store_closure(const RuleComponent& component) {
   if (plans.empty()) return;
   if (component.tables.size() != 1) return refuse(component, "they derive more than one table");
   const std::string& name = component.tables.front();
-  if (!db.find_table(name)) create_empty(name, plans.front().head_variables);
+  const bool created = !db.find_table(name);
+  if (created) create_empty(name, plans.front().head_variables);
   const Table* table = db.find_table(name);
+  // The atoms that read the new table are checked against it, as a run
+  // checks them after its first round.
+  std::vector<RulePlan> fitting;
   for (RulePlan& plan : plans) {
+    bool fits = true;
     for (AtomPlan& atom : plan.atoms) {
-      if (atom_name(atom.atom.text) == name) atom.source = table;
+      if (atom_name(atom.atom.text) != name || !created) continue;
+      fits = fits && atom_fits(*plan.rule, atom.atom, atom.terms.size(), *table, diagnostics);
+      atom.read_from(table);
     }
+    if (fits) fitting.push_back(std::move(plan));
   }
+  plans = std::move(fitting);
+  if (plans.empty()) return;
   SqlRelation& relation = tables.of(table);
   if (const std::optional<std::string> problem = closure_problem(component, plans, relation, tables)) {
     return refuse(component, *problem);
@@ -179,8 +188,8 @@ void SqlRun::refuse(const RuleComponent& component, const std::string& reason) {
   untranslatable = true;
 }
 
-void SqlRun::store_result(const RuleLine& rule, HeadProjection projection) {
-  const std::optional<RulePlan> plan = plan_rule(db, rule, diagnostics, nullptr, projection);
+void SqlRun::store_result(const RuleLine& rule, const PendingRules* pending, HeadProjection projection) {
+  const std::optional<RulePlan> plan = plan_rule(db, rule, diagnostics, nullptr, pending, nullptr, projection);
   if (!plan) return;
   const std::optional<SqlRuleResult> result = translate_rule(*plan, tables, dialect, stage);
   const std::string name = atom_name(rule.head);
@@ -205,7 +214,8 @@ void SqlRun::create_derived(const std::string& name, const SqlRuleResult& result
   const std::string work_table = "datalog_w" + std::to_string(db.get_tables().size() + 1);
   emit(create_table("TEMP ", work_table, result.columns.size()) + insert_result(work_table, result));
   derived.insert(name);
-  db.add_table(header_table(name, result.columns));
+  // During the replay the database holds a derived table as its header.
+  db.add_table(std::make_unique<Table>(Table::with_header(name, result.columns)));
   derived_tables.push_back(db.get_tables().back().get());
   tables.add(derived_tables.back(), {work_table, result.may_be_empty, true});
 }
@@ -245,7 +255,8 @@ void SqlRun::sort_derived() {
     SqlRelation& table = tables.of(derived_table);
     const std::string final_table = "datalog_t" + table.sql_table.substr(std::string("datalog_w").size());
     const std::string columns = column_list(table.may_be_empty.size());
-    emit(create_table("", final_table, table.may_be_empty.size()) + "INSERT INTO " + final_table + " (" + columns +
+    emit(replace_table(final_table) + create_table("", final_table, table.may_be_empty.size()) + "INSERT INTO " +
+         final_table + " (" + columns +
          ") SELECT ROW_NUMBER() OVER (ORDER BY c0" + sql_byte_order(dialect) + ", ord)" + columns.substr(3) +
          " FROM " + table.sql_table + " AS w" +
          (table.may_be_empty[0] ? " WHERE " + before_first_empty("w", table.sql_table) : "") + ";\nDROP TABLE " +

@@ -18,6 +18,11 @@
 #include "rules/rule_line.h"
 #include "sql/sql_rule.h"
 
+// The statement that drops the table of this name that an earlier run of a
+// script left, before the script creates it anew: every script replaces the
+// tables it keeps, so that it can run again in the same database.
+std::string replace_table(const std::string& table);
+
 class SqlRun {
  public:
   // `tables` holds the SQL side of the stored tables and receives that of
@@ -36,7 +41,7 @@ class SqlRun {
 
  private:
   void replay_components(const std::vector<RuleComponent>& components);
-  void store_result(const RuleLine& rule, HeadProjection projection);
+  void store_result(const RuleLine& rule, const PendingRules* pending, HeadProjection projection);
   std::vector<RulePlan> plans_of(const RuleComponent& component);
   void create_empty(const std::string& name, const std::vector<std::string>& columns);
   void store_closure(const RuleComponent& component);

@@ -206,11 +206,31 @@ Matrix Matrix::with_columns(const std::vector<int32_t>& columns, int32_t rows) c
 
 namespace {
 
-// Adds a cell's text; a short one is copied as the cell's 16 bytes, a fixed
-// size that needs no call.
-void add_cell(BlockWriter& writer, const Cell& cell) {
-  const auto copy_inline = [&cell](char* out) { return cell.copy_inline(out); };
-  if (writer.add_in_place<Cell::kBytes>(copy_inline) == 0) writer.add(cell.view());
+// Adds the texts of `row` and a line break, each text followed by
+// `separator` (the last one only when `trailing`). Short texts are copied
+// as their cells' 16 bytes, a fixed size that needs no call, and many of
+// them at a time, so that the room left in the block is checked once per
+// run of cells rather than once per byte written.
+template <char kSeparator, bool kTrailing>
+void add_line(BlockWriter& writer, const std::vector<const Cell*>& row) {
+  constexpr size_t kCellsPerRun = 15;
+  const size_t n = row.size();
+  for (size_t j = 0; j < n;) {
+    if (row[j]->long_text()) {
+      writer.add(row[j]->view());
+      if (++j < n || kTrailing) writer.add(kSeparator);
+      continue;
+    }
+    writer.add_in_place<kCellsPerRun * (Cell::kBytes + 1)>([&row, &j, n](char* out) {
+      size_t used = 0;
+      for (size_t k = 0; k < kCellsPerRun && j < n && !row[j]->long_text(); ++k) {
+        used += row[j]->copy_inline(out + used);
+        if (++j < n || kTrailing) out[used++] = kSeparator;
+      }
+      return used;
+    });
+  }
+  writer.add('\n');
 }
 
 }  // namespace
@@ -222,24 +242,32 @@ void Matrix::for_visible_rows(int32_t first, Visit&& visit) const {
   std::vector<const Cell*> row(header.size());
   for (size_t j = 0; j < row.size(); ++j) row[j] = &header[j];
   if (first == 0) visit(row);
+  if (end <= 1) return;
   // The rows of a view lie scattered over its store, and long texts over
   // the memory: each is fetched a few rows ahead, so the waits on memory
   // overlap. Texts are fetched when the first data row holds a long one.
   constexpr int32_t kAhead = 16;
-  const bool scattered = map.lists_rows();
   std::vector<const Cell*> ahead(header.size());
-  bool long_texts = false;
-  if (end > 1) {
-    read_data_row(1, ahead.data(), ahead.size());
-    long_texts = std::any_of(ahead.begin(), ahead.end(), [](const Cell* cell) { return cell->long_text(); });
-  }
+  read_data_row(1, ahead.data(), ahead.size());
+  const bool long_texts = std::any_of(ahead.begin(), ahead.end(), [](const Cell* cell) { return cell->long_text(); });
+  // Each row is located from its store row once; the store columns are
+  // looked up once for all rows.
+  const int32_t* store_rows = map.row_list();
+  const size_t stride = map.width();
+  std::vector<size_t> columns(row.size());
+  for (size_t j = 0; j < columns.size(); ++j) columns[j] = map.column(j);
+  const auto start_of = [store_rows, stride](int32_t i) {
+    return static_cast<size_t>(store_rows ? store_rows[i - 1] : i - 1) * stride;
+  };
   for (int32_t i = 1; i < end; ++i) {
-    if (scattered) __builtin_prefetch(location(i + 2 * kAhead, 0));
+    if (store_rows && i + 2 * kAhead < end) __builtin_prefetch(&(*cells)[start_of(i + 2 * kAhead)]);
     if (long_texts && i + kAhead < end) {
       read_data_row(i + kAhead, ahead.data(), ahead.size());
       for (const Cell* cell : ahead) cell->prefetch_text();
     }
-    read_data_row(i, row.data(), row.size());
+    const size_t start = start_of(i);
+    const Cell* adjacent = cells->adjacent(start, stride);
+    for (size_t j = 0; j < row.size(); ++j) row[j] = adjacent ? &adjacent[columns[j]] : &(*cells)[start + columns[j]];
     if (row[0]->empty()) return;
     visit(row);
   }
@@ -247,13 +275,7 @@ void Matrix::for_visible_rows(int32_t first, Visit&& visit) const {
 
 void Matrix::print(std::ostream& out) const {
   BlockWriter writer(out);
-  for_visible_rows(0, [&writer](const std::vector<const Cell*>& row) {
-    for (const Cell* cell : row) {
-      add_cell(writer, *cell);
-      writer.add('\t');
-    }
-    writer.add('\n');
-  });
+  for_visible_rows(0, [&writer](const std::vector<const Cell*>& row) { add_line<'\t', true>(writer, row); });
 }
 
 void Matrix::print_to(std::ostream& out) const {
@@ -265,11 +287,5 @@ void Matrix::print_to(std::ostream& out) const {
     writer.add(j + 1 == y ? ')' : ',');
   }
   writer.add('\n');
-  for_visible_rows(1, [&writer](const std::vector<const Cell*>& row) {
-    for (size_t j = 0; j < row.size(); ++j) {
-      if (j) writer.add(',');
-      add_cell(writer, *row[j]);
-    }
-    writer.add('\n');
-  });
+  for_visible_rows(1, [&writer](const std::vector<const Cell*>& row) { add_line<',', false>(writer, row); });
 }

@@ -60,6 +60,9 @@ void RowIndex::mark_same_keys(RowKey& key) {
   for (size_t b = 0; b + 1 < starts.size(); ++b) {
     if (starts[b + 1] - starts[b] <= kLookBack) continue;
     for (uint32_t k = starts[b] + 1; k < starts[b + 1]; ++k) {
+      // The rows of a bucket lie scattered over the grid: each is fetched a
+      // few entries ahead, so the waits on memory overlap.
+      if (k + kStage < starts[b + 1]) __builtin_prefetch(grid.location(entries[k + kStage].row(), key_columns[0]));
       const uint32_t stop = k - starts[b] > kLookBack ? k - kLookBack : starts[b];
       for (uint32_t before = k; before-- > stop;) {
         if (entries[before].tag != entries[k].tag) continue;

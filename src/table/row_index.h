@@ -80,6 +80,11 @@ class RowIndex {
     const uint32_t tag = tag_of(probe.hash);
     bool last = false;  // whether the last entry with the tag held the key
     for (uint32_t k = probe.first; k < probe.end; ++k) {
+      // The rows of a warm key lie scattered over the grid: each is fetched
+      // a few entries ahead, so the visits' waits on memory overlap.
+      if (k + kStage < probe.end && entries[k + kStage].tag == tag) {
+        __builtin_prefetch(grid.location(entries[k + kStage].row(), key_columns[0]));
+      }
       const Entry& entry = entries[k];
       if (entry.tag != tag) continue;
       if (!entry.same_key()) last = holds(entry.row(), key);

@@ -15,10 +15,28 @@ void RowSet::rebuild() {
   store_marks.clear();
   marked_store = nullptr;
   if (grid.get_y() == 0) return;
+  std::vector<int32_t> rows;
+  std::vector<uint64_t> hashes;
   const int32_t end = grid.stored_end();
-  grow_for(static_cast<size_t>(std::max(end - 1, 0)));
   for (int32_t i = 1; i < end; ++i) {
-    if (!grid.get(i, 0).empty()) insert(i);
+    if (grid.get(i, 0).empty()) continue;
+    rows.push_back(i);
+    hashes.push_back(hash_of(grid, i));
+  }
+  insert_each(hashes, [&rows](size_t k) { return rows[k]; });
+}
+
+void RowSet::insert_rows(int32_t first, const std::vector<uint64_t>& hashes) {
+  insert_each(hashes, [first](size_t k) { return first + static_cast<int32_t>(k); });
+}
+
+template <typename RowOf>
+void RowSet::insert_each(const std::vector<uint64_t>& hashes, RowOf row_of) {
+  reserve(hashes.size());
+  constexpr size_t kAhead = 16;
+  for (size_t k = 0; k < hashes.size(); ++k) {
+    if (k + kAhead < hashes.size()) __builtin_prefetch(&slots[home_of(tag_of(hashes[k + kAhead]))]);
+    insert(row_of(k), hashes[k]);
   }
 }
 

@@ -32,6 +32,9 @@ class RowSet {
   void insert(int32_t row) { insert(row, hash_of(grid, row)); }
   // The same, for a row whose hash for_each_absent() gave.
   void insert(int32_t row, uint64_t hash);
+  // Inserts rows first, first + 1, ... of the grid, whose hashes are
+  // `hashes` (from for_each_absent()), in that order.
+  void insert_rows(int32_t first, const std::vector<uint64_t>& hashes);
   // Makes room for `rows` more rows, so that inserting them grows the set
   // at most once.
   void reserve(size_t rows);
@@ -63,6 +66,11 @@ class RowSet {
   // Whether the probe sequence from `slot` on holds row `row` of `from`.
   bool holds(size_t slot, uint32_t tag, const Matrix& from, int32_t row) const;
   void place(uint32_t tag, int32_t row);
+  // Inserts rows row_of(0), row_of(1), ... with `hashes`, after room for
+  // them all is made. Each row's slot is fetched a few rows ahead, so the
+  // waits on memory overlap.
+  template <typename RowOf>
+  void insert_each(const std::vector<uint64_t>& hashes, RowOf row_of);
   // Doubles the slots until `rows` rows fill at most half of them.
   void grow_for(size_t rows);
 

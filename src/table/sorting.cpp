@@ -9,96 +9,155 @@
 
 namespace {
 
-// A data row with the first eight bytes of its column-0 text packed into a
-// number that orders like them. Sorting on the numbers first leaves only
-// rows with equal packed bytes to compare by their whole text.
+// A data row with eight bytes of its column-0 text, from a depth on, packed
+// into a number that orders like them. The rows are sorted eight bytes at a
+// time: on the numbers first, then each run of equal numbers on the next
+// eight bytes, and so on. Texts that share a long prefix (identifiers,
+// paths) so cost a few passes over their keys, not comparisons of whole
+// texts again and again.
 struct SortKey {
-  uint64_t prefix;
+  uint64_t chunk;
   int32_t row;
-  uint32_t size;  // of the text, capped at kWhole + 1
+  uint32_t size;  // of the text past the depth, capped at kChunk + 1
 };
 
-// Texts up to this size are packed whole.
-constexpr uint32_t kWhole = 8;
-
-SortKey sort_key(const Matrix& grid, int32_t row) {
-  const std::string_view text = grid.get(row, 0);
-  uint64_t prefix = 0;
-  for (size_t k = 0; k < sizeof prefix; ++k) {
-    prefix = prefix << 8 | (k < text.size() ? static_cast<unsigned char>(text[k]) : 0u);
-  }
-  return {prefix, row, static_cast<uint32_t>(std::min<size_t>(text.size(), kWhole + 1))};
-}
+constexpr uint32_t kChunk = 8;
 
 using SortKeys = std::vector<SortKey, BlockAllocator<SortKey>>;
+using KeyIterator = SortKeys::iterator;
+
+SortKey sort_key(std::string_view text, int32_t row, size_t depth) {
+  const std::string_view rest = text.substr(std::min(depth, text.size()));
+  uint64_t chunk = 0;
+  for (size_t k = 0; k < kChunk; ++k) {
+    chunk = chunk << 8 | (k < rest.size() ? static_cast<unsigned char>(rest[k]) : 0u);
+  }
+  return {chunk, row, static_cast<uint32_t>(std::min<size_t>(rest.size(), kChunk + 1))};
+}
+
+// Reads the keys of [first, last) anew at `depth`. The rows' texts lie
+// scattered over memory: each is fetched a few keys ahead.
+void rekey(const Matrix& grid, KeyIterator first, KeyIterator last, size_t depth) {
+  constexpr ptrdiff_t kAhead = 16;
+  for (KeyIterator key = first; key != last; ++key) {
+    if (last - key > 2 * kAhead) __builtin_prefetch(grid.location(key[2 * kAhead].row, 0));
+    if (last - key > kAhead) grid.cell_at(key[kAhead].row, 0).prefetch_text();
+    *key = sort_key(grid.get(key->row, 0), key->row, depth);
+  }
+}
 
 constexpr int kDigitBits = 8;
 constexpr size_t kDigits = 64 / kDigitBits;
 constexpr size_t kBuckets = size_t{1} << kDigitBits;
 using Counts = std::array<std::array<size_t, kBuckets>, kDigits>;
 
-size_t digit(uint64_t prefix, size_t d) { return (prefix >> (d * kDigitBits)) & (kBuckets - 1); }
+size_t digit(uint64_t chunk, size_t d) { return (chunk >> (d * kDigitBits)) & (kBuckets - 1); }
 
-// Distributes `from` into `to` by digit d, keeping the order within a bucket.
-void distribute(const SortKeys& from, SortKeys& to, size_t d,
-                const std::array<size_t, kBuckets>& counts) {
+// Distributes [first, last) into `to` by digit d, keeping the order within a
+// bucket.
+template <typename From, typename To>
+void distribute(From first, From last, To to, size_t d, const std::array<size_t, kBuckets>& counts) {
   std::array<size_t, kBuckets> next{};
   for (size_t b = 1; b < kBuckets; ++b) next[b] = next[b - 1] + counts[b - 1];
-  for (const SortKey& key : from) to[next[digit(key.prefix, d)]++] = key;
+  for (From key = first; key != last; ++key) to[next[digit(key->chunk, d)]++] = *key;
 }
 
-// A stable sort on the prefixes: one pass per digit, least significant
-// first, each stable, skipping the digits that every key shares.
-void sort_by_prefix(SortKeys& keys) {
+// A stable sort of [first, last) on the chunks: one pass per digit, least
+// significant first, each stable, skipping the digits that every key
+// shares. `buffer` is scratch memory, grown as needed.
+void sort_by_chunk(KeyIterator first, KeyIterator last, SortKeys& buffer) {
+  const auto size = static_cast<size_t>(last - first);
   Counts counts{};
-  for (const SortKey& key : keys) {
-    for (size_t d = 0; d < kDigits; ++d) ++counts[d][digit(key.prefix, d)];
+  for (KeyIterator key = first; key != last; ++key) {
+    for (size_t d = 0; d < kDigits; ++d) ++counts[d][digit(key->chunk, d)];
   }
-  SortKeys buffer(keys.size());
+  if (buffer.size() < size) buffer.resize(size);
+  bool in_buffer = false;
   for (size_t d = 0; d < kDigits; ++d) {
-    if (std::find(counts[d].begin(), counts[d].end(), keys.size()) != counts[d].end()) continue;
-    distribute(keys, buffer, d, counts[d]);
-    keys.swap(buffer);
+    if (std::find(counts[d].begin(), counts[d].end(), size) != counts[d].end()) continue;
+    if (in_buffer) {
+      distribute(buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(size), first, d, counts[d]);
+    } else {
+      distribute(first, last, buffer.begin(), d, counts[d]);
+    }
+    in_buffer = !in_buffer;
+  }
+  if (in_buffer) std::copy(buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(size), first);
+}
+
+// Below this many rows, the long texts of a run are sorted by comparing them.
+constexpr ptrdiff_t kSmallRun = 32;
+
+// A stable sort of a few keys whose texts agree on their first `depth`
+// bytes, by the rest of their texts; it allocates nothing.
+void insertion_sort(const Matrix& grid, KeyIterator first, KeyIterator last, size_t depth) {
+  const auto rest = [&grid, depth](const SortKey& key) { return grid.get(key.row, 0).substr(depth); };
+  for (KeyIterator next = first + 1; next < last; ++next) {
+    const SortKey key = *next;
+    KeyIterator to = next;
+    for (; to != first && rest(key) < rest(to[-1]); --to) *to = to[-1];
+    *to = key;
   }
 }
 
-// Orders a run of equal prefixes by the whole texts, stably. Texts of at
-// most eight bytes are alike but for NUL bytes against the padding, so their
-// sizes order them.
-void sort_run(const Matrix& grid, SortKeys::iterator run, SortKeys::iterator end) {
-  if (std::all_of(run, end, [](const SortKey& key) { return key.size <= kWhole; })) {
-    const auto by_size = [](const SortKey& a, const SortKey& b) { return a.size < b.size; };
-    if (!std::is_sorted(run, end, by_size)) std::stable_sort(run, end, by_size);
-    return;
-  }
-  std::stable_sort(run, end, [&grid](const SortKey& a, const SortKey& b) {
-    return grid.get(a.row, 0) < grid.get(b.row, 0);
-  });
-}
+// Keys [first, last) whose texts agree on their bytes up to depth + kChunk.
+struct Run {
+  KeyIterator first;
+  KeyIterator last;
+  size_t depth;
+};
+// Kept as a list rather than by recursion: texts that agree on a long
+// prefix would otherwise nest one call per eight bytes.
+using Runs = std::vector<Run>;
 
-// Orders each run of equal prefixes by the whole text.
-void sort_equal_prefixes(const Matrix& grid, SortKeys& keys) {
-  for (auto run = keys.begin(); run != keys.end();) {
-    const auto end = std::find_if(run, keys.end(), [run](const SortKey& key) { return key.prefix != run->prefix; });
-    if (end - run > 1) sort_run(grid, run, end);
+// Adds each run of two or more equal chunks of [first, last), keyed at
+// `depth`, to `runs`.
+void add_runs(KeyIterator first, KeyIterator last, size_t depth, Runs& runs) {
+  for (KeyIterator run = first; run != last;) {
+    const auto end = std::find_if(run, last, [run](const SortKey& key) { return key.chunk != run->chunk; });
+    if (end - run > 1) runs.push_back({run, end, depth});
     run = end;
   }
 }
 
-}  // namespace
-
-namespace {
+// Orders a run stably, leaving the runs it still holds in `runs`. A text
+// that ends within the run's agreed bytes is a prefix of every longer one
+// of the run (its bytes past its end read as the zero padding), so the run
+// is ordered by size first; the texts longer than depth + kChunk come last,
+// and are ordered by their next eight bytes.
+void sort_run(const Matrix& grid, const Run& run, SortKeys& buffer, Runs& runs) {
+  const auto by_size = [](const SortKey& a, const SortKey& b) { return a.size < b.size; };
+  if (!std::is_sorted(run.first, run.last, by_size)) std::stable_sort(run.first, run.last, by_size);
+  const auto longer = std::partition_point(run.first, run.last, [](const SortKey& key) { return key.size <= kChunk; });
+  if (run.last - longer < 2) return;
+  const size_t depth = run.depth + kChunk;
+  if (run.last - longer < kSmallRun) {
+    insertion_sort(grid, longer, run.last, depth);
+    return;
+  }
+  rekey(grid, longer, run.last, depth);
+  sort_by_chunk(longer, run.last, buffer);
+  add_runs(longer, run.last, depth, runs);
+}
 
 // The data rows of `grid` in ascending byte order of column 0, stably.
 std::vector<int32_t> sorted_rows(const Matrix& grid) {
   const int32_t end = grid.data_end();
   SortKeys keys;
   keys.reserve(static_cast<size_t>(end - 1));
-  for (int32_t r = 1; r < end; ++r) keys.push_back(sort_key(grid, r));
+  for (int32_t r = 1; r < end; ++r) keys.push_back(sort_key(grid.get(r, 0), r, 0));
   // Byte order with bytes as unsigned values, as std::string_view compares;
   // stable, so rows with equal column-0 text keep their order.
-  sort_by_prefix(keys);
-  sort_equal_prefixes(grid, keys);
+  SortKeys buffer;
+  sort_by_chunk(keys.begin(), keys.end(), buffer);
+  Runs runs;
+  add_runs(keys.begin(), keys.end(), 0, runs);
+  while (!runs.empty()) {
+    const Run run = runs.back();
+    runs.pop_back();
+    sort_run(grid, run, buffer, runs);
+  }
+  buffer = SortKeys();
   std::vector<int32_t> order;
   order.reserve(keys.size());
   for (const SortKey& key : keys) order.push_back(key.row);

@@ -49,10 +49,7 @@ void Table::merge(const Table& other, RowSet& rows) {
     }
   } else {
     matrix.append_rows(visible, right, added, width);
-    if (!drops_rows) {
-      rows.reserve(added.size());
-      for (size_t k = 0; k < added.size(); ++k) rows.insert(visible + static_cast<int32_t>(k), hashes[k]);
-    }
+    if (!drops_rows) rows.insert_rows(visible, hashes);
   }
   // Rows past the visible ones are gone from the grid, and so from the set.
   if (drops_rows) rows.rebuild();

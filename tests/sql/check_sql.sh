@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Proves `datalog --sql` equal to a run: for each input, runs the program
 # (datalog INPUT OUTPUT) and the translation (datalog --sql INPUT, and the
-# dialect of each engine), executes every script in sqlite3 (an in-memory
-# database) and in PostgreSQL (a fresh database per script), and compares
-# what each prints, byte for byte, with the program's OUTPUT file. The
+# dialect of each engine), executes every script twice in one database of
+# sqlite3 and of PostgreSQL (a fresh one per script; psql stops at the first
+# error), and compares what each run prints, byte for byte, with the
+# program's OUTPUT file: a script replaces the tables it makes. The
 # translation's diagnostics and exit status must be the run's. Where the
 # translation refuses (a cycle, a malformed rule line), it must write no
 # script, exit 1 and give the run's diagnostics. The script of
-# --sql-rules-only, run after the stored tables of the whole script, must
-# print the same.
+# --sql-rules-only, run twice after the stored tables of the whole script,
+# must print the same each time.
 #
 # usage: check_sql.sh [--engines sqlite,postgresql,duckdb] BINARY PATH...
 #   PATH is an input file, an end-to-end case folder (tests/e2e/cases/rules/
@@ -24,7 +25,8 @@
 # a database created with the encoding SQL_ASCII and the locale C. DuckDB
 # (not a default engine: it holds only UTF-8 texts) runs through the
 # benchmark's node runner, bench/e2e/duckdb_script.mjs, once its package is
-# installed there (npm install in bench/e2e).
+# installed there (npm install in bench/e2e); it keeps its database in
+# memory, so there each run of a script starts from an empty one.
 # The status is 0 when every input passed, 77 (skipped) when an engine's
 # client is not installed, 1 otherwise.
 set -u
@@ -87,32 +89,46 @@ differs() {  # label expected actual
   return 1
 }
 
-# Runs SCRIPT in ENGINE; the printed bytes go to OUT, the diagnostics to ERR.
-execute() {  # engine script out err
-  case "$1" in
-    sqlite) sqlite3 <"$2" >"$3" 2>"$4" ;;
-    duckdb) node "$duckdb_runner" "$2" "$3" 2>"$4" ;;
-    postgresql)
-      local db
-      db="datalog_check_$$_$RANDOM"
-      createdb -T template0 -E SQL_ASCII --locale=C "$db" 2>"$4" || return 1
-      psql -X -q -A -t -d "$db" -f "$2" >"$3" 2>"$4"
-      local status=$?
-      dropdb "$db" 2>>"$4"
-      return $status ;;
-  esac
+# Runs each SCRIPT in turn in one database of ENGINE; what the k-th prints
+# goes to OUT.k, the diagnostics of all to ERR.
+execute() {  # engine out err script...
+  local engine=$1 out=$2 err=$3 db="datalog_check_$$_$RANDOM" k=0 status=0 script
+  shift 3
+  : >"$err"
+  rm -f engine.db
+  if [ "$engine" = postgresql ]; then
+    createdb -T template0 -E SQL_ASCII --locale=C "$db" 2>>"$err" || return 1
+  fi
+  for script in "$@"; do
+    k=$((k + 1))
+    case "$engine" in
+      sqlite) sqlite3 engine.db <"$script" >"$out.$k" 2>>"$err" || status=1 ;;
+      duckdb) node "$duckdb_runner" "$script" "$out.$k" 2>>"$err" || status=1 ;;
+      # The portable script drops a table that may not be there yet: the
+      # notice that PostgreSQL gives for it is no failure.
+      postgresql) PGOPTIONS="-c client_min_messages=warning" psql -X -q -A -t -v ON_ERROR_STOP=1 -d "$db" \
+                    -f "$script" >"$out.$k" 2>>"$err" || status=1 ;;
+    esac
+  done
+  rm -f engine.db
+  if [ "$engine" = postgresql ]; then dropdb "$db" 2>>"$err" || status=1; fi
+  return $status
 }
 
-# Runs SCRIPT in ENGINE and compares what it prints with the run's output
-# file; LABEL names the script in the report.
-check_engine() {  # engine script label
-  local ok=0
-  if ! execute "$1" "$2" engine.out engine.err || [ -s engine.err ]; then
-    echo "  $1 failed on the script of $3:"
+# Runs the SCRIPTs in turn in one database of ENGINE and compares what each
+# after the first SKIP prints with the run's output file; LABEL names the
+# script in the report.
+check_engine() {  # engine label skip script...
+  local engine=$1 label=$2 skip=$3 ok=0 k
+  shift 3
+  if ! execute "$engine" engine.out engine.err "$@" || [ -s engine.err ]; then
+    echo "  $engine failed on the script of $label:"
     head -n 5 engine.err | sed 's/^/    /'
     ok=1
   fi
-  differs "$1's output for $3" run_output.txt engine.out && ok=1
+  for ((k = skip + 1; k <= $#; ++k)); do
+    differs "$engine's output for $label, run $((k - skip))" run_output.txt "engine.out.$k" && ok=1
+  done
   return $ok
 }
 
@@ -144,25 +160,31 @@ check_input() {  # input
     differs "exit status of --sql${dialect:+=$dialect}" run.status sql.status && ok=1
     for engine in ${engines//,/ }; do
       [ -n "$dialect" ] && [ "$dialect" != "$engine" ] && continue
-      check_engine "$engine" script.sql "--sql${dialect:+=$dialect}" || ok=1
+      check_engine "$engine" "--sql${dialect:+=$dialect}" 0 script.sql script.sql || ok=1
     done
   done
   check_rules_only "$input" || ok=1
   return $ok
 }
 
-# The rules-only script over the stored tables that the whole script makes.
+# The rules-only script, twice, over the stored tables that the whole script
+# makes.
 check_rules_only() {  # input
-  "$binary" --sql $recursive -- "$1" >full.sql 2>/dev/null </dev/null
-  "$binary" --sql-rules-only $recursive -- "$1" >rules.sql 2>rules.stderr </dev/null
-  # Without the stored rows, the script cannot know that no cell is empty,
-  # which a recursive component's closure query needs.
-  if [ -n "$recursive" ] && [ ! -s rules.sql ] && grep -q 'may hold an empty cell' rules.stderr; then return 0; fi
-  { sed -n '/^-- The stored tables and their rows\.$/,/^-- The rules\.$/p' full.sql | sed '$d'; cat rules.sql; } >script.sql
-  local ok=0
+  local ok=0 option
   for engine in ${engines//,/ }; do
     [ "$engine" = duckdb ] && continue
-    check_engine "$engine" script.sql --sql-rules-only || ok=1
+    option=--sql
+    "$binary" "$option" $recursive -- "$1" >full.sql 2>/dev/null </dev/null
+    [ -s full.sql ] || option=--sql=$engine
+    "$binary" "$option" $recursive -- "$1" >full.sql 2>/dev/null </dev/null
+    "$binary" "$option" --sql-rules-only $recursive -- "$1" >rules.sql 2>rules.stderr </dev/null
+    # Without the stored rows, the script cannot know that no cell is empty,
+    # which a recursive component's closure query needs.
+    if [ -n "$recursive" ] && [ ! -s rules.sql ] && grep -q 'may hold an empty cell' rules.stderr; then continue; fi
+    { sed -n '1,/^-- The stored tables and their rows\.$/p' full.sql
+      sed -n '/^-- The stored tables and their rows\.$/,/^-- The rules\.$/p' full.sql | sed '1d;$d'
+      echo 'COMMIT;'; } >stored.sql
+    check_engine "$engine" "$option --sql-rules-only" 1 stored.sql rules.sql rules.sql || ok=1
   done
   return $ok
 }

@@ -50,6 +50,49 @@ TEST(MatrixTest, PrintsTextsAndRowsBeyondAnOutputBlock) {
   EXPECT_EQ(printed_to(tall), expected);
 }
 
+// The printed forms of the visible rows written cell by cell: the oracles
+// for the printers, which copy many cells at a time.
+std::string console_cell_by_cell(const Matrix& m) {
+  std::string text;
+  for (int32_t i = 0; i < m.visible_end(); ++i) {
+    for (int32_t j = 0; j < m.get_y(); ++j) text += std::string(m.get(i, j)) + "\t";
+    text += "\n";
+  }
+  return text;
+}
+
+std::string file_cell_by_cell(const Matrix& m) {
+  std::string text;
+  for (int32_t i = 0; i < m.visible_end(); ++i) {
+    for (int32_t j = 0; j < m.get_y(); ++j) text += std::string(j > 0 ? "," : "") + std::string(m.get(i, j));
+    text += i == 0 ? ")\n" : "\n";
+  }
+  return "(" + text;
+}
+
+TEST(MatrixTest, PrintsWideRowsOfShortLongAndEmptyTextsAsCellByCell) {
+  // 40 columns, more than one run of cells copied at once; texts of 0 to 40
+  // bytes, across the 15 a cell keeps inline; enough rows for many output
+  // blocks; and views that read rows and columns through lists.
+  Matrix m(3001, 40);
+  for (int32_t j = 0; j < 40; ++j) m.at(0, j) = "c" + std::to_string(j);
+  for (int32_t i = 1; i < 3001; ++i) {
+    for (int32_t j = 0; j < 40; ++j) {
+      const int32_t size = (i * 7 + j * 13) % 41;
+      m.at(i, j) = j == 0 ? "r" + std::to_string(i) + std::string(static_cast<size_t>(size), 'x')
+                          : std::string(static_cast<size_t>(size), static_cast<char>('a' + j % 26));
+    }
+  }
+  std::vector<int32_t> rows;
+  for (int32_t i = 3000; i >= 1; i -= 3) rows.push_back(i);
+  const Matrix view = m.with_rows(rows);
+  const Matrix narrow = view.with_columns({39, 0, 16, 15, 2}, view.visible_end());
+  for (const Matrix* grid : std::vector<const Matrix*>{&m, &view, &narrow}) {
+    ASSERT_EQ(printed(*grid), console_cell_by_cell(*grid));
+    ASSERT_EQ(printed_to(*grid), file_cell_by_cell(*grid));
+  }
+}
+
 TEST(MatrixTest, PrintingStopsAtTheFirstEmptyColumnZeroCell) {
   Matrix m = example_grid();
   m.at(2, 0) = "";

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,41 @@ TEST(SortingTest, ASetIsOrderedByTheWholeRowWithEachRowOnce) {
     Table table = make_table("t", 7, c.rows);
     table.sort_rows_as_set();
     EXPECT_TRUE(same_table(make_table("t", 7, c.expected), table));
+  }
+}
+
+// Column-0 texts of the shapes real keys have: a prefix that every row of
+// a table shares (none, short, or past several eight-byte chunks), then a
+// tail from a few bytes; NUL and high bytes included, many texts repeated,
+// and some ending inside the prefix.
+std::string shaped_key(std::mt19937& rng, const std::string& prefix) {
+  const std::string bytes = std::string("ab\0\xff", 4);
+  const auto below = [&rng](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+  std::string text = below(20) == 0 ? prefix.substr(0, below(prefix.size() + 1)) : prefix;
+  const size_t tail = text.size() < prefix.size() ? 0 : below(below(2) ? 4 : 20);
+  for (size_t k = 0; k < tail; ++k) text += bytes[below(bytes.size())];
+  // An empty column-0 cell would end the data rows.
+  return text.empty() ? "a" : text;
+}
+
+TEST(SortingTest, MatchesAStableSortOfTheWholeTextsOnSharedPrefixes) {
+  std::mt19937 rng(5);
+  for (const size_t prefix_size : {0, 3, 8, 13, 16, 17, 40}) {
+    for (const int32_t rows : {1, 2, 31, 32, 33, 500, 3000}) {
+      SCOPED_TRACE("prefix " + std::to_string(prefix_size) + ", rows " + std::to_string(rows));
+      const std::string prefix = std::string(prefix_size, 'p');
+      Rows table_rows = {{"K", "V"}};
+      for (int32_t i = 0; i < rows; ++i) table_rows.push_back({shaped_key(rng, prefix), std::to_string(i)});
+      std::vector<size_t> order(static_cast<size_t>(rows));
+      std::iota(order.begin(), order.end(), 1);
+      std::stable_sort(order.begin(), order.end(),
+                       [&table_rows](size_t a, size_t b) { return table_rows[a][0] < table_rows[b][0]; });
+      Rows expected = {{"K", "V"}};
+      for (size_t row : order) expected.push_back(table_rows[row]);
+      Table table = make_table("t", rows + 3, table_rows);
+      table.sort_rows();
+      ASSERT_TRUE(same_table(make_table("t", rows + 3, expected), table));
+    }
   }
 }
 

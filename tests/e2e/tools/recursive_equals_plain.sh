@@ -16,7 +16,7 @@ cases_dir=$(realpath "$2")
 examples_dir=$(realpath "$3")
 
 # The plain run's diagnostics that let the two modes differ.
-differing='the rules depend on each other in a cycle|is written like no rule head|which its own rule derives'
+differing='in a cycle, which is never evaluated|is written like no rule head|which its own rule derives'
 differing+='|stays in the result only because|has its columns in the body.s order|is bound by no body column'
 
 compared=0
