@@ -72,6 +72,17 @@ class Database {
   // Writes the rule section and every table to the file `path`.
   void print_to_file(const std::string& path);
 
+  // Where the loader met texts that not every SQL script can write as they
+  // are (text/script_bytes.h): the header line of each stored table, and the
+  // first line of a stored row whose cells hold a byte that is no script
+  // byte, and of one that is no UTF-8 (0 for none).
+  struct StoredTextLines {
+    std::vector<int> headers;
+    int first_escaped_row = 0;
+    int first_non_utf8_row = 0;
+  };
+  const StoredTextLines& stored_text_lines() const { return text_lines; }
+
   // 0 when every pass read its input and wrote its output, 1 otherwise.
   int exit_status() const { return diagnostics.failed() ? 1 : 0; }
 
@@ -99,6 +110,7 @@ class Database {
   int64_t skipped_lines = 0;
   // The file the loader read, to tell when the output would replace it.
   std::optional<FileIdentity> input_identity;
+  StoredTextLines text_lines;
   Graph graph;
   int64_t similar_name_comparisons = 0;
   std::ostream& console;

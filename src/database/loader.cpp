@@ -13,6 +13,7 @@
 #include "database/database.h"
 #include "database/messages.h"
 #include "text/console_texts.h"
+#include "text/script_bytes.h"
 
 namespace {
 
@@ -135,9 +136,11 @@ struct TableLoader {
   Database& db;
   int64_t& skipped_lines;
   bool with_rows;
+  Database::StoredTextLines& text_lines;
 
   void load_table(const std::string& header_line);
   void load_rows(Table& table);
+  void note_row_bytes(std::string_view line);
   bool data_line_cells(std::string_view line, size_t width, const std::string& table_name,
                        std::vector<std::string_view>& cells);
   int64_t skip_table();
@@ -154,6 +157,7 @@ void TableLoader::load_table(const std::string& header_line) {
     skipped_lines += 1 + skip_table();
     return;
   }
+  const int header_line_number = in.line_number();
   auto table = std::make_unique<Table>(header.table_name);
   Matrix& grid = table->get_matrix();
   grid.set_size(1000, static_cast<int32_t>(header.columns.size()));
@@ -166,6 +170,7 @@ void TableLoader::load_table(const std::string& header_line) {
   } else {
     load_rows(*table);
   }
+  text_lines.headers.push_back(header_line_number);
   db.add_table(std::move(table));
   diagnostics.end_scope();
 }
@@ -185,7 +190,17 @@ void TableLoader::load_rows(Table& table) {
     }
     grid.ensure_rows(row + 1);
     grid.put_row(row++, cells);
+    note_row_bytes(line);
   }
+}
+
+// Keeps the line of the first stored row that an SQL script must escape, and
+// of the first that is no UTF-8. A stored line holds nothing but its cells
+// and the separators between them, so the line stands for its cells.
+void TableLoader::note_row_bytes(std::string_view line) {
+  if (text_lines.first_non_utf8_row != 0 || is_script_text(line)) return;
+  if (text_lines.first_escaped_row == 0) text_lines.first_escaped_row = in.line_number();
+  if (!is_utf8(line)) text_lines.first_non_utf8_row = in.line_number();
 }
 
 // The cells of a data line, fitted to the table's width; false (with the
@@ -243,7 +258,7 @@ bool TableLoader::fit_data_line(std::string_view line, std::vector<std::string_v
 void Database::load_tables(bool with_rows) {
   rule_section.emplace();
   for (std::string line = in.next(); !line.empty(); line = in.next()) rule_section->push_back(std::move(line));
-  TableLoader loader{in, diagnostics, *this, skipped_lines, with_rows};
+  TableLoader loader{in, diagnostics, *this, skipped_lines, with_rows, text_lines};
   for (std::string line = in.next(); !in.at_end() || !line.empty(); line = in.next()) {
     if (line.empty()) continue;  // extra empty lines between tables
     loader.load_table(line);

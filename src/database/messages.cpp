@@ -52,6 +52,15 @@ std::string quoted(std::string_view text) {
          count_of(static_cast<int64_t>(text.size()), "byte") + " in all)";
 }
 
+// "a", "a or b", "a, b or c".
+std::string joined_or(const std::vector<std::string>& words) {
+  std::string out;
+  for (size_t k = 0; k < words.size(); ++k) {
+    out += (k == 0 ? "" : k + 1 == words.size() ? " or " : ", ") + words[k];
+  }
+  return out;
+}
+
 const char kBlanksArePartOfNames[] = "blanks are part of names";
 
 bool begins_with_blank(const std::string& text) {
@@ -385,6 +394,18 @@ std::string sql_table_with_nul(const std::string& table) {
 
 std::string sql_rule_with_nul() {
   return "rule line holds a NUL byte, which no SQL text can hold; the script is not written";
+}
+
+std::string sql_text_beyond_ascii(const std::string& text, const std::vector<std::string>& options) {
+  return "text " + quoted(text) +
+         " holds bytes outside printable ASCII, which --sql has no escape for (a client encoding such as SJIS could "
+         "read them as part of the next character); " + joined_or(options) + " writes them escaped; the script is "
+         "not written";
+}
+
+std::string sql_text_not_utf8(const std::string& text, const std::vector<std::string>& options) {
+  return "text " + quoted(text) + " is no UTF-8, which DuckDB cannot hold; " + joined_or(options) +
+         " writes it; the script is not written";
 }
 
 std::string sql_result_too_wide(const std::string& rule, int64_t columns, int64_t limit) {

@@ -116,6 +116,8 @@ std::string cycle(const std::vector<std::string>& atoms, const std::vector<int>&
 std::string sql_table_too_wide(const std::string& table, int64_t columns, int64_t limit);
 std::string sql_table_with_nul(const std::string& table);
 std::string sql_rule_with_nul();
+std::string sql_text_beyond_ascii(const std::string& text, const std::vector<std::string>& options);
+std::string sql_text_not_utf8(const std::string& text, const std::vector<std::string>& options);
 std::string sql_result_too_wide(const std::string& rule, int64_t columns, int64_t limit);
 std::string sql_merge_names_from_rows(const std::string& rule, const std::string& table);
 

@@ -48,9 +48,11 @@ struct Working {
   std::string binding_value;
 };
 
-std::string constants_on(const Working& w, const std::string& alias) {
+std::string constants_on(const Working& w, const std::string& alias, SqlDialect dialect) {
   std::vector<std::string> conditions;
-  for (const auto& [column, text] : w.constants) conditions.push_back(cell(alias, column) + " = " + sql_literal(text));
+  for (const auto& [column, text] : w.constants) {
+    conditions.push_back(cell(alias, column) + " = " + sql_literal(dialect, text));
+  }
   return joined(conditions, " AND ");
 }
 
@@ -64,9 +66,9 @@ std::string atom_query(const Working& w, SqlDialect dialect) {
   std::string select = "SELECT s.ord AS o";
   for (size_t k = 0; k < w.wcols.size(); ++k) select += ", " + cell("s", w.wcols[k]) + " AS v" + std::to_string(k);
   std::vector<std::string> conditions;
-  if (!w.constants.empty()) conditions.push_back(constants_on(w, "s"));
+  if (!w.constants.empty()) conditions.push_back(constants_on(w, "s", dialect));
   if (cut_at_source(w)) {
-    const std::string constants = w.constants.empty() ? "" : " AND " + constants_on(w, "x");
+    const std::string constants = w.constants.empty() ? "" : " AND " + constants_on(w, "x", dialect);
     conditions.push_back("s.ord < COALESCE((SELECT MIN(x.ord) FROM " + w.sql->sql_table + " AS x WHERE x.c0 = ''" +
                          constants + "), " + kNoCut + ")");
   }
@@ -168,7 +170,7 @@ void Fold::add_atom(const Working& w, const std::string& alias) {
 }
 
 void Fold::add_binding(const Working& w) {
-  const std::string literal = sql_literal(w.binding_value);
+  const std::string literal = sql_literal(dialect, w.binding_value);
   const std::vector<std::pair<size_t, size_t>> same = shared_columns(ready, w);
   for (const auto& [i, k] : same) where.push_back(ready[i].expr + " = " + literal);
   if (same.empty()) ready.push_back({w.names[0], literal, false});
@@ -223,7 +225,7 @@ void Fold::stage_so_far(size_t next) {
 
 // The working table of one atom of the plan, or (for an atom of constants
 // only, which adds no table) the condition that it holds.
-void read_atom(const AtomPlan& atom, const SqlRelations& tables, std::vector<Working>& workings,
+void read_atom(const AtomPlan& atom, const SqlRelations& tables, SqlDialect dialect, std::vector<Working>& workings,
                std::vector<std::string>& tests) {
   Working w;
   w.source = atom.source;
@@ -232,7 +234,7 @@ void read_atom(const AtomPlan& atom, const SqlRelations& tables, std::vector<Wor
   w.constants = atom.constants;
   if (atom.is_test()) {
     tests.push_back(atom.unnamed ? "1 = 0" : "EXISTS (SELECT 1 FROM " + w.sql->sql_table + " AS x WHERE " +
-                                                 constants_on(w, "x") + ")");
+                                                 constants_on(w, "x", dialect) + ")");
     return;
   }
   w.names = atom.column_names();
@@ -289,7 +291,7 @@ void SqlRelations::add(const Table* table, SqlRelation relation) { relations.emp
 SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, SqlDialect dialect, int& stage) {
   std::vector<Working> workings;
   std::vector<std::string> tests;
-  for (const AtomPlan& atom : plan.atoms) read_atom(atom, tables, workings, tests);
+  for (const AtomPlan& atom : plan.atoms) read_atom(atom, tables, dialect, workings, tests);
   read_steps(plan, workings);
   Fold fold(workings, plan, dialect, stage);
   for (const std::string& test : tests) fold.add_condition(test);

@@ -143,6 +143,9 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"sql_table_too_wide", [] { return sql_table_too_wide("t", 2000, 1599); }},
       {"sql_table_with_nul", [] { return sql_table_with_nul("t"); }},
       {"sql_rule_with_nul", [] { return sql_rule_with_nul(); }},
+      {"sql_text_beyond_ascii",
+       [] { return sql_text_beyond_ascii("caf\xc3\xa9", {"--sql=sqlite", "--sql=postgresql", "--sql=duckdb"}); }},
+      {"sql_text_not_utf8", [] { return sql_text_not_utf8("x", {"--sql=sqlite", "--sql=postgresql"}); }},
       {"sql_result_too_wide", [] { return sql_result_too_wide("p(...)<-q(...)", 2000, 1599); }},
       {"sql_merge_names_from_rows", [] { return sql_merge_names_from_rows("p(Y)<-u(Y)", "p"); }},
   };
