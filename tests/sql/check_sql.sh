@@ -8,7 +8,10 @@
 # translation refuses (a cycle, a malformed rule line), it must write no
 # script, exit 1 and give the run's diagnostics. The script of
 # --sql-rules-only, run after the stored tables of the whole script, must
-# print the same.
+# print the same. Every script must hold printable ASCII and white space
+# only, and every script that PostgreSQL runs runs also under the client
+# encodings SJIS and BIG5 (where a byte from 0x80 up may swallow the next),
+# printing the same bytes and making no file.
 #
 # usage: check_sql.sh [--engines sqlite,postgresql,duckdb] BINARY PATH...
 #   PATH is an input file or an end-to-end case folder (tests/e2e/cases/NAME:
@@ -44,6 +47,8 @@ run_only='(of the result has an empty first cell|cannot (create|write) output fi
 sql_only='the script is not written'
 closing_count='^datalog: [0-9]+ (error|warning)'
 beyond_limits="(more rows than a table can hold|memory ran out)"
+# A text that one dialect cannot write: the others still write the script.
+dialect_refusal='(holds bytes outside printable ASCII|is no UTF-8, which DuckDB cannot hold)' 
 
 # Keeps the lines of FILE that do not match PATTERN, and drops the closing
 # count when it dropped any line.
@@ -65,7 +70,9 @@ differs() {  # label expected actual
 }
 
 # Runs SCRIPT in ENGINE; the printed bytes go to OUT, the diagnostics to ERR.
-execute() {  # engine script out err
+# ENCODING, for PostgreSQL, is psql's client encoding (by default the
+# locale's).
+execute() {  # engine script out err [encoding]
   case "$1" in
     sqlite) sqlite3 <"$2" >"$3" 2>"$4" ;;
     duckdb) node "$duckdb_runner" "$2" "$3" 2>"$4" ;;
@@ -73,29 +80,60 @@ execute() {  # engine script out err
       local db
       db="datalog_check_$$_$RANDOM"
       createdb -T template0 -E SQL_ASCII --locale=C "$db" 2>"$4" || return 1
-      psql -X -q -A -t -d "$db" -f "$2" >"$3" 2>"$4"
+      if [ -n "${5:-}" ]; then
+        PGCLIENTENCODING=$5 psql -X -q -A -t -d "$db" -f "$2" >"$3" 2>"$4"
+      else
+        psql -X -q -A -t -d "$db" -f "$2" >"$3" 2>"$4"
+      fi
       local status=$?
       dropdb "$db" 2>>"$4"
       return $status ;;
   esac
 }
 
+# The encodings that each engine runs a script under: psql's own, then two
+# in which a byte from 0x80 up starts a character of two bytes.
+encodings_of() {  # engine
+  if [ "$1" = postgresql ]; then echo default SJIS BIG5; else echo default; fi
+}
+
 # Runs SCRIPT in ENGINE and compares what it prints with the run's output
-# file; LABEL names the script in the report.
+# file; LABEL names the script in the report. The engine runs in a folder of
+# its own, which must stay empty: no statement may reach a shell.
 check_engine() {  # engine script label
-  local ok=0
-  if ! execute "$1" "$2" engine.out engine.err || [ -s engine.err ]; then
-    echo "  $1 failed on the script of $3:"
-    head -n 5 engine.err | sed 's/^/    /'
-    ok=1
-  fi
-  differs "$1's output for $3" run_output.txt engine.out && ok=1
+  local ok=0 encoding script
+  script=$(realpath "$2")
+  for encoding in $(encodings_of "$1"); do
+    local label="$3${encoding/default/}"
+    [ "$encoding" = default ] || label="$3 (client encoding $encoding)"
+    mkdir engine_folder
+    local had_x=0
+    [ -e /tmp/x ] && had_x=1
+    if ! (cd engine_folder && execute "$1" "$script" ../engine.out ../engine.err "${encoding/default/}") ||
+      [ -s engine.err ]; then
+      echo "  $1 failed on the script of $label:"
+      head -n 5 engine.err | sed 's/^/    /'
+      ok=1
+    fi
+    # /tmp/x is where the hostile end-to-end case's text would write.
+    if [ -n "$(ls -A engine_folder)" ] || { [ $had_x = 0 ] && [ -e /tmp/x ]; }; then
+      echo "  $1 made a file running the script of $label"
+      ok=1
+    fi
+    rm -rf engine_folder
+    differs "$1's output for $label" run_output.txt engine.out && ok=1
+  done
   return $ok
+}
+
+# Whether a script holds bytes other than printable ASCII and white space.
+beyond_ascii() {  # script
+  LC_ALL=C grep -qP '[^\t\x0b\f\r\x20-\x7e]' "$1"
 }
 
 # Checks the scripts of one input (in the current folder) against its run.
 check_input() {  # input
-  local input=$1 ok=0
+  local input=$1 ok=0 refusals=0
   "$binary" -- "$input" run_output.txt >/dev/null 2>run.stderr </dev/null
   echo $? >run.status
   # A rule or a load beyond the program's own limits is skipped or stopped by
@@ -115,8 +153,14 @@ check_input() {  # input
         echo "  --sql${dialect:+=$dialect} wrote no script but gave no error (exit $(cat sql.status))"
         ok=1
       fi
+      # A text beyond what one dialect can write leaves the others to check.
+      if grep -Eq "$dialect_refusal" sql.stderr; then refusals=$((refusals + 1)); continue; fi
       [ $ok = 0 ] && return 2
       return $ok
+    fi
+    if beyond_ascii script.sql; then
+      echo "  --sql${dialect:+=$dialect} wrote bytes beyond printable ASCII"
+      ok=1
     fi
     differs "exit status of --sql${dialect:+=$dialect}" run.status sql.status && ok=1
     for engine in ${engines//,/ }; do
@@ -125,18 +169,23 @@ check_input() {  # input
     done
   done
   check_rules_only "$input" || ok=1
+  [ $ok = 0 ] && [ $refusals -gt 0 ] && return 2
   return $ok
 }
 
-# The rules-only script over the stored tables that the whole script makes.
+# The rules-only script over the stored tables that the whole script makes;
+# where the portable script cannot hold a text, the engine's own dialect.
 check_rules_only() {  # input
-  "$binary" --sql -- "$1" >full.sql 2>/dev/null </dev/null
-  "$binary" --sql-rules-only -- "$1" >rules.sql 2>/dev/null </dev/null
-  { sed -n '/^-- The stored tables and their rows\.$/,/^-- The rules\.$/p' full.sql | sed '$d'; cat rules.sql; } >script.sql
-  local ok=0
+  local ok=0 option
   for engine in ${engines//,/ }; do
     [ "$engine" = duckdb ] && continue
-    check_engine "$engine" script.sql --sql-rules-only || ok=1
+    option=--sql
+    "$binary" "$option" -- "$1" >full.sql 2>/dev/null </dev/null
+    [ -s full.sql ] || option=--sql=$engine
+    "$binary" "$option" -- "$1" >full.sql 2>/dev/null </dev/null
+    "$binary" "$option" --sql-rules-only -- "$1" >rules.sql 2>/dev/null </dev/null
+    { sed -n '/^-- The stored tables and their rows\.$/,/^-- The rules\.$/p' full.sql | sed '$d'; cat rules.sql; } >script.sql
+    check_engine "$engine" script.sql "$option --sql-rules-only" || ok=1
   done
   return $ok
 }
