@@ -6,6 +6,7 @@
 #include "database/messages.h"
 #include "text/console_texts.h"
 #include "text/scanning.h"
+#include "text/substring_index.h"
 
 std::vector<std::string> AtomPlan::column_names() const {
   std::vector<std::string> names;
@@ -13,7 +14,10 @@ std::vector<std::string> AtomPlan::column_names() const {
   return names;
 }
 
-bool RulePlan::keeps(const std::string& column) const { return contains(rule->head, column); }
+bool RulePlan::keeps(const std::string& column) const {
+  const auto found = kept_by_head.find(column);
+  return found != kept_by_head.end() ? found->second : contains(rule->head, column);
+}
 
 namespace {
 
@@ -70,21 +74,37 @@ std::vector<Comparison> plan_steps(const RuleLine& rule, std::ostream* console) 
 }
 
 // A join keeps the left side's columns and adds the right side's that the
-// left has no column of that name for.
-void join_names(std::vector<std::string>& joined, const std::vector<std::string>& right) {
-  const std::unordered_set<std::string> left(joined.begin(), joined.end());
+// left has no column of that name for; `left` holds the names so far.
+void join_names(std::vector<std::string>& joined, std::unordered_set<std::string>& left,
+                const std::vector<std::string>& right) {
   for (const std::string& name : right) {
-    if (!left.count(name)) joined.push_back(name);
+    if (left.insert(name).second) joined.push_back(name);
   }
 }
 
+// Whether the head contains each name. Searching the head for every name
+// costs the product of their lengths; past a bound an index of the head's
+// substrings answers each name in about its own length.
+std::unordered_map<std::string, bool> kept_by(const std::string& head, const std::vector<std::string>& names) {
+  constexpr size_t kDirectSearchBytes = size_t{1} << 24;
+  size_t name_bytes = 0;
+  for (const std::string& name : names) name_bytes += name.size();
+  std::optional<SubstringIndex> index;
+  if (name_bytes > kDirectSearchBytes / std::max<size_t>(head.size(), 1)) index.emplace(head);
+  std::unordered_map<std::string, bool> kept;
+  for (const std::string& name : names) kept.emplace(name, index ? index->contains(name) : contains(head, name));
+  return kept;
+}
+
 void plan_columns(RulePlan& plan) {
+  std::unordered_set<std::string> names;
   for (const AtomPlan& atom : plan.atoms) {
-    if (!atom.is_test()) join_names(plan.joined_columns, atom.column_names());
+    if (!atom.is_test()) join_names(plan.joined_columns, names, atom.column_names());
   }
   for (const Comparison& step : plan.steps) {
-    if (step.op == Operator::equal) join_names(plan.joined_columns, {step.column});
+    if (step.op == Operator::equal) join_names(plan.joined_columns, names, {step.column});
   }
+  plan.kept_by_head = kept_by(plan.rule->head, plan.joined_columns);
   for (size_t i = 0; i < plan.joined_columns.size(); ++i) {
     if (plan.keeps(plan.joined_columns[i])) plan.head_columns.push_back(i);
   }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,9 @@ struct RulePlan {
   // The head keeps a column whose name its text contains anywhere: a
   // substring test, not a match of whole variables.
   bool keeps(const std::string& column) const;
+
+  // The answer of keeps() for every joined column, found once.
+  std::unordered_map<std::string, bool> kept_by_head;
 };
 
 // The plan of `rule` over the tables the database holds now, or none when the
