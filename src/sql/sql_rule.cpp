@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "database/messages.h"
 #include "text/scanning.h"
@@ -100,14 +100,20 @@ struct Column {
 class Fold {
  public:
   Fold(const std::vector<Working>& workings, const RulePlan& plan, SqlDialect dialect, int& stage)
-      : workings(workings), plan(plan), dialect(dialect), stage(stage) {}
+      : workings(workings), plan(plan), dialect(dialect), stage(stage) {
+    for (size_t j = 0; j < workings.size(); ++j) {
+      for (const std::string& name : workings[j].names) last_use[name] = j;
+    }
+  }
 
   void add(size_t index);
   void add_condition(std::string condition) { where.push_back(std::move(condition)); }
   const std::vector<Column>& columns() const { return ready; }
   // The SELECT of the rank and the expressions of `kept`.
   std::string select(const std::vector<size_t>& kept) const;
-  std::string prelude, cleanup;
+  std::string prelude;
+  // The statements that drop the staged tables, the last one first.
+  std::string cleanup() const;
 
  private:
   void add_atom(const Working& w, const std::string& alias);
@@ -115,27 +121,41 @@ class Fold {
   void add_columns(const Working& w, const std::vector<size_t>& shared, const std::string& alias);
   void stage_so_far(size_t next);
   std::string rank() const;
+  std::vector<std::pair<size_t, size_t>> shared_columns(const Working& w) const;
+  void add_ready(Column column);
 
   const std::vector<Working>& workings;
   const RulePlan& plan;
   SqlDialect dialect;
   int& stage;
   std::vector<Column> ready;
+  // The positions in `ready` of each column name.
+  std::unordered_map<std::string, std::vector<size_t>> ready_by_name;
+  // The last working table that reads each column name.
+  std::unordered_map<std::string, size_t> last_use;
+  std::vector<std::string> staged;
   std::string from;
   std::vector<std::string> where;
   std::vector<std::string> order;
   int atoms = 0;
 };
 
-// The pairs of equally named columns: (ready column, working column).
-std::vector<std::pair<size_t, size_t>> shared_columns(const std::vector<Column>& ready, const Working& w) {
+// The pairs of equally named columns, (ready column, working column), in
+// the order of the ready columns.
+std::vector<std::pair<size_t, size_t>> Fold::shared_columns(const Working& w) const {
   std::vector<std::pair<size_t, size_t>> same;
-  for (size_t i = 0; i < ready.size(); ++i) {
-    for (size_t k = 0; k < w.names.size(); ++k) {
-      if (ready[i].name == w.names[k]) same.emplace_back(i, k);
-    }
+  for (size_t k = 0; k < w.names.size(); ++k) {
+    const auto found = ready_by_name.find(w.names[k]);
+    if (found == ready_by_name.end()) continue;
+    for (size_t i : found->second) same.emplace_back(i, k);
   }
+  std::sort(same.begin(), same.end());
   return same;
+}
+
+void Fold::add_ready(Column column) {
+  ready_by_name[column.name].push_back(ready.size());
+  ready.push_back(std::move(column));
 }
 
 void Fold::add(size_t index) {
@@ -147,7 +167,7 @@ void Fold::add(size_t index) {
 }
 
 void Fold::add_atom(const Working& w, const std::string& alias) {
-  const std::vector<std::pair<size_t, size_t>> same = shared_columns(ready, w);
+  const std::vector<std::pair<size_t, size_t>> same = shared_columns(w);
   const std::string query = atom_query(w, dialect) + " AS " + alias;
   ++atoms;
   order.push_back(alias + ".o");
@@ -171,18 +191,24 @@ void Fold::add_atom(const Working& w, const std::string& alias) {
 
 void Fold::add_binding(const Working& w) {
   const std::string literal = sql_literal(dialect, w.binding_value);
-  const std::vector<std::pair<size_t, size_t>> same = shared_columns(ready, w);
+  const std::vector<std::pair<size_t, size_t>> same = shared_columns(w);
   for (const auto& [i, k] : same) where.push_back(ready[i].expr + " = " + literal);
-  if (same.empty()) ready.push_back({w.names[0], literal, false});
+  if (same.empty()) add_ready({w.names[0], literal, false});
 }
 
 // The working table's columns that the join keeps: those not shared.
 void Fold::add_columns(const Working& w, const std::vector<size_t>& shared, const std::string& alias) {
   for (size_t k = 0; k < w.names.size(); ++k) {
     if (std::find(shared.begin(), shared.end(), k) == shared.end()) {
-      ready.push_back({w.names[k], value(alias, k), w.may_be_empty[k]});
+      add_ready({w.names[k], value(alias, k), w.may_be_empty[k]});
     }
   }
+}
+
+std::string Fold::cleanup() const {
+  std::string out;
+  for (auto table = staged.rbegin(); table != staged.rend(); ++table) out += "DROP TABLE " + *table + ";\n";
+  return out;
 }
 
 std::string Fold::rank() const {
@@ -198,11 +224,10 @@ std::string Fold::select(const std::vector<size_t>& kept) const {
 // Keeps the join so far in a temporary table with the columns that the
 // working tables from `next` on or the head still read.
 void Fold::stage_so_far(size_t next) {
-  std::unordered_set<std::string> later;
-  for (size_t j = next; j < workings.size(); ++j) later.insert(workings[j].names.begin(), workings[j].names.end());
   std::vector<size_t> kept;
   for (size_t i = 0; i < ready.size(); ++i) {
-    if (later.count(ready[i].name) || plan.keeps(ready[i].name)) kept.push_back(i);
+    const auto used = last_use.find(ready[i].name);
+    if ((used != last_use.end() && used->second >= next) || plan.keeps(ready[i].name)) kept.push_back(i);
   }
   const std::string table = "datalog_stage" + std::to_string(++stage);
   const std::string alias = std::string(1, 'f') += std::to_string(stage);
@@ -214,7 +239,7 @@ void Fold::stage_so_far(size_t next) {
   }
   prelude += "CREATE TEMP TABLE " + table + " (" + columns + ");\nINSERT INTO " + table + " (" + names + ") " +
              select(kept) + ";\n";
-  cleanup = "DROP TABLE " + table + ";\n" + cleanup;
+  staged.push_back(table);
   for (Column& column : ready) column.expr.clear();
   for (size_t k = 0; k < kept.size(); ++k) ready[kept[k]].expr = value(alias, k);
   from = table + " AS " + alias;
@@ -311,6 +336,6 @@ SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, S
   }
   result.select = fold.select(kept);
   result.prelude = fold.prelude;
-  result.cleanup = fold.cleanup;
+  result.cleanup = fold.cleanup();
   return result;
 }
