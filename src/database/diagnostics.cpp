@@ -62,6 +62,12 @@ void Diagnostics::report(int line, int column, const char* severity, const std::
   emit(place(line, column), severity, message);
 }
 
+bool Diagnostics::would_show(const char* severity, const std::string& message) const {
+  if (scope.empty()) return true;
+  const auto found = kinds.find(kind_of(severity, message));
+  return found == kinds.end() || found->second.count < kShownPerKind;
+}
+
 void Diagnostics::error(int line, int column, const std::string& message) {
   ++error_count;
   report(line, column, "error", message);

@@ -40,6 +40,9 @@ class Diagnostics {
   void begin_scope(std::string scope);
   // Tells, once per kind, how many diagnostics the scope did not show.
   void end_scope();
+  // Whether a diagnostic of this severity and message would be shown now:
+  // its scope has not shown all it shows of its kind.
+  bool would_show(const char* severity, const std::string& message) const;
   // Whether any error was reported.
   bool failed() const { return error_count != 0; }
   // Ends the open scope, then the closing line with the counts of errors and

@@ -28,7 +28,11 @@ const Table* atom_source(Database& db, const RuleLine& rule, const Piece& atom, 
   const Table* source = db.find_table(table_name);
   Diagnostics& diagnostics = db.get_diagnostics();
   if (!source) {
-    const std::string nearest = db.similar_table_name(table_name);
+    // The search for a hint costs much on many long names; it is made only
+    // while a message with a hint is still shown (any hint words it alike).
+    const std::string any_hint = table_name + "?";
+    const bool hint_shown = diagnostics.would_show("error", message::missing_table(table_name, atom.text, any_hint));
+    const std::string nearest = hint_shown ? db.similar_table_name(table_name) : std::string();
     diagnostics.error(rule.line, atom.column, message::missing_table(table_name, atom.text, nearest));
     return nullptr;
   }
