@@ -76,6 +76,12 @@ void Database::add_table(std::unique_ptr<Table> table) {
   }
 }
 
+void Database::remove_table(const Table* table) {
+  const auto found = first_by_name.find(table->get_name());
+  if (found != first_by_name.end() && found->second == table) first_by_name.erase(found);
+  std::erase_if(tables, [table](const std::unique_ptr<Table>& held) { return held.get() == table; });
+}
+
 bool Database::open_input() {
   input_tried = true;
   return file_name == "-" ? in.open_standard_input() : in.open(file_name);

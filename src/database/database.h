@@ -43,6 +43,8 @@ class Database {
   std::unordered_set<std::string> table_names() const;
   // Appends a table, after the stored ones and every table added before.
   void add_table(std::unique_ptr<Table> table);
+  // Removes a table that the database holds; the others keep their order.
+  void remove_table(const Table* table);
   // The tables in the order they were added: stored ones first.
   const std::vector<std::unique_ptr<Table>>& get_tables() const { return tables; }
   Graph& get_graph() { return graph; }

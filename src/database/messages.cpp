@@ -361,6 +361,11 @@ std::string result_too_large() {
 
 std::string out_of_memory_in_rule() { return "memory ran out while evaluating the rule" + skipped("rule"); }
 
+std::string out_of_memory_finishing(const std::string& table) {
+  return "memory ran out while sorting or printing table " + quoted(table) +
+         ", which this rule derived first; the table is left out";
+}
+
 namespace {
 
 // The first of `items`, written by `show`, as "a, b, c and 7 more": the first

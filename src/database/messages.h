@@ -108,6 +108,7 @@ std::string result_names_stored_table(const std::string& table);
 std::string merge_width_differs(const std::string& rule, int64_t got, const std::string& table, int64_t have);
 std::string result_too_large();
 std::string out_of_memory_in_rule();
+std::string out_of_memory_finishing(const std::string& table);
 // `lines` are those of the rules in the cycle.
 std::string cycle(const std::vector<std::string>& atoms, const std::vector<int>& lines);
 

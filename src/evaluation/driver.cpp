@@ -25,6 +25,8 @@ namespace {
 // result, and for each the rows it holds, so that merges cost what they add.
 struct DerivedTables {
   std::vector<Table*> new_tables;
+  // The line of the rule that first derived each of new_tables.
+  std::vector<int> first_lines;
   std::unordered_set<std::string> names;
   std::unordered_map<const Table*, RowSet> rows;
 };
@@ -54,16 +56,18 @@ void merge_result(Diagnostics& diagnostics, const RuleLine& rule, Table& existin
 
 // Adds a first result to the database and to the derived tables, or (when
 // memory runs out on the way) to neither.
-void add_result(Database& db, Table ready, DerivedTables& derived) {
+void add_result(Database& db, const RuleLine& rule, Table ready, DerivedTables& derived) {
   const std::string name = ready.get_name();
   derived.new_tables.push_back(nullptr);
   try {
+    derived.first_lines.push_back(rule.line);
     auto table = std::make_unique<Table>(std::move(ready));
     derived.new_tables.back() = table.get();
     derived.names.insert(name);
     db.add_table(std::move(table));
   } catch (...) {
     derived.new_tables.pop_back();
+    derived.first_lines.resize(derived.new_tables.size());
     derived.names.erase(name);
     throw;
   }
@@ -84,7 +88,7 @@ void store_result(Database& db, const RuleLine& rule, DerivedTables& derived) {
     merge_result(db.get_diagnostics(), rule, *existing, *ready, derived);
     return;
   }
-  add_result(db, std::move(*ready), derived);
+  add_result(db, rule, std::move(*ready), derived);
 }
 
 // The limits of a table and of memory end one rule, reported at its line.
@@ -113,6 +117,43 @@ void evaluate_in_graph_order(Database& db, DerivedTables& derived) {
   report_cycle(order, *rules, db.get_diagnostics());
 }
 
+void print_derived(std::ostream& console, const Table& table) {
+  console << '\n';
+  table.print(console);
+  console << '\n';
+  console.flush();
+}
+
+// Runs one step of finishing the k-th derived table; false when memory ran
+// out, which is an error of the rule that first derived it.
+template <typename Step>
+bool finished(Database& db, const DerivedTables& derived, size_t k, Step step) {
+  try {
+    step(*derived.new_tables[k]);
+    return true;
+  } catch (const std::bad_alloc&) {
+    db.get_diagnostics().error(derived.first_lines[k],
+                               message::out_of_memory_finishing(derived.new_tables[k]->get_name()));
+    return false;
+  }
+}
+
+// Sorts the derived tables, then prints them. A table whose sort or print
+// runs out of memory is left out of the database, as the failure of its rule
+// would leave it; the other tables go on to be saved.
+void finish_derived_tables(Database& db, DerivedTables& derived) {
+  std::vector<bool> failed(derived.new_tables.size(), false);
+  for (size_t k = 0; k < failed.size(); ++k) {
+    failed[k] = !finished(db, derived, k, [](Table& table) { table.sort_rows(); });
+  }
+  for (size_t k = 0; k < failed.size(); ++k) {
+    if (!failed[k]) failed[k] = !finished(db, derived, k, [&db](Table& table) { print_derived(db.get_console(), table); });
+  }
+  for (size_t k = 0; k < failed.size(); ++k) {
+    if (failed[k]) db.remove_table(derived.new_tables[k]);
+  }
+}
+
 }  // namespace
 
 void Database::datalog() {
@@ -120,11 +161,5 @@ void Database::datalog() {
   if (graph.size() != 0) evaluate_in_graph_order(*this, derived);
   diagnostics.end_scope();  // the rule section's, begun by the graph pass
   console << console_text::kDerivedTables;
-  for (Table* table : derived.new_tables) table->sort_rows();
-  for (Table* table : derived.new_tables) {
-    console << '\n';
-    table->print(console);
-    console << '\n';
-    console.flush();
-  }
+  finish_derived_tables(*this, derived);
 }

@@ -139,6 +139,7 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"merge_width_differs", [] { return merge_width_differs("p(A)<-r(A)", 1, "p", 2); }},
       {"result_too_large", [] { return result_too_large(); }},
       {"out_of_memory_in_rule", [] { return out_of_memory_in_rule(); }},
+      {"out_of_memory_finishing", [] { return out_of_memory_finishing("p"); }},
       {"cycle", [] { return cycle({"a(X)", "b(X)"}, {1, 2}); }},
       {"sql_table_too_wide", [] { return sql_table_too_wide("t", 2000, 1599); }},
       {"sql_table_with_nul", [] { return sql_table_with_nul("t"); }},
