@@ -26,7 +26,9 @@
 
 #include "allocation_budget.h"
 #include "app/run.h"
-#include "database/database.h"
+#include "evaluation/driver.h"
+#include "rules/graph_pass.h"
+#include "rules/rule_section.h"
 #include "database/messages.h"
 #include "text/console_texts.h"
 
@@ -52,8 +54,8 @@ struct WholeRun {
 
 WholeRun whole_run(const std::string& input, const std::string& output) {
   std::ostringstream console, errors;
-  Database db(console_text::kDatabaseName, console, errors);
-  run_passes(db, input, output);
+  Session session(console, errors, input);
+  run_passes(session, output);
   return {console.str(), read_file(output)};
 }
 
@@ -67,8 +69,8 @@ Outcome run_failing_after(std::size_t allowed, const std::string& input, const s
   open_allocation_budget(SIZE_MAX, allowed);
   int status = 0;
   try {
-    Database db(console_text::kDatabaseName, console, errors);
-    status = run_passes(db, input, output);
+    Session session(console, errors, input);
+    status = run_passes(session, output);
   } catch (const BudgetExceeded&) {
     close_allocation_budget();
     // A console that could not grow lost the message along with the rest.
@@ -129,19 +131,22 @@ struct FailedEvaluation {
 
 FailedEvaluation evaluate_failing_after(std::size_t allowed, const std::string& input) {
   std::ostringstream console, errors;
-  Database db(console_text::kDatabaseName, console, errors);
-  db.set_file(input);
-  db.fill_table();
-  db.fill_Graph();
-  open_allocation_budget(SIZE_MAX, allowed);
+  Session session(console, errors, input);
+  session.db.fill_table(session.input, console, session.diagnostics);
   bool escaped = false;
-  try {
-    db.datalog();
-  } catch (const BudgetExceeded&) {
-    escaped = true;
+  bool failed = false;
+  {
+    const RuleSectionScope scope(session.diagnostics);
+    fill_Graph(session.db, session.input, session.graph, console, session.diagnostics);
+    open_allocation_budget(SIZE_MAX, allowed);
+    try {
+      datalog(session.db, session.input, session.graph, console, session.diagnostics);
+    } catch (const BudgetExceeded&) {
+      escaped = true;
+    }
+    failed = close_allocation_budget();
   }
-  const bool failed = close_allocation_budget();
-  return {failed, escaped, console.bad() || errors.bad(), saved_tables(db), errors.str()};
+  return {failed, escaped, console.bad() || errors.bad(), saved_tables(session.db), errors.str()};
 }
 
 // Whether `part` is `whole` with at most one table gone.
@@ -190,8 +195,8 @@ bool picture_fails_after(std::size_t allowed, const std::string& input) {
   std::ostream no_transcript(nullptr);
   open_allocation_budget(SIZE_MAX, allowed);
   try {
-    Database db(console_text::kDatabaseName, no_transcript, errors);
-    draw_graph(db, input, picture);
+    Session session(no_transcript, errors, input);
+    draw_graph(session, picture);
   } catch (const BudgetExceeded&) {
     close_allocation_budget();
     return true;

@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -39,7 +40,6 @@
 #include "allocation_budget.h"
 #include "app/run.h"
 #include "dot_syntax.h"
-#include "database/database.h"
 #include "database/messages.h"
 #include "text/console_texts.h"
 #include "text/line_reader.h"
@@ -130,10 +130,10 @@ int read_number(std::string_view digits) {
 // The stored tables as loading alone makes them, and what it reported.
 struct LoadAlone {
   std::ostringstream console, errors;
-  Database db{console_text::kDatabaseName, console, errors};
-  explicit LoadAlone(const std::string& input) {
-    db.set_file(input);
-    db.fill_table();
+  Session session;
+  const Database& db = session.db;
+  explicit LoadAlone(const std::string& input) : session(console, errors, input) {
+    session.db.fill_table(session.input, console, session.diagnostics);
   }
 };
 
@@ -142,7 +142,7 @@ struct LoadAlone {
 // input on its own.
 struct Run {
   std::ostringstream console, errors;
-  Database db{console_text::kDatabaseName, console, errors};
+  std::unique_ptr<Session> session;
   std::string load_errors;          // what loading the tables reported
   std::vector<std::string> loaded;  // each stored table's saved form after loading
   std::string dump;                 // what the console dump must be
@@ -157,7 +157,8 @@ struct Run {
       dump += printed_form(*table);
     }
     dump += console_text::kDumpEnd;
-    status = run_passes(db, input, output);
+    session = std::make_unique<Session>(console, errors, input);
+    status = run_passes(*session, output);
   }
 };
 
@@ -224,7 +225,7 @@ void check_diagnostics(const std::string& all, int status, const std::string& pa
 // The stored tables are what was loaded; the derived ones are sorted and make
 // up the final report, which ends the console.
 void check_tables(const Run& run) {
-  const auto& tables = run.db.get_tables();
+  const auto& tables = run.session->db.get_tables();
   const std::string errors = run.errors.str();
   std::string report = console_text::kDerivedTables;
   for (size_t k = 0; k < tables.size(); ++k) {
@@ -274,7 +275,7 @@ void check_output_layout(const std::string& output, const std::vector<std::strin
   for (const std::string& rule : rules) {
     if (reader.next() != rule) fail("the output's rule section differs from the input's", errors);
   }
-  for (const auto& table : run.db.get_tables()) {
+  for (const auto& table : run.session->db.get_tables()) {
     if (!reader.next().empty() || reader.at_end())
       fail("no empty line before table '" + table->get_name() + "'", errors);
     const std::string header = reader.next();
@@ -304,11 +305,11 @@ void check_second_run(const std::string& output, const Run& first) {
   second.execute(output, output);
   const std::string errors = second.errors.str();
   if (!second.load_errors.empty()) fail("the output does not load cleanly", errors);
-  if (second.loaded.size() != first.db.get_tables().size())
+  if (second.loaded.size() != first.session->db.get_tables().size())
     fail("the output loads another number of tables", errors);
   for (size_t k = 0; k < second.loaded.size(); ++k) {
-    if (second.loaded[k] != saved_form(*first.db.get_tables()[k])) {
-      fail("table '" + first.db.get_tables()[k]->get_name() + "' does not load back as saved", errors);
+    if (second.loaded[k] != saved_form(*first.session->db.get_tables()[k])) {
+      fail("table '" + first.session->db.get_tables()[k]->get_name() + "' does not load back as saved", errors);
     }
   }
   check_diagnostics(second.errors.str(), second.status, output, line_lengths(saved));

@@ -9,9 +9,7 @@
 
 class TempFile {
  public:
-  TempFile(const std::string& name, const std::string& bytes)
-      : path(std::filesystem::temp_directory_path() /
-             ("datalog_" + std::to_string(::getpid()) + "_" + name)) {
+  TempFile(const std::string& name, const std::string& bytes) : path(path_of(name)) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
   ~TempFile() { std::filesystem::remove(path); }
@@ -19,6 +17,10 @@ class TempFile {
   TempFile& operator=(const TempFile&) = delete;
 
   std::string name() const { return path.string(); }
+  // Where a TempFile of this name is written.
+  static std::string path_of(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / ("datalog_" + std::to_string(::getpid()) + "_" + name)).string();
+  }
   std::string read() const {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

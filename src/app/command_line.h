@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sql/sql_script.h"
+#include "sql/sql_script_options.h"
 
 struct CommandLine {
   enum class Action { run, graph, sql, help, version, usage_error };

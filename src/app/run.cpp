@@ -6,50 +6,62 @@
 
 #include "app/command_line.h"
 #include "database/messages.h"
+#include "evaluation/driver.h"
 #include "picture/graph_picture.h"
-#include "text/console_texts.h"
+#include "rules/graph_pass.h"
+#include "rules/rule_section.h"
+#include "sql/sql_script.h"
 
-int run_passes(Database& db, const std::string& input, const std::string& output) {
-  std::ostream& console = db.get_console();
-  console << db.get_name() << '\n';
+int run_passes(Session& session, const std::string& output) {
+  std::ostream& console = session.console;
+  Diagnostics& diagnostics = session.diagnostics;
+  console << session.db.get_name() << '\n';
   console.flush();
-  db.set_file(input);
-  db.fill_table();
-  db.print();
-  db.fill_Graph();
-  db.datalog();
-  db.print_to_file(output);
+  session.db.fill_table(session.input, console, diagnostics);
+  session.db.print(console);
+  {
+    const RuleSectionScope scope(diagnostics);
+    fill_Graph(session.db, session.input, session.graph, console, diagnostics);
+    datalog(session.db, session.input, session.graph, console, diagnostics);
+  }
+  session.db.print_to_file(session.input, output, console, diagnostics);
   console.flush();
-  db.get_diagnostics().report_counts();
-  return db.exit_status();
+  diagnostics.report_counts();
+  return diagnostics.failed() ? 1 : 0;
 }
 
 namespace {
 
 // Flushes a view written to standard output; a failed write is an error.
-void finish_view(Database& db, std::ostream& out, const std::string& failure) {
+void finish_view(Session& session, std::ostream& out, const std::string& failure) {
   out.flush();
-  if (!out) db.get_diagnostics().input_error(failure);
+  if (!out) session.diagnostics.input_error(failure);
+}
+
+int closing_status(Diagnostics& diagnostics) {
+  diagnostics.report_counts();
+  return diagnostics.failed() ? 1 : 0;
 }
 
 }  // namespace
 
-int draw_graph(Database& db, const std::string& input, std::ostream& out) {
-  db.set_file(input);
-  db.fill_table_headers();
-  write_graph_picture(db, out);
-  finish_view(db, out, message::cannot_write_graph());
-  db.get_diagnostics().report_counts();
-  return db.exit_status();
+int draw_graph(Session& session, std::ostream& out) {
+  session.db.fill_table_headers(session.input, session.console, session.diagnostics);
+  const RuleSectionScope scope(session.diagnostics);
+  write_graph_picture(session.db, session.input, session.diagnostics, out);
+  finish_view(session, out, message::cannot_write_graph());
+  return closing_status(session.diagnostics);
 }
 
-int write_sql(Database& db, const std::string& input, const SqlScriptOptions& options, std::ostream& out) {
-  db.set_file(input);
-  db.fill_table();
-  db.fill_Graph();
-  if (write_sql_script(db, options, out)) finish_view(db, out, message::cannot_write_script());
-  db.get_diagnostics().report_counts();
-  return db.exit_status();
+int write_sql(Session& session, const SqlScriptOptions& options, std::ostream& out) {
+  Diagnostics& diagnostics = session.diagnostics;
+  session.db.fill_table(session.input, session.console, diagnostics);
+  const RuleSectionScope scope(diagnostics);
+  fill_Graph(session.db, session.input, session.graph, session.console, diagnostics);
+  if (write_sql_script(session.db, session.input, session.graph, diagnostics, options, out)) {
+    finish_view(session, out, message::cannot_write_script());
+  }
+  return closing_status(diagnostics);
 }
 
 namespace {
@@ -62,19 +74,21 @@ class Discard : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
 };
 
-// A database that the process leaves for the operating system to take back
+// A session that the process leaves for the operating system to take back
 // at its exit. Volatile, so that the compiler keeps the store of a pointer
-// nothing reads: the database stays reachable, and leak checkers do not
+// nothing reads: the session stays reachable, and leak checkers do not
 // count it as lost.
-Database* volatile left_at_exit = nullptr;
+Session* volatile left_at_exit = nullptr;
 
-// Runs `passes` on a new database; an exception that leaves them is reported.
+// Runs `passes` on a new session over `input`; an exception that leaves them
+// is reported.
 template <typename Passes>
-int run_database(std::ostream& console, std::ostream& errors, AtExit at_exit, const Passes& passes) {
+int run_session(std::ostream& console, std::ostream& errors, const std::string& input, AtExit at_exit,
+                const Passes& passes) {
   try {
-    auto db = std::make_unique<Database>(console_text::kDatabaseName, console, errors);
-    const int status = passes(*db);
-    if (at_exit == AtExit::leave_database) left_at_exit = db.release();
+    auto session = std::make_unique<Session>(console, errors, input);
+    const int status = passes(*session);
+    if (at_exit == AtExit::leave_database) left_at_exit = session.release();
     return status;
   } catch (const std::exception& failure) {
     console.flush();
@@ -109,14 +123,14 @@ int run_program(const std::vector<std::string>& arguments, std::ostream& console
   std::ostream no_transcript(&nothing);
   if (command.action == CommandLine::Action::graph) {
     // The picture is all that standard output shows.
-    return run_database(no_transcript, errors, at_exit,
-                        [&](Database& db) { return draw_graph(db, command.input, console); });
+    return run_session(no_transcript, errors, command.input, at_exit,
+                       [&](Session& session) { return draw_graph(session, console); });
   }
   if (command.action == CommandLine::Action::sql) {
     // The script is all that standard output shows.
-    return run_database(no_transcript, errors, at_exit,
-                        [&](Database& db) { return write_sql(db, command.input, command.sql, console); });
+    return run_session(no_transcript, errors, command.input, at_exit,
+                       [&](Session& session) { return write_sql(session, command.sql, console); });
   }
-  return run_database(command.quiet ? no_transcript : console, errors, at_exit,
-                      [&](Database& db) { return run_passes(db, command.input, command.output); });
+  return run_session(command.quiet ? no_transcript : console, errors, command.input, at_exit,
+                     [&](Session& session) { return run_passes(session, command.output); });
 }

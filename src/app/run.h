@@ -8,29 +8,26 @@
 #include <string>
 #include <vector>
 
-#include "database/database.h"
-#include "sql/sql_script.h"
+#include "app/session.h"
+#include "sql/sql_script_options.h"
 
-// Runs every pass over `input` into `output` on `db`, an empty database
-// whose streams take the transcript and the diagnostics; returns the exit
-// status.
-int run_passes(Database& db, const std::string& input, const std::string& output);
+// Runs every pass of a new session over its input into `output`; returns the
+// exit status.
+int run_passes(Session& session, const std::string& output);
 
-// Writes the picture of the rules of `input` to `out`, loading only the stored
-// tables' headers, on `db`, an empty database whose diagnostics stream takes
-// what the graph pass reports; returns the exit status.
-int draw_graph(Database& db, const std::string& input, std::ostream& out);
+// Writes the picture of the session's rules to `out`, loading only the stored
+// tables' headers; returns the exit status.
+int draw_graph(Session& session, std::ostream& out);
 
-// Writes the SQL script of the run over `input` to `out`, loading the stored
-// tables and checking the rules as a run does, on `db`, an empty database
-// whose diagnostics stream takes what a run would report; returns the exit
-// status.
-int write_sql(Database& db, const std::string& input, const SqlScriptOptions& options, std::ostream& out);
+// Writes the SQL script of the run over the session's input to `out`,
+// loading the stored tables and checking the rules as a run does; returns the
+// exit status.
+int write_sql(Session& session, const SqlScriptOptions& options, std::ostream& out);
 
-// What becomes of the database when a run is over: freed, or left for the
+// What becomes of the session when a run is over: freed, or left for the
 // operating system to take back when the process exits, which costs nothing,
 // where freeing a large database cell by cell costs more than a pass over it.
-// A left database is never touched again, its streams included.
+// A left session is never touched again, its streams included.
 enum class AtExit { free_database, leave_database };
 
 // What the command line `arguments` (without the program's name) asks for,

@@ -3,17 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "database/messages.h"
+#include "database/loader.h"
+#include "database/saving.h"
 #include "text/console_texts.h"
 #include "text/edit_distance.h"
-
-Database::Database(std::string name, std::ostream& console, std::ostream& errors)
-    : name(std::move(name)), console(console), diagnostics(console, errors) {}
-
-void Database::set_file(std::string path) {
-  file_name = std::move(path);
-  diagnostics.set_input(file_name);
-}
 
 Table* Database::find_table(const std::string& table_name) const {
   auto found = first_by_name.find(table_name);
@@ -82,33 +75,15 @@ void Database::remove_table(const Table* table) {
   std::erase_if(tables, [table](const std::unique_ptr<Table>& held) { return held.get() == table; });
 }
 
-bool Database::open_input() {
-  input_tried = true;
-  return file_name == "-" ? in.open_standard_input() : in.open(file_name);
+void Database::fill_table(InputFile& input, std::ostream& console, Diagnostics& diagnostics) {
+  load_stored_tables(*this, input, console, diagnostics, TableContents::rows);
 }
 
-// A pass that finds the input unreadable writes its console text; the reason
-// is reported once, however many passes find it.
-void Database::report_unreadable_input(const char* console_text) {
-  if (console_text) console << console_text;
-  diagnostics.file_error(file_name, message::cannot_open_input(), in.error());
+void Database::fill_table_headers(InputFile& input, std::ostream& console, Diagnostics& diagnostics) {
+  load_stored_tables(*this, input, console, diagnostics, TableContents::headers);
 }
 
-const std::vector<std::string>* Database::read_rule_section(const char* console_text) {
-  if (!input_tried && open_input()) {
-    rule_section.emplace();
-    for (std::string line = in.next(); !line.empty(); line = in.next()) rule_section->push_back(std::move(line));
-    if (in.read_failed()) diagnostics.file_error(file_name, message::cannot_read_input(), in.error());
-    in.close();
-  }
-  if (!rule_section) {
-    report_unreadable_input(console_text);
-    return nullptr;
-  }
-  return &*rule_section;
-}
-
-void Database::print() {
+void Database::print(std::ostream& console) const {
   console << console_text::kDumpStart;
   for (const auto& table : tables) {
     console << '\n';
@@ -117,4 +92,9 @@ void Database::print() {
     console.flush();
   }
   console << console_text::kDumpEnd;
+}
+
+void Database::print_to_file(const InputFile& input, const std::string& path, std::ostream& console,
+                             Diagnostics& diagnostics) const {
+  save_database(*this, input, path, console, diagnostics);
 }

@@ -1,6 +1,8 @@
 // The loader: skips the rule section, then reads each stored table as a
 // header line name(col,...) and comma-separated data lines up to an empty
 // line. Lines outside that format are reported and skipped, never stored.
+// Lines that are stored but would be saved in another text are counted, and
+// those that lose or change some of their text are warned about.
 // Loading only the headers reads past the data lines without looking at them.
 
 #include <algorithm>
@@ -10,7 +12,7 @@
 #include <new>
 #include <string_view>
 
-#include "database/database.h"
+#include "database/loader.h"
 #include "database/messages.h"
 #include "text/console_texts.h"
 #include "text/script_bytes.h"
@@ -22,7 +24,8 @@ namespace {
 struct Header {
   std::string table_name;
   std::vector<std::string_view> columns;
-  std::string problem;  // empty for a header
+  std::string problem;         // empty for a header
+  std::string_view ignored{};  // the text after the ')', which no table keeps
 };
 
 Header read_header(std::string_view line) {
@@ -31,7 +34,7 @@ Header read_header(std::string_view line) {
   if (open == std::string::npos) return {{}, {}, message::header_without_open_paren()};
   const size_t close = line.find(')', open);
   if (close == std::string::npos) return {{}, {}, message::header_without_close_paren()};
-  Header header{std::string(line.substr(0, open)), {}, {}};
+  Header header{std::string(line.substr(0, open)), {}, {}, line.substr(close + 1)};
   size_t pos = open + 1;
   for (;;) {
     const size_t comma = std::min(line.find(',', pos), close);
@@ -83,29 +86,36 @@ size_t next_separator(std::string_view line, size_t pos) {
 
 // What a data line holds beyond the cells a table takes from it.
 struct LineShape {
-  size_t cells;       // every cell of the line, counted
-  bool extras_empty;  // whether the cells past the table's width are all empty
+  size_t cells;        // every cell of the line, counted
+  bool extras_empty;   // whether the cells past the table's width are all empty
+  size_t close_paren;  // the first ')' between two cells the table keeps, or npos
+
+  // Whether the row is saved as the line's very text: one cell per column,
+  // every one of them ended by ','.
+  bool saved_as_read(size_t width) const { return cells == width && close_paren == std::string_view::npos; }
 };
 
 // The shape of a line whose cells from `pos` on lie past the table's width:
 // only counted, never cut, so that a line of a million commas costs no more
 // than its bytes.
-LineShape count_extras(std::string_view line, size_t pos, size_t width) {
+LineShape count_extras(std::string_view line, size_t pos, size_t width, size_t close_paren) {
   size_t separators = 0;
   for (size_t k = pos; k < line.size(); ++k) separators += line[k] == ',' || line[k] == ')';
-  return {width + 1 + separators, separators == line.size() - pos};
+  return {width + 1 + separators, separators == line.size() - pos, close_paren};
 }
 
 // The first `width` cells of a data line, cut at every "," and ")": views
 // into the line. The cells past them are only counted.
 LineShape cut_cells(std::string_view line, size_t width, std::vector<std::string_view>& cells) {
   cells.clear();
+  size_t close_paren = std::string_view::npos;
   for (size_t start = 0;;) {
     const size_t end = next_separator(line, start);
     cells.push_back(line.substr(start, end - start));
-    if (end == line.size()) return {cells.size(), true};
+    if (end == line.size()) return {cells.size(), true, close_paren};
     start = end + 1;
-    if (cells.size() == width) return count_extras(line, start, width);
+    if (cells.size() == width) return count_extras(line, start, width, close_paren);
+    if (line[end] == ')' && close_paren == std::string_view::npos) close_paren = end;
   }
 }
 
@@ -129,16 +139,19 @@ std::string too_wide(std::string_view line, int64_t count, const std::string& ta
 
 // Loads the tables of one pass over the table section into the database
 // (with their rows, or their headers only), counting the lines it skips as
-// errors.
+// errors and those that saving would write in another text.
 struct TableLoader {
   LineReader& in;
   Diagnostics& diagnostics;
   Database& db;
   int64_t& skipped_lines;
+  int64_t& changed_lines;
+  int& first_changed_line;
   bool with_rows;
-  Database::StoredTextLines& text_lines;
+  InputFile::StoredTextLines& text_lines;
 
   void load_table(const std::string& header_line);
+  void note_changed_line();
   void load_rows(Table& table);
   void note_row_bytes(std::string_view line);
   bool data_line_cells(std::string_view line, size_t width, const std::string& table_name,
@@ -163,6 +176,11 @@ void TableLoader::load_table(const std::string& header_line) {
   grid.set_size(1000, static_cast<int32_t>(header.columns.size()));
   grid.put_row(0, header.columns);
   diagnostics.begin_scope(message::in_table(header.table_name));
+  if (!header.ignored.empty()) {
+    const auto column = static_cast<int>(header_line.size() - header.ignored.size()) + 1;
+    diagnostics.warning(in.line_number(), column, message::header_text_after_close_paren(std::string(header.ignored)));
+    note_changed_line();
+  }
   if (!with_rows) {
     skip_table();
   } else if (grid.get(0, 0).empty()) {
@@ -173,6 +191,10 @@ void TableLoader::load_table(const std::string& header_line) {
   text_lines.headers.push_back(header_line_number);
   db.add_table(std::move(table));
   diagnostics.end_scope();
+}
+
+void TableLoader::note_changed_line() {
+  if (changed_lines++ == 0) first_changed_line = in.line_number();
 }
 
 // Stores the data lines up to the next empty line as the table's rows. The
@@ -215,7 +237,7 @@ bool TableLoader::data_line_cells(std::string_view line, size_t width, const std
   const LineShape shape = cut_cells(line, width, cells);
   // Most lines fit as they are; only the others need the checks that report
   // (a line that ends in ")" may be a header that lacks its empty line).
-  return (shape.cells == width && line.back() != ')') || fit_data_line(line, cells, shape, width, table_name);
+  return shape.saved_as_read(width) || fit_data_line(line, cells, shape, width, table_name);
 }
 
 // Reads past the lines up to the next empty one; returns how many there were.
@@ -234,7 +256,9 @@ void TableLoader::skip_hidden_rows(const std::string& table_name) {
 }
 
 // Pads or trims a data line's cells to the table's width; false (with the
-// reason reported) when the line cannot be stored.
+// reason reported) when the line cannot be stored. A stored line is saved in
+// another text: padded with empty cells, without its empty extra cells, or
+// with ',' for ')'.
 bool TableLoader::fit_data_line(std::string_view line, std::vector<std::string_view>& cells, LineShape shape,
                                 size_t width, const std::string& table_name) {
   const auto count = static_cast<int64_t>(shape.cells);
@@ -243,46 +267,52 @@ bool TableLoader::fit_data_line(std::string_view line, std::vector<std::string_v
     diagnostics.error(in.line_number(), too_wide(line, count, table_name, columns));
     return false;
   }
+  note_changed_line();
   if (looks_like_header(line)) {
     diagnostics.warning(in.line_number(), message::data_line_like_header(table_name));
-  } else if (count > columns) {
+    cells.resize(width);
+    return true;
+  }
+  if (shape.close_paren != std::string_view::npos) {
+    diagnostics.warning(in.line_number(), static_cast<int>(shape.close_paren) + 1, message::data_line_close_paren());
+  }
+  if (count > columns) {
     diagnostics.warning(in.line_number(), message::data_line_empty_extras_dropped(count, table_name, columns));
   }
   cells.resize(width);
   return true;
 }
 
-}  // namespace
-
 // The rule section is kept for the later passes, then the tables are loaded.
-void Database::load_tables(bool with_rows) {
-  rule_section.emplace();
-  for (std::string line = in.next(); !line.empty(); line = in.next()) rule_section->push_back(std::move(line));
-  TableLoader loader{in, diagnostics, *this, skipped_lines, with_rows, text_lines};
+void load_tables(Database& db, InputFile& input, Diagnostics& diagnostics, bool with_rows) {
+  input.keep_rule_section();
+  LineReader& in = input.reader();
+  TableLoader loader{in, diagnostics, db, input.skipped_lines, input.changed_lines, input.first_changed_line,
+                     with_rows, input.text_lines};
   for (std::string line = in.next(); !in.at_end() || !line.empty(); line = in.next()) {
     if (line.empty()) continue;  // extra empty lines between tables
     loader.load_table(line);
   }
 }
 
-void Database::fill_table() { load_stored_tables(true); }
+}  // namespace
 
-void Database::fill_table_headers() { load_stored_tables(false); }
-
-void Database::load_stored_tables(bool with_rows) {
-  if (!open_input()) {
-    report_unreadable_input(console_text::kOpenFailedLoading);
+void load_stored_tables(Database& db, InputFile& input, std::ostream& console, Diagnostics& diagnostics,
+                        TableContents contents) {
+  if (!input.open()) {
+    input.report_unreadable(diagnostics, &console, console_text::kOpenFailedLoading);
     return;
   }
-  input_identity = in.identity();
+  LineReader& in = input.reader();
+  input.identity = in.identity();
+  const bool with_rows = contents == TableContents::rows;
   try {
-    load_tables(with_rows);
-    input_whole = with_rows && !in.read_failed();
+    load_tables(db, input, diagnostics, with_rows);
+    input.whole = with_rows && !in.read_failed();
   } catch (const std::bad_alloc&) {
     // The table being loaded is gone; the tables before it stay, and the
     // run goes on with them, but no output may be made from what is left.
     diagnostics.error(in.line_number(), message::out_of_memory_loading());
   }
-  if (in.read_failed()) diagnostics.file_error(file_name, message::cannot_read_input(), in.error());
-  in.close();
+  input.close(diagnostics);
 }

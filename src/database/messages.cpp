@@ -125,6 +125,12 @@ std::string cannot_read_input() { return "cannot read input file"; }
 
 std::string cannot_create_output() { return "cannot create output file"; }
 
+std::string output_through_foreign_link() {
+  return "the output file is reached through a symbolic link that another user owns in a sticky directory "
+         "anyone may write, which the system's rule for protected links does not follow; the file it leads to "
+         "is left as it was";
+}
+
 std::string cannot_make_replacement() {
   return "cannot create the new output file in its directory, to replace the old one";
 }
@@ -146,6 +152,13 @@ std::string in_place_would_lose_lines(int64_t lines) {
          " skipped above would be lost from it: the file is left as it was; write the output to another file";
 }
 
+std::string in_place_would_change_lines(int64_t lines, int first_line) {
+  return "the output file is the input file, and saving would change the text of " + count_of(lines, "input line") +
+         ", the first at line " + std::to_string(first_line) +
+         " (cells added, dropped or cut at ')', or text after a header's ')'): the file is left as it was; write "
+         "the output to another file";
+}
+
 std::string in_table(const std::string& table) { return "in table " + quoted(table); }
 
 std::string in_rule_section() { return "in the rule section"; }
@@ -163,6 +176,10 @@ std::string header_without_open_paren() { return "table header has no '('" + ski
 
 std::string header_without_close_paren() {
   return "table header has no ')' after its '('" + skipped("table");
+}
+
+std::string header_text_after_close_paren(const std::string& text) {
+  return "the table header ends at its first ')': the text " + quoted(text) + " after it is ignored and not saved";
 }
 
 std::string first_column_unnamed(const std::string& table) {
@@ -197,6 +214,10 @@ std::string data_line_empty_extras_dropped(int64_t cells, const std::string& tab
 std::string data_line_like_header(const std::string& table) {
   return "data line looks like a table header, but it is read as a row of table " + quoted(table) +
          ": is an empty line missing before this table?";
+}
+
+std::string data_line_close_paren() {
+  return "')' ends a cell, as ',' does: the row is saved with ',' in its place";
 }
 
 std::string rule_skipped(const std::string& problem) { return problem + skipped("line"); }

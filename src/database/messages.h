@@ -5,8 +5,8 @@
 // repeats either. Every text taken from the input or the command line is
 // quoted: at most about 80 bytes of it, with control characters escaped, so
 // that no text can make a message long or start a line that looks like a
-// diagnostic of its own. The README lists every message with an example, in
-// this order; a unit test keeps the two alike.
+// diagnostic of its own. docs/diagnostics.md lists every message with an
+// example, in this order; a unit test keeps the two alike.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,7 @@ std::string closing_count(int64_t errors, int64_t warnings);
 std::string cannot_open_input();
 std::string cannot_read_input();
 std::string cannot_create_output();
+std::string output_through_foreign_link();
 std::string cannot_make_replacement();
 std::string cannot_write_output();
 std::string cannot_replace_output();
@@ -44,6 +45,7 @@ std::string evaluation_needs_input_again();
 std::string cannot_write_graph();
 std::string cannot_write_script();
 std::string in_place_would_lose_lines(int64_t lines);
+std::string in_place_would_change_lines(int64_t lines, int first_line);
 
 // Where diagnostics were counted, and how many were not shown.
 std::string in_table(const std::string& table);
@@ -54,6 +56,7 @@ std::string not_shown(int64_t count, const std::string& severity, int line, cons
 std::string out_of_memory_loading();
 std::string header_without_open_paren();
 std::string header_without_close_paren();
+std::string header_text_after_close_paren(const std::string& text);
 std::string first_column_unnamed(const std::string& table);
 std::string data_line_starts_empty();
 std::string rule_in_table_section();
@@ -62,6 +65,7 @@ std::string data_line_too_wide_like_header(int64_t cells, const std::string& tab
 std::string data_line_too_wide_with_quote(int64_t cells, const std::string& table, int64_t columns);
 std::string data_line_empty_extras_dropped(int64_t cells, const std::string& table, int64_t columns);
 std::string data_line_like_header(const std::string& table);
+std::string data_line_close_paren();
 
 // Rule lines that are skipped.
 std::string rule_skipped(const std::string& problem);

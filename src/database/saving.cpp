@@ -1,11 +1,7 @@
-// Saving: the rule section of the input, as the loader kept it, then every
-// table in the layout of the input file. The output replaces OUTPUT only once
-// it is whole (see OutputFile), and only when it loses nothing the user had:
-// not when the input could not be read whole, and not over the input file
-// itself when the loader skipped some of its lines. Lines go through a
-// LineWriter, so that the output reads back as the same lines.
+// Lines go through a LineWriter, so that the output reads back as the same
+// lines.
 
-#include "database/database.h"
+#include "database/saving.h"
 #include "database/messages.h"
 #include "text/console_texts.h"
 #include "text/line_writer.h"
@@ -16,34 +12,46 @@ namespace {
 std::string failure_message(OutputFile::Failure failure) {
   switch (failure) {
     case OutputFile::Failure::create: return message::cannot_create_output();
+    case OutputFile::Failure::foreign_link: return message::output_through_foreign_link();
     case OutputFile::Failure::make_replacement: return message::cannot_make_replacement();
     case OutputFile::Failure::replace: return message::cannot_replace_output();
     default: return message::cannot_write_output();
   }
 }
 
-}  // namespace
-
-// An output over the input file would drop the lines the loader skipped.
-bool Database::may_replace(const std::string& path) {
-  if (skipped_lines == 0 || !input_identity || identity_of_path(path) != input_identity) return true;
-  diagnostics.file_error(path, message::in_place_would_lose_lines(skipped_lines), "");
+// An output over the input file would drop the lines the loader skipped, or
+// change the text of lines that it kept in another form.
+bool may_replace(const InputFile& input, const std::string& path, Diagnostics& diagnostics) {
+  if (input.skipped_lines == 0 && input.changed_lines == 0) return true;
+  if (!input.identity || identity_of_path(path) != input.identity) return true;
+  diagnostics.file_error(path,
+                         input.skipped_lines != 0
+                             ? message::in_place_would_lose_lines(input.skipped_lines)
+                             : message::in_place_would_change_lines(input.changed_lines, input.first_changed_line),
+                         "");
   return false;
 }
 
-void Database::print_to_file(const std::string& path) {
+void write_tables(const Database& db, const InputFile& input, OutputFile& file) {
+  LineWriter lines(file);
+  std::ostream out(&lines);
+  for (const std::string& line : input.rule_section()) out << line << '\n';
+  for (const auto& table : db.get_tables()) {
+    out << '\n';
+    table->print_to(out);
+  }
+  out.flush();
+}
+
+}  // namespace
+
+void save_database(const Database& db, const InputFile& input, const std::string& path, std::ostream& console,
+                   Diagnostics& diagnostics) {
   try {
-    if (!input_whole || !may_replace(path)) return;
+    if (!input.whole || !may_replace(input, path, diagnostics)) return;
     OutputFile file;
     if (file.open(path)) {
-      LineWriter lines(file);
-      std::ostream out(&lines);
-      for (const std::string& line : *rule_section) out << line << '\n';
-      for (const auto& table : tables) {
-        out << '\n';
-        table->print_to(out);
-      }
-      out.flush();
+      write_tables(db, input, file);
       if (file.finish()) return;
     }
     diagnostics.file_error(path, failure_message(file.failure()), file.error());

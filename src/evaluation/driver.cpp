@@ -1,21 +1,13 @@
-// The driver: takes the graph's nodes in dependency order, evaluates every
-// rule whose key is the node's text, stores a new result or merges it by
-// union into the table derived before, and ends with the sorted derived
-// tables. The rule section is read once, and the rules are taken in the
-// order of evaluation_order.h, which passes over the nodes of stored tables. A rule
-// whose result is too large for a table, or whose evaluation runs out of
-// memory, is an error of that rule alone: the tables stay as they were
-// before it, and the run goes on.
+#include "evaluation/driver.h"
 
 #include <new>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "database/database.h"
 #include "database/messages.h"
-#include "rules/evaluation_order.h"
 #include "evaluation/rule_evaluation.h"
+#include "rules/evaluation_order.h"
 #include "rules/rule_section.h"
 #include "text/console_texts.h"
 
@@ -24,6 +16,7 @@ namespace {
 // The tables that rules derived in this run, in the order of their first
 // result, and for each the rows it holds, so that merges cost what they add.
 struct DerivedTables {
+  // The new tables, for the closing report.
   std::vector<Table*> new_tables;
   // The line of the rule that first derived each of new_tables.
   std::vector<int> first_lines;
@@ -54,6 +47,13 @@ void merge_result(Diagnostics& diagnostics, const RuleLine& rule, Table& existin
   }
 }
 
+// Where a rule's words go, and what the rules derived so far.
+struct Run {
+  std::ostream& console;
+  Diagnostics& diagnostics;
+  DerivedTables derived;
+};
+
 // Adds a first result to the database and to the derived tables, or (when
 // memory runs out on the way) to neither.
 void add_result(Database& db, const RuleLine& rule, Table ready, DerivedTables& derived) {
@@ -75,46 +75,49 @@ void add_result(Database& db, const RuleLine& rule, Table ready, DerivedTables& 
 
 // Evaluates one rule and adds its result to the database, or merges it into
 // the table of that name that rules derived before.
-void store_result(Database& db, const RuleLine& rule, DerivedTables& derived) {
-  std::optional<Table> ready = evaluate_rule(db, rule);
+void store_result(Database& db, const RuleLine& rule, Run& run) {
+  std::optional<Table> ready = evaluate_rule(db, rule, run.console, run.diagnostics);
+  Diagnostics& diagnostics = run.diagnostics;
+  DerivedTables& derived = run.derived;
   if (!ready) return;
   const std::string ready_name = ready->get_name();
   Table* existing = db.find_table(ready_name);
   if (existing && !derived.names.count(ready_name)) {
-    db.get_diagnostics().warning(rule.line, message::result_names_stored_table(ready_name));
+    diagnostics.warning(rule.line, message::result_names_stored_table(ready_name));
     return;
   }
   if (existing) {
-    merge_result(db.get_diagnostics(), rule, *existing, *ready, derived);
+    merge_result(diagnostics, rule, *existing, *ready, derived);
     return;
   }
   add_result(db, rule, std::move(*ready), derived);
 }
 
 // The limits of a table and of memory end one rule, reported at its line.
-void evaluate_and_store(Database& db, const RuleLine& rule, DerivedTables& derived) {
+void evaluate_and_store(Database& db, const RuleLine& rule, Run& run) {
   try {
-    store_result(db, rule, derived);
+    store_result(db, rule, run);
   } catch (const std::length_error&) {
-    db.get_diagnostics().error(rule.line, message::result_too_large());
+    run.diagnostics.error(rule.line, message::result_too_large());
   } catch (const std::bad_alloc&) {
-    db.get_diagnostics().error(rule.line, message::out_of_memory_in_rule());
+    run.diagnostics.error(rule.line, message::out_of_memory_in_rule());
   }
 }
 
-void evaluate_in_graph_order(Database& db, DerivedTables& derived) {
-  const std::optional<std::vector<RuleLine>> rules = read_rules(db, console_text::kOpenFailedEvaluation);
+void evaluate_in_graph_order(Database& db, InputFile& input, Graph& graph, Run& run) {
+  const std::optional<std::vector<RuleLine>> rules =
+      read_rules(input, run.diagnostics, &run.console, console_text::kOpenFailedEvaluation);
   if (!rules) {
-    db.get_diagnostics().input_error(message::evaluation_needs_input_again());
+    run.diagnostics.input_error(message::evaluation_needs_input_again());
     return;
   }
   // Before the first rule, every table the database holds is stored.
-  const EvaluationOrder order = evaluation_order(db.get_graph(), *rules, db.table_names());
+  const EvaluationOrder order = evaluation_order(graph, *rules, db.table_names());
   for (const EvaluationStep& step : order.steps) {
     if (step.stored) continue;
-    for (const RuleLine* rule : step.rules) evaluate_and_store(db, *rule, derived);
+    for (const RuleLine* rule : step.rules) evaluate_and_store(db, *rule, run);
   }
-  report_cycle(order, *rules, db.get_diagnostics());
+  report_cycle(order, *rules, run.diagnostics);
 }
 
 void print_derived(std::ostream& console, const Table& table) {
@@ -127,13 +130,13 @@ void print_derived(std::ostream& console, const Table& table) {
 // Runs one step of finishing the k-th derived table; false when memory ran
 // out, which is an error of the rule that first derived it.
 template <typename Step>
-bool finished(Database& db, const DerivedTables& derived, size_t k, Step step) {
+bool finished(Run& run, size_t k, Step step) {
+  Table& table = *run.derived.new_tables[k];
   try {
-    step(*derived.new_tables[k]);
+    step(table);
     return true;
   } catch (const std::bad_alloc&) {
-    db.get_diagnostics().error(derived.first_lines[k],
-                               message::out_of_memory_finishing(derived.new_tables[k]->get_name()));
+    run.diagnostics.error(run.derived.first_lines[k], message::out_of_memory_finishing(table.get_name()));
     return false;
   }
 }
@@ -141,25 +144,25 @@ bool finished(Database& db, const DerivedTables& derived, size_t k, Step step) {
 // Sorts the derived tables, then prints them. A table whose sort or print
 // runs out of memory is left out of the database, as the failure of its rule
 // would leave it; the other tables go on to be saved.
-void finish_derived_tables(Database& db, DerivedTables& derived) {
-  std::vector<bool> failed(derived.new_tables.size(), false);
+void finish_derived_tables(Database& db, Run& run) {
+  std::vector<bool> failed(run.derived.new_tables.size(), false);
   for (size_t k = 0; k < failed.size(); ++k) {
-    failed[k] = !finished(db, derived, k, [](Table& table) { table.sort_rows(); });
+    failed[k] = !finished(run, k, [](Table& table) { table.sort_rows(); });
+  }
+  const auto print = [&run](Table& table) { print_derived(run.console, table); };
+  for (size_t k = 0; k < failed.size(); ++k) {
+    if (!failed[k]) failed[k] = !finished(run, k, print);
   }
   for (size_t k = 0; k < failed.size(); ++k) {
-    if (!failed[k]) failed[k] = !finished(db, derived, k, [&db](Table& table) { print_derived(db.get_console(), table); });
-  }
-  for (size_t k = 0; k < failed.size(); ++k) {
-    if (failed[k]) db.remove_table(derived.new_tables[k]);
+    if (failed[k]) db.remove_table(run.derived.new_tables[k]);
   }
 }
 
 }  // namespace
 
-void Database::datalog() {
-  DerivedTables derived;
-  if (graph.size() != 0) evaluate_in_graph_order(*this, derived);
-  diagnostics.end_scope();  // the rule section's, begun by the graph pass
+void datalog(Database& db, InputFile& input, Graph& graph, std::ostream& console, Diagnostics& diagnostics) {
+  Run run{console, diagnostics, {}};
+  if (graph.size() != 0) evaluate_in_graph_order(db, input, graph, run);
   console << console_text::kDerivedTables;
-  finish_derived_tables(*this, derived);
+  finish_derived_tables(db, run);
 }

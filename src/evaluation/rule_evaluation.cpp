@@ -205,13 +205,16 @@ void apply_steps(const RulePlan& plan, std::vector<Table>& tables) {
 
 }  // namespace
 
-std::optional<Table> evaluate_rule(Database& db, const RuleLine& rule) {
-  const std::optional<RulePlan> plan = plan_rule(db, rule, &db.get_console());
+std::optional<Table> evaluate_rule(Database& db, const RuleLine& rule, std::ostream& console,
+                                   Diagnostics& diagnostics) {
+  const std::optional<RulePlan> plan = plan_rule(db, rule, diagnostics, &console);
   if (!plan) return std::nullopt;
-  return execute_plan(*plan, db.get_console(), db.get_diagnostics());
+  return execute_plan(*plan, console, diagnostics);
 }
 
 Table execute_plan(const RulePlan& plan, std::ostream& console, Diagnostics& diagnostics) {
+  // The "almost ready" tables (l_majdnemkesz): a working table per atom with
+  // variables, and one per binding, which the joins then make one.
   std::vector<Table> l_majdnemkesz;
   bool holds = true;
   for (const AtomPlan& atom : plan.atoms) {

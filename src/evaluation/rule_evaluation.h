@@ -13,7 +13,8 @@
 
 // The rule's table, printed between banners; nothing when the rule cannot be
 // evaluated (the reason is reported).
-std::optional<Table> evaluate_rule(Database& db, const RuleLine& rule);
+std::optional<Table> evaluate_rule(Database& db, const RuleLine& rule, std::ostream& console,
+                                   Diagnostics& diagnostics);
 
 // The table of a plan over the tables it reads, printed to `console` between
 // banners; a warning about its rows goes to `diagnostics`.

@@ -154,7 +154,7 @@ void write_legend(std::ostream& out) {
 // the atoms written unlike the head they meant.
 class Picture {
  public:
-  Picture(const Database& db, const RuleIndex& index, const std::vector<RuleLine>& rules);
+  Picture(const Database& db, const Graph& graph, const RuleIndex& index, const std::vector<RuleLine>& rules);
   // Records what the run does with one node.
   void record(const EvaluationStep& step);
   // Marks the nodes a cycle left in the graph.
@@ -177,8 +177,7 @@ class Picture {
   int steps = 0;
 };
 
-Picture::Picture(const Database& db, const RuleIndex& index, const std::vector<RuleLine>& rules) {
-  const Graph& graph = db.get_graph();
+Picture::Picture(const Database& db, const Graph& graph, const RuleIndex& index, const std::vector<RuleLine>& rules) {
   for (const std::string& name : graph.node_names()) {
     node_of.emplace(name, nodes.size());
     PictureNode& node = nodes.emplace_back();
@@ -276,15 +275,16 @@ void Picture::write(std::ostream& out) const {
 
 }  // namespace
 
-void write_graph_picture(Database& db, std::ostream& out) {
-  const std::optional<std::vector<RuleLine>> rules = read_rules(db, nullptr);
+void write_graph_picture(const Database& db, InputFile& input, Diagnostics& diagnostics, std::ostream& out) {
+  const std::optional<std::vector<RuleLine>> rules = read_rules(input, diagnostics);
   if (!rules) return;
-  add_rules_to_graph(db, *rules);
-  Picture picture(db, RuleIndex(*rules), *rules);
+  Graph graph;
+  add_rules_to_graph(db, *rules, graph, diagnostics);
+  Picture picture(db, graph, RuleIndex(*rules), *rules);
   // Nothing is evaluated, so every table the database holds is stored.
-  const EvaluationOrder order = evaluation_order(db.get_graph(), *rules, db.table_names());
+  const EvaluationOrder order = evaluation_order(graph, *rules, db.table_names());
   for (const EvaluationStep& step : order.steps) picture.record(step);
-  report_cycle(order, *rules, db.get_diagnostics());
+  report_cycle(order, *rules, diagnostics);
   if (!order.complete()) picture.mark_left(order);
   picture.write(out);
 }

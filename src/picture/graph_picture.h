@@ -13,7 +13,8 @@
 
 #include "database/database.h"
 
-// Writes the picture of the rule section of db's input to `out`, given the
-// stored tables (their headers are enough), and reports what a run's graph
-// pass and walk would report; writes nothing when the input cannot be read.
-void write_graph_picture(Database& db, std::ostream& out);
+// Writes the picture of the rule section of `input` to `out`, given the
+// stored tables of `db` (their headers are enough), and reports what a run's
+// graph pass and order would report; writes nothing when the input cannot be
+// read.
+void write_graph_picture(const Database& db, InputFile& input, Diagnostics& diagnostics, std::ostream& out);

@@ -37,6 +37,7 @@ EvaluationOrder evaluation_order(Graph& graph, const std::vector<RuleLine>& rule
   }
   EvaluationOrder order;
   while (graph.size() != 0) {
+    // The earliest node that no edge leads to: a node with no input.
     std::optional<std::string> search_noinput = graph.find_noinput();
     if (!search_noinput) {
       order.left_behind = graph.node_names();

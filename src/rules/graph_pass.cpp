@@ -79,18 +79,17 @@ std::vector<std::string> table_atoms(const RuleLine& rule) {
   return atoms;
 }
 
-void add_rules_to_graph(Database& db, const std::vector<RuleLine>& rules) {
-  // The evaluation reports into the same scope; the driver (or the closing
-  // count) ends it.
-  db.get_diagnostics().begin_scope(message::in_rule_section());
+void add_rules_to_graph(const Database& db, const std::vector<RuleLine>& rules, Graph& graph,
+                        Diagnostics& diagnostics) {
   const RuleIndex index(rules);
   for (const RuleLine& rule : rules) {
-    report_rule_line(rule, index, db, db.get_diagnostics());
-    if (rule.is_rule()) db.get_graph().add_rule(rule.head, table_atoms(rule));
+    report_rule_line(rule, index, db, diagnostics);
+    if (rule.is_rule()) graph.add_rule(rule.head, table_atoms(rule));
   }
 }
 
-void Database::fill_Graph() {
-  const std::optional<std::vector<RuleLine>> rules = read_rules(*this, console_text::kOpenFailedGraph);
-  if (rules) add_rules_to_graph(*this, *rules);
+void fill_Graph(const Database& db, InputFile& input, Graph& graph, std::ostream& console, Diagnostics& diagnostics) {
+  const std::optional<std::vector<RuleLine>> rules =
+      read_rules(input, diagnostics, &console, console_text::kOpenFailedGraph);
+  if (rules) add_rules_to_graph(db, *rules, graph, diagnostics);
 }

@@ -6,12 +6,14 @@
 // no node and no word.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "database/database.h"
+#include "graph/graph.h"
 #include "rules/rule_line.h"
 
 // What the whole rule section says about atom texts: which are heads, which
@@ -35,9 +37,13 @@ class RuleIndex {
   std::unordered_map<std::string, std::string> first_head_of_table;
 };
 
-// Adds every rule to the database's graph, in file order, and reports, once,
-// what is wrong with each line, in the rule section's scope of diagnostics
-// (which stays open for the evaluation's).
-void add_rules_to_graph(Database& db, const std::vector<RuleLine>& rules);
+// Adds every rule to `graph`, in file order, and reports, once, what is wrong
+// with each line; `db` holds the stored tables. The caller opens the rule
+// section's scope of diagnostics, which the later passes over the rules
+// share.
+void add_rules_to_graph(const Database& db, const std::vector<RuleLine>& rules, Graph& graph,
+                        Diagnostics& diagnostics);
+// Builds the dependency graph from the rule section of `input`.
+void fill_Graph(const Database& db, InputFile& input, Graph& graph, std::ostream& console, Diagnostics& diagnostics);
 // The body items of a rule that become nodes: its table atoms, in order.
 std::vector<std::string> table_atoms(const RuleLine& rule);

@@ -21,34 +21,28 @@ bool RulePlan::keeps(const std::string& column) const {
 
 namespace {
 
-// The source table of an atom, checked against the atom's terms; null (with
-// the reason reported at the atom's column) when the rule cannot use it.
-const Table* atom_source(Database& db, const RuleLine& rule, const Piece& atom, size_t terms) {
+// The plan of one atom over its source table, or none (with the reason
+// reported at the atom's column) when there is no such table or the atom has
+// more terms than it has columns.
+std::optional<AtomPlan> plan_atom(Database& db, Diagnostics& diagnostics, const RuleLine& rule, const Piece& atom) {
+  AtomPlan plan{atom, nullptr, atom_terms(atom.text), {}, {}, false};
   const std::string table_name = atom_name(atom.text);
-  const Table* source = db.find_table(table_name);
-  Diagnostics& diagnostics = db.get_diagnostics();
-  if (!source) {
+  plan.source = db.find_table(table_name);
+  if (!plan.source) {
     // The search for a hint costs much on many long names; it is made only
     // while a message with a hint is still shown (any hint words it alike).
     const std::string any_hint = table_name + "?";
     const bool hint_shown = diagnostics.would_show("error", message::missing_table(table_name, atom.text, any_hint));
     const std::string nearest = hint_shown ? db.similar_table_name(table_name) : std::string();
     diagnostics.error(rule.line, atom.column, message::missing_table(table_name, atom.text, nearest));
-    return nullptr;
+    return std::nullopt;
   }
-  const int32_t width = source->get_matrix().get_y();
-  if (static_cast<int64_t>(terms) > width) {
-    diagnostics.error(rule.line, atom.column,
-                      message::too_many_terms(atom.text, static_cast<int64_t>(terms), table_name, width));
-    return nullptr;
+  const auto terms = static_cast<int64_t>(plan.terms.size());
+  const int32_t width = plan.source->get_matrix().get_y();
+  if (terms > width) {
+    diagnostics.error(rule.line, atom.column, message::too_many_terms(atom.text, terms, table_name, width));
+    return std::nullopt;
   }
-  return source;
-}
-
-std::optional<AtomPlan> plan_atom(Database& db, const RuleLine& rule, const Piece& atom) {
-  AtomPlan plan{atom, nullptr, atom_terms(atom.text), {}, {}, false};
-  plan.source = atom_source(db, rule, atom, plan.terms.size());
-  if (!plan.source) return std::nullopt;
   for (int32_t count = 0; count < static_cast<int32_t>(plan.terms.size()); ++count) {
     const std::string& term = plan.terms[static_cast<size_t>(count)];
     if (is_constant(term)) {
@@ -116,19 +110,19 @@ void plan_columns(RulePlan& plan) {
 
 }  // namespace
 
-std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, std::ostream* console) {
+std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, Diagnostics& diagnostics,
+                                  std::ostream* console) {
   RulePlan plan;
   plan.rule = &rule;
   plan.table_name = atom_name(rule.head);
   for (size_t k = 0; k < rule.items.size(); ++k) {
     if (!is_table_atom(rule.items[k])) continue;
-    std::optional<AtomPlan> atom = plan_atom(db, rule, {rule.items[k], rule.item_columns[k]});
+    std::optional<AtomPlan> atom = plan_atom(db, diagnostics, rule, {rule.items[k], rule.item_columns[k]});
     if (!atom) return std::nullopt;
     plan.atoms.push_back(std::move(*atom));
   }
   plan.steps = plan_steps(rule, console);
   plan_columns(plan);
-  Diagnostics& diagnostics = db.get_diagnostics();
   if (plan.joined_columns.empty()) {
     diagnostics.error(rule.line, message::no_rows_to_take());
     return std::nullopt;

@@ -18,7 +18,8 @@
 #include "rules/rule_line.h"
 
 // One body atom. Its working table has a column per variable (`wcols`, the
-// positions of the variables among the atom's terms), named after it; the
+// working columns: the positions of the variables among the atom's terms),
+// named after it; the
 // constants select the source's rows. An atom of constants only adds no
 // table: it is a test that the source holds a matching row.
 struct AtomPlan {
@@ -62,4 +63,5 @@ struct RulePlan {
 // rule cannot be evaluated (the reason is reported). Items with no operator
 // write their console text to `console`, when given, as the run's transcript
 // shows them.
-std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, std::ostream* console);
+std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, Diagnostics& diagnostics,
+                                  std::ostream* console);

@@ -1,11 +1,18 @@
 #include "rules/rule_section.h"
 
-std::optional<std::vector<RuleLine>> read_rules(Database& db, const char* console_text) {
-  const std::vector<std::string>* lines = db.read_rule_section(console_text);
+#include "database/messages.h"
+
+RuleSectionScope::RuleSectionScope(Diagnostics& diagnostics) : diagnostics(diagnostics) {
+  diagnostics.begin_scope(message::in_rule_section());
+}
+
+std::optional<std::vector<RuleLine>> read_rules(InputFile& input, Diagnostics& diagnostics, std::ostream* console,
+                                                const char* console_text) {
+  const auto lines = input.read_rule_section(diagnostics, console, console_text);
   if (!lines) return std::nullopt;
   std::vector<RuleLine> rules;
-  rules.reserve(lines->size());
+  rules.reserve(lines->get().size());
   int line_number = 0;
-  for (const std::string& line : *lines) rules.push_back(read_rule_line(line, ++line_number));
+  for (const std::string& line : lines->get()) rules.push_back(read_rule_line(line, ++line_number));
   return rules;
 }

@@ -1,14 +1,30 @@
 // The rule section of the input, cut into rule lines: the one reader that the
-// graph builder and the driver share, so that both see every line alike and
+// graph builder and the back ends share, so that all see every line alike and
 // number it by its place in the file.
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <vector>
 
-#include "database/database.h"
+#include "database/input_file.h"
 #include "rules/rule_line.h"
 
+// The scope of the diagnostics about the rule section, which every pass over
+// the rules of one run shares, so that at most so many of a kind are shown
+// for the whole section: begun here, ended when this goes.
+class RuleSectionScope {
+ public:
+  explicit RuleSectionScope(Diagnostics& diagnostics);
+  ~RuleSectionScope() { diagnostics.end_scope(); }
+  RuleSectionScope(const RuleSectionScope&) = delete;
+  RuleSectionScope& operator=(const RuleSectionScope&) = delete;
+
+ private:
+  Diagnostics& diagnostics;
+};
+
 // The rule lines of the input, or nothing when it cannot be opened (reported,
-// with `console_text` written to the console).
-std::optional<std::vector<RuleLine>> read_rules(Database& db, const char* console_text);
+// with `console_text` written to `console` when both are given).
+std::optional<std::vector<RuleLine>> read_rules(InputFile& input, Diagnostics& diagnostics,
+                                                std::ostream* console = nullptr, const char* console_text = nullptr);

@@ -94,23 +94,22 @@ void SqlRun::emit(const std::string& statements) {
   sql += statements;
 }
 
-bool SqlRun::replay(const std::vector<RuleLine>& rules) {
+bool SqlRun::replay(const std::vector<RuleLine>& rules, Graph& graph) {
   // Before the first rule, every table the database holds is stored.
-  const EvaluationOrder order = evaluation_order(db.get_graph(), rules, db.table_names());
+  const EvaluationOrder order = evaluation_order(graph, rules, db.table_names());
   for (const EvaluationStep& step : order.steps) {
     if (step.stored) continue;
     for (const RuleLine* rule : step.rules) store_result(*rule);
   }
-  report_cycle(order, rules, db.get_diagnostics());
+  report_cycle(order, rules, diagnostics);
   sort_derived();
   return order.complete() && !untranslatable;
 }
 
 void SqlRun::store_result(const RuleLine& rule) {
-  const std::optional<RulePlan> plan = plan_rule(db, rule, nullptr);
+  const std::optional<RulePlan> plan = plan_rule(db, rule, diagnostics, nullptr);
   if (!plan) return;
   const std::optional<SqlRuleResult> result = translate_rule(*plan, tables, dialect, stage);
-  Diagnostics& diagnostics = db.get_diagnostics();
   const std::string name = atom_name(rule.head);
   const auto got = static_cast<int64_t>(result->columns.size());
   if (got > kSqlMaxColumns) {
@@ -146,7 +145,7 @@ void SqlRun::merge(const RuleLine& rule, const Table& into, const SqlRuleResult&
   if (into.get_matrix().get(0, 0).empty()) {
     // Such a table holds no row; the union writes the first row it adds
     // into the header, so the names after it depend on the rows.
-    db.get_diagnostics().error(rule.line, message::sql_merge_names_from_rows(rule.text, into.get_name()));
+    diagnostics.error(rule.line, message::sql_merge_names_from_rows(rule.text, into.get_name()));
     untranslatable = true;
     return;
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "database/database.h"
+#include "graph/graph.h"
 #include "rules/rule_line.h"
 #include "sql/sql_rule.h"
 
@@ -20,12 +21,13 @@ class SqlRun {
  public:
   // `tables` holds the SQL side of the stored tables and receives that of
   // the derived ones.
-  SqlRun(Database& db, SqlDialect dialect, SqlRelations& tables) : db(db), dialect(dialect), tables(tables) {}
+  SqlRun(Database& db, Diagnostics& diagnostics, SqlDialect dialect, SqlRelations& tables)
+      : db(db), diagnostics(diagnostics), dialect(dialect), tables(tables) {}
 
   // Replays the run over the rule section's lines, reporting what a run
   // reports; false when the rules cannot be ordered (a cycle), a result is
   // too wide for an SQL table, or a merge takes its column names from rows.
-  bool replay(const std::vector<RuleLine>& rules);
+  bool replay(const std::vector<RuleLine>& rules, Graph& graph);
   // The statements that evaluate the rules and sort the derived tables.
   const std::string& statements() const { return sql; }
 
@@ -37,6 +39,7 @@ class SqlRun {
   void emit(const std::string& statements);
 
   Database& db;
+  Diagnostics& diagnostics;
   SqlDialect dialect;
   SqlRelations& tables;
   std::unordered_set<std::string> derived;

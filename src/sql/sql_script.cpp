@@ -6,8 +6,6 @@
 #include "rules/rule_section.h"
 #include "sql/sql_rows.h"
 #include "sql/sql_run.h"
-#include "text/console_texts.h"
-#include "text/script_bytes.h"
 
 namespace {
 
@@ -84,8 +82,8 @@ std::optional<Unwritable> first_in_rules(const std::vector<RuleLine>& rules, Sql
   return std::nullopt;
 }
 
-std::optional<Unwritable> first_in_headers(const Database& db, SqlDialect dialect) {
-  const std::vector<int>& lines = db.stored_text_lines().headers;
+std::optional<Unwritable> first_in_headers(const Database& db, const InputFile& input, SqlDialect dialect) {
+  const std::vector<int>& lines = input.text_lines.headers;
   for (size_t k = 0; k < lines.size(); ++k) {
     const Table& table = *db.get_tables()[k];
     if (!sql_dialect_can_write(dialect, table.get_name())) return Unwritable{lines[k], table.get_name()};
@@ -98,8 +96,8 @@ std::optional<Unwritable> first_in_headers(const Database& db, SqlDialect dialec
 
 // The loader kept the line of the first row that holds such a cell; the
 // tables hold their rows in the order of the file.
-std::optional<Unwritable> first_in_cells(const Database& db, SqlDialect dialect) {
-  const Database::StoredTextLines& lines = db.stored_text_lines();
+std::optional<Unwritable> first_in_cells(const Database& db, const InputFile& input, SqlDialect dialect) {
+  const InputFile::StoredTextLines& lines = input.text_lines;
   const int line = dialect == SqlDialect::duckdb ? lines.first_non_utf8_row : lines.first_escaped_row;
   if (line == 0) return std::nullopt;
   for (size_t k = 0; k < lines.headers.size(); ++k) {
@@ -115,22 +113,22 @@ std::optional<Unwritable> first_in_cells(const Database& db, SqlDialect dialect)
 
 // The first text, in the order of the input file, that the dialect's script
 // cannot hold: rule lines (comments too) come first, then the tables.
-std::optional<Unwritable> first_unwritable(const Database& db, const std::vector<RuleLine>& rules,
-                                           const SqlScriptOptions& options) {
+std::optional<Unwritable> first_unwritable(const Database& db, const InputFile& input,
+                                           const std::vector<RuleLine>& rules, const SqlScriptOptions& options) {
   if (options.dialect == SqlDialect::sqlite || options.dialect == SqlDialect::postgresql) return std::nullopt;
   if (auto found = first_in_rules(rules, options.dialect)) return found;
-  std::optional<Unwritable> found = first_in_headers(db, options.dialect);
+  std::optional<Unwritable> found = first_in_headers(db, input, options.dialect);
   if (options.rules_only) return found;
-  std::optional<Unwritable> cell = first_in_cells(db, options.dialect);
+  std::optional<Unwritable> cell = first_in_cells(db, input, options.dialect);
   if (cell && (!found || cell->line < found->line)) return cell;
   return found;
 }
 
 // Reports the first text that the dialect's script cannot hold, with the
 // dialects that can; false when there is one.
-bool check_bytes(const Database& db, const std::vector<RuleLine>& rules, const SqlScriptOptions& options,
-                 Diagnostics& diagnostics) {
-  const std::optional<Unwritable> found = first_unwritable(db, rules, options);
+bool check_bytes(const Database& db, const InputFile& input, const std::vector<RuleLine>& rules,
+                 const SqlScriptOptions& options, Diagnostics& diagnostics) {
+  const std::optional<Unwritable> found = first_unwritable(db, input, rules, options);
   if (!found) return true;
   std::vector<std::string> carriers;
   for (SqlDialect other : {SqlDialect::sqlite, SqlDialect::postgresql, SqlDialect::duckdb}) {
@@ -243,8 +241,9 @@ std::string output(const Database& db, const std::vector<RuleLine>& rules, const
 
 }  // namespace
 
-bool write_sql_script(Database& db, const SqlScriptOptions& options, std::ostream& out) {
-  const std::optional<std::vector<RuleLine>> rules = read_rules(db, console_text::kOpenFailedEvaluation);
+bool write_sql_script(Database& db, InputFile& input, Graph& graph, Diagnostics& diagnostics,
+                      const SqlScriptOptions& options, std::ostream& out) {
+  const std::optional<std::vector<RuleLine>> rules = read_rules(input, diagnostics);
   if (!rules) return false;
   SqlRelations tables;
   const size_t stored = db.get_tables().size();
@@ -252,12 +251,11 @@ bool write_sql_script(Database& db, const SqlScriptOptions& options, std::ostrea
     const Table& table = *db.get_tables()[k];
     tables.add(&table, stored_relation(table, k + 1, options.rules_only));
   }
-  Diagnostics& diagnostics = db.get_diagnostics();
   bool fits = check_rules(*rules, diagnostics);
   fits = check_tables(db, diagnostics) && fits;
-  fits = fits && check_bytes(db, *rules, options, diagnostics);
-  SqlRun run(db, options.dialect, tables);
-  fits = run.replay(*rules) && fits;
+  fits = fits && check_bytes(db, input, *rules, options, diagnostics);
+  SqlRun run(db, diagnostics, options.dialect, tables);
+  fits = run.replay(*rules, graph) && fits;
   if (!fits) return false;
   const bool cr_twin = options.rules_only || any_cell_ends_in_cr(db, *rules);
   out << sql_preamble(options.dialect);

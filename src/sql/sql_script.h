@@ -10,17 +10,14 @@
 #include <string>
 
 #include "database/database.h"
-#include "sql/sql_dialect.h"
+#include "graph/graph.h"
+#include "sql/sql_script_options.h"
 
-struct SqlScriptOptions {
-  SqlDialect dialect = SqlDialect::portable;
-  // Leaves out the stored tables' creation and rows: they sit in the engine.
-  bool rules_only = false;
-};
-
-// Writes the script for the run of `db`, whose stored tables are loaded and
-// whose rule section has been checked (fill_table and fill_Graph), to `out`.
-// Reports what a run would report; writes nothing and returns false when the
-// run cannot be translated (a malformed rule line, a cycle, a text with a NUL
-// byte, a table too wide for SQL).
-bool write_sql_script(Database& db, const SqlScriptOptions& options, std::ostream& out);
+// Writes the script for the run over `input` to `out`: `db` holds its stored
+// tables, and `graph` the graph of its rule section, whose lines have been
+// checked (fill_table and fill_Graph). Reports what a run would report;
+// writes nothing and returns false when the run cannot be translated (a
+// malformed rule line, a cycle, a text with a NUL byte, a table too wide for
+// SQL).
+bool write_sql_script(Database& db, InputFile& input, Graph& graph, Diagnostics& diagnostics,
+                      const SqlScriptOptions& options, std::ostream& out);

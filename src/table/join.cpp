@@ -10,8 +10,9 @@
 
 namespace {
 
-// Two columns of the same name: `first` in the left operand, `second` in the
-// right one. Equality looks at `second` alone, so finding my_pair(-1, k)
+// A pair of columns of the same name ("my" pair: the standard pair with an
+// equality of its own): `first` in the left operand, `second` in the right
+// one. Equality looks at `second` alone, so finding my_pair(-1, k)
 // among the shared columns tells whether right column k is shared.
 struct my_pair : std::pair<int32_t, int32_t> {
   my_pair(int32_t left, int32_t right) : std::pair<int32_t, int32_t>(left, right) {}

@@ -46,6 +46,8 @@ class Table {
   // Selections and projections share the operand's cells (see Matrix).
   // The rows whose cell in `column` equals `value`.
   Table select(int32_t column, std::string value) const;
+  // The integer selections are named after their test, "less" for < and
+  // "bigger" for >, with "_equal" for the test that also holds on equality.
   // The rows whose cell in `column`, read as an integer, is < `value`.
   Table select_less(int32_t column, int32_t value) const;
   // ... is <= `value`.
@@ -60,7 +62,8 @@ class Table {
   Table select_integers(const std::vector<IntegerTest>& tests) const;
   // The visible rows, header included, cut down to `columns` in that order.
   Table project(std::vector<int32_t> columns) const;
-  // The Cartesian product of the data rows of both tables.
+  // The Cartesian product of the data rows of both tables ("direct" as in the
+  // direct product).
   Table direct(const Table& other) const;
   // The natural join on equal column names; the product when none is shared.
   Table join(const Table& other) const;
@@ -69,7 +72,8 @@ class Table {
   // join(other).project(columns), without ever writing the columns that the
   // projection drops.
   Table join_project(const Table& other, const std::vector<int32_t>& columns) const;
-  // This table's visible rows, then the rows of `other` that this one lacks.
+  // The union ("unio", its Latin name): this table's visible rows, then the
+  // rows of `other` that this one lacks.
   Table unio(const Table& other) const;
   // Becomes unio(other) in place, keeping its name; `rows` indexes this
   // table's grid and is kept up to date.

@@ -1,10 +1,11 @@
 // A file written through a descriptor, as a stream buffer with one large
 // block. A regular file, or a name no file has yet, is written to a new file
 // in the same directory that takes the name only when finish() succeeds: the
-// name always holds either the old file or the whole new one, and a
-// replacement that is never finished is removed. Anything else (a device, a
-// FIFO, an open descriptor such as standard output) is written directly.
-// The first failure stops every later write and is kept with its reason.
+// name always holds either the old file or the whole new one, even after a
+// crash, and a replacement that is never finished is removed. Until then the
+// new file is readable by its owner alone. Anything else (a device, a FIFO,
+// an open descriptor such as standard output) is written directly. The first
+// failure stops every later write and is kept with its reason.
 #pragma once
 
 #include <streambuf>
@@ -15,9 +16,10 @@ struct stat;
 
 class OutputFile : public std::streambuf {
  public:
-  // What failed first: creating the output, making the new file that is to
+  // What failed first: creating the output, following a symbolic link that
+  // another user could point anywhere, making the new file that is to
   // replace an existing one, writing, or giving the new file the name.
-  enum class Failure { none, create, make_replacement, write, replace };
+  enum class Failure { none, create, foreign_link, make_replacement, write, replace };
 
   // Writes in blocks of `block_size` bytes.
   explicit OutputFile(size_t block_size = size_t{1} << 20);
@@ -28,12 +30,16 @@ class OutputFile : public std::streambuf {
 
   // Starts the output named `path`; false when it cannot be created. A
   // symbolic link stays as it is: the file it leads to is the one replaced.
-  // A replaced file's permission bits carry over to its replacement.
+  // A link is followed only where the system's rule for protected links
+  // would follow it: not one in a sticky directory that anyone may write,
+  // owned by neither this user nor the directory's owner.
   bool open(const std::string& path);
   // Writes to the open descriptor `fd`, which stays open.
   void attach(int fd);
-  // Writes out the block and, for a replacement, closes it and gives it the
-  // name; false when any write or this step failed.
+  // Writes out the block and, for a replacement, gives it its permission
+  // bits (a replaced file's, without setuid and setgid; else those the umask
+  // leaves a new file), syncs it to the disk, gives it the name and syncs
+  // the directory; false when any write or this step failed.
   bool finish();
 
   Failure failure() const { return failed; }
@@ -46,8 +52,10 @@ class OutputFile : public std::streambuf {
   int sync() override;
 
  private:
-  bool open_directly(const std::string& path, const struct stat& status);
-  bool create_replacement(const std::string& target, int permissions, Failure failure);
+  bool open_existing(const struct stat& status);
+  bool open_directly(const std::string& path, const struct stat& status, int no_follow);
+  bool create_replacement(unsigned bits, Failure failure);
+  bool put_in_place();
   bool write_through(const char* text, size_t size);
   bool write_block();
   bool fail(Failure what);
@@ -56,6 +64,7 @@ class OutputFile : public std::streambuf {
   bool owns_fd = false;
   std::string target;       // the name a replacement takes
   std::string replacement;  // the new file until it takes the name
+  unsigned permissions = 0;  // what the replacement gets once written
   std::vector<char> block;
   Failure failed = Failure::none;
   std::string reason;

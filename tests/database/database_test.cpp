@@ -4,26 +4,14 @@
 
 #include <sstream>
 
+#include "session_fixture.h"
+#include "table_text.h"
 #include "temp_file.h"
 
 namespace {
 
-std::vector<std::string> cells_of(const Table& table) {
-  std::vector<std::string> cells;
-  const Matrix& grid = table.get_matrix();
-  for (int32_t i = 0; i < grid.visible_end(); ++i) {
-    for (int32_t j = 0; j < grid.get_y(); ++j) cells.emplace_back(grid.get(i, j));
-  }
-  return cells;
-}
-
-struct LoadedDatabase {
-  std::ostringstream console, errors;
-  Database db{"Adatbazisom", console, errors};
-  explicit LoadedDatabase(const TempFile& input) {
-    db.set_file(input.name());
-    db.fill_table();
-  }
+struct LoadedDatabase : TestSession {
+  explicit LoadedDatabase(const TempFile& input) : TestSession(input.name()) { fill_table(); }
 };
 
 }  // namespace
@@ -41,7 +29,7 @@ TEST(Database, LoadsTheExampleWithCapacitiesAndCells) {
   EXPECT_EQ(cells_of(*tables[1]), (std::vector<std::string>{"n", "ann"}));
   EXPECT_EQ(loaded.console.str(), "");
   EXPECT_EQ(loaded.errors.str(), "");
-  EXPECT_EQ(loaded.db.exit_status(), 0);
+  EXPECT_EQ(loaded.exit_status(), 0);
 }
 
 TEST(Database, AGridHoldsEveryDataLineOfALargeTable) {
@@ -56,7 +44,8 @@ TEST(Database, AGridHoldsEveryDataLineOfALargeTable) {
 }
 
 // Data lines cut at every ',' and ')', with cells of many lengths so that the
-// separators fall at every place of the eight-byte words a line is scanned in.
+// separators fall at every place of the eight-byte words a line is scanned in;
+// each line with a ')' is warned about at its first ')'.
 TEST(Database, DataLinesAreCutAtEverySeparatorWhereverItFalls) {
   auto text = [](size_t length, size_t seed) {
     std::string cell;
@@ -65,14 +54,20 @@ TEST(Database, DataLinesAreCutAtEverySeparatorWhereverItFalls) {
   };
   std::string input = "\nt(a,b,c)\n";
   std::vector<std::string> expected = {"a", "b", "c"};
+  std::vector<std::string> warnings;  // "LINE:COLUMN"
+  int line = 2;
   size_t seed = 0;
   for (size_t a = 1; a <= 17; ++a) {
     for (size_t b = 0; b <= 17; ++b) {
       for (const size_t c : {0, 1, 6, 7, 8, 9, 16}) {
         for (const char* separators : {",,", "))", ",)", "),"}) {
           const std::string cells[] = {text(a, seed), text(b, seed + 1), text(c, seed + 2)};
-          input += cells[0] + separators[0] + cells[1] + separators[1] + cells[2] + "\n";
+          const std::string text_line = cells[0] + separators[0] + cells[1] + separators[1] + cells[2];
+          input += text_line + "\n";
           expected.insert(expected.end(), std::begin(cells), std::end(cells));
+          ++line;
+          const size_t paren = text_line.find(')');
+          if (paren != std::string::npos) warnings.push_back(std::to_string(line) + ":" + std::to_string(paren + 1));
           ++seed;
         }
       }
@@ -80,7 +75,16 @@ TEST(Database, DataLinesAreCutAtEverySeparatorWhereverItFalls) {
   }
   TempFile file("separators.txt", input);
   LoadedDatabase loaded(file);
-  EXPECT_EQ(loaded.errors.str(), "");
+  // The first 100 warnings are shown, then how many more there were.
+  std::string shown;
+  for (size_t k = 0; k < 100; ++k) {
+    shown += file.name() + ":" + warnings[k] + ": warning: ')' ends a cell, as ',' does: the row is saved with ',' "
+             "in its place\n";
+  }
+  const std::string last_line = warnings[99].substr(0, warnings[99].find(':'));
+  shown += file.name() + ": warning: not shown: " + std::to_string(warnings.size() - 100) +
+           " more warnings like the one at line " + last_line + " in table 't'\n";
+  EXPECT_EQ(loaded.errors.str(), shown);
   EXPECT_EQ(cells_of(*loaded.db.get_tables().at(0)), expected);
 }
 
@@ -96,9 +100,9 @@ TEST(Database, FindTableTakesTheFirstOfANameAndMatchesExactly) {
 }
 
 TEST(Database, PrintShowsOnlyBannersForAnEmptyDatabase) {
-  std::ostringstream console, errors;
-  Database db("Adatbazisom", console, errors);
-  db.print();
+  std::ostringstream console;
+  Database db("Adatbazisom");
+  db.print(console);
   EXPECT_EQ(console.str(),
             "\n ###---- ADATBAZIS KIIRASA ----###\n\n ###---- ----------------- ----###\n");
 }
@@ -107,9 +111,9 @@ TEST(Database, SavingCopiesTheRuleSectionAndWritesEveryTable) {
   TempFile input("save.txt", "r(X)<-t(X)\n\nt(a,b)\nx\n1,2\n\nu(c)extra\n");
   TempFile output("save_out.txt", "old contents");
   LoadedDatabase loaded(input);
-  loaded.db.print_to_file(output.name());
+  loaded.print_to_file(output.name());
   EXPECT_EQ(output.read(), "r(X)<-t(X)\n\nt(a,b)\nx,\n1,2\n\nu(c)\n");
-  EXPECT_EQ(loaded.db.exit_status(), 0);
+  EXPECT_EQ(loaded.exit_status(), 0);
 }
 
 TEST(Database, ATableWhoseFirstColumnHasNoNameKeepsNoHiddenRows) {
@@ -132,7 +136,7 @@ TEST(Database, ATableWhoseFirstColumnHasNoNameKeepsNoHiddenRows) {
     ASSERT_EQ(tables.size(), 2u) << c.text;
     EXPECT_EQ(tables[0]->get_matrix().stored_end(), 1) << c.text;
     EXPECT_EQ(cells_of(*tables[1]), (std::vector<std::string>{"a", "1"})) << c.text;
-    EXPECT_EQ(loaded.db.exit_status(), *c.errors ? 1 : 0) << c.text;
+    EXPECT_EQ(loaded.exit_status(), *c.errors ? 1 : 0) << c.text;
   }
 }
 
@@ -143,7 +147,7 @@ TEST(Database, LinesEndingInACarriageReturnOfTheirOwnSaveAndReadBack) {
   LoadedDatabase loaded(input);
   EXPECT_EQ(cells_of(*loaded.db.get_tables().at(0)),
             (std::vector<std::string>{"a", "b", "x", "1\r", "y", ""}));
-  loaded.db.print_to_file(output.name());
+  loaded.print_to_file(output.name());
   EXPECT_EQ(output.read(), "r(X)<-t(X)\r\r\n\nt(a,b)\nx,1\r\r\ny,\n");
   LoadedDatabase reloaded(output);
   EXPECT_EQ(cells_of(*reloaded.db.get_tables().at(0)), cells_of(*loaded.db.get_tables().at(0)));
@@ -184,21 +188,19 @@ TEST(Database, SimilarNamesAreSoughtWithinABudgetOfBytes) {
 TEST(Database, LoadingOnlyHeadersKeepsNamesAndColumnsAndReadsNoRow) {
   TempFile input("headers.txt",
                  "p(X)<-t(X)\n\nt(a,b)\n1,2\n1,2,3\n,x\n\nbad header\n1\n\nu()\nhidden\n\nv(c)\n9\n");
-  std::ostringstream console, errors;
-  Database db("Adatbazisom", console, errors);
-  db.set_file(input.name());
-  db.fill_table_headers();
+  TestSession run(input.name());
+  run.fill_table_headers();
   std::vector<std::string> names;
-  for (const auto& table : db.get_tables()) {
+  for (const auto& table : run.db.get_tables()) {
     names.push_back(table->get_name());
     EXPECT_EQ(table->get_matrix().stored_end(), 1) << table->get_name();
   }
   EXPECT_EQ(names, (std::vector<std::string>{"t", "u", "v"}));
-  EXPECT_EQ(cells_of(*db.get_tables()[0]), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(cells_of(*run.db.get_tables()[0]), (std::vector<std::string>{"a", "b"}));
   // The malformed header is reported as in a full load; the data lines, which
   // are not read, are not.
-  EXPECT_EQ(errors.str(), input.name() + ":8: error: table header has no '('; the table is skipped\n");
-  EXPECT_EQ(console.str(), "");
+  EXPECT_EQ(run.errors.str(), input.name() + ":8: error: table header has no '('; the table is skipped\n");
+  EXPECT_EQ(run.console.str(), "");
 }
 
 TEST(Database, EveryPassSeesTheInputAsTheLoaderReadIt) {
@@ -208,26 +210,24 @@ TEST(Database, EveryPassSeesTheInputAsTheLoaderReadIt) {
   // The file changes after loading: the rules the later passes see, and the
   // rule section saved, are still those that were loaded.
   std::ofstream(input.name(), std::ios::trunc) << "q(X)<-t(X)\nr(X)<-t(X)\n\nt(a)\n1\n";
-  loaded.db.fill_Graph();
-  loaded.db.datalog();
-  loaded.db.print_to_file(output.name());
+  loaded.evaluate_rules();
+  loaded.print_to_file(output.name());
   EXPECT_EQ(output.read(), "p(X)<-t(X)\n\nt(a)\n1\n\np(X)\n1\n");
-  EXPECT_EQ(loaded.db.get_graph().size(), 0u);
+  EXPECT_EQ(loaded.session.graph.size(), 0u);
   EXPECT_EQ(loaded.errors.str(), "");
 }
 
 TEST(Database, AnInputThatCannotBeReadLeavesTheOutputAlone) {
   TempFile output("unread_out.txt", "the user's file\n");
-  std::ostringstream console, errors;
-  Database db("Adatbazisom", console, errors);
-  db.set_file("/nonexistent/datalog.txt");
-  db.fill_table();
-  db.fill_Graph();
-  db.print_to_file(output.name());
+  TestSession run("/nonexistent/datalog.txt");
+  run.fill_table();
+  run.fill_Graph();
+  run.print_to_file(output.name());
   EXPECT_EQ(output.read(), "the user's file\n");
-  EXPECT_EQ(console.str(), "\nFile Open Faild in fill_table!\n\nFile Open Faild in fill_Graph!\n");
-  EXPECT_EQ(errors.str(), "/nonexistent/datalog.txt: error: cannot open input file: No such file or directory\n");
-  EXPECT_EQ(db.exit_status(), 1);
+  EXPECT_EQ(run.console.str(), "\nFile Open Faild in fill_table!\n\nFile Open Faild in fill_Graph!\n");
+  EXPECT_EQ(run.errors.str(),
+            "/nonexistent/datalog.txt: error: cannot open input file: No such file or directory\n");
+  EXPECT_EQ(run.exit_status(), 1);
 }
 
 // Each data line with its cells as loaded, or the diagnostic that skips or
@@ -241,7 +241,10 @@ TEST(Database, DataLinesAreJudgedByTheirShape) {
   const Case cases[] = {
       {"x,y", {"x", "y"}, ""},
       {"x", {"x", ""}, ""},
-      {"x)y", {"x", "y"}, ""},
+      {"x)y", {"x", "y"}, ":4:2: warning: ')' ends a cell, as ',' does: the row is saved with ',' in its place"},
+      {"x)", {"x", ""}, ":4:2: warning: ')' ends a cell, as ',' does: the row is saved with ',' in its place"},
+      {"x,y)", {"x", "y"}, ":4: warning: data line has 3 cells but table 't' has 2 columns; the empty cells after "
+                           "the last column are dropped"},
       {"x,y,", {"x", "y"}, ":4: warning: data line has 3 cells but table 't' has 2 columns; the empty cells after "
                            "the last column are dropped"},
       {"x,y,),,", {"x", "y"}, ":4: warning: data line has 6 cells but table 't' has 2 columns; the empty cells "
@@ -264,7 +267,7 @@ TEST(Database, AnInPlaceRunThatWouldLoseSkippedLinesLeavesTheInput) {
   const std::string text = "p(X)<-t(X)\n\nt(a)\n1\n,2\n\nu(\n3\n4\n\nv(b)\n5\n";
   TempFile input("in_place.txt", text);
   LoadedDatabase loaded(input);
-  loaded.db.print_to_file(input.name());
+  loaded.print_to_file(input.name());
   EXPECT_EQ(input.read(), text);
   const std::string name = input.name();
   EXPECT_EQ(loaded.errors.str(),
@@ -272,4 +275,68 @@ TEST(Database, AnInPlaceRunThatWouldLoseSkippedLinesLeavesTheInput) {
                 ":7: error: table header has no ')' after its '('; the table is skipped\n" + name +
                 ": error: the output file is the input file, and the 4 input lines skipped above would be lost "
                 "from it: the file is left as it was; write the output to another file\n");
+}
+
+// A header keeps nothing after its first ')', and a data line's ')' is saved
+// as ',': each is warned about at its column.
+TEST(Database, TextThatSavingWouldChangeIsWarnedAboutWhereItIs) {
+  const struct {
+    const char* header;
+    const char* row;
+    const char* diagnostic;
+  } cases[] = {
+      {"t(a)junk", "1", ":2:5: warning: the table header ends at its first ')': the text 'junk' after it is ignored and "
+                        "not saved"},
+      {"u(b))", "1", ":2:5: warning: the table header ends at its first ')': the text ')' after it is ignored and not "
+                     "saved"},
+      {"v(a,b)", "x)y", ":3:2: warning: ')' ends a cell, as ',' does: the row is saved with ',' in its place"},
+      {"w(a,b,c)", "x,y)z", ":3:4: warning: ')' ends a cell, as ',' does: the row is saved with ',' in its place"},
+  };
+  for (const auto& c : cases) {
+    TempFile input("changes.txt", std::string("\n") + c.header + "\n" + c.row + "\n");
+    TempFile output("changes_out.txt", "");
+    LoadedDatabase loaded(input);
+    loaded.print_to_file(output.name());
+    EXPECT_EQ(loaded.errors.str(), input.name() + c.diagnostic + "\n") << c.header;
+    EXPECT_EQ(loaded.exit_status(), 0) << c.header;
+  }
+}
+
+// Saving over the input file is refused whenever a line would be saved in
+// another text; a line end or a byte-order mark may change.
+TEST(Database, AnInPlaceRunThatWouldChangeALineLeavesTheInput) {
+  const struct {
+    const char* text;
+    const char* refusal;  // empty when the input is saved over
+    const char* saved;
+  } cases[] = {
+      {"\nt(a)junk\n1\n", "1 input line, the first at line 2", ""},
+      {"\nt(a)\n1\n\nu(b))\n2\n", "1 input line, the first at line 5", ""},
+      {"\nt(a,b)\nx)y\nz,w\nv)u\n", "2 input lines, the first at line 3", ""},
+      {"\nt(a,b)\nx\n", "1 input line, the first at line 3", ""},      // saved as "x,"
+      {"\nt(a,b)\nx,y,\n", "1 input line, the first at line 3", ""},   // saved as "x,y"
+      {"\nt(a,b)\ns(x,y)\n", "1 input line, the first at line 3", ""},  // saved as "s(x,y"
+      {"\xef\xbb\xbfp(X)<-t(X,Y)\r\n\r\nt(a,b)\r\nx,y\r\n", "", "p(X)<-t(X,Y)\n\nt(a,b)\nx,y\n"},
+      {"\nt(a,b)\nx,y", "", "\nt(a,b)\nx,y\n"},
+  };
+  for (const auto& c : cases) {
+    TempFile input("in_place_changes.txt", c.text);
+    LoadedDatabase loaded(input);
+    const std::string warnings = loaded.errors.str();
+    loaded.print_to_file(input.name());
+    if (*c.refusal) {
+      EXPECT_EQ(input.read(), c.text);
+      EXPECT_EQ(loaded.errors.str(), warnings + input.name() +
+                                         ": error: the output file is the input file, and saving would change the "
+                                         "text of " + c.refusal +
+                                         " (cells added, dropped or cut at ')', or text after a header's ')'): the "
+                                         "file is left as it was; write the output to another file\n")
+          << c.text;
+      EXPECT_EQ(loaded.exit_status(), 1) << c.text;
+    } else {
+      EXPECT_EQ(input.read(), c.saved);
+      EXPECT_EQ(loaded.errors.str(), "") << c.text;
+      EXPECT_EQ(loaded.exit_status(), 0) << c.text;
+    }
+  }
 }

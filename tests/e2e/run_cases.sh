@@ -2,6 +2,23 @@
 # Runs the datalog binary on every case folder and compares, byte for byte,
 # its stdout, its exit status, the output file and (when given) its stderr.
 #
+# The cases are grouped by subject, one folder each (CASES/rules/cycle); a
+# case folder is one that holds expected_status (tools/case_folders.sh). A
+# case goes to the first subject that fits:
+#   picture/       a run with --graph
+#   sql/           a run with --sql or --sql-rules-only
+#   limits/        sizes far beyond the ordinary (10 MB lines, 10,000 items),
+#                  memory and file-size limits, the caps on diagnostics
+#   output_file/   OUTPUT: where it is written, its replacement, in-place runs,
+#                  links, permissions, an OUTPUT that cannot be written
+#   command_line/  options, operands, usage, help, version, the console
+#   input/         the input file: its kinds (pipe, fifo, standard input),
+#                  bytes, line ends, the table section and the loader
+#   rules/         the rule language and the evaluation: rule lines, their
+#                  warnings and errors, the order and the results
+# A case about a file (an OUTPUT or the kind of file INPUT is) runs with -q,
+# so that its expected_stdout does not repeat the transcript; the transcript
+# of a missing input is input/missing_input's.
 # A case folder holds:
 #   input.txt         the input file (copied into a fresh temporary directory)
 #   args              optional: the command line (default: input.txt output.txt)
@@ -18,6 +35,9 @@
 #                     valgrind and AddressSanitizer need far more than the
 #                     program, so under DATALOG_WRAPPER or with a sanitized
 #                     binary such a case is skipped
+#   requires_root     optional: the case runs only as root, who alone can make
+#                     files that belong to another user; otherwise it is
+#                     skipped
 #   expected_stdout   the console transcript (not for a case with stdout_to)
 #   expected_status   the exit status
 #   expected_output   the file named by the second operand of the command line
@@ -32,14 +52,16 @@
 #                     leaves out expected_stdout or expected_output and judges
 #                     them here instead.
 #
-# usage: run_cases.sh BINARY CASES_DIR [CASE_NAME...]
+# usage: run_cases.sh BINARY CASES_DIR [CASE...]
+#   CASE is a case folder's path below CASES_DIR (rules/cycle); without one,
+#   every case below CASES_DIR runs (CASES_DIR may be one subject's folder).
 # The status is 0 when no case failed, 77 when every case was skipped.
 # DATALOG_WRAPPER, when set, is put before the binary (e.g. a valgrind command).
 set -u
 binary=$(realpath "$1")
 cases_dir=$(realpath "$2")
 shift 2
-if [ $# -gt 0 ]; then names=("$@"); else names=($(ls "$cases_dir")); fi
+if [ $# -gt 0 ]; then names=("$@"); else mapfile -t names < <(bash "$(dirname "$0")/tools/case_folders.sh" "$cases_dir"); fi
 
 passed=0
 failed=0
@@ -128,6 +150,9 @@ run_case() {
 for name in "${names[@]}"; do
   if [ -f "$cases_dir/$name/memory_limit" ] && { [ -n "${DATALOG_WRAPPER:-}" ] || [ $sanitized = 1 ]; }; then
     echo "skipped: $name (a memory limit needs the plain binary)"
+    skipped=$((skipped + 1))
+  elif [ -f "$cases_dir/$name/requires_root" ] && [ "$(id -u)" != 0 ]; then
+    echo "skipped: $name (it needs root, to act as another user)"
     skipped=$((skipped + 1))
   elif run_case "$name"; then
     passed=$((passed + 1))

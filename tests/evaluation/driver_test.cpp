@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "database/database.h"
+#include "session_fixture.h"
 #include "temp_file.h"
 
 namespace {
@@ -21,13 +21,11 @@ std::string numbers(const char* header, int count) {
 TEST(Driver, AResultTooLargeIsAnErrorOfItsRuleAlone) {
   const std::string rules = "p(X)<-a(X),X<3\np(X,Y)<-a(X),b(Y)\nq(Y)<-b(Y),Y>49999\n";
   TempFile input("too_large.txt", rules + "\n" + numbers("a(n)", 50000) + "\n" + numbers("b(m)", 50000));
-  std::ostringstream console, errors;
-  Database db("Adatbazisom", console, errors);
-  db.set_file(input.name());
-  db.fill_table();
-  db.fill_Graph();
-  db.datalog();
-  EXPECT_EQ(errors.str(), input.name() +
+  TestSession run(input.name());
+  Database& db = run.db;
+  run.fill_table();
+  run.evaluate_rules();
+  EXPECT_EQ(run.errors.str(), input.name() +
                               ":2: error: the rule's result has more rows than a table can hold; the rule is "
                               "skipped\n");
   const Table* p = db.find_table("p");
@@ -35,5 +33,5 @@ TEST(Driver, AResultTooLargeIsAnErrorOfItsRuleAlone) {
   ASSERT_TRUE(p && q);
   EXPECT_EQ(p->get_matrix().visible_end(), 3);
   EXPECT_EQ(q->get_matrix().get(1, 0), "50000");
-  EXPECT_EQ(db.exit_status(), 1);
+  EXPECT_EQ(run.exit_status(), 1);
 }

@@ -2,41 +2,29 @@
 
 #include <sstream>
 
-#include "database/database.h"
+#include "session_fixture.h"
+#include "table_text.h"
 #include "evaluation/rule_evaluation.h"
 #include "temp_file.h"
 
 namespace {
 
-// The visible rows of a table, one string per row with cells joined by ",".
-std::vector<std::string> rows_of(const Table& table) {
-  std::vector<std::string> rows;
-  const Matrix& grid = table.get_matrix();
-  for (int32_t i = 0; i < grid.visible_end(); ++i) {
-    std::string row;
-    for (int32_t j = 0; j < grid.get_y(); ++j) {
-      if (j) row += ',';
-      row += grid.get(i, j);
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
-
 class Evaluation : public ::testing::Test {
  protected:
   void load(const std::string& tables) {
     input = std::make_unique<TempFile>("evaluation.txt", "\n" + tables);
-    db.set_file(input->name());
-    db.fill_table();
+    run.fill_table();
   }
   std::optional<Table> evaluate(const std::string& line) {
     console.str("");
-    return evaluate_rule(db, read_rule_line(line, 1));
+    return evaluate_rule(db, read_rule_line(line, 1), console, run.session.diagnostics);
   }
 
-  std::ostringstream console, errors;
-  Database db{"Adatbazisom", console, errors};
+  // The session reads the input that load() writes.
+  TestSession run{TempFile::path_of("evaluation.txt")};
+  std::ostringstream& console = run.console;
+  std::ostringstream& errors = run.errors;
+  Database& db = run.db;
   std::unique_ptr<TempFile> input;
 };
 
@@ -55,40 +43,84 @@ TEST_F(Evaluation, WorkedExampleJoinsFiltersProjectsAndPrints) {
   EXPECT_EQ(db.get_tables().size(), 2u);  // the result is not stored by the evaluation
 }
 
-TEST_F(Evaluation, EdgeCases) {
-  load("q(a,b)\n1,'a'\n2,x\n3,3\n-4,y\n\nn(v)\n5\n9\n");
-  struct Case {
-    const char* rule;
-    std::vector<std::string> rows;
-  };
-  const Case cases[] = {
+namespace {
+
+// Rules over q(a,b) = {1,'a'; 2,x; 3,3; -4,y} and n(v) = {5; 9}, each with the
+// rows of its result, header first.
+struct RuleRows {
+  const char* rule;
+  std::vector<std::string> rows;
+};
+
+class EvaluationOfSmallTables : public Evaluation {
+ protected:
+  void SetUp() override { load("q(a,b)\n1,'a'\n2,x\n3,3\n-4,y\n\nn(v)\n5\n9\n"); }
+  void expect_rows(const std::vector<RuleRows>& cases) {
+    for (const RuleRows& c : cases) {
+      const std::optional<Table> result = evaluate(c.rule);
+      ASSERT_TRUE(result) << c.rule;
+      EXPECT_EQ(rows_of(*result), c.rows) << c.rule;
+    }
+    EXPECT_EQ(errors.str(), "");
+  }
+};
+
+}  // namespace
+
+// A quoted text or a number other than 0 is a constant; 0 reads as a
+// variable, a repeated variable is no equality, and missing terms are no
+// columns.
+TEST_F(EvaluationOfSmallTables, ConstantsSelectAndVariablesNameColumns) {
+  expect_rows({
       {"t(X)<-q(X,'a')", {"X", "1"}},
       {"t(X)<-q(X,0)", {"X", "1", "2", "3", "-4"}},
       {"t(X)<-q(X,X)", {"X,X", "1,'a'", "2,x", "3,3", "-4,y"}},
       {"t(X)<-q(X)", {"X", "1", "2", "3", "-4"}},
+  });
+}
+
+// The head keeps every column whose name its text contains, in the body's
+// order.
+TEST_F(EvaluationOfSmallTables, TheHeadKeepsColumnsByItsText) {
+  expect_rows({
       {"pX(Y)<-q(X,Y),X>2", {"X,Y", "3,3"}},
       {"p(XY)<-q(X,Y),X<0", {"X,Y", "-4,y"}},
       {"p(Y,X)<-q(X,Y),X<=1", {"X,Y", "1,'a'", "-4,y"}},
+  });
+}
+
+// A binding adds a one-row table, which later comparisons filter and earlier
+// ones do not; a binding to a value that reads as 0 adds nothing.
+TEST_F(EvaluationOfSmallTables, BindingsAddOneRowTables) {
+  expect_rows({
       {"p(X)<-X=5", {"X", "5"}},
       {"p(X,Y)<-n(X),Y=5", {"X,Y", "5,5", "9,5"}},
       {"p(X)<-X=5,X>3", {"X", "5"}},
       {"p(X)<-X=5,X>7", {"X"}},
       {"p(X)<-X>7,X=5", {"X", "5"}},
-      {"p(X)<-n(X),X>Y", {"X", "5", "9"}},
       {"p(X,Y)<-X=5,Y=6", {"X,Y", "5,6"}},
+      {"p(X)<-n(X),X=Y,X=0", {"X", "5", "9"}},
+  });
+}
+
+// A comparison filters the tables gathered before it, by the column it names;
+// one that names no column filters nothing.
+TEST_F(EvaluationOfSmallTables, ComparisonsFilterTheColumnTheyName) {
+  expect_rows({
+      {"p(X)<-n(X),X>Y", {"X", "5", "9"}},
       {"p(X)<-n(X),Z>3", {"X", "5", "9"}},
       {"p(X)<-X>=9,n(X)", {"X", "9"}},
+  });
+}
+
+// Atoms that share no column make a product; an atom of constants only is a
+// test of its table that keeps every row or none.
+TEST_F(EvaluationOfSmallTables, ProductsAndAtomsOfConstantsOnly) {
+  expect_rows({
       {"p(X,Z)<-n(X),q(Z,Y)", {"X,Z", "5,1", "5,2", "5,3", "5,-4", "9,1", "9,2", "9,3", "9,-4"}},
       {"p(X)<-n(X),q(3,3)", {"X", "5", "9"}},
       {"p(X)<-n(X),q(3,4)", {"X"}},
-      {"p(X)<-n(X),X=Y,X=0", {"X", "5", "9"}},
-  };
-  for (const Case& c : cases) {
-    const std::optional<Table> result = evaluate(c.rule);
-    ASSERT_TRUE(result) << c.rule;
-    EXPECT_EQ(rows_of(*result), c.rows) << c.rule;
-  }
-  EXPECT_EQ(errors.str(), "");
+  });
 }
 
 TEST_F(Evaluation, RulesThatCannotBeEvaluatedAreReportedAndYieldNothing) {
@@ -103,7 +135,7 @@ TEST_F(Evaluation, RulesThatCannotBeEvaluatedAreReportedAndYieldNothing) {
     EXPECT_EQ(errors.str().rfind(input->name() + ":1", 0), 0u) << rule;
     EXPECT_NE(errors.str().find(": error: "), std::string::npos) << rule;
   }
-  EXPECT_EQ(db.exit_status(), 1);
+  EXPECT_EQ(run.exit_status(), 1);
 }
 
 TEST_F(Evaluation, AnItemWithoutOperatorPrintsItsMessage) {

@@ -5,7 +5,7 @@
 #include <map>
 #include <sstream>
 
-#include "database/database.h"
+#include "session_fixture.h"
 #include "dot_syntax.h"
 #include "temp_file.h"
 #include "text/console_texts.h"
@@ -17,11 +17,15 @@ struct Drawn {
   std::ostringstream out, console, errors;
   int status;
   explicit Drawn(const TempFile& input) {
-    Database db("Adatbazisom", console, errors);
-    db.set_file(input.name());
-    db.fill_table_headers();
-    write_graph_picture(db, out);
-    status = db.exit_status();
+    TestSession run(input.name());
+    run.fill_table_headers();
+    {
+      const RuleSectionScope scope(run.session.diagnostics);
+      write_graph_picture(run.db, run.session.input, run.session.diagnostics, out);
+    }
+    console << run.console.str();
+    errors << run.errors.str();
+    status = run.exit_status();
   }
   std::string dot() const { return out.str(); }
 
@@ -79,13 +83,12 @@ struct WholeRun {
   std::ostringstream console, errors;
   std::vector<std::string> evaluated;
   explicit WholeRun(const TempFile& input) {
-    Database db("Adatbazisom", console, errors);
-    db.set_file(input.name());
-    db.fill_table();
-    db.print();
-    db.fill_Graph();
-    db.datalog();
-    const std::string transcript = console.str();
+    TestSession run(input.name());
+    run.fill_table();
+    run.db.print(run.console);
+    run.evaluate_rules();
+    const std::string transcript = run.console.str();
+    errors << run.errors.str();
     const std::string before = console_text::kResultStartBefore, after = console_text::kResultStartAfter;
     for (size_t at = transcript.find(before); at != std::string::npos; at = transcript.find(before, at + 1)) {
       const size_t name = at + before.size();
@@ -205,12 +208,11 @@ TEST(GraphPicture, AnEmptyRuleSectionIsALegendAlone) {
 }
 
 TEST(GraphPicture, AnUnreadableInputDrawsNothing) {
-  std::ostringstream out, console, errors;
-  Database db("Adatbazisom", console, errors);
-  db.set_file("/nonexistent/datalog.txt");
-  db.fill_table_headers();
-  write_graph_picture(db, out);
+  std::ostringstream out;
+  TestSession run("/nonexistent/datalog.txt");
+  run.fill_table_headers();
+  write_graph_picture(run.db, run.session.input, run.session.diagnostics, out);
   EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(db.exit_status(), 1);
-  EXPECT_EQ(errors.str(), "/nonexistent/datalog.txt: error: cannot open input file: No such file or directory\n");
+  EXPECT_EQ(run.exit_status(), 1);
+  EXPECT_EQ(run.errors.str(), "/nonexistent/datalog.txt: error: cannot open input file: No such file or directory\n");
 }

@@ -2,21 +2,18 @@
 
 #include <sstream>
 
-#include "database/database.h"
+#include "session_fixture.h"
 #include "temp_file.h"
 
 namespace {
 
-struct Built {
-  std::ostringstream console, errors;
-  Database db{"Adatbazisom", console, errors};
-  explicit Built(const TempFile& input) {
-    db.set_file(input.name());
-    db.fill_table();
-    db.fill_Graph();
+struct Built : TestSession {
+  explicit Built(const TempFile& input) : TestSession(input.name()) {
+    fill_table();
+    fill_Graph();
   }
   std::string node_summary(const std::string& name) const {
-    const Graph::Node* node = db.get_graph().get_node(name);
+    const Graph::Node* node = session.graph.get_node(name);
     if (!node) return "missing";
     std::string summary = std::to_string(node->get_number());
     for (const Graph::Edge& edge : node->get_edges()) summary += " -> " + edge.get_target()->get_name();
@@ -29,7 +26,7 @@ struct Built {
 TEST(GraphPass, NumbersNodesInCreationOrderWithEdgesToTheHeads) {
   TempFile input("builder.txt", "a(X)<-b(X)\nc(X)<-a(X),d(X)\n\nb(v)\n1\n");
   Built built(input);
-  EXPECT_EQ(built.db.get_graph().node_names(), (std::vector<std::string>{"a(X)", "b(X)", "c(X)", "d(X)"}));
+  EXPECT_EQ(built.session.graph.node_names(), (std::vector<std::string>{"a(X)", "b(X)", "c(X)", "d(X)"}));
   EXPECT_EQ(built.node_summary("a(X)"), "1 -> c(X)");
   EXPECT_EQ(built.node_summary("b(X)"), "2 -> a(X)");
   EXPECT_EQ(built.node_summary("c(X)"), "3");
@@ -39,7 +36,7 @@ TEST(GraphPass, NumbersNodesInCreationOrderWithEdgesToTheHeads) {
 TEST(GraphPass, SharedHeadsRepeatedAtomsSelfEdgesAndSkippedItems) {
   TempFile input("builder2.txt", "p(X)<-q(X),q(X),X>1\np(X)<-p(X),r(X) ,s(X)\n   \nbad line\n\n");
   Built built(input);
-  EXPECT_EQ(built.db.get_graph().node_names(), (std::vector<std::string>{"p(X)", "q(X)", "s(X)"}));
+  EXPECT_EQ(built.session.graph.node_names(), (std::vector<std::string>{"p(X)", "q(X)", "s(X)"}));
   EXPECT_EQ(built.node_summary("q(X)"), "2 -> p(X) -> p(X)");
   EXPECT_EQ(built.node_summary("p(X)"), "1 -> p(X)");
   EXPECT_EQ(built.node_summary("s(X)"), "3 -> p(X)");
@@ -54,11 +51,9 @@ TEST(GraphPass, SharedHeadsRepeatedAtomsSelfEdgesAndSkippedItems) {
 }
 
 TEST(GraphPass, AnUnreadableInputLeavesTheGraphEmpty) {
-  std::ostringstream console, errors;
-  Database db("Adatbazisom", console, errors);
-  db.set_file("/nonexistent/datalog.txt");
-  db.fill_Graph();
-  EXPECT_EQ(db.get_graph().size(), 0u);
-  EXPECT_EQ(console.str(), "\nFile Open Faild in fill_Graph!\n");
-  EXPECT_EQ(db.exit_status(), 1);
+  TestSession run("/nonexistent/datalog.txt");
+  run.fill_Graph();
+  EXPECT_EQ(run.session.graph.size(), 0u);
+  EXPECT_EQ(run.console.str(), "\nFile Open Faild in fill_Graph!\n");
+  EXPECT_EQ(run.exit_status(), 1);
 }

@@ -14,8 +14,9 @@
 # printing the same bytes and making no file.
 #
 # usage: check_sql.sh [--engines sqlite,postgresql,duckdb] BINARY PATH...
-#   PATH is an input file or an end-to-end case folder (tests/e2e/cases/NAME:
-#   its input.txt, setup and the INPUT of its args are used; a case whose
+#   PATH is an input file, an end-to-end case folder (tests/e2e/cases/rules/
+#   cycle) or a folder of them (tests/e2e/cases: every case below it). Of a
+#   case, its input.txt, setup and the INPUT of its args are used; a case whose
 #   args are not INPUT OUTPUT is not a run and is passed over, and so is a
 #   case about the program's own limits: one run under a memory limit, or a
 #   run that skips a rule whose result a grid cannot hold or that memory
@@ -26,12 +27,33 @@
 # (not a default engine: it holds only UTF-8 texts) runs through the
 # benchmark's node runner, bench/e2e/duckdb_script.mjs, once its package is
 # installed there (npm install in bench/e2e).
+# The status is 0 when every input passed, 77 (skipped) when an engine's
+# client is not installed, 1 otherwise.
 set -u
 engines=sqlite,postgresql
 if [ "${1:-}" = --engines ]; then engines=$2; shift 2; fi
 binary=$(realpath "$1")
 shift
 duckdb_runner=$(realpath "$(dirname "$0")/../../bench/e2e/duckdb_script.mjs")
+case_folders=$(dirname "$0")/../e2e/tools/case_folders.sh
+
+# The commands that ENGINE runs through.
+clients_of() {  # engine
+  case "$1" in
+    sqlite) echo sqlite3 ;;
+    postgresql) echo psql createdb dropdb ;;
+    duckdb) echo node ;;
+    *) echo "check_sql.sh: unknown engine '$1' (sqlite, postgresql, duckdb)" >&2; return 1 ;;
+  esac
+}
+for engine in ${engines//,/ }; do
+  clients=$(clients_of "$engine") || exit 1
+  for client in $clients; do
+    command -v "$client" >/dev/null && continue
+    echo "check_sql.sh: $client is not installed, so $engine cannot run the scripts"
+    exit 77
+  done
+done
 
 passed=0
 failed=0
@@ -236,7 +258,17 @@ check_path() {  # path
   return $status
 }
 
+# Each PATH, a folder of cases given as the cases below it.
+paths=()
 for path in "$@"; do
+  if [ -d "$path" ] && [ ! -f "$path/expected_status" ]; then
+    mapfile -t -O ${#paths[@]} paths < <(bash "$case_folders" "$path" | sed "s#^#${path%/}/#")
+  else
+    paths+=("$path")
+  fi
+done
+
+for path in "${paths[@]}"; do
   check_path "$path"
   case $? in
     0) passed=$((passed + 1)) ;;

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "database/database.h"
+#include "session_fixture.h"
 #include "sql/sql_rule.h"
 #include "temp_file.h"
 
@@ -16,12 +16,17 @@ struct Translated {
   bool written;
   int status;
   Translated(const TempFile& input, SqlScriptOptions options = {}) {
-    Database db("Adatbazisom", console, errors);
-    db.set_file(input.name());
-    db.fill_table();
-    db.fill_Graph();
-    written = write_sql_script(db, options, script);
-    status = db.exit_status();
+    TestSession run(input.name());
+    run.fill_table();
+    {
+      const RuleSectionScope scope(run.session.diagnostics);
+      run.fill_Graph();
+      written = write_sql_script(run.db, run.session.input, run.session.graph, run.session.diagnostics, options,
+                                 script);
+    }
+    console << run.console.str();
+    errors << run.errors.str();
+    status = run.exit_status();
   }
   bool has(const std::string& text) const { return script.str().find(text) != std::string::npos; }
   size_t count(const std::string& text) const {

@@ -7,19 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "table_text.h"
+
 namespace {
-
-std::string printed(const Matrix& m) {
-  std::ostringstream out;
-  m.print(out);
-  return out.str();
-}
-
-std::string printed_to(const Matrix& m) {
-  std::ostringstream out;
-  m.print_to(out);
-  return out.str();
-}
 
 // The 3-column example: header a, b, c; rows 1, 2, 3 and x with two empty cells.
 Matrix example_grid() {

@@ -14,6 +14,7 @@
 #include "table/random_tables.h"
 #include "table/row_set.h"
 #include "table/table.h"
+#include "table_text.h"
 
 namespace {
 
@@ -28,12 +29,8 @@ Table unshared_copy(const Table& table) {
   return copy;
 }
 
-std::string printed(const Table& table) {
-  std::ostringstream out;
-  table.print(out);
-  table.print_to(out);
-  return out.str();
-}
+// Both forms of a table, as the console and the output file show it.
+std::string both_forms(const Table& table) { return printed(table) + printed_to(table); }
 
 // Applies one random operation or write to `shared` and the same through the
 // row loops to `plain`; says what it did.
@@ -93,7 +90,7 @@ TEST(SharedCellsTest, ChainsOfOperationsAndWritesMatchTheRowLoops) {
       steps += random_step(random, shared, plain);
       SCOPED_TRACE(steps + describe(shared));
       ASSERT_TRUE(same_table(plain, shared));
-      ASSERT_EQ(printed(plain), printed(shared));
+      ASSERT_EQ(both_forms(plain), both_forms(shared));
       ASSERT_EQ(plain.get_matrix().visible_end(), shared.get_matrix().visible_end());
     }
     SCOPED_TRACE(steps);

@@ -8,22 +8,11 @@
 
 #include "table/literal_ops.h"
 #include "table/random_tables.h"
+#include "table_text.h"
 
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
-
-std::string printed(const Table& t) {
-  std::ostringstream out;
-  t.print(out);
-  return out.str();
-}
-
-std::string printed_to(const Table& t) {
-  std::ostringstream out;
-  t.print_to(out);
-  return out.str();
-}
 
 TEST(TableTest, PrintsTheNameAndTheGrid) {
   const Table emp = make_table("emp", 10, {{"nev", "kor"}, {"Bob", "30"}});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -47,7 +48,36 @@ void put(OutputFile& file, const std::string& bytes) {
             static_cast<std::streamsize>(bytes.size()));
 }
 
+mode_t mode_of(const std::string& path) {
+  struct stat status;
+  return ::lstat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// What each fsync of a watched run synced, and what the output's name held
+// at that moment.
+struct SyncLog {
+  std::string watched;  // the output's name; empty: nothing is logged
+  std::vector<std::string> entries;
+};
+SyncLog sync_log;
+
+// The user nobody, whom a test needs as "another user" (only root can make
+// a link owned by another user).
+constexpr uid_t kNobody = 65534;
+
 }  // namespace
+
+// Every fsync of the test binary passes here on its way to the system, so
+// that a test sees the order of the syncs and the rename.
+extern "C" int fsync(int fd) {
+  if (!sync_log.watched.empty()) {
+    struct stat status;
+    const bool directory = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+    sync_log.entries.push_back(std::string(directory ? "directory" : "file") + ", the name holding " +
+                               read(sync_log.watched));
+  }
+  return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 TEST(OutputFile, TheOldFileStaysUntilTheNewOneIsFinished) {
   Folder folder;
@@ -90,20 +120,66 @@ TEST(OutputFile, ANewFileIsCreatedOnlyWhenFinished) {
   EXPECT_EQ(read(path), "rows");
 }
 
-TEST(OutputFile, TheReplacementKeepsThePermissionBits) {
+TEST(OutputFile, TheReplacementKeepsThePermissionBitsButSetuidAndSetgid) {
   Folder folder;
   const std::string path = folder.at("out.txt");
-  for (const mode_t mode : {0600, 0640, 0666, 0755}) {
+  const struct {
+    mode_t old_mode, new_mode;
+  } cases[] = {{0600, 0600}, {0640, 0640}, {0666, 0666}, {0755, 0755},
+               {04755, 0755}, {02755, 0755}, {06775, 0775}, {01644, 0644}};
+  for (const auto& c : cases) {
     write(path, "old");
-    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    ASSERT_EQ(::chmod(path.c_str(), c.old_mode), 0);
     OutputFile file;
     ASSERT_TRUE(file.open(path));
     put(file, "new");
     ASSERT_TRUE(file.finish());
-    struct stat status;
-    ASSERT_EQ(::stat(path.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, mode);
+    EXPECT_EQ(mode_of(path), c.new_mode) << std::oct << c.old_mode;
   }
+}
+
+// Another user who opens the new file while it is written keeps reading it
+// through that descriptor, whatever its bits are later: so only its owner
+// may open it until it is whole.
+TEST(OutputFile, TheNewFileIsTheOwnersAloneUntilItIsWritten) {
+  Folder folder;
+  const std::string path = folder.at("out.txt");
+  const mode_t umask_before = ::umask(022);
+  for (const mode_t old_mode : {0644, 0666, 0755, 04755, 0}) {  // 0: no file yet
+    fs::remove(path);
+    if (old_mode != 0) {
+      write(path, "old");
+      ASSERT_EQ(::chmod(path.c_str(), old_mode), 0);
+    }
+    OutputFile file;
+    ASSERT_TRUE(file.open(path));
+    put(file, "secret");
+    file.pubsync();
+    const std::vector<std::string> names = folder.names();
+    const auto replacement = std::find_if(names.begin(), names.end(), [](const std::string& name) {
+      return name.find(".datalog-") != std::string::npos;
+    });
+    ASSERT_NE(replacement, names.end());
+    EXPECT_EQ(mode_of(folder.at(*replacement)), 0600u) << std::oct << old_mode;
+    ASSERT_TRUE(file.finish());
+    EXPECT_EQ(mode_of(path), old_mode == 0 ? 0644u : old_mode & 0777) << std::oct << old_mode;
+  }
+  ::umask(umask_before);
+}
+
+TEST(OutputFile, TheNewFileIsSyncedBeforeItTakesTheNameAndTheDirectoryAfter) {
+  Folder folder;
+  const std::string path = folder.at("out.txt");
+  write(path, "old");
+  sync_log = {path, {}};
+  OutputFile file;
+  ASSERT_TRUE(file.open(path));
+  put(file, "new");
+  const bool finished = file.finish();
+  const std::vector<std::string> entries = sync_log.entries;
+  sync_log = {};
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(entries, (std::vector<std::string>{"file, the name holding old", "directory, the name holding new"}));
 }
 
 TEST(OutputFile, AChainOfLinksKeepsLeadingToTheReplacedFile) {
@@ -190,4 +266,107 @@ TEST(OutputFile, AnAttachedDescriptorIsWrittenAndLeftOpen) {
   EXPECT_EQ(::write(fd, "!", 1), 1);
   ::close(fd);
   EXPECT_EQ(read(path), "more than sixteen bytes of text!");
+}
+
+TEST(OutputFile, AFifoWithoutAReaderFailsAtOnceAndOneWithAReaderIsWritten) {
+  Folder folder;
+  const std::string path = folder.at("fifo");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  OutputFile unread;
+  EXPECT_FALSE(unread.open(path));
+  EXPECT_EQ(unread.failure(), OutputFile::Failure::create);
+  EXPECT_EQ(unread.error(), std::strerror(ENXIO));
+
+  const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  {
+    OutputFile file;
+    ASSERT_TRUE(file.open(path));
+    put(file, "rows");
+    EXPECT_TRUE(file.finish());
+  }
+  char bytes[8] = {};
+  EXPECT_EQ(::read(reader, bytes, sizeof bytes), 4);
+  EXPECT_EQ(std::string(bytes), "rows");
+  ::close(reader);
+}
+
+// A link is followed only where the system's rule for protected links would
+// follow it (which this test machine's kernel may not apply itself): another
+// user's link in a sticky directory that anyone may write could lead to any
+// file the user running the program may write.
+TEST(OutputFile, AnotherUsersLinkInASharedStickyDirectoryIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link that another user owns";
+  const struct {
+    const char* name;
+    mode_t directory_mode;
+    uid_t directory_owner, link_owner;
+    bool followed;
+  } cases[] = {
+      {"another user's, in a shared sticky directory", 01777, 0, kNobody, false},
+      {"another user's, in a sticky directory only its owner writes", 01755, 0, kNobody, true},
+      {"another user's, in a shared directory that is not sticky", 0777, 0, kNobody, true},
+      {"the directory owner's, in a shared sticky directory", 01777, kNobody, kNobody, true},
+      {"the user's own, in a shared sticky directory", 01777, kNobody, 0, true},
+  };
+  for (const auto& c : cases) {
+    for (const char* leads_to : {"victim.conf", "absent.conf", "/dev/null"}) {
+      Folder folder;
+      fs::create_directory(folder.path / "shared");
+      const std::string link = folder.at("shared/out.txt");
+      write(folder.at("victim.conf"), "secret");
+      const std::string to = leads_to[0] == '/' ? leads_to : "../" + std::string(leads_to);
+      fs::create_symlink(to, link);
+      ASSERT_EQ(::lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+      ASSERT_EQ(::chown(folder.at("shared").c_str(), c.directory_owner, c.directory_owner), 0);
+      ASSERT_EQ(::chmod(folder.at("shared").c_str(), c.directory_mode), 0);
+      OutputFile file;
+      const bool opened = file.open(link) && (put(file, "new"), file.finish());
+      const std::string label = std::string(c.name) + ", leading to " + leads_to;
+      EXPECT_EQ(opened, c.followed) << label;
+      EXPECT_EQ(file.failure(), c.followed ? OutputFile::Failure::none : OutputFile::Failure::foreign_link) << label;
+      EXPECT_EQ(read(folder.at("victim.conf")), c.followed && to == "../victim.conf" ? "new" : "secret") << label;
+      EXPECT_EQ(fs::exists(folder.path / "absent.conf"), c.followed && to == "../absent.conf") << label;
+      EXPECT_TRUE(fs::is_symlink(link)) << label;
+    }
+  }
+}
+
+TEST(OutputFile, AnotherUsersLinkFurtherDownAChainIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a link that another user owns";
+  Folder folder;
+  fs::create_directory(folder.path / "shared");
+  ASSERT_EQ(::chmod(folder.at("shared").c_str(), 01777), 0);
+  write(folder.at("victim.conf"), "secret");
+  fs::create_symlink("../victim.conf", folder.path / "shared/theirs");
+  ASSERT_EQ(::lchown(folder.at("shared/theirs").c_str(), kNobody, kNobody), 0);
+  fs::create_symlink("shared/theirs", folder.path / "mine");
+  OutputFile file;
+  EXPECT_FALSE(file.open(folder.at("mine")));
+  EXPECT_EQ(file.failure(), OutputFile::Failure::foreign_link);
+  EXPECT_EQ(file.error(), std::strerror(EACCES));
+  EXPECT_EQ(read(folder.at("victim.conf")), "secret");
+}
+
+TEST(OutputFile, StandardOutputThroughDevStdoutIsWrittenDirectly) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const int saved = ::dup(1);
+  ASSERT_EQ(::dup2(ends[1], 1), 1);
+  bool finished = false;
+  {
+    OutputFile file;
+    if (file.open("/dev/stdout")) {
+      put(file, "rows");
+      finished = file.finish();
+    }
+  }
+  ::dup2(saved, 1);
+  ::close(saved);
+  ::close(ends[1]);
+  char bytes[8] = {};
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(::read(ends[0], bytes, sizeof bytes), 4);
+  EXPECT_EQ(std::string(bytes), "rows");
+  ::close(ends[0]);
 }

@@ -3,7 +3,7 @@
 # only to start a new case: read every recorded byte against what the program
 # must do before committing it. The case's setup, stdin, stdout_to and
 # memory_limit are used as run_cases.sh uses them.
-# usage: record_case.sh BINARY CASE_DIR
+# usage: record_case.sh BINARY CASE_DIR (tests/e2e/cases/SUBJECT/NAME)
 set -u
 binary=$(realpath "$1")
 case_dir=$(realpath "$2")

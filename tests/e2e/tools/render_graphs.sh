@@ -4,12 +4,14 @@
 # nothing. The input is made as for the case (copied, then its setup run); a
 # case without an input file is passed over.
 #
-# usage: render_graphs.sh BINARY CASES_DIR [CASE_NAME...]
+# usage: render_graphs.sh BINARY CASES_DIR [CASE...]
+#   CASE is a case folder's path below CASES_DIR (picture/trap); without one,
+#   every case below CASES_DIR is rendered.
 set -u
 binary=$(realpath "$1")
 cases_dir=$(realpath "$2")
 shift 2
-if [ $# -gt 0 ]; then names=("$@"); else names=($(ls "$cases_dir")); fi
+if [ $# -gt 0 ]; then names=("$@"); else mapfile -t names < <(bash "$(dirname "$0")/case_folders.sh" "$cases_dir"); fi
 command -v dot >/dev/null || { echo "dot (graphviz) is not installed"; exit 1; }
 
 rendered=0

@@ -1,0 +1,28 @@
+// Everything one run of the program holds: the database (its catalog of
+// tables), the input file, the dependency graph of its rules, and where its
+// console transcript and diagnostics go. The passes each take the parts they
+// need; a session lives as long as its run.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "database/database.h"
+#include "database/diagnostics.h"
+#include "database/input_file.h"
+#include "graph/graph.h"
+#include "text/console_texts.h"
+
+struct Session {
+  // A session over the input at `input_path`, with an empty database.
+  Session(std::ostream& console, std::ostream& errors, std::string input_path)
+      : console(console), diagnostics(console, errors), input(std::move(input_path)) {
+    diagnostics.set_input(input.path());
+  }
+
+  Database db{console_text::kDatabaseName};
+  std::ostream& console;
+  Diagnostics diagnostics;
+  InputFile input;
+  Graph graph;
+};

@@ -1,0 +1,37 @@
+#include "database/input_file.h"
+
+#include "database/messages.h"
+
+bool InputFile::open() {
+  if (tried) return false;
+  tried = true;
+  return file_name == "-" ? in.open_standard_input() : in.open(file_name);
+}
+
+void InputFile::close(Diagnostics& diagnostics) {
+  if (in.read_failed()) diagnostics.file_error(file_name, message::cannot_read_input(), in.error());
+  in.close();
+}
+
+void InputFile::report_unreadable(Diagnostics& diagnostics, std::ostream* console, const char* console_text) {
+  if (console && console_text) *console << console_text;
+  diagnostics.file_error(file_name, message::cannot_open_input(), in.error());
+}
+
+void InputFile::keep_rule_section() {
+  rule_lines.emplace();
+  for (std::string line = in.next(); !line.empty(); line = in.next()) rule_lines->push_back(std::move(line));
+}
+
+std::optional<std::reference_wrapper<const InputFile::Lines>> InputFile::read_rule_section(
+    Diagnostics& diagnostics, std::ostream* console, const char* console_text) {
+  if (!tried && open()) {
+    keep_rule_section();
+    close(diagnostics);
+  }
+  if (!rule_lines) {
+    report_unreadable(diagnostics, console, console_text);
+    return std::nullopt;
+  }
+  return std::cref(*rule_lines);
+}

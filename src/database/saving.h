@@ -1,0 +1,16 @@
+// Saving: the rule section of the input, as the loader kept it, then every
+// table in the layout of the input file. The output replaces OUTPUT only once
+// it is whole (see OutputFile), and only when it loses nothing the user had:
+// not when the input could not be read whole, and not over the input file
+// itself when the loader skipped some of its lines or would write some in
+// another text.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "database/database.h"
+
+// Writes the rule section of `input` and every table of `db` to `path`.
+void save_database(const Database& db, const InputFile& input, const std::string& path, std::ostream& console,
+                   Diagnostics& diagnostics);

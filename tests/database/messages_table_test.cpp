@@ -1,0 +1,187 @@
+// docs/diagnostics.md lists every diagnostic with an example, in the order
+// of messages.h and messages.cpp. This test keeps them from drifting: the
+// names must be those of messages.h in its order, messages.cpp must define
+// them in that order, and each example message must be exactly what the code
+// words for that example.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/messages.h"
+
+namespace {
+
+std::string read_source_file(const std::string& relative) {
+  std::ifstream in(std::string(DATALOG_SOURCE_DIR) + "/" + relative);
+  if (!in) ADD_FAILURE() << "cannot open " << relative;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The functions that a source file declares or defines at the start of a
+// line, in order.
+std::vector<std::string> functions_in(const std::string& relative) {
+  std::vector<std::string> names;
+  std::istringstream source(read_source_file(relative));
+  const std::regex declaration(R"(^std::string (\w+)\()");
+  std::smatch match;
+  for (std::string line; std::getline(source, line);) {
+    if (std::regex_search(line, match, declaration)) names.push_back(match[1]);
+  }
+  return names;
+}
+
+// The message functions declared in messages.h, in order, without the
+// helpers that only build other messages.
+std::vector<std::string> declared_messages() {
+  std::vector<std::string> names;
+  for (std::string& name : functions_in("src/database/messages.h")) {
+    // Helpers, and the scopes that a count of hidden diagnostics names.
+    static const char* const pieces[] = {"count_of", "rule_skipped", "escaped", "file_label", "in_table",
+                                         "in_rule_section"};
+    if (std::find(std::begin(pieces), std::end(pieces), name) == std::end(pieces)) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+struct TableRow {
+  std::string name;
+  std::string message;
+};
+
+// The rows of the table of diagnostics: | `name` | kind | example | `message` |
+std::vector<TableRow> documented_rows() {
+  std::vector<TableRow> rows;
+  std::istringstream page(read_source_file("docs/diagnostics.md"));
+  const std::regex row(R"(^\| `(\w+)` \| [^|]+ \| [^|]+ \| `(.*)` \|$)");
+  std::smatch match;
+  for (std::string line; std::getline(page, line);) {
+    if (std::regex_match(line, match, row)) rows.push_back({match[1], match[2]});
+  }
+  return rows;
+}
+
+// What each message says for the documented example.
+const std::map<std::string, std::function<std::string()>>& examples() {
+  using namespace message;
+  static const std::map<std::string, std::function<std::string()>> all{
+      {"usage", [] { return usage(); }},
+      {"unknown_option", [] { return unknown_option("-v"); }},
+      {"unknown_dialect", [] { return unknown_dialect("oracle"); }},
+      {"output_is_dash", [] { return output_is_dash(); }},
+      {"arguments_ignored", [] { return arguments_ignored({"more"}); }},
+      {"internal_failure", [] { return internal_failure("std::bad_alloc"); }},
+      {"cannot_write_console", [] { return cannot_write_console("No space left on device"); }},
+      {"closing_count", [] { return closing_count(2, 3); }},
+      {"cannot_open_input", [] { return cannot_open_input() + ": No such file or directory"; }},
+      {"cannot_read_input", [] { return cannot_read_input() + ": Input/output error"; }},
+      {"cannot_create_output", [] { return cannot_create_output() + ": No such file or directory"; }},
+      {"output_through_foreign_link", [] { return output_through_foreign_link() + ": Permission denied"; }},
+      {"cannot_make_replacement", [] { return cannot_make_replacement() + ": Permission denied"; }},
+      {"cannot_write_output", [] { return cannot_write_output() + ": No space left on device"; }},
+      {"cannot_replace_output", [] { return cannot_replace_output() + ": Device or resource busy"; }},
+      {"evaluation_needs_input_again", [] { return evaluation_needs_input_again(); }},
+      {"cannot_write_graph", [] { return cannot_write_graph(); }},
+      {"cannot_write_script", [] { return cannot_write_script(); }},
+      {"in_place_would_lose_lines", [] { return in_place_would_lose_lines(1); }},
+      {"in_place_would_change_lines", [] { return in_place_would_change_lines(2, 4); }},
+      {"not_shown", [] { return not_shown(50, "error", 102, in_table("t")); }},
+      {"out_of_memory_loading", [] { return out_of_memory_loading(); }},
+      {"header_without_open_paren", [] { return header_without_open_paren(); }},
+      {"header_without_close_paren", [] { return header_without_close_paren(); }},
+      {"header_text_after_close_paren", [] { return header_text_after_close_paren("junk"); }},
+      {"first_column_unnamed", [] { return first_column_unnamed("nocols"); }},
+      {"data_line_starts_empty", [] { return data_line_starts_empty(); }},
+      {"rule_in_table_section", [] { return rule_in_table_section(); }},
+      {"data_line_too_wide", [] { return data_line_too_wide(3, "t", 2); }},
+      {"data_line_too_wide_like_header", [] { return data_line_too_wide_like_header(4, "t", 2); }},
+      {"data_line_too_wide_with_quote", [] { return data_line_too_wide_with_quote(3, "t", 2); }},
+      {"data_line_empty_extras_dropped", [] { return data_line_empty_extras_dropped(4, "t", 2); }},
+      {"data_line_like_header", [] { return data_line_like_header("t"); }},
+      {"data_line_close_paren", [] { return data_line_close_paren(); }},
+      {"no_arrow", [] { return rule_skipped(no_arrow()); }},
+      {"head_without_open_paren", [] { return rule_skipped(head_without_open_paren("nohead")); }},
+      {"head_without_close_paren", [] { return rule_skipped(head_without_close_paren("p(X")); }},
+      {"empty_body", [] { return rule_skipped(empty_body()); }},
+      {"empty_item", [] { return rule_skipped(empty_item()); }},
+      {"item_without_open_paren", [] { return rule_skipped(item_without_open_paren("qX)")); }},
+      {"empty_term", [] { return rule_skipped(empty_term("q()")); }},
+      {"binding_without_variable", [] { return rule_skipped(binding_without_variable("=5")); }},
+      {"binding_with_delimiter", [] { return rule_skipped(binding_with_delimiter("X=5(a,b)c")); }},
+      {"head_name_with_blank", [] { return head_name_with_blank("p (X)", "p "); }},
+      {"term_with_blank", [] { return term_with_blank(" X", "q( X)"); }},
+      {"head_differs_from_key", [] { return head_differs_from_key("p(X)x", "p(X)", false); }},
+      {"head_differs_by_blank", [] { return head_differs_by_blank("p(X) ", "p(X)", false); }},
+      {"head_names_stored_table", [] { return head_names_stored_table("q"); }},
+      {"atom_name_with_blank", [] { return atom_name_with_blank(" q(X)", " q"); }},
+      {"item_ends_with_blank", [] { return item_ends_with_blank("q(X) "); }},
+      {"blank_before_comment", [] { return blank_before_comment("q(X) ", true); }},
+      {"item_without_operator", [] { return item_without_operator("junk"); }},
+      {"unknown_operator", [] { return unknown_operator("X!=1", "!="); }},
+      {"comparison_column_with_blank", [] { return comparison_column_with_blank("X >1", "X "); }},
+      {"comparison_column_missing", [] { return comparison_column_missing("W>1", "W"); }},
+      {"comparison_value_not_number", [] { return comparison_value_not_number("X>a", "a", 0); }},
+      {"binding_binds_nothing", [] { return binding_binds_nothing("X=Y"); }},
+      {"atom_unlike_head", [] { return atom_unlike_head("anc(Z,Y)", "anc", "anc(X,Y)"); }},
+      {"head_term_unbound", [] { return head_term_unbound("Z"); }},
+      {"column_kept_by_substring", [] { return column_kept_by_substring("c", "in_c(I)"); }},
+      {"head_order_differs", [] { return head_order_differs("s(Y,X)", "Y, X", "X, Y"); }},
+      {"missing_table", [] { return missing_table("qq", "qq(X)", "q"); }},
+      {"too_many_terms", [] { return too_many_terms("q(X,Y,Z)", 3, "q", 2); }},
+      {"no_rows_to_take", [] { return no_rows_to_take(); }},
+      {"head_names_no_column", [] { return head_names_no_column("d(W)"); }},
+      {"rows_cut_off", [] { return rows_cut_off(2, "p", 1); }},
+      {"result_names_stored_table", [] { return result_names_stored_table("q"); }},
+      {"merge_width_differs", [] { return merge_width_differs("p(A)<-r(A)", 1, "p", 2); }},
+      {"result_too_large", [] { return result_too_large(); }},
+      {"out_of_memory_in_rule", [] { return out_of_memory_in_rule(); }},
+      {"out_of_memory_finishing", [] { return out_of_memory_finishing("p"); }},
+      {"cycle", [] { return cycle({"a(X)", "b(X)"}, {1, 2}); }},
+      {"sql_table_too_wide", [] { return sql_table_too_wide("t", 2000, 1599); }},
+      {"sql_table_with_nul", [] { return sql_table_with_nul("t"); }},
+      {"sql_rule_with_nul", [] { return sql_rule_with_nul(); }},
+      {"sql_text_beyond_ascii",
+       [] { return sql_text_beyond_ascii("caf\xc3\xa9", {"--sql=sqlite", "--sql=postgresql", "--sql=duckdb"}); }},
+      {"sql_text_not_utf8", [] { return sql_text_not_utf8("x", {"--sql=sqlite", "--sql=postgresql"}); }},
+      {"sql_result_too_wide", [] { return sql_result_too_wide("p(...)<-q(...)", 2000, 1599); }},
+      {"sql_merge_names_from_rows", [] { return sql_merge_names_from_rows("p(Y)<-u(Y)", "p"); }},
+  };
+  return all;
+}
+
+}  // namespace
+
+TEST(DiagnosticsTable, TheTableListsEveryMessageInTheOrderOfTheCode) {
+  std::vector<std::string> listed;
+  for (const TableRow& row : documented_rows()) listed.push_back(row.name);
+  const std::vector<std::string> declared = declared_messages();
+  ASSERT_FALSE(declared.empty());
+  EXPECT_EQ(listed, declared);
+}
+
+TEST(DiagnosticsTable, TheCodeDefinesTheMessagesInTheOrderItDeclaresThem) {
+  const std::vector<std::string> declared = declared_messages();
+  std::vector<std::string> defined;
+  for (std::string& name : functions_in("src/database/messages.cpp")) {
+    if (std::find(declared.begin(), declared.end(), name) != declared.end()) defined.push_back(std::move(name));
+  }
+  EXPECT_EQ(defined, declared);
+}
+
+TEST(DiagnosticsTable, EachExampleIsWordedAsTheCodeWordsIt) {
+  for (const TableRow& row : documented_rows()) {
+    auto example = examples().find(row.name);
+    ASSERT_NE(example, examples().end()) << "no example for " << row.name;
+    EXPECT_EQ(row.message, example->second()) << row.name;
+  }
+  for (const std::string& name : declared_messages()) EXPECT_EQ(examples().count(name), 1u) << name;
+}

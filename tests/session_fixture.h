@@ -1,0 +1,34 @@
+// A session over a test input whose console transcript and diagnostics are
+// caught in strings, with the passes of a run as steps a test takes one by
+// one.
+#pragma once
+
+#include <sstream>
+#include <string>
+
+#include "app/session.h"
+#include "evaluation/driver.h"
+#include "rules/graph_pass.h"
+#include "rules/rule_section.h"
+
+struct TestSession {
+  std::ostringstream console, errors;
+  Session session;
+  Database& db = session.db;
+
+  explicit TestSession(const std::string& input_path) : session(console, errors, input_path) {}
+
+  void fill_table() { db.fill_table(session.input, console, session.diagnostics); }
+  void fill_table_headers() { db.fill_table_headers(session.input, console, session.diagnostics); }
+  void fill_Graph() { ::fill_Graph(db, session.input, session.graph, console, session.diagnostics); }
+  void datalog() { ::datalog(db, session.input, session.graph, console, session.diagnostics); }
+  // The graph pass and the evaluation in the rule section's scope, as a run
+  // takes them.
+  void evaluate_rules() {
+    const RuleSectionScope scope(session.diagnostics);
+    fill_Graph();
+    datalog();
+  }
+  void print_to_file(const std::string& path) { db.print_to_file(session.input, path, console, session.diagnostics); }
+  int exit_status() const { return session.diagnostics.failed() ? 1 : 0; }
+};
