@@ -149,20 +149,22 @@ FailedEvaluation evaluate_failing_after(std::size_t allowed, const std::string& 
   return {failed, escaped, console.bad() || errors.bad(), saved_tables(session.db), errors.str()};
 }
 
-// Whether `part` is `whole` with at most one table gone.
-bool keeps_all_but_one(const SavedTables& whole, const SavedTables& part) {
+// Whether `part` is `whole` with `gone` tables left out.
+bool keeps_all_but(const SavedTables& whole, const SavedTables& part, size_t gone) {
   size_t k = 0;
   for (const auto& table : whole) k += k < part.size() && part[k] == table;
-  return k == part.size() && part.size() + 1 >= whole.size();
+  return k == part.size() && part.size() + gone == whole.size();
 }
 
-// Whether the diagnostics tell of a finishing step that ran out of memory,
-// at a line of the input.
-bool finishing_failed(const std::string& input, const std::string& errors) {
-  const std::string wording = message::out_of_memory_finishing("p");
-  const std::string start = wording.substr(0, wording.find('\''));
-  const size_t at = errors.find(": error: " + start);
-  return at != std::string::npos && errors.rfind(input + ":", at) != std::string::npos;
+// How often the diagnostics tell of an error worded like `wording` up to its
+// first quote, at a line of the input.
+size_t errors_like(const std::string& input, const std::string& errors, const std::string& wording) {
+  const std::string start = ": error: " + wording.substr(0, wording.find('\''));
+  size_t count = 0;
+  for (size_t at = errors.find(start); at != std::string::npos; at = errors.find(start, at + 1)) {
+    count += errors.rfind(input + ":", at) != std::string::npos;
+  }
+  return count;
 }
 
 // Fails each allocation of the evaluation and of the steps after it in
@@ -173,13 +175,13 @@ bool fail_every_allocation_of_evaluation(const std::string& input, int& finishin
   const FailedEvaluation whole = evaluate_failing_after(SIZE_MAX, input);
   size_t allowed = 0;
   for (FailedEvaluation run; (run = evaluate_failing_after(allowed, input)).failed; ++allowed) {
-    const bool late = finishing_failed(input, run.errors);
-    finishing += late;
-    // A rule's own failure may change what later rules derive; a late one
-    // loses its table alone.
-    const bool reported = run.errors.find(": error: memory ran out") != std::string::npos;
+    const size_t late = errors_like(input, run.errors, message::out_of_memory_finishing("p"));
+    const size_t in_rules = errors_like(input, run.errors, message::out_of_memory_in_rule());
+    finishing += late > 0;
     if (run.escaped || run.swallowed) continue;
-    if (!reported || (late && !keeps_all_but_one(whole.tables, run.tables))) {
+    // A rule's own failure may change what later rules derive; failures
+    // after the evaluation lose their own tables alone.
+    if (late + in_rules == 0 || (in_rules == 0 && !keeps_all_but(whole.tables, run.tables, late))) {
       std::fprintf(stderr, "%s: allocation %zu of the evaluation lost tables or went unreported:\n%s\n",
                    input.c_str(), allowed, run.errors.c_str());
       return false;
