@@ -432,7 +432,12 @@ void check_in_place_run(const std::string& bytes, const WorkFiles& files, const 
                         const std::string& first_output) {
   std::ofstream(files.other, std::ios::binary | std::ios::trunc) << bytes;
   const CommandRun in_place({files.other, files.other});
-  const bool skipped = first.load_errors.find(": error: ") != std::string::npos;
+  // A load that skipped lines, or that would save some line in another
+  // text (which the in-place run says), leaves the input as it was.
+  const std::string change = message::in_place_would_change_lines(1, 1);
+  const bool changed =
+      in_place.errors.str().find(": error: " + change.substr(0, change.find(" 1 "))) != std::string::npos;
+  const bool skipped = changed || first.load_errors.find(": error: ") != std::string::npos;
   const std::string& expected = skipped ? bytes : first_output;
   if (read_file(files.other) != expected) fail("an in-place run lost the input", in_place.errors.str());
   if (skipped && in_place.status != 1) fail("an in-place run that kept its input did not fail", "");

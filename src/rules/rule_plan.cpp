@@ -80,20 +80,6 @@ void join_names(std::vector<std::string>& joined, std::unordered_set<std::string
   }
 }
 
-// Whether the head contains each name. Searching the head for every name
-// costs the product of their lengths; past a bound an index of the head's
-// substrings answers each name in about its own length.
-std::unordered_map<std::string, bool> kept_by(const std::string& head, const std::vector<std::string>& names) {
-  constexpr size_t kDirectSearchBytes = size_t{1} << 24;
-  size_t name_bytes = 0;
-  for (const std::string& name : names) name_bytes += name.size();
-  std::optional<SubstringIndex> index;
-  if (name_bytes > kDirectSearchBytes / std::max<size_t>(head.size(), 1)) index.emplace(head);
-  std::unordered_map<std::string, bool> kept;
-  for (const std::string& name : names) kept.emplace(name, index ? index->contains(name) : contains(head, name));
-  return kept;
-}
-
 void plan_columns(RulePlan& plan) {
   std::unordered_set<std::string> names;
   for (const AtomPlan& atom : plan.atoms) {
@@ -102,7 +88,7 @@ void plan_columns(RulePlan& plan) {
   for (const Comparison& step : plan.steps) {
     if (step.op == Operator::equal) join_names(plan.joined_columns, names, {step.column});
   }
-  plan.kept_by_head = kept_by(plan.rule->head, plan.joined_columns);
+  plan.kept_by_head = occurrences_in(plan.rule->head, plan.joined_columns);
   for (size_t i = 0; i < plan.joined_columns.size(); ++i) {
     if (plan.keeps(plan.joined_columns[i])) plan.head_columns.push_back(i);
   }

@@ -5,6 +5,7 @@
 
 #include "database/messages.h"
 #include "text/scanning.h"
+#include "text/substring_index.h"
 
 namespace {
 
@@ -238,9 +239,12 @@ std::vector<std::string> first_occurrences(const std::vector<std::string>& names
 // does not follow. A head that keeps nothing is an error of the evaluation.
 void RuleChecker::check_result() {
   const std::vector<Piece> joined = joined_columns(rule);
+  std::vector<std::string> texts;
+  for (const Piece& column : joined) texts.push_back(column.text);
+  const std::unordered_map<std::string, bool> in_head = occurrences_in(rule.head, texts);
   std::vector<Piece> kept;
   for (const Piece& column : joined) {
-    if (contains(rule.head, column.text)) kept.push_back(column);
+    if (in_head.at(column.text)) kept.push_back(column);
   }
   if (kept.empty()) return;
   std::unordered_set<std::string> joined_names;

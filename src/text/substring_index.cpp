@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 namespace {
 
@@ -70,4 +71,19 @@ bool SubstringIndex::contains(std::string_view part) const {
     return text.substr(static_cast<size_t>(start), p.size()) < p;
   });
   return first != suffixes.end() && text.substr(static_cast<size_t>(*first), part.size()) == part;
+}
+
+std::unordered_map<std::string, bool> occurrences_in(std::string_view text, const std::vector<std::string>& parts) {
+  constexpr size_t kDirectSearchBytes = size_t{1} << 24;
+  size_t part_bytes = 0;
+  for (const std::string& part : parts) part_bytes += part.size();
+  std::optional<SubstringIndex> index;
+  if (part_bytes > kDirectSearchBytes / std::max<size_t>(text.size(), 1)) index.emplace(text);
+  std::unordered_map<std::string, bool> found;
+  for (const std::string& part : parts) {
+    if (!found.count(part)) {
+      found.emplace(part, index ? index->contains(part) : text.find(part) != std::string_view::npos);
+    }
+  }
+  return found;
 }

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class SubstringIndex {
@@ -19,3 +21,8 @@ class SubstringIndex {
   std::string_view text;
   std::vector<int32_t> suffixes;
 };
+
+// For each of `parts`, whether it occurs in `text`. Searching the text for
+// every part costs the product of their lengths; past a bound the parts are
+// looked up in an index of the text instead.
+std::unordered_map<std::string, bool> occurrences_in(std::string_view text, const std::vector<std::string>& parts);
