@@ -43,6 +43,8 @@ class Diagnostics {
   // Whether a diagnostic of this severity and message would be shown now:
   // its scope has not shown all it shows of its kind.
   bool would_show(const char* severity, const std::string& message) const;
+  // Counts, as an error, diagnostics that memory ran out for: the run fails.
+  void count_lost_report() { ++error_count; }
   // Whether any error was reported.
   bool failed() const { return error_count != 0; }
   // Ends the open scope, then the closing line with the counts of errors and

@@ -1,9 +1,19 @@
 #include "rules/rule_section.h"
 
+#include <new>
+
 #include "database/messages.h"
 
 RuleSectionScope::RuleSectionScope(Diagnostics& diagnostics) : diagnostics(diagnostics) {
   diagnostics.begin_scope(message::in_rule_section());
+}
+
+RuleSectionScope::~RuleSectionScope() {
+  try {
+    diagnostics.end_scope();
+  } catch (const std::bad_alloc&) {
+    diagnostics.count_lost_report();
+  }
 }
 
 std::optional<std::vector<RuleLine>> read_rules(InputFile& input, Diagnostics& diagnostics, std::ostream* console,

@@ -16,7 +16,9 @@
 class RuleSectionScope {
  public:
   explicit RuleSectionScope(Diagnostics& diagnostics);
-  ~RuleSectionScope() { diagnostics.end_scope(); }
+  // Ends the scope, telling what it did not show. A destructor may not
+  // throw: when memory runs out for those lines, the run fails instead.
+  ~RuleSectionScope();
   RuleSectionScope(const RuleSectionScope&) = delete;
   RuleSectionScope& operator=(const RuleSectionScope&) = delete;
 
