@@ -4,8 +4,6 @@
 
 namespace {
 
-// Diagnostics of one kind shown in one scope; the rest are only counted.
-constexpr int64_t kShownPerKind = 100;
 
 // Adds the wording of `text`, numbers left out, to an FNV-1a hash.
 uint64_t hash_wording(uint64_t hash, std::string_view text) {

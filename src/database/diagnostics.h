@@ -17,6 +17,9 @@
 
 class Diagnostics {
  public:
+  // Diagnostics of one kind shown in one scope; the rest are only counted.
+  static constexpr int64_t kShownPerKind = 100;
+
   Diagnostics(std::ostream& console, std::ostream& errors) : console(console), errors(errors) {}
 
   // The input file that line numbers refer to ("-" is standard input).

@@ -66,7 +66,10 @@ void report_rule_line(const RuleLine& rule, const RuleIndex& index, const Databa
   check_atoms(rule, index, findings);
   std::stable_sort(findings.begin(), findings.end(),
                    [](const Finding& a, const Finding& b) { return a.column < b.column; });
-  for (const Finding& finding : findings) diagnostics.warning(rule.line, finding.column, finding.message);
+  for (const Finding& finding : findings) {
+    // Repeats come after a scope's share of their kind: only counted.
+    for (int64_t k = 0; k <= finding.repeats; ++k) diagnostics.warning(rule.line, finding.column, finding.message);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "database/diagnostics.h"
 #include "database/messages.h"
 #include "text/scanning.h"
 #include "text/substring_index.h"
@@ -74,6 +75,9 @@ class RuleChecker {
   const TableExists& table_exists;
   std::unordered_set<std::string> columns;  // atom variables and bindings so far
   std::vector<Finding> findings;
+  // Items with no operator found so far, and where the last one kept went.
+  int64_t without_operator = 0;
+  size_t last_without_operator = 0;
 };
 
 std::vector<Finding> RuleChecker::run() {
@@ -133,7 +137,13 @@ void RuleChecker::check_other_item(size_t k) {
 void RuleChecker::check_comparison(const std::string& item, int column) {
   const Comparison comparison = read_comparison(item);
   if (comparison.op == Operator::none) {
-    findings.push_back({column, message::item_without_operator(item)});
+    // A body of a million such items would otherwise keep a million messages.
+    if (without_operator++ < Diagnostics::kShownPerKind) {
+      last_without_operator = findings.size();
+      findings.push_back({column, message::item_without_operator(item)});
+    } else {
+      ++findings[last_without_operator].repeats;
+    }
     return;
   }
   // Operator characters next to the operator read are a mistyped operator,

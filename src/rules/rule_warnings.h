@@ -5,6 +5,7 @@
 // result's columns. Each finding is one warning about one piece of the line.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@
 struct Finding {
   int column = 0;
   std::string message;
+  // How many more findings of its kind the rule has after this one: beyond
+  // what a scope shows of a kind, they are only counted, so they are kept as
+  // a count, not each with its message.
+  int64_t repeats = 0;
 };
 
 // Whether a table of this name is stored or derived by some rule, so that an

@@ -272,7 +272,7 @@ for path in "${paths[@]}"; do
   check_path "$path"
   case $? in
     0) passed=$((passed + 1)) ;;
-    2) refused=$((refused + 1)); passed=$((passed + 1)); echo "refused as a run would fail: $path" ;;
+    2) refused=$((refused + 1)); passed=$((passed + 1)); echo "refused (as a run would fail, or by a dialect that cannot hold a text): $path" ;;
     3) skipped=$((skipped + 1)) ;;
     *) failed=$((failed + 1)); echo "FAILED: $path" ;;
   esac
