@@ -13,6 +13,7 @@ struct Requests {
   bool quiet = false;
   bool graph = false;
   bool sql = false;
+  const char* sql_option = nullptr;  // the first option that asked for the script
   SqlScriptOptions sql_options;
   std::string problem;  // a value the option cannot take
 };
@@ -30,6 +31,7 @@ struct Option {
 
 void request_sql(Requests& r, const std::string& dialect) {
   r.sql = true;
+  if (!r.sql_option) r.sql_option = "--sql";
   if (dialect.empty()) return;
   if (const std::optional<SqlDialect> named = sql_dialect_named(dialect)) {
     r.sql_options.dialect = *named;
@@ -65,6 +67,7 @@ constexpr Option kOptions[] = {
      "sit in the engine already",
      [](Requests& r, const std::string&) {
        r.sql = true;
+       if (!r.sql_option) r.sql_option = "--sql-rules-only";
        r.sql_options.rules_only = true;
      }},
 };
@@ -83,18 +86,29 @@ const Option* find_option(const std::string& argument, std::string& value) {
 
 bool is_option(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
 
-// The action once every argument is read: a help or version request wins
-// over the operands, a wrong option over everything.
-CommandLine::Action action_of(const Requests& requests, const CommandLine& command, size_t operands) {
+// What is wrong with the operands for the action asked for, or an empty
+// string. The picture and the script read INPUT only: an OUTPUT given with
+// them would be a file the user expects written.
+std::string operand_problem(const Requests& requests, const std::vector<std::string>& operands) {
+  if (requests.graph && requests.sql) return message::graph_with_sql();
+  const bool view = requests.graph || requests.sql;
+  if (operands.empty()) return message::missing_operands(view ? "INPUT" : "INPUT and OUTPUT");
+  if (!view) return operands.size() < 2 ? message::missing_operands("OUTPUT") : "";
+  if (operands.size() == 1) return "";
+  if (requests.graph) return message::view_takes_no_output("--graph");
+  // "--sql postgresql": the dialect meant as the option's value.
+  if (operands.size() == 2 && sql_dialect_named(operands[0])) return message::dialect_as_operand(operands[0]);
+  return message::view_takes_no_output(requests.sql_option);
+}
+
+// The action once every argument is read: a wrong option wins over
+// everything, then a help or version request over the operands.
+CommandLine::Action action_of(const Requests& requests, const CommandLine& command) {
   if (!command.problem.empty()) return CommandLine::Action::usage_error;
   if (requests.help) return CommandLine::Action::help;
   if (requests.version) return CommandLine::Action::version;
-  // The picture and the script read INPUT only: an OUTPUT given with them
-  // would be a file the user expects written.
-  if (requests.graph && requests.sql) return CommandLine::Action::usage_error;
-  if (requests.graph) return operands != 1 ? CommandLine::Action::usage_error : CommandLine::Action::graph;
-  if (requests.sql) return operands != 1 ? CommandLine::Action::usage_error : CommandLine::Action::sql;
-  if (operands < 2) return CommandLine::Action::usage_error;
+  if (requests.graph) return CommandLine::Action::graph;
+  if (requests.sql) return CommandLine::Action::sql;
   return CommandLine::Action::run;
 }
 
@@ -149,7 +163,10 @@ CommandLine read_command_line(const std::vector<std::string>& arguments) {
   place_operands(operands, command);
   command.quiet = requests.quiet;
   command.sql = requests.sql_options;
-  command.action = action_of(requests, command, operands.size());
+  if (command.problem.empty() && !requests.help && !requests.version) {
+    command.problem = operand_problem(requests, operands);
+  }
+  command.action = action_of(requests, command);
   return command;
 }
 

@@ -24,7 +24,7 @@ struct CommandLine {
   bool quiet = false;
   // The operands after OUTPUT, which nothing reads.
   std::vector<std::string> ignored;
-  // For a usage error, what is wrong beyond a missing operand.
+  // For a usage error, what is wrong.
   std::string problem;
 };
 

@@ -1,6 +1,8 @@
 // The command line: datalog [OPTION]... INPUT OUTPUT runs every pass of the
 // database once, in order, and exits 0 when the input was read and the output
-// written. Standard output failing (a full disk, /dev/full) fails the run.
+// written. Standard output failing (a full disk, /dev/full) fails the run; so
+// does a pipe closed by its reader (as by `| head`), which ends the console
+// transcript but not the run, so that OUTPUT is still written.
 
 #include <unistd.h>
 
@@ -18,6 +20,8 @@ int main(int argc, char** argv) {
   // Past a file-size limit a write fails, and is reported like any other
   // failed write, instead of ending the run before it can clean up.
   std::signal(SIGXFSZ, SIG_IGN);
+  // A write to a closed pipe fails with EPIPE instead of ending the process.
+  std::signal(SIGPIPE, SIG_IGN);
   // A console flushed at every table needs no large block.
   OutputFile standard_output(size_t{64} << 10);
   standard_output.attach(STDOUT_FILENO);
@@ -25,7 +29,9 @@ int main(int argc, char** argv) {
   int status = run_program(std::vector<std::string>(argv + 1, argv + argc), console, std::cerr,
                            AtExit::leave_database);
   if (!standard_output.finish()) {
-    std::cerr << message::cannot_write_console(standard_output.error()) << '\n';
+    std::cerr << (standard_output.reader_closed() ? message::console_closed()
+                                                  : message::cannot_write_console(standard_output.error()))
+              << '\n';
     status = 1;
   }
   return status;

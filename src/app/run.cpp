@@ -110,8 +110,9 @@ int run_program(const std::vector<std::string>& arguments, std::ostream& console
       console << "datalog " << DATALOG_VERSION << '\n';
       return 0;
     case CommandLine::Action::usage_error:
-      if (!command.problem.empty()) errors << command.problem << '\n';
-      errors << message::usage() << '\n';
+      errors << command.problem << '\n'
+             << message::usage() << '\n'
+             << message::try_help() << '\n';
       return 2;
     case CommandLine::Action::graph:
     case CommandLine::Action::sql:

@@ -58,6 +58,10 @@ void Diagnostics::report(int line, int column, const char* severity, const std::
     kind.last_shown_line = line;
   }
   emit(place(line, column), severity, message);
+  if (column > 0 && source_lines && line >= 1 && static_cast<size_t>(line) <= source_lines->size()) {
+    errors << message::source_excerpt((*source_lines)[static_cast<size_t>(line) - 1], line, column);
+    errors.flush();
+  }
 }
 
 bool Diagnostics::would_show(const char* severity, const std::string& message) const {
@@ -79,6 +83,11 @@ void Diagnostics::warning(int line, int column, const std::string& message) {
 void Diagnostics::input_error(const std::string& message) {
   ++error_count;
   emit(input, "error", message);
+}
+
+void Diagnostics::input_warning(const std::string& message) {
+  ++warning_count;
+  emit(input, "warning", message);
 }
 
 void Diagnostics::file_error(const std::string& path, const std::string& what,

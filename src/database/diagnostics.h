@@ -1,6 +1,7 @@
 // Every message about bad input or a failed file operation goes through here,
 // one line on the error stream in compiler style ("PATH:LINE:COL: error: ..."),
-// after the console is flushed so that a terminal shows both in order. Any
+// after the console is flushed so that a terminal shows both in order; one
+// with a column is followed by its source line and a '^' under the column. Any
 // error makes the run's exit status 1; warnings leave it alone. Errors and
 // warnings are counted for the line that closes the run. Within one scope (a
 // table, the rule section) at most 100 diagnostics of one kind are shown, and
@@ -35,6 +36,11 @@ class Diagnostics {
   void warning(int line, int column, const std::string& message);
   // "INPUT: error: message", for problems that belong to no line.
   void input_error(const std::string& message);
+  // "INPUT: warning: message", for what the input as a whole lacks.
+  void input_warning(const std::string& message);
+  // The lines that a diagnostic with a column shows, numbered from 1; lines
+  // past their end show none. Null for none at all.
+  void set_source_lines(const std::vector<std::string>* lines) { source_lines = lines; }
   // "PATH: error: what: reason" (or "PATH: error: what" without a reason),
   // reported once per distinct message.
   void file_error(const std::string& path, const std::string& what, const std::string& reason);
@@ -69,6 +75,7 @@ class Diagnostics {
   std::ostream& console;
   std::ostream& errors;
   std::string input;
+  const std::vector<std::string>* source_lines = nullptr;
   std::set<std::string> reported_file_errors;
   int64_t error_count = 0;
   int64_t warning_count = 0;

@@ -33,5 +33,7 @@ std::optional<std::reference_wrapper<const InputFile::Lines>> InputFile::read_ru
     report_unreadable(diagnostics, console, console_text);
     return std::nullopt;
   }
+  // Diagnostics about rule lines show the line they are about.
+  diagnostics.set_source_lines(&*rule_lines);
   return std::cref(*rule_lines);
 }

@@ -1,5 +1,7 @@
 #include "database/messages.h"
 
+#include <algorithm>
+
 #include "text/scanning.h"
 
 namespace message {
@@ -61,6 +63,24 @@ std::string joined_or(const std::vector<std::string>& words) {
   return out;
 }
 
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
+
+// The terminal columns that `text` takes once escaped: a UTF-8 character
+// takes one, an escape its length.
+size_t escaped_width(std::string_view text) {
+  size_t width = 0;
+  for (const char c : text) {
+    if (!is_continuation(c)) width += escaped(std::string_view(&c, 1)).size();
+  }
+  return width;
+}
+
+// `at` moved back to the start of the UTF-8 character that holds it.
+size_t character_start(std::string_view text, size_t at) {
+  while (at > 0 && at < text.size() && is_continuation(text[at])) --at;
+  return at;
+}
+
 const char kBlanksArePartOfNames[] = "blanks are part of names";
 
 bool begins_with_blank(const std::string& text) {
@@ -79,6 +99,9 @@ std::string never_evaluated_or_with(const std::string& key, bool key_is_node) {
 
 std::string skipped(const std::string& what) { return "; the " + what + " is skipped"; }
 
+// The end of an error about a part of a rule line that the run ignores.
+const char kEvaluatedWithout[] = "; the rule is evaluated without it";
+
 std::string data_line_shape(int64_t cells, const std::string& table, int64_t columns) {
   return "data line has " + count_of(cells, "cell") + " but table " + quoted(table) + " has " +
          count_of(columns, "column");
@@ -86,7 +109,36 @@ std::string data_line_shape(int64_t cells, const std::string& table, int64_t col
 
 }  // namespace
 
+std::string source_excerpt(std::string_view text, int line, int column) {
+  const size_t at = std::min(static_cast<size_t>(column - 1), text.size());
+  size_t start = 0, end = text.size();
+  if (text.size() > kQuotedBytes) {
+    start = character_start(text, at > kQuotedBytes / 2 ? at - kQuotedBytes / 2 : 0);
+    end = character_start(text, std::min(text.size(), start + kQuotedBytes));
+  }
+  const std::string before = start > 0 ? "..." : "";
+  const std::string gutter = std::to_string(line);
+  const std::string margin(std::max<size_t>(gutter.size(), 5), ' ');
+  return margin.substr(gutter.size()) + gutter + " | " + before + escaped(text.substr(start, end - start)) +
+         (end < text.size() ? "..." : "") + "\n" + margin + " | " +
+         std::string(before.size() + escaped_width(text.substr(start, at - start)), ' ') + "^\n";
+}
+
 std::string usage() { return "usage: datalog [OPTION]... INPUT OUTPUT, or datalog (--graph or --sql) INPUT"; }
+
+std::string try_help() { return "Try 'datalog --help'."; }
+
+std::string missing_operands(const std::string& operands) { return "datalog: error: missing " + operands; }
+
+std::string view_takes_no_output(const std::string& option) {
+  return "datalog: error: " + option + " takes no OUTPUT: it writes to standard output";
+}
+
+std::string dialect_as_operand(const std::string& dialect) {
+  return "datalog: error: --sql takes no OUTPUT: for the dialect " + quoted(dialect) + ", write --sql=" + dialect;
+}
+
+std::string graph_with_sql() { return "datalog: error: --graph and --sql cannot be combined: choose one"; }
 
 std::string unknown_option(const std::string& option) {
   return "datalog: error: unknown option " + quoted(option);
@@ -112,11 +164,27 @@ std::string cannot_write_console(const std::string& reason) {
   return "datalog: error: cannot write the console transcript to standard output: " + reason;
 }
 
+std::string console_closed() {
+  return "datalog: error: standard output was closed, so the console transcript stops there; the run went on "
+         "without it";
+}
+
 std::string closing_count(int64_t errors, int64_t warnings) {
   std::string counts;
   if (errors > 0) counts = count_of(errors, "error");
   if (warnings > 0) counts += (counts.empty() ? "" : ", ") + count_of(warnings, "warning");
   return "datalog: " + counts;
+}
+
+std::string input_empty() { return "the input has no rules and no tables"; }
+
+std::string input_without_tables() {
+  return "the input has rules but no tables (the tables follow the rules after an empty line)";
+}
+
+std::string input_without_rules() {
+  return "the input has tables but no rules (the rules stand above the first empty line); the tables are only "
+         "copied";
 }
 
 std::string cannot_open_input() { return "cannot open input file"; }
@@ -224,6 +292,13 @@ std::string rule_skipped(const std::string& problem) { return problem + skipped(
 
 std::string no_arrow() { return "rule line has no '<-'"; }
 
+std::string no_arrow_but_colon_dash() { return "rule line has no '<-': write '<-' for ':-'"; }
+
+std::string no_arrow_in_block(int first, int last) {
+  return "the rule lines " + std::to_string(first) + " to " + std::to_string(last) +
+         " have no '<-'; they are skipped: is an empty line missing between the rules and the tables?";
+}
+
 std::string head_without_open_paren(const std::string& head) {
   return "rule head " + quoted(head) + " has no '('";
 }
@@ -281,34 +356,51 @@ std::string atom_name_with_blank(const std::string& atom, const std::string& tab
          " (" + kBlanksArePartOfNames + ")";
 }
 
+std::string term_reads_as_zero(const std::string& term, const std::string& atom) {
+  return "term " + quoted(term) + " of " + quoted(atom) +
+         " reads as 0, which is no constant: it is a variable of that name, which any cell matches";
+}
+
+std::string atom_text_after_close(const std::string& atom, const std::string& ignored) {
+  return "body atom " + quoted(atom) + " ends at its first ')', so the text " + quoted(ignored) +
+         " after it is ignored (is a ',' missing?)" + kEvaluatedWithout;
+}
+
 std::string item_ends_with_blank(const std::string& item) {
   return "body item " + quoted(item) + " ends in a blank, so it is no table atom (" + kBlanksArePartOfNames +
-         "); it has no effect";
+         "); it has no effect" + kEvaluatedWithout;
+}
+
+std::string item_ends_with_period(const std::string& item) {
+  return "body item " + quoted(item) + " ends in '.', so it is no table atom and has no effect" +
+         kEvaluatedWithout + ": drop the '.'";
 }
 
 std::string blank_before_comment(const std::string& item, bool spoils_atom) {
   return "'#' ends the body, but the blank before it is part of the last item " + quoted(item) +
-         (spoils_atom ? ", which therefore is no table atom and has no effect" : "") +
+         (spoils_atom ? ", which therefore is no table atom and has no effect" + std::string(kEvaluatedWithout)
+                      : std::string()) +
          "; write '#' right after the item";
 }
 
 std::string item_without_operator(const std::string& item) {
-  return "body item " + quoted(item) + " is no table atom and has no operator; it has no effect";
+  return "body item " + quoted(item) + " is no table atom and has no operator; it has no effect" + kEvaluatedWithout;
 }
 
 std::string unknown_operator(const std::string& item, const std::string& op) {
   return "comparison " + quoted(item) + " uses " + quoted(op) +
-         ", which is no operator (the operators are '>', '>=', '<', '<=' and '='); it has no effect";
+         ", which is no operator (the operators are '>', '>=', '<', '<=' and '='); it has no effect" +
+         kEvaluatedWithout;
 }
 
 std::string comparison_column_with_blank(const std::string& item, const std::string& column) {
   return "comparison " + quoted(item) + " tests the column " + quoted(column) + ", blank included (" +
-         kBlanksArePartOfNames + "), which the rule does not have; it has no effect";
+         kBlanksArePartOfNames + "), which the rule does not have; it has no effect" + kEvaluatedWithout;
 }
 
 std::string comparison_column_missing(const std::string& item, const std::string& column) {
   return "comparison " + quoted(item) + " tests the column " + quoted(column) +
-         ", which no table atom or earlier binding of the rule has; it has no effect";
+         ", which no table atom or earlier binding of the rule has; it has no effect" + kEvaluatedWithout;
 }
 
 std::string comparison_value_not_number(const std::string& item, const std::string& value, int64_t reads_as) {
@@ -317,7 +409,7 @@ std::string comparison_value_not_number(const std::string& item, const std::stri
 }
 
 std::string binding_binds_nothing(const std::string& item) {
-  return quoted(item) + " binds nothing: its right side does not read as a nonzero integer";
+  return quoted(item) + " binds nothing: its right side does not read as a nonzero integer" + kEvaluatedWithout;
 }
 
 std::string atom_unlike_head(const std::string& atom, const std::string& table, const std::string& head) {
@@ -349,9 +441,21 @@ std::string missing_table(const std::string& table, const std::string& atom, con
   return without_blanks(table) == nearest ? text + " (" + kBlanksArePartOfNames + ")" : text;
 }
 
+std::string missing_table_derived_later(const std::string& table, const std::string& atom, int line,
+                                        const std::string& head) {
+  return "table " + quoted(table) + " of body atom " + quoted(atom) + " does not exist yet" + skipped("rule") +
+         "; " + quoted(table) + " is derived by line " + std::to_string(line) +
+         ", after this rule, whose head is written " + quoted(head) + ": write the atom exactly so";
+}
+
 std::string too_many_terms(const std::string& atom, int64_t terms, const std::string& table, int64_t columns) {
   return "body atom " + quoted(atom) + " has " + count_of(terms, "term") + " but table " + quoted(table) +
          " has " + count_of(columns, "column") + skipped("rule");
+}
+
+std::string fewer_terms(const std::string& atom, int64_t terms, const std::string& table, int64_t columns) {
+  return "body atom " + quoted(atom) + " names " + std::to_string(terms) + " of the " +
+         count_of(columns, "column") + " of table " + quoted(table) + ", from the first; the others are not read";
 }
 
 std::string no_rows_to_take() {
@@ -402,10 +506,11 @@ std::string first_of(const std::vector<Item>& items, Show show) {
 
 }  // namespace
 
-std::string cycle(const std::vector<std::string>& atoms, const std::vector<int>& lines) {
-  return "the rules depend on each other in a cycle, on " + std::string(lines.size() == 1 ? "line " : "lines ") +
-         first_of(lines, [](int line) { return std::to_string(line); }) +
-         "; evaluation stopped with these atoms left: " +
+std::string cycle(const std::vector<int>& others, const std::vector<std::string>& atoms) {
+  const std::string with = others.empty() ? "itself"
+                                          : std::string(others.size() == 1 ? "the rule on line " : "the rules on lines ") +
+                                                first_of(others, [](int line) { return std::to_string(line); });
+  return "the rule depends on " + with + " in a cycle, which is never evaluated, nor any rule that reads its atoms " +
          first_of(atoms, [](const std::string& atom) { return quoted(atom); });
 }
 

@@ -22,16 +22,32 @@ std::string count_of(int64_t count, const std::string& noun);
 std::string escaped(std::string_view text);
 // How a message names a file: "<stdin>" for "-", else the path, escaped.
 std::string file_label(const std::string& path);
+// The two lines under a diagnostic about `column` (1-based) of line `line`:
+// the line as a message quotes texts (escaped, at most about 80 bytes of it
+// around the column), then a '^' under the column.
+std::string source_excerpt(std::string_view text, int line, int column);
 
 // The command line, and the line that closes a run with diagnostics.
 std::string usage();
+std::string try_help();
+std::string missing_operands(const std::string& operands);
+std::string view_takes_no_output(const std::string& option);
+// `dialect` is the name of a dialect, as the user meant it.
+std::string dialect_as_operand(const std::string& dialect);
+std::string graph_with_sql();
 std::string unknown_option(const std::string& option);
 std::string unknown_dialect(const std::string& dialect);
 std::string output_is_dash();
 std::string arguments_ignored(const std::vector<std::string>& arguments);
 std::string internal_failure(const std::string& what);
 std::string cannot_write_console(const std::string& reason);
+std::string console_closed();
 std::string closing_count(int64_t errors, int64_t warnings);
+
+// What the input as a whole lacks.
+std::string input_empty();
+std::string input_without_tables();
+std::string input_without_rules();
 
 // Files; each is followed by the operating system's reason.
 std::string cannot_open_input();
@@ -70,6 +86,8 @@ std::string data_line_close_paren();
 // Rule lines that are skipped.
 std::string rule_skipped(const std::string& problem);
 std::string no_arrow();
+std::string no_arrow_but_colon_dash();
+std::string no_arrow_in_block(int first, int last);
 std::string head_without_open_paren(const std::string& head);
 std::string head_without_close_paren(const std::string& head);
 std::string empty_body();
@@ -80,14 +98,19 @@ std::string binding_without_variable(const std::string& item);
 std::string binding_with_delimiter(const std::string& item);
 
 // Rule lines that run, but perhaps not as meant: the head, the body items
-// from left to right, then what the result keeps.
+// from left to right, then what the result keeps. Those that name a part of
+// the line that the run ignores are errors and end in "; the rule is
+// evaluated without it" (the others are warnings).
 std::string head_name_with_blank(const std::string& head, const std::string& table);
 std::string term_with_blank(const std::string& term, const std::string& atom);
 std::string head_differs_from_key(const std::string& head, const std::string& key, bool key_is_node);
 std::string head_differs_by_blank(const std::string& head, const std::string& key, bool key_is_node);
 std::string head_names_stored_table(const std::string& table);
 std::string atom_name_with_blank(const std::string& atom, const std::string& table);
+std::string term_reads_as_zero(const std::string& term, const std::string& atom);
+std::string atom_text_after_close(const std::string& atom, const std::string& ignored);
 std::string item_ends_with_blank(const std::string& item);
+std::string item_ends_with_period(const std::string& item);
 std::string blank_before_comment(const std::string& item, bool spoils_atom);
 std::string item_without_operator(const std::string& item);
 std::string unknown_operator(const std::string& item, const std::string& op);
@@ -104,7 +127,10 @@ std::string head_order_differs(const std::string& head, const std::string& head_
 // Evaluating a rule.
 // `nearest`, when not empty, is the existing table name it probably meant.
 std::string missing_table(const std::string& table, const std::string& atom, const std::string& nearest);
+std::string missing_table_derived_later(const std::string& table, const std::string& atom, int line,
+                                        const std::string& head);
 std::string too_many_terms(const std::string& atom, int64_t terms, const std::string& table, int64_t columns);
+std::string fewer_terms(const std::string& atom, int64_t terms, const std::string& table, int64_t columns);
 std::string no_rows_to_take();
 std::string head_names_no_column(const std::string& head);
 std::string rows_cut_off(int64_t row, const std::string& table, int64_t rows_after);
@@ -113,8 +139,8 @@ std::string merge_width_differs(const std::string& rule, int64_t got, const std:
 std::string result_too_large();
 std::string out_of_memory_in_rule();
 std::string out_of_memory_finishing(const std::string& table);
-// `lines` are those of the rules in the cycle.
-std::string cycle(const std::vector<std::string>& atoms, const std::vector<int>& lines);
+// `others` are the lines of the cycle's other rules, `atoms` its atoms.
+std::string cycle(const std::vector<int>& others, const std::vector<std::string>& atoms);
 
 // Translating the run to SQL (--sql): what no script can carry, so that none
 // is written. `limit` is the most cells an SQL table of the script holds.

@@ -52,6 +52,8 @@ struct Run {
   std::ostream& console;
   Diagnostics& diagnostics;
   DerivedTables derived;
+  // The rules of the order not evaluated yet.
+  PendingRules* pending = nullptr;
 };
 
 // Adds a first result to the database and to the derived tables, or (when
@@ -76,7 +78,7 @@ void add_result(Database& db, const RuleLine& rule, Table ready, DerivedTables& 
 // Evaluates one rule and adds its result to the database, or merges it into
 // the table of that name that rules derived before.
 void store_result(Database& db, const RuleLine& rule, Run& run) {
-  std::optional<Table> ready = evaluate_rule(db, rule, run.console, run.diagnostics);
+  std::optional<Table> ready = evaluate_rule(db, rule, run.console, run.diagnostics, run.pending);
   Diagnostics& diagnostics = run.diagnostics;
   DerivedTables& derived = run.derived;
   if (!ready) return;
@@ -113,10 +115,16 @@ void evaluate_in_graph_order(Database& db, InputFile& input, Graph& graph, Run& 
   }
   // Before the first rule, every table the database holds is stored.
   const EvaluationOrder order = evaluation_order(graph, *rules, db.table_names());
+  PendingRules pending(order);
+  run.pending = &pending;
   for (const EvaluationStep& step : order.steps) {
     if (step.stored) continue;
-    for (const RuleLine* rule : step.rules) evaluate_and_store(db, *rule, run);
+    for (const RuleLine* rule : step.rules) {
+      pending.take(*rule);
+      evaluate_and_store(db, *rule, run);
+    }
   }
+  run.pending = nullptr;
   report_cycle(order, *rules, run.diagnostics);
 }
 

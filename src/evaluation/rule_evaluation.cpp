@@ -206,8 +206,8 @@ void apply_steps(const RulePlan& plan, std::vector<Table>& tables) {
 }  // namespace
 
 std::optional<Table> evaluate_rule(Database& db, const RuleLine& rule, std::ostream& console,
-                                   Diagnostics& diagnostics) {
-  const std::optional<RulePlan> plan = plan_rule(db, rule, diagnostics, &console);
+                                   Diagnostics& diagnostics, const PendingRules* pending) {
+  const std::optional<RulePlan> plan = plan_rule(db, rule, diagnostics, &console, pending);
   if (!plan) return std::nullopt;
   return execute_plan(*plan, console, diagnostics);
 }

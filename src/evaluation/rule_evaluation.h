@@ -12,9 +12,10 @@
 #include "rules/rule_plan.h"
 
 // The rule's table, printed between banners; nothing when the rule cannot be
-// evaluated (the reason is reported).
+// evaluated (the reason is reported). `pending`, when given, holds the rules
+// still to come.
 std::optional<Table> evaluate_rule(Database& db, const RuleLine& rule, std::ostream& console,
-                                   Diagnostics& diagnostics);
+                                   Diagnostics& diagnostics, const PendingRules* pending = nullptr);
 
 // The table of a plan over the tables it reads, printed to `console` between
 // banners; a warning about its rows goes to `diagnostics`.

@@ -6,8 +6,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "database/messages.h"
 #include "rules/evaluation_order.h"
 #include "rules/graph_pass.h"
+#include "rules/rule_plan.h"
 #include "rules/rule_section.h"
 #include "picture/dot_text.h"
 
@@ -31,6 +33,7 @@ struct PictureNode {
   bool stored = false;  // the text names a stored table
   int step = 0;         // place among the steps that evaluate rules; 0 for none
   std::vector<int> lines;        // the rule lines evaluated at that step
+  std::vector<std::string> skipped;  // why each of the step's other lines is skipped
   bool left = false;             // still in the graph when a cycle stopped the walk
   const std::vector<int>* cycle_lines = nullptr;  // on a cycle: the lines of its edges
 };
@@ -68,7 +71,7 @@ std::string lines_text(const std::vector<int>& lines) {
 std::string fill_of(const PictureNode& node) {
   if (node.cycle_lines) return kCycleFill;
   if (node.stored) return kStoredFill;
-  if (node.step != 0) return kEvaluatedFill;
+  if (!node.lines.empty()) return kEvaluatedFill;
   return node.head ? kNeverEvaluatedFill : "";
 }
 
@@ -95,7 +98,16 @@ std::vector<std::string> notes_of(const PictureNode& node) {
   } else if (node.left) {
     notes.push_back("after a cycle: never evaluated");
   }
-  if (node.step != 0) notes.push_back("step " + std::to_string(node.step) + ": " + lines_text(node.lines));
+  if (node.step != 0) {
+    notes.push_back("step " + std::to_string(node.step) + ": " +
+                    (node.lines.empty() ? std::string("nothing evaluated") : lines_text(node.lines)));
+  }
+  constexpr size_t kMostSkipped = 8;
+  for (size_t k = 0; k < node.skipped.size() && k < kMostSkipped; ++k) notes.push_back(node.skipped[k]);
+  if (node.skipped.size() > kMostSkipped) {
+    const size_t more = node.skipped.size() - kMostSkipped;
+    notes.push_back("and " + std::to_string(more) + (more == 1 ? " more line" : " more lines") + " skipped");
+  }
   if (node.head && !node.stored && !node.left && node.step == 0) {
     notes.push_back("text after its ')': never evaluated");
   }
@@ -115,7 +127,7 @@ void write_legend_node(std::ostream& out, const char* id, const PictureNode& sam
 void write_legend_nodes(std::ostream& out) {
   PictureNode stored, head, atom, stored_head, never, cycle;
   stored.stored = true;
-  head.head = true, head.step = 1;
+  head.head = true, head.step = 1, head.lines = {1};
   stored_head.head = true, stored_head.stored = true;
   never.head = true;
   const std::vector<int> one_line{1};
@@ -156,7 +168,7 @@ class Picture {
  public:
   Picture(const Database& db, const Graph& graph, const RuleIndex& index, const std::vector<RuleLine>& rules);
   // Records what the run does with one node.
-  void record(const EvaluationStep& step);
+  void record(const EvaluationStep& step, Database& db, Diagnostics& diagnostics, PendingRules& pending);
   // Marks the nodes a cycle left in the graph.
   void mark_left(const EvaluationOrder& order);
   void write(std::ostream& out) const;
@@ -216,11 +228,54 @@ void Picture::add_lines(const std::vector<RuleLine>& rules) {
   }
 }
 
-void Picture::record(const EvaluationStep& step) {
+// What a skipped line's note says: the reason, in a few words.
+std::string skipped_note(int line, const PlanFailure& failure) {
+  const std::string table = "'" + dot_text(failure.table) + "'";
+  std::string why;
+  switch (failure.reason) {
+    case PlanFailure::Reason::missing_table: why = "table " + table + " does not exist"; break;
+    case PlanFailure::Reason::too_many_terms: why = "more terms than table " + table + " has columns"; break;
+    case PlanFailure::Reason::no_rows_to_take: why = "no table atom or binding"; break;
+    case PlanFailure::Reason::head_names_no_column: why = "its head names no column"; break;
+    case PlanFailure::Reason::none: break;
+  }
+  return "line " + std::to_string(line) + " skipped: " + why;
+}
+
+// The header of a rule's result, which is all that the rules after it read
+// of the table when nothing is evaluated; a later result is merged into it,
+// with the run's warning when its width differs.
+void add_result_header(Database& db, const RulePlan& plan, Diagnostics& diagnostics) {
+  const auto width = static_cast<int64_t>(plan.head_columns.size());
+  if (const Table* derived = db.find_table(plan.table_name)) {
+    const int64_t have = derived->get_matrix().get_y();
+    if (have != width) {
+      diagnostics.warning(plan.rule->line, message::merge_width_differs(plan.rule->text, width, plan.table_name, have));
+    }
+    return;
+  }
+  std::vector<std::string> columns;
+  for (const size_t column : plan.head_columns) columns.push_back(plan.joined_columns[column]);
+  db.add_table(std::make_unique<Table>(Table::with_header(plan.table_name, columns)));
+}
+
+// Plans each rule of the step as a run would evaluate it, so that the
+// picture shows what the run skips and the diagnostics are the run's.
+void Picture::record(const EvaluationStep& step, Database& db, Diagnostics& diagnostics, PendingRules& pending) {
   PictureNode& node = nodes[node_of.at(step.node)];
   if (step.stored || step.rules.empty()) return;
   node.step = ++steps;
-  for (const RuleLine* rule : step.rules) node.lines.push_back(rule->line);
+  for (const RuleLine* rule : step.rules) {
+    pending.take(*rule);
+    PlanFailure failure;
+    const std::optional<RulePlan> plan = plan_rule(db, *rule, diagnostics, nullptr, &pending, &failure);
+    if (!plan) {
+      node.skipped.push_back(skipped_note(rule->line, failure));
+      continue;
+    }
+    node.lines.push_back(rule->line);
+    add_result_header(db, *plan, diagnostics);
+  }
 }
 
 void Picture::mark_left(const EvaluationOrder& order) {
@@ -278,7 +333,7 @@ void Picture::write(std::ostream& out) const {
 
 }  // namespace
 
-void write_graph_picture(const Database& db, InputFile& input, Diagnostics& diagnostics, std::ostream& out) {
+void write_graph_picture(Database& db, InputFile& input, Diagnostics& diagnostics, std::ostream& out) {
   const std::optional<std::vector<RuleLine>> rules = read_rules(input, diagnostics);
   if (!rules) return;
   Graph graph;
@@ -286,7 +341,8 @@ void write_graph_picture(const Database& db, InputFile& input, Diagnostics& diag
   Picture picture(db, graph, RuleIndex(*rules), *rules);
   // Nothing is evaluated, so every table the database holds is stored.
   const EvaluationOrder order = evaluation_order(graph, *rules, db.table_names());
-  for (const EvaluationStep& step : order.steps) picture.record(step);
+  PendingRules pending(order);
+  for (const EvaluationStep& step : order.steps) picture.record(step, db, diagnostics, pending);
   report_cycle(order, *rules, diagnostics);
   if (!order.complete()) picture.mark_left(order);
   picture.write(out);

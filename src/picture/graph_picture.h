@@ -3,8 +3,9 @@
 // evaluation order without evaluating anything. The picture shows one node
 // per atom text (stored tables, rule heads and other atoms each drawn their
 // own way, with a legend), an edge from every body atom to its rule's head
-// labelled with the rule lines, each head's step in the evaluation order, a
-// dashed edge from an atom written unlike every head of its table to the head
+// labelled with the rule lines, each head's step in the evaluation order
+// with the lines a run would skip and why (each rule is planned as the run
+// plans it, over the headers of the tables), a dashed edge from an atom written unlike every head of its table to the head
 // it probably meant, and the nodes a cycle leaves, with the cycle's lines.
 // Every text is escaped by dot_text; the same input gives the same bytes.
 #pragma once
@@ -15,6 +16,7 @@
 
 // Writes the picture of the rule section of `input` to `out`, given the
 // stored tables of `db` (their headers are enough), and reports what a run's
-// graph pass and order would report; writes nothing when the input cannot be
-// read.
-void write_graph_picture(const Database& db, InputFile& input, Diagnostics& diagnostics, std::ostream& out);
+// graph pass, order and rule plans would report; writes nothing when the
+// input cannot be read. Each rule that can be evaluated adds the header of
+// its result to `db`, as the rules after it would find the table.
+void write_graph_picture(Database& db, InputFile& input, Diagnostics& diagnostics, std::ostream& out);

@@ -1,5 +1,6 @@
 #include "rules/evaluation_order.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "database/messages.h"
@@ -57,9 +58,36 @@ EvaluationOrder evaluation_order(Graph& graph, const std::vector<RuleLine>& rule
 void report_cycle(const EvaluationOrder& order, const std::vector<RuleLine>& rules, Diagnostics& diagnostics) {
   if (order.complete()) return;
   const std::unordered_map<std::string, size_t> groups = cycle_groups(order);
-  std::vector<int> lines;
+  std::vector<std::vector<int>> lines(order.cycles.size());
   for (const RuleLine& rule : rules) {
-    if (rule.is_rule() && in_cycle(rule, groups)) lines.push_back(rule.line);
+    if (rule.is_rule() && in_cycle(rule, groups)) lines[groups.at(rule.head)].push_back(rule.line);
   }
-  diagnostics.input_error(message::cycle(order.left_behind, lines));
+  // In the order of their first lines.
+  std::vector<size_t> reported;
+  for (size_t group = 0; group < lines.size(); ++group) {
+    if (!lines[group].empty()) reported.push_back(group);
+  }
+  std::sort(reported.begin(), reported.end(),
+            [&](size_t a, size_t b) { return lines[a].front() < lines[b].front(); });
+  for (const size_t group : reported) {
+    const std::vector<int> others(lines[group].begin() + 1, lines[group].end());
+    diagnostics.error(lines[group].front(), message::cycle(others, order.cycles[group]));
+  }
+}
+
+PendingRules::PendingRules(const EvaluationOrder& order) {
+  for (const EvaluationStep& step : order.steps) {
+    if (step.stored) continue;
+    for (const RuleLine* rule : step.rules) by_table[rule->table_name].push_back(rule);
+  }
+}
+
+void PendingRules::take(const RuleLine& rule) {
+  auto rules = by_table.find(rule.table_name);
+  if (rules != by_table.end() && !rules->second.empty() && rules->second.front() == &rule) rules->second.pop_front();
+}
+
+const RuleLine* PendingRules::deriving(const std::string& table_name) const {
+  auto rules = by_table.find(table_name);
+  return rules == by_table.end() || rules->second.empty() ? nullptr : rules->second.front();
 }

@@ -8,7 +8,9 @@
 // script all read this one value.
 #pragma once
 
+#include <deque>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -42,6 +44,21 @@ struct EvaluationOrder {
 EvaluationOrder evaluation_order(Graph& graph, const std::vector<RuleLine>& rules,
                                  const std::unordered_set<std::string>& stored_tables);
 
-// Reports the cycle that ended the order: the atoms left and the lines of
-// the rules that form the cycles. Nothing when the order is complete.
+// Reports each cycle that ended the order at its first rule line, with the
+// lines of its other rules and its atoms. Nothing when the order is complete.
 void report_cycle(const EvaluationOrder& order, const std::vector<RuleLine>& rules, Diagnostics& diagnostics);
+
+// The rule lines of an order that a walk has not taken yet, by the table
+// each derives, so that a rule that reads a missing table can be told which
+// later rule derives it.
+class PendingRules {
+ public:
+  explicit PendingRules(const EvaluationOrder& order);
+  // Takes the next rule of the order, which must be `rule`.
+  void take(const RuleLine& rule);
+  // The first rule not taken yet that derives `table_name`, or null.
+  const RuleLine* deriving(const std::string& table_name) const;
+
+ private:
+  std::unordered_map<std::string, std::deque<const RuleLine*>> by_table;
+};

@@ -32,9 +32,12 @@ void check_head(const RuleLine& rule, const RuleIndex& index, const Database& db
   if (rule.head_differs_from_key()) {
     const bool key_is_node = index.is_node(rule.key);
     const int after_key = static_cast<int>(rule.key.size()) + 1;
-    findings.push_back({after_key, only_blanks(rule.head.substr(rule.key.size()))
-                                       ? message::head_differs_by_blank(rule.head, rule.key, key_is_node)
-                                       : message::head_differs_from_key(rule.head, rule.key, key_is_node)});
+    // A line that no node stands for is never evaluated: an error.
+    findings.push_back({after_key,
+                        only_blanks(rule.head.substr(rule.key.size()))
+                            ? message::head_differs_by_blank(rule.head, rule.key, key_is_node)
+                            : message::head_differs_from_key(rule.head, rule.key, key_is_node),
+                        !key_is_node});
   }
   if (db.find_table(rule.table_name)) findings.push_back({0, message::head_names_stored_table(rule.table_name)});
 }
@@ -49,26 +52,70 @@ void check_atoms(const RuleLine& rule, const RuleIndex& index, std::vector<Findi
   }
 }
 
-// Reports, once, an error for a line outside the rule syntax and the warnings
-// a rule deserves, in the order of their columns.
-void report_rule_line(const RuleLine& rule, const RuleIndex& index, const Database& db,
-                      Diagnostics& diagnostics) {
-  if (rule.comment) return;
-  if (!rule.is_rule()) {
-    diagnostics.error(rule.line, rule.problem_column, rule.problem);
-    return;
-  }
+// Reports, once, the diagnostics a rule deserves, in the order of their
+// columns.
+void report_rule(const RuleLine& rule, const RuleIndex& index, const Database& db, Diagnostics& diagnostics) {
   const TableExists table_exists = [&](const std::string& name) {
     return db.find_table(name) != nullptr || index.derives(name);
   };
-  std::vector<Finding> findings = rule_warnings(rule, table_exists);
+  std::vector<Finding> findings = rule_findings(rule, table_exists);
   check_head(rule, index, db, findings);
   check_atoms(rule, index, findings);
   std::stable_sort(findings.begin(), findings.end(),
                    [](const Finding& a, const Finding& b) { return a.column < b.column; });
   for (const Finding& finding : findings) {
     // Repeats come after a scope's share of their kind: only counted.
-    for (int64_t k = 0; k <= finding.repeats; ++k) diagnostics.warning(rule.line, finding.column, finding.message);
+    for (int64_t k = 0; k <= finding.repeats; ++k) {
+      if (finding.error) {
+        diagnostics.error(rule.line, finding.column, finding.message);
+      } else {
+        diagnostics.warning(rule.line, finding.column, finding.message);
+      }
+    }
+  }
+}
+
+bool lacks_arrow(const RuleLine& rule) { return !rule.comment && rule.text.find("<-") == std::string::npos; }
+
+// The lines from `first` on that have no "<-" and no ":-", up to the next
+// line that is a rule or a comment.
+size_t arrowless_block(const std::vector<RuleLine>& rules, size_t first) {
+  size_t end = first;
+  while (end < rules.size() && lacks_arrow(rules[end]) && rules[end].text.find(":-") == std::string::npos) ++end;
+  return end - first;
+}
+
+// Reports the lines outside the rule syntax. A block of lines without "<-"
+// is most often a table that lacks the empty line before it: one error for
+// the block. Returns the lines reported.
+size_t report_problem(const std::vector<RuleLine>& rules, size_t k, Diagnostics& diagnostics) {
+  const RuleLine& rule = rules[k];
+  const size_t colon_dash = rule.text.find(":-");
+  if (lacks_arrow(rule) && colon_dash != std::string::npos) {
+    diagnostics.error(rule.line, static_cast<int>(colon_dash) + 1,
+                      message::rule_skipped(message::no_arrow_but_colon_dash()));
+    return 1;
+  }
+  const size_t block = lacks_arrow(rule) ? arrowless_block(rules, k) : 1;
+  if (block > 1) {
+    diagnostics.error(rule.line, message::no_arrow_in_block(rule.line, rules[k + block - 1].line));
+    return block;
+  }
+  diagnostics.error(rule.line, rule.problem_column, rule.problem);
+  return 1;
+}
+
+// Tells what the input lacks: its rules, its tables, or both. Tables that the
+// loader could not load were reported as errors, which say more.
+void report_missing_parts(const Database& db, const std::vector<RuleLine>& rules, Diagnostics& diagnostics) {
+  const bool no_rules = std::all_of(rules.begin(), rules.end(), [](const RuleLine& rule) { return rule.comment; });
+  const bool no_tables = db.get_tables().empty() && !diagnostics.failed();
+  if (no_rules && no_tables) {
+    diagnostics.input_warning(message::input_empty());
+  } else if (no_rules) {
+    diagnostics.input_warning(message::input_without_rules());
+  } else if (no_tables) {
+    diagnostics.input_warning(message::input_without_tables());
   }
 }
 
@@ -85,9 +132,18 @@ std::vector<std::string> table_atoms(const RuleLine& rule) {
 void add_rules_to_graph(const Database& db, const std::vector<RuleLine>& rules, Graph& graph,
                         Diagnostics& diagnostics) {
   const RuleIndex index(rules);
-  for (const RuleLine& rule : rules) {
-    report_rule_line(rule, index, db, diagnostics);
-    if (rule.is_rule()) graph.add_rule(rule.head, table_atoms(rule));
+  report_missing_parts(db, rules, diagnostics);
+  for (size_t k = 0; k < rules.size();) {
+    const RuleLine& rule = rules[k];
+    if (rule.comment) {
+      ++k;
+    } else if (!rule.is_rule()) {
+      k += report_problem(rules, k, diagnostics);
+    } else {
+      report_rule(rule, index, db, diagnostics);
+      graph.add_rule(rule.head, table_atoms(rule));
+      ++k;
+    }
   }
 }
 

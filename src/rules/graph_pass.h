@@ -2,7 +2,9 @@
 // section, an edge from each body atom to its rule's head, created in file
 // order. It is also the one place that reports what is wrong with a rule line,
 // so that each problem is told once however often the line is read; the
-// warnings of one line come in the order of their columns. Comment lines get
+// diagnostics of one line come in the order of their columns, and a block of
+// lines without "<-" (a table that lacks the empty line before it) gets one.
+// It also tells when the input has no rules or no tables. Comment lines get
 // no node and no word.
 #pragma once
 

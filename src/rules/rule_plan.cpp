@@ -21,28 +21,62 @@ bool RulePlan::keeps(const std::string& column) const {
 
 namespace {
 
-// The plan of one atom over its source table, or none (with the reason
-// reported at the atom's column) when there is no such table or the atom has
-// more terms than it has columns.
-std::optional<AtomPlan> plan_atom(Database& db, Diagnostics& diagnostics, const RuleLine& rule, const Piece& atom) {
-  AtomPlan plan{atom, nullptr, atom_terms(atom.text), {}, {}, false};
+// What planning one rule needs besides the database.
+struct Planning {
+  const RuleLine& rule;
+  Diagnostics& diagnostics;
+  const PendingRules* pending;
+  PlanFailure* failure;
+
+  // Reports why the rule cannot be evaluated, and keeps the reason.
+  void fail(int column, const std::string& message, PlanFailure::Reason reason, const std::string& table = {}) const {
+    diagnostics.error(rule.line, column, message);
+    if (failure) *failure = {reason, table};
+  }
+};
+
+// Why a table the atom reads is not there: a rule derives it later (the
+// atom, written unlike its head, is not ordered after it), or the nearest
+// name of a table that is.
+std::string missing_table(Database& db, const Planning& planning, const Piece& atom) {
   const std::string table_name = atom_name(atom.text);
-  plan.source = db.find_table(table_name);
-  if (!plan.source) {
-    // The search for a hint costs much on many long names; it is made only
-    // while a message with a hint is still shown (any hint words it alike).
-    const std::string any_hint = table_name + "?";
-    const bool hint_shown = diagnostics.would_show("error", message::missing_table(table_name, atom.text, any_hint));
-    const std::string nearest = hint_shown ? db.similar_table_name(table_name) : std::string();
-    diagnostics.error(rule.line, atom.column, message::missing_table(table_name, atom.text, nearest));
-    return std::nullopt;
+  const RuleLine* later = planning.pending ? planning.pending->deriving(table_name) : nullptr;
+  if (later) return message::missing_table_derived_later(table_name, atom.text, later->line, later->head);
+  // The search for a hint costs much on many long names; it is made only
+  // while a message with a hint is still shown (any hint words it alike).
+  const std::string any_hint = table_name + "?";
+  const bool hint_shown =
+      planning.diagnostics.would_show("error", message::missing_table(table_name, atom.text, any_hint));
+  return message::missing_table(table_name, atom.text, hint_shown ? db.similar_table_name(table_name) : std::string());
+}
+
+// The source table of an atom, checked against the atom's terms; null (with
+// the reason reported at the atom's column) when the rule cannot use it.
+const Table* atom_source(Database& db, const Planning& planning, const Piece& atom, size_t terms) {
+  const std::string table_name = atom_name(atom.text);
+  const Table* source = db.find_table(table_name);
+  if (!source) {
+    planning.fail(atom.column, missing_table(db, planning, atom), PlanFailure::Reason::missing_table, table_name);
+    return nullptr;
   }
-  const auto terms = static_cast<int64_t>(plan.terms.size());
-  const int32_t width = plan.source->get_matrix().get_y();
-  if (terms > width) {
-    diagnostics.error(rule.line, atom.column, message::too_many_terms(atom.text, terms, table_name, width));
-    return std::nullopt;
+  const auto count = static_cast<int64_t>(terms);
+  const int32_t width = source->get_matrix().get_y();
+  if (count > width) {
+    planning.fail(atom.column, message::too_many_terms(atom.text, count, table_name, width),
+                  PlanFailure::Reason::too_many_terms, table_name);
+    return nullptr;
   }
+  if (count < width) {
+    planning.diagnostics.warning(planning.rule.line, atom.column,
+                                 message::fewer_terms(atom.text, count, table_name, width));
+  }
+  return source;
+}
+
+std::optional<AtomPlan> plan_atom(Database& db, const Planning& planning, const Piece& atom) {
+  AtomPlan plan{atom, nullptr, atom_terms(atom.text), {}, {}, false};
+  plan.source = atom_source(db, planning, atom, plan.terms.size());
+  if (!plan.source) return std::nullopt;
   for (int32_t count = 0; count < static_cast<int32_t>(plan.terms.size()); ++count) {
     const std::string& term = plan.terms[static_cast<size_t>(count)];
     if (is_constant(term)) {
@@ -97,24 +131,25 @@ void plan_columns(RulePlan& plan) {
 }  // namespace
 
 std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, Diagnostics& diagnostics,
-                                  std::ostream* console) {
+                                  std::ostream* console, const PendingRules* pending, PlanFailure* failure) {
+  const Planning planning{rule, diagnostics, pending, failure};
   RulePlan plan;
   plan.rule = &rule;
   plan.table_name = atom_name(rule.head);
   for (size_t k = 0; k < rule.items.size(); ++k) {
     if (!is_table_atom(rule.items[k])) continue;
-    std::optional<AtomPlan> atom = plan_atom(db, diagnostics, rule, {rule.items[k], rule.item_columns[k]});
+    std::optional<AtomPlan> atom = plan_atom(db, planning, {rule.items[k], rule.item_columns[k]});
     if (!atom) return std::nullopt;
     plan.atoms.push_back(std::move(*atom));
   }
   plan.steps = plan_steps(rule, console);
   plan_columns(plan);
   if (plan.joined_columns.empty()) {
-    diagnostics.error(rule.line, message::no_rows_to_take());
+    planning.fail(0, message::no_rows_to_take(), PlanFailure::Reason::no_rows_to_take);
     return std::nullopt;
   }
   if (plan.head_columns.empty()) {
-    diagnostics.error(rule.line, message::head_names_no_column(rule.head));
+    planning.fail(0, message::head_names_no_column(rule.head), PlanFailure::Reason::head_names_no_column);
     return std::nullopt;
   }
   return plan;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "database/database.h"
+#include "rules/evaluation_order.h"
 #include "rules/rule_line.h"
 
 // One body atom. Its working table has a column per variable (`wcols`, the
@@ -59,9 +60,19 @@ struct RulePlan {
   std::unordered_map<std::string, bool> kept_by_head;
 };
 
+// Why a rule has no plan, for a back end that shows it (the picture).
+struct PlanFailure {
+  enum class Reason { none, missing_table, too_many_terms, no_rows_to_take, head_names_no_column };
+  Reason reason = Reason::none;
+  std::string table;  // the table an atom reads, for the first two
+};
+
 // The plan of `rule` over the tables the database holds now, or none when the
-// rule cannot be evaluated (the reason is reported). Items with no operator
-// write their console text to `console`, when given, as the run's transcript
-// shows them.
+// rule cannot be evaluated (the reason is reported, and kept in `failure`
+// when given). Items with no operator write their console text to
+// `console`, when given, as the run's transcript shows them. `pending`, when
+// given, holds the rules still to come, so that a missing table can name the
+// later rule that derives it.
 std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, Diagnostics& diagnostics,
-                                  std::ostream* console);
+                                  std::ostream* console, const PendingRules* pending = nullptr,
+                                  PlanFailure* failure = nullptr);

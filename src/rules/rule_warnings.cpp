@@ -108,11 +108,28 @@ void RuleChecker::check_head() {
   report_blank_terms(rule.head, 1, findings);
 }
 
+// A term written as a number that reads as 0 ("0", "-0", "00"): no
+// constant, since only a nonzero integer is one.
+bool reads_as_zero(const std::string& term) {
+  const size_t digit = !term.empty() && (term[0] == '+' || term[0] == '-') ? 1 : 0;
+  return digit < term.size() && term[digit] >= '0' && term[digit] <= '9' && !is_constant(term);
+}
+
 void RuleChecker::check_atom(const std::string& atom, int column) {
   const std::string name = atom_name(atom);
   const int at = blank_column(name, column);
   if (at && !table_exists(name)) findings.push_back({at, message::atom_name_with_blank(atom, name)});
   report_blank_terms(atom, column, findings);
+  for (const Piece& term : atom_term_pieces(atom, column)) {
+    if (reads_as_zero(term.text)) findings.push_back({term.column, message::term_reads_as_zero(term.text, atom)});
+  }
+  // The terms end at the first ')' after the '(': what follows it is read
+  // by no one.
+  const size_t close = atom.find(')', atom.find('('));
+  if (close + 1 < atom.size()) {
+    findings.push_back({column + static_cast<int>(close) + 1,
+                        message::atom_text_after_close(atom, atom.substr(close + 1)), true});
+  }
 }
 
 // A comparison or binding; blanks at its end may make it so when an atom was
@@ -125,10 +142,14 @@ void RuleChecker::check_other_item(size_t k) {
   const bool spoils_atom = last != std::string::npos && item[last] == ')';
   const int first_trailing_blank = column + static_cast<int>(last == std::string::npos ? 0 : last + 1);
   if (before_hash) {
-    findings.push_back({first_trailing_blank, message::blank_before_comment(item, spoils_atom)});
+    findings.push_back({first_trailing_blank, message::blank_before_comment(item, spoils_atom), spoils_atom});
     if (spoils_atom || last == std::string::npos) return;
   } else if (spoils_atom) {
-    findings.push_back({first_trailing_blank, message::item_ends_with_blank(item)});
+    findings.push_back({first_trailing_blank, message::item_ends_with_blank(item), true});
+    return;
+  }
+  if (last != std::string::npos && last > 0 && item[last] == '.' && item[last - 1] == ')') {
+    findings.push_back({column + static_cast<int>(last), message::item_ends_with_period(item), true});
     return;
   }
   check_comparison(before_hash ? item.substr(0, last + 1) : item, column);
@@ -140,7 +161,7 @@ void RuleChecker::check_comparison(const std::string& item, int column) {
     // A body of a million such items would otherwise keep a million messages.
     if (without_operator++ < Diagnostics::kShownPerKind) {
       last_without_operator = findings.size();
-      findings.push_back({column, message::item_without_operator(item)});
+      findings.push_back({column, message::item_without_operator(item), true});
     } else {
       ++findings[last_without_operator].repeats;
     }
@@ -153,7 +174,7 @@ void RuleChecker::check_comparison(const std::string& item, int column) {
   const bool value_starts_with_operator = !comparison.value.empty() && is_operator_char(comparison.value[0]);
   if (run.size() != item.size() - comparison.column.size() - comparison.value.size() &&
       (value_starts_with_operator || !columns.count(comparison.column))) {
-    findings.push_back({column + static_cast<int>(run_start), message::unknown_operator(item, run)});
+    findings.push_back({column + static_cast<int>(run_start), message::unknown_operator(item, run), true});
     return;
   }
   if (comparison.op == Operator::equal) {
@@ -168,7 +189,8 @@ void RuleChecker::check_test(const std::string& item, int column, const Comparis
   if (!columns.count(test.column)) {
     const int blank = blank_column(test.column, column);
     findings.push_back({blank ? blank : column, blank ? message::comparison_column_with_blank(item, test.column)
-                                                      : message::comparison_column_missing(item, test.column)});
+                                                      : message::comparison_column_missing(item, test.column),
+                        true});
   }
   if (!is_number(test.value)) {
     const int value_column = column + static_cast<int>(item.size() - test.value.size());
@@ -178,7 +200,7 @@ void RuleChecker::check_test(const std::string& item, int column, const Comparis
 
 void RuleChecker::check_binding(const std::string& item, int column, const Comparison& binding) {
   if (binding.number == 0) {
-    findings.push_back({column, message::binding_binds_nothing(item)});
+    findings.push_back({column, message::binding_binds_nothing(item), true});
     return;
   }
   if (const int at = blank_column(binding.column, column)) {
@@ -297,6 +319,6 @@ std::vector<std::string> RuleChecker::check_head_variables(const std::unordered_
 
 }  // namespace
 
-std::vector<Finding> rule_warnings(const RuleLine& rule, const TableExists& table_exists) {
+std::vector<Finding> rule_findings(const RuleLine& rule, const TableExists& table_exists) {
   return RuleChecker(rule, table_exists).run();
 }

@@ -72,15 +72,9 @@ std::string added_rows(const SqlRelation& table, const SqlRuleResult& result) {
          table.sql_table + ") + ROW_NUMBER() OVER (ORDER BY r.ord)" + cells + " FROM " + from + where + ";\n";
 }
 
-// A derived table as the database holds it during the replay: its header.
-std::unique_ptr<Table> header_table(const std::string& name, const std::vector<std::string>& columns) {
-  auto table = std::make_unique<Table>(name);
-  table->get_matrix().set_size(1, static_cast<int32_t>(columns.size()));
-  for (size_t k = 0; k < columns.size(); ++k) table->set_column_name(columns[k], static_cast<int32_t>(k));
-  return table;
-}
-
 }  // namespace
+
+std::string replace_table(const std::string& table) { return "DROP TABLE IF EXISTS " + table + ";\n"; }
 
 // Appends statements, and ends the transaction before them when they would
 // take it past kTablesPerTransaction tables created or dropped.
@@ -97,17 +91,21 @@ void SqlRun::emit(const std::string& statements) {
 bool SqlRun::replay(const std::vector<RuleLine>& rules, Graph& graph) {
   // Before the first rule, every table the database holds is stored.
   const EvaluationOrder order = evaluation_order(graph, rules, db.table_names());
+  PendingRules pending(order);
   for (const EvaluationStep& step : order.steps) {
     if (step.stored) continue;
-    for (const RuleLine* rule : step.rules) store_result(*rule);
+    for (const RuleLine* rule : step.rules) {
+      pending.take(*rule);
+      store_result(*rule, pending);
+    }
   }
   report_cycle(order, rules, diagnostics);
   sort_derived();
   return order.complete() && !untranslatable;
 }
 
-void SqlRun::store_result(const RuleLine& rule) {
-  const std::optional<RulePlan> plan = plan_rule(db, rule, diagnostics, nullptr);
+void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending) {
+  const std::optional<RulePlan> plan = plan_rule(db, rule, diagnostics, nullptr, &pending);
   if (!plan) return;
   const std::optional<SqlRuleResult> result = translate_rule(*plan, tables, dialect, stage);
   const std::string name = atom_name(rule.head);
@@ -132,7 +130,8 @@ void SqlRun::create_derived(const std::string& name, const SqlRuleResult& result
   const std::string work_table = "datalog_w" + std::to_string(db.get_tables().size() + 1);
   emit(create_table("TEMP ", work_table, result.columns.size()) + insert_result(work_table, result));
   derived.insert(name);
-  db.add_table(header_table(name, result.columns));
+  // During the replay the database holds a derived table as its header.
+  db.add_table(std::make_unique<Table>(Table::with_header(name, result.columns)));
   derived_tables.push_back(db.get_tables().back().get());
   tables.add(derived_tables.back(), {work_table, result.may_be_empty, true});
 }
@@ -172,7 +171,8 @@ void SqlRun::sort_derived() {
     SqlRelation& table = tables.of(derived_table);
     const std::string final_table = "datalog_t" + table.sql_table.substr(std::string("datalog_w").size());
     const std::string columns = column_list(table.may_be_empty.size());
-    emit(create_table("", final_table, table.may_be_empty.size()) + "INSERT INTO " + final_table + " (" + columns +
+    emit(replace_table(final_table) + create_table("", final_table, table.may_be_empty.size()) + "INSERT INTO " +
+         final_table + " (" + columns +
          ") SELECT ROW_NUMBER() OVER (ORDER BY c0" + sql_byte_order(dialect) + ", ord)" + columns.substr(3) +
          " FROM " + table.sql_table + " AS w" +
          (table.may_be_empty[0] ? " WHERE " + before_first_empty("w", table.sql_table) : "") + ";\nDROP TABLE " +

@@ -17,6 +17,11 @@
 #include "rules/rule_line.h"
 #include "sql/sql_rule.h"
 
+// The statement that drops the table of this name that an earlier run of a
+// script left, before the script creates it anew: every script replaces the
+// tables it keeps, so that it can run again in the same database.
+std::string replace_table(const std::string& table);
+
 class SqlRun {
  public:
   // `tables` holds the SQL side of the stored tables and receives that of
@@ -32,7 +37,7 @@ class SqlRun {
   const std::string& statements() const { return sql; }
 
  private:
-  void store_result(const RuleLine& rule);
+  void store_result(const RuleLine& rule, const PendingRules& pending);
   void create_derived(const std::string& name, const SqlRuleResult& result);
   void merge(const RuleLine& rule, const Table& table, const SqlRuleResult& result);
   void sort_derived();

@@ -157,13 +157,14 @@ bool any_cell_ends_in_cr(const Database& db, const std::vector<RuleLine>& rules)
 }
 
 std::string create_stored(const SqlRelation& table) {
-  std::string out = "CREATE TABLE " + table.sql_table + " (ord BIGINT";
+  std::string out = replace_table(table.sql_table) + "CREATE TABLE " + table.sql_table + " (ord BIGINT";
   for (size_t k = 0; k < table.may_be_empty.size(); ++k) out += ", c" + std::to_string(k) + " TEXT";
   return out + ");\n";
 }
 
 std::string catalog(const Database& db, const SqlRelations& tables, SqlDialect dialect) {
   std::string out =
+      replace_table("datalog_tables") + replace_table("datalog_columns") +
       "CREATE TABLE datalog_tables (table_position BIGINT, name TEXT, sql_table TEXT, kind TEXT);\n"
       "CREATE TABLE datalog_columns (table_position BIGINT, column_position BIGINT, name TEXT);\n";
   size_t position = 0;

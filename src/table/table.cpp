@@ -5,6 +5,13 @@
 #include "table/row_equality.h"
 #include "text/console_texts.h"
 
+Table Table::with_header(std::string name, const std::vector<std::string>& columns) {
+  Table table(std::move(name));
+  table.matrix.set_size(1, static_cast<int32_t>(columns.size()));
+  for (size_t k = 0; k < columns.size(); ++k) table.set_column_name(columns[k], static_cast<int32_t>(k));
+  return table;
+}
+
 void Table::set_column_name(std::string column_name, int32_t j) {
   matrix.at(0, j) = std::move(column_name);
 }

@@ -26,6 +26,9 @@ class Table {
   Table() = default;
   // An empty table with this name and a grid without dimensions.
   explicit Table(std::string name) : name(std::move(name)) {}
+  // A table of only its header row, with these column names: what a pass
+  // that evaluates nothing knows of a derived table.
+  static Table with_header(std::string name, const std::vector<std::string>& columns);
 
   std::string get_name() const { return name; }
   void set_name(std::string new_name) { name = std::move(new_name); }

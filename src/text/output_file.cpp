@@ -200,7 +200,8 @@ bool OutputFile::put_in_place() {
 bool OutputFile::fail(Failure what) {
   if (failed == Failure::none) {
     failed = what;
-    reason = std::strerror(errno);
+    reason_code = errno;
+    reason = std::strerror(reason_code);
   }
   return false;
 }

@@ -8,6 +8,7 @@
 // failure stops every later write and is kept with its reason.
 #pragma once
 
+#include <cerrno>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ class OutputFile : public std::streambuf {
   Failure failure() const { return failed; }
   // The operating system's reason for the failure.
   const std::string& error() const { return reason; }
+  // Whether the failure was a pipe whose reader had closed it.
+  bool reader_closed() const { return reason_code == EPIPE; }
 
  protected:
   int_type overflow(int_type c) override;
@@ -68,4 +71,5 @@ class OutputFile : public std::streambuf {
   std::vector<char> block;
   Failure failed = Failure::none;
   std::string reason;
+  int reason_code = 0;
 };

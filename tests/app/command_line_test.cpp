@@ -37,16 +37,17 @@ TEST(CommandLine, OptionsStandAnywhereBeforeTheirEnd) {
       {{"in", "out", "-h"}, Action::help, "in", "out", false, {}, ""},
       {{"--version", "--help"}, Action::help, "", "", false, {}, ""},
       {{"--version"}, Action::version, "", "", false, {}, ""},
-      {{}, Action::usage_error, "", "", false, {}, ""},
-      {{"in"}, Action::usage_error, "in", "", false, {}, ""},
-      {{"-q", "in"}, Action::usage_error, "in", "", true, {}, ""},
-      {{"--", "--help"}, Action::usage_error, "--help", "", false, {}, ""},
+      {{}, Action::usage_error, "", "", false, {}, "datalog: error: missing INPUT and OUTPUT"},
+      {{"in"}, Action::usage_error, "in", "", false, {}, "datalog: error: missing OUTPUT"},
+      {{"-q", "in"}, Action::usage_error, "in", "", true, {}, "datalog: error: missing OUTPUT"},
+      {{"--", "--help"}, Action::usage_error, "--help", "", false, {}, "datalog: error: missing OUTPUT"},
       {{"-v", "my.txt"}, Action::usage_error, "my.txt", "", false, {}, "datalog: error: unknown option '-v'"},
       {{"in", "out", "--help", "-x", "-y"}, Action::usage_error, "in", "out", false, {}, "datalog: error: unknown option '-x'"},
       {{"--graph", "in"}, Action::graph, "in", "", false, {}, ""},
       {{"in", "-q", "--graph"}, Action::graph, "in", "", true, {}, ""},
-      {{"--graph", "in", "out"}, Action::usage_error, "in", "out", false, {}, ""},
-      {{"--graph"}, Action::usage_error, "", "", false, {}, ""},
+      {{"--graph", "in", "out"}, Action::usage_error, "in", "out", false, {},
+       "datalog: error: --graph takes no OUTPUT: it writes to standard output"},
+      {{"--graph"}, Action::usage_error, "", "", false, {}, "datalog: error: missing INPUT"},
       {{"in", "-"}, Action::usage_error, "in", "-", false, {},
        "datalog: error: OUTPUT cannot be '-': standard output carries the console transcript"},
   };
@@ -77,8 +78,15 @@ TEST(CommandLine, TheScriptTakesADialectAndInputAlone) {
       {{"--sql=sqlite", "--sql-rules-only", "in"}, Action::sql, SqlDialect::sqlite, true, ""},
       {{"--sql-rules-only", "in"}, Action::sql, SqlDialect::portable, true, ""},
       {{"--sql=duckdb", "--", "--sql"}, Action::sql, SqlDialect::duckdb, false, ""},
-      {{"--sql", "in", "out"}, Action::usage_error, SqlDialect::portable, false, ""},
-      {{"--sql", "--graph", "in"}, Action::usage_error, SqlDialect::portable, false, ""},
+      {{"--sql", "in", "out"}, Action::usage_error, SqlDialect::portable, false,
+       "datalog: error: --sql takes no OUTPUT: it writes to standard output"},
+      {{"--sql-rules-only", "in", "out"}, Action::usage_error, SqlDialect::portable, true,
+       "datalog: error: --sql-rules-only takes no OUTPUT: it writes to standard output"},
+      {{"--sql", "postgresql", "in"}, Action::usage_error, SqlDialect::portable, false,
+       "datalog: error: --sql takes no OUTPUT: for the dialect 'postgresql', write --sql=postgresql"},
+      {{"--sql"}, Action::usage_error, SqlDialect::portable, false, "datalog: error: missing INPUT"},
+      {{"--sql", "--graph", "in"}, Action::usage_error, SqlDialect::portable, false,
+       "datalog: error: --graph and --sql cannot be combined: choose one"},
       {{"--sql=", "in"}, Action::usage_error, SqlDialect::portable, false, "datalog: error: unknown option '--sql='"},
       {{"--sql=oracle", "in"}, Action::usage_error, SqlDialect::portable, false,
        "datalog: error: unknown SQL dialect 'oracle'; the dialects are sqlite, postgresql and duckdb"},
@@ -121,6 +129,6 @@ TEST(RunProgram, AUsageErrorReadsAndWritesNothing) {
   std::ostringstream console, errors;
   EXPECT_EQ(run_program({"-v", input.name()}, console, errors), 2);
   EXPECT_EQ(console.str(), "");
-  EXPECT_EQ(errors.str(), "datalog: error: unknown option '-v'\n" + message::usage() + "\n");
+  EXPECT_EQ(errors.str(), "datalog: error: unknown option '-v'\n" + message::usage() + "\nTry 'datalog --help'.\n");
   EXPECT_EQ(input.read(), "p(X)<-t(X)\n\nt(a)\n1\n");
 }

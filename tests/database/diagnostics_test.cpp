@@ -33,6 +33,41 @@ TEST(Diagnostics, PlacesNameTheLineAndTheColumnWhenThereIsOne) {
   EXPECT_TRUE(reported.diagnostics.failed());
 }
 
+TEST(Diagnostics, ADiagnosticWithAColumnShowsItsSourceLineAndACaret) {
+  Reported reported;
+  const std::vector<std::string> source{"p(X)<-q(X),X!=1", "r(X)<-q(X)"};
+  reported.diagnostics.set_source_lines(&source);
+  reported.diagnostics.error(1, 12, "e");
+  reported.diagnostics.warning(2, "w");     // no column: no source
+  reported.diagnostics.warning(3, 1, "v");  // past the source lines
+  EXPECT_EQ(reported.errors.str(),
+            "in.txt:1:12: error: e\n"
+            "    1 | p(X)<-q(X),X!=1\n"
+            "      |            ^\n"
+            "in.txt:2: warning: w\n"
+            "in.txt:3:1: warning: v\n");
+}
+
+TEST(Messages, ASourceExcerptIsEscapedAndClippedAroundItsColumn) {
+  struct Case {
+    std::string text;
+    int column;
+    std::string excerpt;
+  };
+  const std::string long_line = std::string(100, 'a') + "!" + std::string(100, 'b');
+  const Case cases[] = {
+      {"a\tb,c", 4, "    7 | a\\tb,c\n      |     ^\n"},
+      {"\xc3\xa9t\xc3\xa9,X", 6, "    7 | \xc3\xa9t\xc3\xa9,X\n      |    ^\n"},
+      {"abc", 4, "    7 | abc\n      |    ^\n"},
+      {long_line, 101,
+       "    7 | ..." + std::string(40, 'a') + "!" + std::string(39, 'b') + "...\n      | " + std::string(43, ' ') +
+           "^\n"},
+      {long_line, 3, "    7 | " + std::string(80, 'a') + "...\n      |   ^\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(message::source_excerpt(c.text, 7, c.column), c.excerpt) << c.text;
+  EXPECT_EQ(message::source_excerpt("x", 123456, 1), "123456 | x\n       | ^\n");
+}
+
 TEST(Diagnostics, TheClosingCountNamesWhatWasReported) {
   struct Case {
     int errors, warnings;
@@ -163,18 +198,21 @@ TEST(Messages, QuoteAtMostEightyBytesWithControlCharactersEscaped) {
   for (const Case& c : cases) EXPECT_EQ(message::in_table(c.table), "in table " + c.quoted) << c.table.size();
 }
 
-TEST(Messages, ACycleNamesItsFirstTenAtomsAndLines) {
+TEST(Messages, ACycleNamesItsFirstTenAtomsAndOtherLines) {
   std::vector<std::string> atoms;
   std::vector<int> lines;
   for (int k = 1; k <= 12; ++k) {
     atoms.push_back(std::string("a").append(std::to_string(k)).append("(X)"));
-    lines.push_back(k);
+    lines.push_back(k + 1);
   }
-  EXPECT_EQ(message::cycle({"a(X)", "b(X)"}, {3}),
-            "the rules depend on each other in a cycle, on line 3; evaluation stopped with these atoms left: "
-            "'a(X)', 'b(X)'");
-  EXPECT_EQ(message::cycle(atoms, lines),
-            "the rules depend on each other in a cycle, on lines 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 2 more; "
-            "evaluation stopped with these atoms left: 'a1(X)', 'a2(X)', 'a3(X)', 'a4(X)', 'a5(X)', 'a6(X)', "
-            "'a7(X)', 'a8(X)', 'a9(X)', 'a10(X)' and 2 more");
+  EXPECT_EQ(message::cycle({}, {"a(X)"}),
+            "the rule depends on itself in a cycle, which is never evaluated, nor any rule that reads its atoms "
+            "'a(X)'");
+  EXPECT_EQ(message::cycle({3}, {"a(X)", "b(X)"}),
+            "the rule depends on the rule on line 3 in a cycle, which is never evaluated, nor any rule that reads "
+            "its atoms 'a(X)', 'b(X)'");
+  EXPECT_EQ(message::cycle(lines, atoms),
+            "the rule depends on the rules on lines 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 and 2 more in a cycle, which is "
+            "never evaluated, nor any rule that reads its atoms 'a1(X)', 'a2(X)', 'a3(X)', 'a4(X)', 'a5(X)', "
+            "'a6(X)', 'a7(X)', 'a8(X)', 'a9(X)', 'a10(X)' and 2 more");
 }

@@ -46,7 +46,7 @@ std::vector<std::string> declared_messages() {
   std::vector<std::string> names;
   for (std::string& name : functions_in("src/database/messages.h")) {
     // Helpers, and the scopes that a count of hidden diagnostics names.
-    static const char* const pieces[] = {"count_of", "rule_skipped", "escaped", "file_label", "in_table",
+    static const char* const pieces[] = {"count_of", "rule_skipped", "escaped", "file_label", "source_excerpt", "in_table",
                                          "in_rule_section"};
     if (std::find(std::begin(pieces), std::end(pieces), name) == std::end(pieces)) names.push_back(std::move(name));
   }
@@ -75,13 +75,22 @@ const std::map<std::string, std::function<std::string()>>& examples() {
   using namespace message;
   static const std::map<std::string, std::function<std::string()>> all{
       {"usage", [] { return usage(); }},
+      {"try_help", [] { return try_help(); }},
+      {"missing_operands", [] { return missing_operands("OUTPUT"); }},
+      {"view_takes_no_output", [] { return view_takes_no_output("--graph"); }},
+      {"dialect_as_operand", [] { return dialect_as_operand("postgresql"); }},
+      {"graph_with_sql", [] { return graph_with_sql(); }},
       {"unknown_option", [] { return unknown_option("-v"); }},
       {"unknown_dialect", [] { return unknown_dialect("oracle"); }},
       {"output_is_dash", [] { return output_is_dash(); }},
       {"arguments_ignored", [] { return arguments_ignored({"more"}); }},
       {"internal_failure", [] { return internal_failure("std::bad_alloc"); }},
       {"cannot_write_console", [] { return cannot_write_console("No space left on device"); }},
+      {"console_closed", [] { return console_closed(); }},
       {"closing_count", [] { return closing_count(2, 3); }},
+      {"input_empty", [] { return input_empty(); }},
+      {"input_without_tables", [] { return input_without_tables(); }},
+      {"input_without_rules", [] { return input_without_rules(); }},
       {"cannot_open_input", [] { return cannot_open_input() + ": No such file or directory"; }},
       {"cannot_read_input", [] { return cannot_read_input() + ": Input/output error"; }},
       {"cannot_create_output", [] { return cannot_create_output() + ": No such file or directory"; }},
@@ -109,6 +118,8 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"data_line_like_header", [] { return data_line_like_header("t"); }},
       {"data_line_close_paren", [] { return data_line_close_paren(); }},
       {"no_arrow", [] { return rule_skipped(no_arrow()); }},
+      {"no_arrow_but_colon_dash", [] { return rule_skipped(no_arrow_but_colon_dash()); }},
+      {"no_arrow_in_block", [] { return no_arrow_in_block(2, 4); }},
       {"head_without_open_paren", [] { return rule_skipped(head_without_open_paren("nohead")); }},
       {"head_without_close_paren", [] { return rule_skipped(head_without_close_paren("p(X")); }},
       {"empty_body", [] { return rule_skipped(empty_body()); }},
@@ -123,7 +134,10 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"head_differs_by_blank", [] { return head_differs_by_blank("p(X) ", "p(X)", false); }},
       {"head_names_stored_table", [] { return head_names_stored_table("q"); }},
       {"atom_name_with_blank", [] { return atom_name_with_blank(" q(X)", " q"); }},
+      {"term_reads_as_zero", [] { return term_reads_as_zero("0", "q(X,0)"); }},
+      {"atom_text_after_close", [] { return atom_text_after_close("q(X,Y)q(Y,X)", "q(Y,X)"); }},
       {"item_ends_with_blank", [] { return item_ends_with_blank("q(X) "); }},
+      {"item_ends_with_period", [] { return item_ends_with_period("q(X)."); }},
       {"blank_before_comment", [] { return blank_before_comment("q(X) ", true); }},
       {"item_without_operator", [] { return item_without_operator("junk"); }},
       {"unknown_operator", [] { return unknown_operator("X!=1", "!="); }},
@@ -136,7 +150,10 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"column_kept_by_substring", [] { return column_kept_by_substring("c", "in_c(I)"); }},
       {"head_order_differs", [] { return head_order_differs("s(Y,X)", "Y, X", "X, Y"); }},
       {"missing_table", [] { return missing_table("qq", "qq(X)", "q"); }},
+      {"missing_table_derived_later",
+       [] { return missing_table_derived_later("gp", "gp(X,W)", 2, "gp(X,Z)"); }},
       {"too_many_terms", [] { return too_many_terms("q(X,Y,Z)", 3, "q", 2); }},
+      {"fewer_terms", [] { return fewer_terms("q(X)", 1, "q", 2); }},
       {"no_rows_to_take", [] { return no_rows_to_take(); }},
       {"head_names_no_column", [] { return head_names_no_column("d(W)"); }},
       {"rows_cut_off", [] { return rows_cut_off(2, "p", 1); }},
@@ -145,7 +162,7 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"result_too_large", [] { return result_too_large(); }},
       {"out_of_memory_in_rule", [] { return out_of_memory_in_rule(); }},
       {"out_of_memory_finishing", [] { return out_of_memory_finishing("p"); }},
-      {"cycle", [] { return cycle({"a(X)", "b(X)"}, {1, 2}); }},
+      {"cycle", [] { return cycle({2}, {"a(X)", "b(X)"}); }},
       {"sql_table_too_wide", [] { return sql_table_too_wide("t", 2000, 1599); }},
       {"sql_table_with_nul", [] { return sql_table_with_nul("t"); }},
       {"sql_rule_with_nul", [] { return sql_rule_with_nul(); }},

@@ -41,7 +41,7 @@
 #   expected_stdout   the console transcript (not for a case with stdout_to)
 #   expected_status   the exit status
 #   expected_output   the file named by the second operand of the command line
-#                     (options left out; none for --graph INPUT); when
+#                     (options left out; none for --graph or --sql INPUT); when
 #                     absent, that file must not exist
 #   expected_stderr   optional: the diagnostics
 #   check             optional: bash commands run in the temporary directory
@@ -78,12 +78,14 @@ report() {  # label expected actual
 
 # The second operand of a command line: the words that are no options
 # (those starting with "-", but "-" itself), every word after "--"; nothing
-# for --graph, which writes no file.
+# for --graph and --sql, which write no file.
 output_operand() {
   local word operands=0 ended=0
   for word in $1; do
     if [ $ended = 0 ] && [ "$word" = "--" ]; then ended=1; continue; fi
-    if [ $ended = 0 ] && [ "$word" = "--graph" ]; then return; fi
+    if [ $ended = 0 ] && case $word in --graph | --sql | --sql=* | --sql-rules-only) true ;; *) false ;; esac; then
+      return
+    fi
     if [ $ended = 0 ] && [ "${word#-}" != "$word" ] && [ "$word" != "-" ]; then continue; fi
     operands=$((operands + 1))
     if [ $operands = 2 ]; then echo "$word"; return; fi

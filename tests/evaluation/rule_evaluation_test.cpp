@@ -4,6 +4,7 @@
 
 #include "session_fixture.h"
 #include "table_text.h"
+#include "database/messages.h"
 #include "evaluation/rule_evaluation.h"
 #include "temp_file.h"
 
@@ -75,8 +76,16 @@ TEST_F(EvaluationOfSmallTables, ConstantsSelectAndVariablesNameColumns) {
       {"t(X)<-q(X,'a')", {"X", "1"}},
       {"t(X)<-q(X,0)", {"X", "1", "2", "3", "-4"}},
       {"t(X)<-q(X,X)", {"X,X", "1,'a'", "2,x", "3,3", "-4,y"}},
-      {"t(X)<-q(X)", {"X", "1", "2", "3", "-4"}},
   });
+}
+
+// An atom with fewer terms than its table has columns reads the first
+// columns only, and is told of.
+TEST_F(EvaluationOfSmallTables, FewerTermsReadTheFirstColumnsWithAWarning) {
+  const std::optional<Table> result = evaluate("t(X)<-q(X)");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(rows_of(*result), (std::vector<std::string>{"X", "1", "2", "3", "-4"}));
+  EXPECT_EQ(errors.str(), input->name() + ":1:7: warning: " + message::fewer_terms("q(X)", 1, "q", 2) + "\n");
 }
 
 // The head keeps every column whose name its text contains, in the body's

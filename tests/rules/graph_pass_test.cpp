@@ -40,14 +40,18 @@ TEST(GraphPass, SharedHeadsRepeatedAtomsSelfEdgesAndSkippedItems) {
   EXPECT_EQ(built.node_summary("q(X)"), "2 -> p(X) -> p(X)");
   EXPECT_EQ(built.node_summary("p(X)"), "1 -> p(X)");
   EXPECT_EQ(built.node_summary("s(X)"), "3 -> p(X)");
-  // The line of blanks and the line without "<-" are errors; "r(X) " is no
-  // table atom because of its blank, which only warns.
+  // The line of blanks and the line without "<-" are one block of lines
+  // without "<-"; "r(X) " is no table atom because of its blank, and the
+  // rule is evaluated without it.
   const std::string in = input.name();
   EXPECT_EQ(built.errors.str(),
-            in + ":2:16: warning: body item 'r(X) ' ends in a blank, so it is no table atom (blanks are part of "
-                 "names); it has no effect\n" +
-            in + ":3: error: rule line has no '<-'; the line is skipped\n" +
-            in + ":4: error: rule line has no '<-'; the line is skipped\n");
+            in + ": warning: the input has rules but no tables (the tables follow the rules after an empty line)\n" +
+            in + ":2:16: error: body item 'r(X) ' ends in a blank, so it is no table atom (blanks are part of "
+                 "names); it has no effect; the rule is evaluated without it\n"
+                 "    2 | p(X)<-p(X),r(X) ,s(X)\n"
+                 "      |                ^\n" +
+            in + ":3: error: the rule lines 3 to 4 have no '<-'; they are skipped: is an empty line missing between "
+                 "the rules and the tables?\n");
 }
 
 TEST(GraphPass, AnUnreadableInputLeavesTheGraphEmpty) {

@@ -11,7 +11,7 @@ const TableExists tables = [](const std::string& name) { return name == "q" || n
 
 std::vector<std::pair<int, std::string>> warnings_of(const std::string& line) {
   std::vector<std::pair<int, std::string>> found;
-  for (const Finding& finding : rule_warnings(read_rule_line(line, 1), tables)) {
+  for (const Finding& finding : rule_findings(read_rule_line(line, 1), tables)) {
     found.emplace_back(finding.column, finding.message);
   }
   return found;
@@ -23,8 +23,8 @@ using Expected = std::vector<std::pair<int, std::string>>;
 
 TEST(RuleWarnings, WarnsAboutItemsWithoutEffect) {
   const TableExists none = [](const std::string&) { return false; };
-  EXPECT_TRUE(rule_warnings(read_rule_line("p(X)<-q(X),X>3,X=5", 1), none).empty());
-  EXPECT_EQ(rule_warnings(read_rule_line("p(X)<-q(X),junk,X=0,X=Y", 1), none).size(), 3u);
+  EXPECT_TRUE(rule_findings(read_rule_line("p(X)<-q(X),X>3,X=5", 1), none).empty());
+  EXPECT_EQ(rule_findings(read_rule_line("p(X)<-q(X),junk,X=0,X=Y", 1), none).size(), 3u);
 }
 
 TEST(RuleWarnings, CorrectRulesGetNone) {
@@ -74,6 +74,33 @@ TEST(RuleWarnings, BlanksArePartOfNames) {
     Expected sorted = c.warnings;
     std::stable_sort(sorted.begin(), sorted.end(), [](auto& a, auto& b) { return a.first < b.first; });
     EXPECT_EQ(warnings_of(c.rule), sorted) << c.rule;
+  }
+}
+
+// What the run ignores is an error; what it reads as written, a warning.
+TEST(RuleWarnings, IgnoredPartsAreErrorsAndSurprisesWarnings) {
+  struct Case {
+    const char* rule;
+    int column;
+    std::string message;
+    bool error;
+  };
+  const Case cases[] = {
+      {"q(X,Y)<-q(X,Y)q(Y,X)", 15, message::atom_text_after_close("q(X,Y)q(Y,X)", "q(Y,X)"), true},
+      {"r(X)<-q(X,Y)),Y>1", 13, message::atom_text_after_close("q(X,Y))", ")"), true},
+      {"p(X)<-q(X).", 11, message::item_ends_with_period("q(X)."), true},
+      {"p(X)<-q(X),X!=1", 13, message::unknown_operator("X!=1", "!="), true},
+      {"p(X)<-q(X),X=0", 12, message::binding_binds_nothing("X=0"), true},
+      {"p(X)<-q(X),W>1", 12, message::comparison_column_missing("W>1", "W"), true},
+      {"p(X)<-q(X,0)", 11, message::term_reads_as_zero("0", "q(X,0)"), false},
+      {"p(X)<-q(X,-00)", 11, message::term_reads_as_zero("-00", "q(X,-00)"), false},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Finding> found = rule_findings(read_rule_line(c.rule, 1), tables);
+    ASSERT_EQ(found.size(), 1u) << c.rule;
+    EXPECT_EQ(found[0].column, c.column) << c.rule;
+    EXPECT_EQ(found[0].message, c.message) << c.rule;
+    EXPECT_EQ(found[0].error, c.error) << c.rule;
   }
 }
 

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Proves `datalog --sql` equal to a run: for each input, runs the program
 # (datalog INPUT OUTPUT) and the translation (datalog --sql INPUT, and the
-# dialect of each engine), executes every script in sqlite3 (an in-memory
-# database) and in PostgreSQL (a fresh database per script), and compares
-# what each prints, byte for byte, with the program's OUTPUT file. The
+# dialect of each engine), executes every script twice in one database of
+# sqlite3 and of PostgreSQL (a fresh one per script; psql stops at the first
+# error), and compares what each run prints, byte for byte, with the
+# program's OUTPUT file: a script replaces the tables it makes. The
 # translation's diagnostics and exit status must be the run's. Where the
 # translation refuses (a cycle, a malformed rule line), it must write no
 # script, exit 1 and give the run's diagnostics. The script of
-# --sql-rules-only, run after the stored tables of the whole script, must
-# print the same. Every script must hold printable ASCII and white space
-# only, and every script that PostgreSQL runs runs also under the client
-# encodings SJIS and BIG5 (where a byte from 0x80 up may swallow the next),
-# printing the same bytes and making no file.
+# --sql-rules-only, run twice after the stored tables of the whole script,
+# must print the same each time. Every script must hold printable ASCII and
+# white space only, and every script that PostgreSQL runs runs also under the
+# client encodings SJIS and BIG5 (where a byte from 0x80 up may swallow the
+# next), printing the same bytes and making no file.
 #
 # usage: check_sql.sh [--engines sqlite,postgresql,duckdb] BINARY PATH...
 #   PATH is an input file, an end-to-end case folder (tests/e2e/cases/rules/
@@ -26,7 +27,8 @@
 # a database created with the encoding SQL_ASCII and the locale C. DuckDB
 # (not a default engine: it holds only UTF-8 texts) runs through the
 # benchmark's node runner, bench/e2e/duckdb_script.mjs, once its package is
-# installed there (npm install in bench/e2e).
+# installed there (npm install in bench/e2e); it keeps its database in
+# memory, so there each run of a script starts from an empty one.
 # The status is 0 when every input passed, 77 (skipped) when an engine's
 # client is not installed, 1 otherwise.
 set -u
@@ -91,59 +93,68 @@ differs() {  # label expected actual
   return 1
 }
 
-# Runs SCRIPT in ENGINE; the printed bytes go to OUT, the diagnostics to ERR.
-# ENCODING, for PostgreSQL, is psql's client encoding (by default the
-# locale's).
-execute() {  # engine script out err [encoding]
-  case "$1" in
-    sqlite) sqlite3 <"$2" >"$3" 2>"$4" ;;
-    duckdb) node "$duckdb_runner" "$2" "$3" 2>"$4" ;;
-    postgresql)
-      local db
-      db="datalog_check_$$_$RANDOM"
-      createdb -T template0 -E SQL_ASCII --locale=C "$db" 2>"$4" || return 1
-      if [ -n "${5:-}" ]; then
-        PGCLIENTENCODING=$5 psql -X -q -A -t -d "$db" -f "$2" >"$3" 2>"$4"
-      else
-        psql -X -q -A -t -d "$db" -f "$2" >"$3" 2>"$4"
-      fi
-      local status=$?
-      dropdb "$db" 2>>"$4"
-      return $status ;;
-  esac
+# Runs each SCRIPT in turn in one database of ENGINE; what the k-th prints
+# goes to OUT.k, the diagnostics of all to ERR.
+execute() {  # engine out err script...
+  local engine=$1 out=$2 err=$3 db="datalog_check_$$_$RANDOM" k=0 status=0 script
+  shift 3
+  : >"$err"
+  rm -f engine.db
+  if [ "$engine" = postgresql ]; then
+    createdb -T template0 -E SQL_ASCII --locale=C "$db" 2>>"$err" || return 1
+  fi
+  for script in "$@"; do
+    k=$((k + 1))
+    case "$engine" in
+      sqlite) sqlite3 engine.db <"$script" >"$out.$k" 2>>"$err" || status=1 ;;
+      duckdb) node "$duckdb_runner" "$script" "$out.$k" 2>>"$err" || status=1 ;;
+      # The portable script drops a table that may not be there yet: the
+      # notice that PostgreSQL gives for it is no failure.
+      postgresql) PGOPTIONS="-c client_min_messages=warning" psql -X -q -A -t -v ON_ERROR_STOP=1 -d "$db" \
+                    -f "$script" >"$out.$k" 2>>"$err" || status=1 ;;
+    esac
+  done
+  rm -f engine.db
+  if [ "$engine" = postgresql ]; then dropdb "$db" 2>>"$err" || status=1; fi
+  return $status
 }
 
-# The encodings that each engine runs a script under: psql's own, then two
-# in which a byte from 0x80 up starts a character of two bytes.
+# The client encodings that each engine runs a script under: psql's own, then
+# two in which a byte from 0x80 up starts a character of two bytes.
 encodings_of() {  # engine
   if [ "$1" = postgresql ]; then echo default SJIS BIG5; else echo default; fi
 }
 
-# Runs SCRIPT in ENGINE and compares what it prints with the run's output
-# file; LABEL names the script in the report. The engine runs in a folder of
-# its own, which must stay empty: no statement may reach a shell.
-check_engine() {  # engine script label
-  local ok=0 encoding script
-  script=$(realpath "$2")
-  for encoding in $(encodings_of "$1"); do
-    local label="$3${encoding/default/}"
-    [ "$encoding" = default ] || label="$3 (client encoding $encoding)"
+# Runs the SCRIPTs in turn in one database of ENGINE and compares what each
+# after the first SKIP prints with the run's output file; LABEL names the
+# script in the report. The engine runs in a folder of its own, which must be
+# left empty: no statement may reach a shell.
+check_engine() {  # engine label skip script...
+  local engine=$1 label=$2 skip=$3 ok=0 k encoding had_x shown script
+  shift 3
+  local scripts=()
+  for script in "$@"; do scripts+=("$(realpath "$script")"); done
+  for encoding in $(encodings_of "$engine"); do
+    shown=$label
+    [ "$encoding" = default ] || shown="$label (client encoding $encoding)"
     mkdir engine_folder
-    local had_x=0
+    had_x=0
     [ -e /tmp/x ] && had_x=1
-    if ! (cd engine_folder && execute "$1" "$script" ../engine.out ../engine.err "${encoding/default/}") ||
-      [ -s engine.err ]; then
-      echo "  $1 failed on the script of $label:"
+    if ! (cd engine_folder && if [ "$encoding" != default ]; then export PGCLIENTENCODING=$encoding; fi &&
+      execute "$engine" ../engine.out ../engine.err "${scripts[@]}") || [ -s engine.err ]; then
+      echo "  $engine failed on the script of $shown:"
       head -n 5 engine.err | sed 's/^/    /'
       ok=1
     fi
     # /tmp/x is where the hostile end-to-end case's text would write.
     if [ -n "$(ls -A engine_folder)" ] || { [ $had_x = 0 ] && [ -e /tmp/x ]; }; then
-      echo "  $1 made a file running the script of $label"
+      echo "  $engine made a file running the script of $shown"
       ok=1
     fi
     rm -rf engine_folder
-    differs "$1's output for $label" run_output.txt engine.out && ok=1
+    for ((k = skip + 1; k <= $#; ++k)); do
+      differs "$engine's output for $shown, run $((k - skip))" run_output.txt "engine.out.$k" && ok=1
+    done
   done
   return $ok
 }
@@ -187,7 +198,7 @@ check_input() {  # input
     differs "exit status of --sql${dialect:+=$dialect}" run.status sql.status && ok=1
     for engine in ${engines//,/ }; do
       [ -n "$dialect" ] && [ "$dialect" != "$engine" ] && continue
-      check_engine "$engine" script.sql "--sql${dialect:+=$dialect}" || ok=1
+      check_engine "$engine" "--sql${dialect:+=$dialect}" 0 script.sql script.sql || ok=1
     done
   done
   check_rules_only "$input" || ok=1
@@ -195,8 +206,9 @@ check_input() {  # input
   return $ok
 }
 
-# The rules-only script over the stored tables that the whole script makes;
-# where the portable script cannot hold a text, the engine's own dialect.
+# The rules-only script, twice, over the stored tables that the whole script
+# makes; where the portable script cannot hold a text, in the engine's own
+# dialect.
 check_rules_only() {  # input
   local ok=0 option
   for engine in ${engines//,/ }; do
@@ -206,8 +218,10 @@ check_rules_only() {  # input
     [ -s full.sql ] || option=--sql=$engine
     "$binary" "$option" -- "$1" >full.sql 2>/dev/null </dev/null
     "$binary" "$option" --sql-rules-only -- "$1" >rules.sql 2>/dev/null </dev/null
-    { sed -n '/^-- The stored tables and their rows\.$/,/^-- The rules\.$/p' full.sql | sed '$d'; cat rules.sql; } >script.sql
-    check_engine "$engine" script.sql "$option --sql-rules-only" || ok=1
+    { sed -n '1,/^-- The stored tables and their rows\.$/p' full.sql
+      sed -n '/^-- The stored tables and their rows\.$/,/^-- The rules\.$/p' full.sql | sed '1d;$d'
+      echo 'COMMIT;'; } >stored.sql
+    check_engine "$engine" "$option --sql-rules-only" 1 stored.sql rules.sql rules.sql || ok=1
   done
   return $ok
 }

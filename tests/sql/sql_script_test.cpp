@@ -104,6 +104,28 @@ TEST(SqlScript, RulesOnlyLeavesOutTheStoredRowsAndAssumesEmptyCells) {
   EXPECT_TRUE(rules.has("FROM datalog_t1 WHERE c0 = ''"));
 }
 
+TEST(SqlScript, EveryScriptReplacesTheTablesItKeepsAndRulesOnlyNoStoredOne) {
+  const TempFile input("sql_rerun.txt", "p(Y)<-t(X,Y)\n\nt(a,b)\n1,2\n");
+  const Translated full(input);
+  SqlScriptOptions options;
+  options.rules_only = true;
+  const Translated rules(input, options);
+  ASSERT_TRUE(full.written && rules.written);
+  // A table is dropped, when it is there, before it is created.
+  const auto replaces = [](const Translated& t, const std::string& name) {
+    const std::string text = t.script.str();
+    const size_t drop = text.find("DROP TABLE IF EXISTS " + name + ";\n");
+    return drop != std::string::npos && drop < text.find("CREATE TABLE " + name + " ");
+  };
+  for (const char* name : {"datalog_t1", "datalog_t2", "datalog_tables", "datalog_columns"}) {
+    EXPECT_TRUE(replaces(full, name)) << name;
+  }
+  for (const char* name : {"datalog_t2", "datalog_tables", "datalog_columns"}) EXPECT_TRUE(replaces(rules, name)) << name;
+  EXPECT_FALSE(rules.has("TABLE datalog_t1 "));
+  EXPECT_FALSE(rules.has("TABLE IF EXISTS datalog_t1;"));
+  EXPECT_FALSE(rules.has("INTO datalog_t1 "));
+}
+
 TEST(SqlScript, MergesAddOnlyRowsTheTableLacksAndPadNarrowerResults) {
   const TempFile input("sql_merge.txt", "p(X,Y)<-t(X,Y)\np(A)<-u(A)\n\nt(a,b)\n1,2\n\nu(a)\n1\n");
   const Translated t(input);
