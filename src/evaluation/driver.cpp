@@ -18,6 +18,8 @@ namespace {
 struct DerivedTables {
   // The new tables, for the closing report.
   std::vector<Table*> new_tables;
+  // The line of the rule that first derived each of new_tables.
+  std::vector<int> first_lines;
   std::unordered_set<std::string> names;
   std::unordered_map<const Table*, RowSet> rows;
 };
@@ -56,16 +58,18 @@ struct Run {
 
 // Adds a first result to the database and to the derived tables, or (when
 // memory runs out on the way) to neither.
-void add_result(Database& db, Table ready, DerivedTables& derived) {
+void add_result(Database& db, const RuleLine& rule, Table ready, DerivedTables& derived) {
   const std::string name = ready.get_name();
   derived.new_tables.push_back(nullptr);
   try {
+    derived.first_lines.push_back(rule.line);
     auto table = std::make_unique<Table>(std::move(ready));
     derived.new_tables.back() = table.get();
     derived.names.insert(name);
     db.add_table(std::move(table));
   } catch (...) {
     derived.new_tables.pop_back();
+    derived.first_lines.resize(derived.new_tables.size());
     derived.names.erase(name);
     throw;
   }
@@ -88,7 +92,7 @@ void store_result(Database& db, const RuleLine& rule, Run& run) {
     merge_result(diagnostics, rule, *existing, *ready, derived);
     return;
   }
-  add_result(db, std::move(*ready), derived);
+  add_result(db, rule, std::move(*ready), derived);
 }
 
 // The limits of a table and of memory end one rule, reported at its line.
@@ -124,6 +128,44 @@ void evaluate_in_graph_order(Database& db, InputFile& input, Graph& graph, Run& 
   report_cycle(order, *rules, run.diagnostics);
 }
 
+void print_derived(std::ostream& console, const Table& table) {
+  console << '\n';
+  table.print(console);
+  console << '\n';
+  console.flush();
+}
+
+// Runs one step of finishing the k-th derived table; false when memory ran
+// out, which is an error of the rule that first derived it.
+template <typename Step>
+bool finished(Run& run, size_t k, Step step) {
+  Table& table = *run.derived.new_tables[k];
+  try {
+    step(table);
+    return true;
+  } catch (const std::bad_alloc&) {
+    run.diagnostics.error(run.derived.first_lines[k], message::out_of_memory_finishing(table.get_name()));
+    return false;
+  }
+}
+
+// Sorts the derived tables, then prints them. A table whose sort or print
+// runs out of memory is left out of the database, as the failure of its rule
+// would leave it; the other tables go on to be saved.
+void finish_derived_tables(Database& db, Run& run) {
+  std::vector<bool> failed(run.derived.new_tables.size(), false);
+  for (size_t k = 0; k < failed.size(); ++k) {
+    failed[k] = !finished(run, k, [](Table& table) { table.sort_rows(); });
+  }
+  const auto print = [&run](Table& table) { print_derived(run.console, table); };
+  for (size_t k = 0; k < failed.size(); ++k) {
+    if (!failed[k]) failed[k] = !finished(run, k, print);
+  }
+  for (size_t k = 0; k < failed.size(); ++k) {
+    if (failed[k]) db.remove_table(run.derived.new_tables[k]);
+  }
+}
+
 }  // namespace
 
 void datalog(Database& db, InputFile& input, Graph& graph, std::ostream& console, Diagnostics& diagnostics) {
@@ -133,13 +175,6 @@ void datalog(Database& db, InputFile& input, Graph& graph, std::ostream& console
   // its tally of the diagnostics it did not show comes before the final
   // report.
   diagnostics.end_scope();
-  const DerivedTables& derived = run.derived;
   console << console_text::kDerivedTables;
-  for (Table* table : derived.new_tables) table->sort_rows();
-  for (Table* table : derived.new_tables) {
-    console << '\n';
-    table->print(console);
-    console << '\n';
-    console.flush();
-  }
+  finish_derived_tables(db, run);
 }

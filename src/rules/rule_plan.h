@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,9 @@ struct RulePlan {
   // The head keeps a column whose name its text contains anywhere: a
   // substring test, not a match of whole variables.
   bool keeps(const std::string& column) const;
+
+  // The answer of keeps() for every joined column, found once.
+  std::unordered_map<std::string, bool> kept_by_head;
 };
 
 // Why a rule has no plan, for a back end that shows it (the picture).
