@@ -8,7 +8,10 @@
 // (this build's sanitizers watch). A failure while saving also writes "Some
 // error in print_to_file"; one after saving, while the closing count of the
 // diagnostics is written, leaves the output whole. The picture of each input
-// (--graph) is failed the same way.
+// (--graph) is failed the same way. The evaluation is then failed alone, at
+// each of its allocations and those of the steps after it (sorting and
+// printing the derived tables): the run must go on to save, with one error
+// at a rule's line, and keep every table but the one whose step failed.
 // usage: allocation_failure_test INPUT...
 
 #include <unistd.h>
@@ -19,9 +22,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "allocation_budget.h"
 #include "app/run.h"
+#include "evaluation/driver.h"
+#include "rules/graph_pass.h"
+#include "rules/rule_section.h"
+#include "database/messages.h"
 #include "text/console_texts.h"
 
 namespace {
@@ -95,6 +103,93 @@ bool fail_every_allocation(const std::string& input, const std::string& output) 
   return true;
 }
 
+// Each table of the database: its name and its saved form.
+using SavedTables = std::vector<std::pair<std::string, std::string>>;
+
+SavedTables saved_tables(const Database& db) {
+  SavedTables saved;
+  for (const auto& table : db.get_tables()) {
+    std::ostringstream text;
+    table->print_to(text);
+    saved.emplace_back(table->get_name(), text.str());
+  }
+  return saved;
+}
+
+// The tables after an evaluation whose allocations past the first `allowed`
+// fail, and the diagnostics; the evaluation itself must not throw.
+struct FailedEvaluation {
+  bool failed = false;
+  // The failure left the evaluation as an exception, from a step that no
+  // rule or table owns (ordering the rules, closing the scope).
+  bool escaped = false;
+  // A stream swallowed the failure.
+  bool swallowed = false;
+  SavedTables tables;
+  std::string errors;
+};
+
+FailedEvaluation evaluate_failing_after(std::size_t allowed, const std::string& input) {
+  std::ostringstream console, errors;
+  Session session(console, errors, input);
+  session.db.fill_table(session.input, console, session.diagnostics);
+  bool escaped = false;
+  bool failed = false;
+  {
+    const RuleSectionScope scope(session.diagnostics);
+    fill_Graph(session.db, session.input, session.graph, console, session.diagnostics);
+    open_allocation_budget(SIZE_MAX, allowed);
+    try {
+      datalog(session.db, session.input, session.graph, console, session.diagnostics);
+    } catch (const BudgetExceeded&) {
+      escaped = true;
+    }
+    failed = close_allocation_budget();
+  }
+  return {failed, escaped, console.bad() || errors.bad(), saved_tables(session.db), errors.str()};
+}
+
+// Whether `part` is `whole` with `gone` tables left out.
+bool keeps_all_but(const SavedTables& whole, const SavedTables& part, size_t gone) {
+  size_t k = 0;
+  for (const auto& table : whole) k += k < part.size() && part[k] == table;
+  return k == part.size() && part.size() + gone == whole.size();
+}
+
+// How often the diagnostics tell of an error worded like `wording` up to its
+// first quote, at a line of the input.
+size_t errors_like(const std::string& input, const std::string& errors, const std::string& wording) {
+  const std::string start = ": error: " + wording.substr(0, wording.find('\''));
+  size_t count = 0;
+  for (size_t at = errors.find(start); at != std::string::npos; at = errors.find(start, at + 1)) {
+    count += errors.rfind(input + ":", at) != std::string::npos;
+  }
+  return count;
+}
+
+// Fails each allocation of the evaluation and of the steps after it in
+// turn; false (with the reason told) when a failure lost more than its own
+// rule's table. Returns through `finishing` how many failures hit a step
+// after the evaluation.
+bool fail_every_allocation_of_evaluation(const std::string& input, int& finishing) {
+  const FailedEvaluation whole = evaluate_failing_after(SIZE_MAX, input);
+  size_t allowed = 0;
+  for (FailedEvaluation run; (run = evaluate_failing_after(allowed, input)).failed; ++allowed) {
+    const size_t late = errors_like(input, run.errors, message::out_of_memory_finishing("p"));
+    const size_t in_rules = errors_like(input, run.errors, message::out_of_memory_in_rule());
+    finishing += late > 0;
+    if (run.escaped || run.swallowed) continue;
+    // A rule's own failure may change what later rules derive; failures
+    // after the evaluation lose their own tables alone.
+    if (late + in_rules == 0 || (in_rules == 0 && !keeps_all_but(whole.tables, run.tables, late))) {
+      std::fprintf(stderr, "%s: allocation %zu of the evaluation lost tables or went unreported:\n%s\n",
+                   input.c_str(), allowed, run.errors.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 // The picture of `input` with allocations past the first `allowed` failing;
 // whether a failure cut it short.
 bool picture_fails_after(std::size_t allowed, const std::string& input) {
@@ -128,10 +223,17 @@ int main(int argc, char** argv) {
       (std::filesystem::temp_directory_path() / ("datalog_allocation_failure_" + std::to_string(::getpid())))
           .string();
   bool clean = true;
+  int finishing = 0;
   for (int k = 1; k < argc; ++k) {
     clean = fail_every_allocation(argv[k], output) && clean;
     fail_every_allocation_of_picture(argv[k]);
+    clean = fail_every_allocation_of_evaluation(argv[k], finishing) && clean;
   }
   std::filesystem::remove(output);
+  std::printf("%d failed allocations hit the sorting or printing of a derived table\n", finishing);
+  if (finishing == 0) {
+    std::fprintf(stderr, "no failed allocation hit the steps after the evaluation\n");
+    clean = false;
+  }
   return clean ? 0 : 1;
 }

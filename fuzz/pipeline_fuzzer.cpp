@@ -13,7 +13,9 @@
 // exactly the tables that were saved, and the second output must start with
 // the first. The picture of the input (--graph) must be well-formed DOT, the
 // same bytes when drawn twice, with a status that agrees with its
-// diagnostics, each of which the run reported too. One more run goes through
+// diagnostics, each of which the run reported too. The SQL script of every
+// dialect must be whole and hold printable ASCII only, or be absent with an
+// error. One more run goes through
 // the command line, as the user would start it, and must agree with the
 // first: quiet (no console, the same diagnostics and output), from standard
 // input ("-"), or in place on a copy of the input (which is left as it was
@@ -364,19 +366,31 @@ void check_picture(const std::string& input, const std::vector<size_t>& lengths,
   }
 }
 
-// The SQL script is written whole or not at all, not at all only with an
-// error, and every diagnostic of the translation but its own is the run's.
-void check_script(const std::string& input, const std::vector<size_t>& lengths, const Run& run) {
+// Whether a script holds printable ASCII and white space only, which every
+// client encoding reads alike.
+bool is_plain_ascii(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 0x20 && c <= 0x7E) || (c >= '\t' && c <= '\r');
+  });
+}
+
+// The script of every dialect is written whole, in plain ASCII, or not at
+// all, not at all only with an error, and every diagnostic of the
+// translation but its own is the run's.
+void check_script(const std::string& input, const std::vector<size_t>& lengths, const Run& run,
+                  const std::string& option) {
   std::ostringstream script, errors;
-  const int status = run_program({"--sql", input}, script, errors);
+  const int status = run_program({option, input}, script, errors);
   check_diagnostics(errors.str(), status, input, lengths);
   const std::string text = script.str();
   const std::string end = "-- The end.\n";
-  if (!text.empty() && (text.rfind("BEGIN;\n", 0) != 0 || text.size() < end.size() ||
+  const std::string start = option == "--sql=postgresql" ? "SET standard_conforming_strings = on;\n" : "BEGIN;\n";
+  if (!text.empty() && (text.rfind(start, 0) != 0 || text.size() < end.size() ||
                         text.compare(text.size() - end.size(), end.size(), end) != 0)) {
-    fail("the script is not whole", errors.str());
+    fail("the script of " + option + " is not whole", errors.str());
   }
-  if (text.empty() && status == 0) fail("no script, yet no error", errors.str());
+  if (!is_plain_ascii(text)) fail("the script of " + option + " holds bytes beyond printable ASCII", errors.str());
+  if (text.empty() && status == 0) fail("no script of " + option + ", yet no error", errors.str());
   std::vector<std::string> lines;
   std::istringstream stream(errors.str());
   for (std::string line; std::getline(stream, line);) lines.push_back(line);
@@ -384,7 +398,13 @@ void check_script(const std::string& input, const std::vector<size_t>& lengths, 
   for (size_t k = 0; k + 1 < lines.size(); ++k) {
     if (lines[k].find("the script is not written") != std::string::npos) continue;
     if (("\n" + run.errors.str()).find("\n" + lines[k] + "\n") == std::string::npos)
-      fail("the script reports what the run does not: " + lines[k], errors.str());
+      fail("the script of " + option + " reports what the run does not: " + lines[k], errors.str());
+  }
+}
+
+void check_scripts(const std::string& input, const std::vector<size_t>& lengths, const Run& run) {
+  for (const char* option : {"--sql", "--sql=sqlite", "--sql=postgresql", "--sql=duckdb"}) {
+    check_script(input, lengths, run, option);
   }
 }
 
@@ -470,7 +490,7 @@ void check_pipeline(const std::string& bytes) {
   check_output_layout(output, rule_section(input), first);
   if (read_file(input) != bytes) fail("the run changed its input file", first.errors.str());
   check_picture(input, line_lengths(bytes), first);
-  check_script(input, line_lengths(bytes), first);
+  check_scripts(input, line_lengths(bytes), first);
   const std::string first_output = read_file(output);
   check_second_run(output, first);
   check_recursive(files, line_lengths(bytes));

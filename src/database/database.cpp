@@ -31,20 +31,25 @@ bool equal_ignoring_case(const std::string& a, const std::string& b) {
 
 std::string Database::similar_table_name(const std::string& table_name) {
   constexpr int kMaxEdits = 2;  // within kMaxEditBound
-  // Each search costs a comparison per table; the budget bounds what all the
-  // missing tables of a run cost together.
-  similar_name_comparisons += static_cast<int64_t>(tables.size());
-  if (similar_name_comparisons > kSimilarNameComparisons) return {};
+  // Each search looks at every table's name and compares the bytes of those
+  // within reach; the budget bounds what all the missing tables of a run
+  // cost together, however long their names.
+  if (similar_name_cost > kSimilarNameBytes) return {};
+  similar_name_cost += static_cast<int64_t>(tables.size());
   std::string nearest;
   int nearest_distance = kMaxEdits + 1;
   for (const auto& table : tables) {
-    std::string name = table->get_name();
+    const std::string& name = table->get_name();
+    // A length that differs by more than the edits is out of reach.
+    if (name.size() + kMaxEdits < table_name.size() || table_name.size() + kMaxEdits < name.size()) continue;
+    similar_name_cost += static_cast<int64_t>(table_name.size() + name.size());
+    if (similar_name_cost > kSimilarNameBytes) return {};
     const int distance = bounded_edit_distance(table_name, name, kMaxEdits);
     // A name that would have to be rewritten whole is no hint, unless only
     // its case differs.
     const bool keeps_a_byte = distance < static_cast<int>(std::max(table_name.size(), name.size()));
     if (distance < nearest_distance && (keeps_a_byte || equal_ignoring_case(table_name, name))) {
-      nearest = std::move(name);
+      nearest = name;
       nearest_distance = distance;
     }
   }
@@ -62,6 +67,12 @@ void Database::add_table(std::unique_ptr<Table> table) {
     tables.pop_back();
     throw;
   }
+}
+
+void Database::remove_table(const Table* table) {
+  const auto found = first_by_name.find(table->get_name());
+  if (found != first_by_name.end() && found->second == table) first_by_name.erase(found);
+  std::erase_if(tables, [table](const std::unique_ptr<Table>& held) { return held.get() == table; });
 }
 
 void Database::fill_table(InputFile& input, std::ostream& console, Diagnostics& diagnostics) {

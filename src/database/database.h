@@ -27,14 +27,17 @@ class Database {
   Table* find_table(const std::string& table_name) const;
   // The table name nearest to `table_name` within two edits (that keep a byte
   // of it, or change only its case), the first of the nearest; empty when
-  // there is none, or when a search, which compares every table's name, would
-  // take the run past `kSimilarNameComparisons` comparisons.
+  // there is none, or when the searches of the run have cost more than
+  // `kSimilarNameBytes`: one for each table looked at, and the bytes of both
+  // names for each pair compared.
   std::string similar_table_name(const std::string& table_name);
-  static constexpr int64_t kSimilarNameComparisons = int64_t{1} << 20;
+  static constexpr int64_t kSimilarNameBytes = int64_t{1} << 28;
   // The names of the tables the database holds.
   std::unordered_set<std::string> table_names() const;
   // Appends a table, after the stored ones and every table added before.
   void add_table(std::unique_ptr<Table> table);
+  // Removes a table that the database holds; the others keep their order.
+  void remove_table(const Table* table);
   // The tables in the order they were added: stored ones first.
   const std::vector<std::unique_ptr<Table>>& get_tables() const { return tables; }
 
@@ -54,5 +57,5 @@ class Database {
   std::string name;
   std::vector<std::unique_ptr<Table>> tables;
   std::unordered_map<std::string, Table*> first_by_name;
-  int64_t similar_name_comparisons = 0;
+  int64_t similar_name_cost = 0;
 };

@@ -4,8 +4,6 @@
 
 namespace {
 
-// Diagnostics of one kind shown in one scope; the rest are only counted.
-constexpr int64_t kShownPerKind = 100;
 
 // Adds the wording of `text`, numbers left out, to an FNV-1a hash.
 uint64_t hash_wording(uint64_t hash, std::string_view text) {
@@ -64,6 +62,12 @@ void Diagnostics::report(int line, int column, const char* severity, const std::
     errors << message::source_excerpt((*source_lines)[static_cast<size_t>(line) - 1], line, column);
     errors.flush();
   }
+}
+
+bool Diagnostics::would_show(const char* severity, const std::string& message) const {
+  if (scope.empty()) return true;
+  const auto found = kinds.find(kind_of(severity, message));
+  return found == kinds.end() || found->second.count < kShownPerKind;
 }
 
 void Diagnostics::error(int line, int column, const std::string& message) {

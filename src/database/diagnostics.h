@@ -18,6 +18,9 @@
 
 class Diagnostics {
  public:
+  // Diagnostics of one kind shown in one scope; the rest are only counted.
+  static constexpr int64_t kShownPerKind = 100;
+
   Diagnostics(std::ostream& console, std::ostream& errors) : console(console), errors(errors) {}
 
   // The input file that line numbers refer to ("-" is standard input).
@@ -48,6 +51,11 @@ class Diagnostics {
   void end_scope();
   // Ends the scope without telling that; allocates nothing.
   void abandon_scope() noexcept;
+  // Whether a diagnostic of this severity and message would be shown now:
+  // its scope has not shown all it shows of its kind.
+  bool would_show(const char* severity, const std::string& message) const;
+  // Counts, as an error, diagnostics that memory ran out for: the run fails.
+  void count_lost_report() { ++error_count; }
   // Whether any error was reported.
   bool failed() const { return error_count != 0; }
   // Ends the open scope, then the closing line with the counts of errors and

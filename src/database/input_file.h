@@ -57,6 +57,16 @@ class InputFile {
   int first_changed_line = 0;
   // The file the loader read, to tell when an output would replace it.
   std::optional<FileIdentity> identity;
+  // Where the loader met texts that not every SQL script can write as they
+  // are (text/script_bytes.h): the header line of each stored table, and the
+  // first line of a stored row whose cells hold a byte that is no script
+  // byte, and of one that is no UTF-8 (0 for none).
+  struct StoredTextLines {
+    std::vector<int> headers;
+    int first_escaped_row = 0;
+    int first_non_utf8_row = 0;
+  };
+  StoredTextLines text_lines;
 
  private:
   std::string file_name;

@@ -15,6 +15,7 @@
 #include "database/loader.h"
 #include "database/messages.h"
 #include "text/console_texts.h"
+#include "text/script_bytes.h"
 
 namespace {
 
@@ -147,10 +148,12 @@ struct TableLoader {
   int64_t& changed_lines;
   int& first_changed_line;
   bool with_rows;
+  InputFile::StoredTextLines& text_lines;
 
   void load_table(const std::string& header_line);
   void note_changed_line();
   void load_rows(Table& table);
+  void note_row_bytes(std::string_view line);
   bool data_line_cells(std::string_view line, size_t width, const std::string& table_name,
                        std::vector<std::string_view>& cells);
   int64_t skip_table();
@@ -167,6 +170,7 @@ void TableLoader::load_table(const std::string& header_line) {
     skipped_lines += 1 + skip_table();
     return;
   }
+  const int header_line_number = in.line_number();
   auto table = std::make_unique<Table>(header.table_name);
   Matrix& grid = table->get_matrix();
   grid.set_size(1000, static_cast<int32_t>(header.columns.size()));
@@ -184,6 +188,7 @@ void TableLoader::load_table(const std::string& header_line) {
   } else {
     load_rows(*table);
   }
+  text_lines.headers.push_back(header_line_number);
   db.add_table(std::move(table));
   diagnostics.end_scope();
 }
@@ -207,7 +212,17 @@ void TableLoader::load_rows(Table& table) {
     }
     grid.ensure_rows(row + 1);
     grid.put_row(row++, cells);
+    note_row_bytes(line);
   }
+}
+
+// Keeps the line of the first stored row that an SQL script must escape, and
+// of the first that is no UTF-8. A stored line holds nothing but its cells
+// and the separators between them, so the line stands for its cells.
+void TableLoader::note_row_bytes(std::string_view line) {
+  if (text_lines.first_non_utf8_row != 0 || is_script_text(line)) return;
+  if (text_lines.first_escaped_row == 0) text_lines.first_escaped_row = in.line_number();
+  if (!is_utf8(line)) text_lines.first_non_utf8_row = in.line_number();
 }
 
 // The cells of a data line, fitted to the table's width; false (with the
@@ -273,7 +288,7 @@ void load_tables(Database& db, InputFile& input, Diagnostics& diagnostics, bool 
   input.keep_rule_section();
   LineReader& in = input.reader();
   TableLoader loader{in, diagnostics, db, input.skipped_lines, input.changed_lines, input.first_changed_line,
-                     with_rows};
+                     with_rows, input.text_lines};
   for (std::string line = in.next(); !in.at_end() || !line.empty(); line = in.next()) {
     if (line.empty()) continue;  // extra empty lines between tables
     loader.load_table(line);

@@ -54,6 +54,15 @@ std::string quoted(std::string_view text) {
          count_of(static_cast<int64_t>(text.size()), "byte") + " in all)";
 }
 
+// "a", "a or b", "a, b or c".
+std::string joined_or(const std::vector<std::string>& words) {
+  std::string out;
+  for (size_t k = 0; k < words.size(); ++k) {
+    out += (k == 0 ? "" : k + 1 == words.size() ? " or " : ", ") + words[k];
+  }
+  return out;
+}
+
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
 
 // The terminal columns that `text` takes once escaped: a UTF-8 character
@@ -488,6 +497,11 @@ std::string result_too_large() {
 
 std::string out_of_memory_in_rule() { return "memory ran out while evaluating the rule" + skipped("rule"); }
 
+std::string out_of_memory_finishing(const std::string& table) {
+  return "memory ran out while sorting or printing table " + quoted(table) +
+         ", which this rule derived first; the table is left out";
+}
+
 namespace {
 
 // The first of `items`, written by `show`, as "a, b, c and 7 more": the first
@@ -522,6 +536,18 @@ std::string sql_table_with_nul(const std::string& table) {
 
 std::string sql_rule_with_nul() {
   return "rule line holds a NUL byte, which no SQL text can hold; the script is not written";
+}
+
+std::string sql_text_beyond_ascii(const std::string& text, const std::vector<std::string>& options) {
+  return "text " + quoted(text) +
+         " holds bytes outside printable ASCII, which --sql has no escape for (a client encoding such as SJIS could "
+         "read them as part of the next character); " + joined_or(options) + " writes them escaped; the script is "
+         "not written";
+}
+
+std::string sql_text_not_utf8(const std::string& text, const std::vector<std::string>& options) {
+  return "text " + quoted(text) + " is no UTF-8, which DuckDB cannot hold; " + joined_or(options) +
+         " writes it; the script is not written";
 }
 
 std::string sql_result_too_wide(const std::string& rule, int64_t columns, int64_t limit) {

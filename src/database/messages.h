@@ -140,6 +140,7 @@ std::string result_names_stored_table(const std::string& table);
 std::string merge_width_differs(const std::string& rule, int64_t got, const std::string& table, int64_t have);
 std::string result_too_large();
 std::string out_of_memory_in_rule();
+std::string out_of_memory_finishing(const std::string& table);
 // `others` are the lines of the cycle's other rules, `atoms` its atoms.
 std::string cycle(const std::vector<int>& others, const std::vector<std::string>& atoms);
 
@@ -148,6 +149,8 @@ std::string cycle(const std::vector<int>& others, const std::vector<std::string>
 std::string sql_table_too_wide(const std::string& table, int64_t columns, int64_t limit);
 std::string sql_table_with_nul(const std::string& table);
 std::string sql_rule_with_nul();
+std::string sql_text_beyond_ascii(const std::string& text, const std::vector<std::string>& options);
+std::string sql_text_not_utf8(const std::string& text, const std::vector<std::string>& options);
 std::string sql_result_too_wide(const std::string& rule, int64_t columns, int64_t limit);
 std::string sql_merge_names_from_rows(const std::string& rule, const std::string& table);
 std::string sql_recursion_beyond_script(const std::vector<int>& lines, const std::string& reason);

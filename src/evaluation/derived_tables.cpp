@@ -33,16 +33,18 @@ void merge_result(Diagnostics& diagnostics, const RuleLine& rule, Table& existin
 
 // Adds a first result to the database and to the derived tables, or (when
 // memory runs out on the way) to neither.
-void add_result(Database& db, Table ready, DerivedTables& derived) {
+void add_result(Database& db, const RuleLine& rule, Table ready, DerivedTables& derived) {
   const std::string name = ready.get_name();
   derived.new_tables.push_back(nullptr);
   try {
+    derived.first_lines.push_back(rule.line);
     auto table = std::make_unique<Table>(std::move(ready));
     derived.new_tables.back() = table.get();
     derived.names.insert(name);
     db.add_table(std::move(table));
   } catch (...) {
     derived.new_tables.pop_back();
+    derived.first_lines.resize(derived.new_tables.size());
     derived.names.erase(name);
     throw;
   }
@@ -61,7 +63,7 @@ void store_result(Database& db, Diagnostics& diagnostics, const RuleLine& rule, 
     merge_result(diagnostics, rule, *existing, ready, derived);
     return;
   }
-  add_result(db, std::move(ready), derived);
+  add_result(db, rule, std::move(ready), derived);
 }
 
 void report_limit(Diagnostics& diagnostics, const RuleLine& rule) {

@@ -16,6 +16,8 @@
 struct DerivedTables {
   // The new tables, for the closing report.
   std::vector<Table*> new_tables;
+  // The line of the rule that first derived each of new_tables.
+  std::vector<int> first_lines;
   std::unordered_set<std::string> names;
   std::unordered_map<const Table*, RowSet> rows;
   // The tables of recursive components: sets, sorted by the whole row, and

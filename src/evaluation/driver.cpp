@@ -1,5 +1,7 @@
 #include "evaluation/driver.h"
 
+#include <new>
+
 #include "database/messages.h"
 #include "evaluation/derived_tables.h"
 #include "evaluation/fixpoint.h"
@@ -74,6 +76,46 @@ void evaluate_in_order(Database& db, InputFile& input, Graph& graph, Run& run) {
   report_cycle(order, *rules, run.diagnostics);
 }
 
+void print_derived(std::ostream& console, const Table& table) {
+  console << '\n';
+  table.print(console);
+  console << '\n';
+  console.flush();
+}
+
+// Runs one step of finishing the k-th derived table; false when memory ran
+// out, which is an error of the rule that first derived it.
+template <typename Step>
+bool finished(Run& run, size_t k, Step step) {
+  Table& table = *run.derived.new_tables[k];
+  try {
+    step(table);
+    return true;
+  } catch (const std::bad_alloc&) {
+    run.diagnostics.error(run.derived.first_lines[k], message::out_of_memory_finishing(table.get_name()));
+    return false;
+  }
+}
+
+// Sorts the derived tables, then prints them. A table whose sort or print
+// runs out of memory is left out of the database, as the failure of its rule
+// would leave it; the other tables go on to be saved.
+void finish_derived_tables(Database& db, Run& run) {
+  std::vector<bool> failed(run.derived.new_tables.size(), false);
+  // The sets of recursive components are sorted already.
+  const auto sort = [&run](Table& table) {
+    if (!run.derived.sets.count(&table)) table.sort_rows();
+  };
+  for (size_t k = 0; k < failed.size(); ++k) failed[k] = !finished(run, k, sort);
+  const auto print = [&run](Table& table) { print_derived(run.console, table); };
+  for (size_t k = 0; k < failed.size(); ++k) {
+    if (!failed[k]) failed[k] = !finished(run, k, print);
+  }
+  for (size_t k = 0; k < failed.size(); ++k) {
+    if (failed[k]) db.remove_table(run.derived.new_tables[k]);
+  }
+}
+
 }  // namespace
 
 void datalog(Database& db, InputFile& input, Graph& graph, std::ostream& console, Diagnostics& diagnostics,
@@ -84,15 +126,6 @@ void datalog(Database& db, InputFile& input, Graph& graph, std::ostream& console
   // its tally of the diagnostics it did not show comes before the final
   // report.
   diagnostics.end_scope();
-  const DerivedTables& derived = run.derived;
   console << console_text::kDerivedTables;
-  for (Table* table : derived.new_tables) {
-    if (!derived.sets.count(table)) table->sort_rows();
-  }
-  for (Table* table : derived.new_tables) {
-    console << '\n';
-    table->print(console);
-    console << '\n';
-    console.flush();
-  }
+  finish_derived_tables(db, run);
 }

@@ -1,5 +1,8 @@
 #include "evaluation/rule_evaluation.h"
 
+#include <array>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "database/messages.h"
@@ -25,24 +28,40 @@ IntegerTest::Kind test_kind(Operator op) {
   }
 }
 
-// Filters every column named like a comparison's left side, in every table,
-// by the comparisons (of the four orders) that follow each other in the
-// body, in one pass per table. A working table keeps its name: no one sees
-// it, and a suffix per selection would make a long body's names grow with
-// every comparison. A table whose every row passes stays as it is, so that it
-// keeps reading its rows without a list.
-void filter_tables(std::vector<Table>& tables, const std::vector<Comparison>& comparisons) {
-  for (Table& table : tables) {
-    std::vector<IntegerTest> tests;
-    for (const Comparison& comparison : comparisons) {
-      for (int32_t j = 0; j < table.get_matrix().get_y(); ++j) {
-        if (table.get_matrix().get(0, j) == comparison.column) {
-          tests.push_back({j, test_kind(comparison.op), comparison.number});
-        }
-      }
-    }
-    if (!tests.empty()) table = table.select_integers(tests);
+// The comparisons on one column name, each kind as its tightest value: a
+// band on integers passes what the tightest bound of each side passes.
+class ColumnTests {
+ public:
+  void add(Operator op, int32_t number) {
+    const IntegerTest::Kind kind = test_kind(op);
+    std::optional<int32_t>& value = tightest[static_cast<size_t>(kind)];
+    const bool upper = kind == IntegerTest::Kind::less || kind == IntegerTest::Kind::less_equal;
+    if (!value || (upper ? number < *value : number > *value)) value = number;
   }
+  void append_to(std::vector<IntegerTest>& tests, int32_t column) const {
+    for (size_t k = 0; k < tightest.size(); ++k) {
+      if (tightest[k]) tests.push_back({column, static_cast<IntegerTest::Kind>(k), *tightest[k]});
+    }
+  }
+
+ private:
+  std::array<std::optional<int32_t>, 4> tightest;
+};
+
+using TestsByColumn = std::unordered_map<std::string, ColumnTests>;
+
+// Filters every column of the table that a comparison names. A working table
+// keeps its name: no one sees it, and a suffix per selection would make a
+// long body's names grow with every comparison. A table whose every row
+// passes stays as it is, so that it keeps reading its rows without a list.
+void filter_table(Table& table, const TestsByColumn& comparisons) {
+  if (comparisons.empty()) return;
+  std::vector<IntegerTest> tests;
+  for (int32_t j = 0; j < table.get_matrix().get_y(); ++j) {
+    const auto found = comparisons.find(std::string(table.get_matrix().get(0, j)));
+    if (found != comparisons.end()) found->second.append_to(tests, j);
+  }
+  if (!tests.empty()) table = table.select_integers(tests);
 }
 
 // The same table with its data rows gone.
@@ -92,21 +111,31 @@ void report_rows_cut_off(Diagnostics& diagnostics, const RuleLine& rule, const T
   diagnostics.warning(rule.line, message::rows_cut_off(end, result.get_name(), stored - end - 1));
 }
 
+// For each column name, the last working table after the first (which the
+// join has taken already) that has a column of it.
+std::unordered_map<std::string, size_t> last_tables(const std::vector<Table>& tables) {
+  std::unordered_map<std::string, size_t> last;
+  for (size_t k = 1; k < tables.size(); ++k) {
+    const Matrix& grid = tables[k].get_matrix();
+    for (int32_t j = 0; j < grid.get_y(); ++j) last[std::string(grid.get(0, j))] = k;
+  }
+  return last;
+}
+
 // Joins tables[k] to `ready` and drops the columns that neither the head nor
 // a later table names; column 0 stays, as it decides where the rows end.
-Table join_keeping_needed(const RulePlan& plan, const Table& ready, const std::vector<Table>& tables, size_t k) {
+Table join_keeping_needed(const RulePlan& plan, const Table& ready, const std::vector<Table>& tables, size_t k,
+                          const std::unordered_map<std::string, size_t>& last) {
   const std::vector<std::string> names = ready.join_columns(tables[k]);
   // Without a name in column 0 the join shows no row, yet the next join
   // takes them all; a projection would drop them.
   if (ready.get_matrix().get_y() == 0 || names[0].empty()) return ready.join(tables[k]);
   std::vector<int32_t> cols;
   for (size_t i = 0; i < names.size(); ++i) {
-    bool needed = i == 0 || plan.keeps(names[i]);
-    for (size_t later = k + 1; later < tables.size() && !needed; ++later) {
-      const Matrix& grid = tables[later].get_matrix();
-      for (int32_t j = 0; j < grid.get_y() && !needed; ++j) needed = grid.get(0, j) == names[i];
+    const auto used = last.find(names[i]);
+    if (i == 0 || plan.keeps(names[i]) || (used != last.end() && used->second > k)) {
+      cols.push_back(static_cast<int32_t>(i));
     }
-    if (needed) cols.push_back(static_cast<int32_t>(i));
   }
   if (cols.size() == names.size()) return ready.join(tables[k]);
   return ready.join_project(tables[k], cols);
@@ -118,7 +147,13 @@ Table join_keeping_needed(const RulePlan& plan, const Table& ready, const std::v
 Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, std::vector<Table>& tables_of_rule) {
   Table ready = std::move(tables_of_rule.front());
   const size_t last = tables_of_rule.size() - 1;
-  for (size_t k = 1; k < last; ++k) ready = join_keeping_needed(plan, ready, tables_of_rule, k);
+  const std::unordered_map<std::string, size_t> last_uses = last_tables(tables_of_rule);
+  for (size_t k = 1; k < last; ++k) {
+    ready = join_keeping_needed(plan, ready, tables_of_rule, k, last_uses);
+    // A join's name holds both operands' names: no one sees it before the
+    // end, and kept it would grow with every join of a long body.
+    ready.set_name(plan.table_name);
+  }
   if (last > 0) {
     ready = ready.join_project(tables_of_rule[last], plan.result_columns(ready.join_columns(tables_of_rule[last])));
   } else {
@@ -131,21 +166,25 @@ Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, std::vect
   return ready;
 }
 
-// Adds the rule's comparisons and bindings, left to right: a binding adds its
-// one-row table, a comparison filters the tables gathered so far. Filters
-// commute, so the comparisons between two bindings filter together.
+// Adds the rule's comparisons and bindings: a binding adds its one-row
+// table, a comparison filters the tables gathered before it. Filters
+// commute, so each table is filtered once, by every comparison after it,
+// which a walk from the body's end gathers.
 void apply_steps(const RulePlan& plan, std::vector<Table>& tables) {
-  std::vector<Comparison> pending;
-  for (const Comparison& step : plan.steps) {
-    if (step.op == Operator::equal) {
-      filter_tables(tables, pending);
-      pending.clear();
-      tables.push_back(binding_table(step.column, step.value));
-    } else {
-      pending.push_back(step);
+  TestsByColumn after;
+  std::vector<Table> bindings;
+  for (auto step = plan.steps.rbegin(); step != plan.steps.rend(); ++step) {
+    if (step->op != Operator::equal) {
+      after[step->column].add(step->op, step->number);
+      continue;
     }
+    Table binding = binding_table(step->column, step->value);
+    const auto found = after.find(step->column);
+    if (found != after.end()) filter_table(binding, {{step->column, found->second}});
+    bindings.push_back(std::move(binding));
   }
-  filter_tables(tables, pending);
+  for (Table& table : tables) filter_table(table, after);
+  for (auto binding = bindings.rbegin(); binding != bindings.rend(); ++binding) tables.push_back(std::move(*binding));
 }
 
 }  // namespace

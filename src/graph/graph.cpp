@@ -15,9 +15,11 @@ void Graph::add_node(std::string name, int32_t number) {
 
 void Graph::add_rule(const std::string& head, const std::vector<std::string>& atoms) {
   add_missing_node(head);
+  // Found once: a long head would be hashed again for every atom.
+  Node* target = find(head);
   for (const std::string& atom : atoms) {
     add_missing_node(atom);
-    add_edge(atom, head);
+    link(find(atom), target);
   }
 }
 

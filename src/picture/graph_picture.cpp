@@ -191,7 +191,10 @@ class Picture {
 };
 
 Picture::Picture(const Database& db, const Graph& graph, const RuleIndex& index, const std::vector<RuleLine>& rules) {
+  // By node, so that no edge hashes its target's name, which may be long.
+  std::unordered_map<const Graph::Node*, size_t> position;
   for (const std::string& name : graph.node_names()) {
+    position.emplace(graph.get_node(name), nodes.size());
     node_of.emplace(name, nodes.size());
     PictureNode& node = nodes.emplace_back();
     node.name = name;
@@ -201,7 +204,7 @@ Picture::Picture(const Database& db, const Graph& graph, const RuleIndex& index,
   }
   for (size_t from = 0; from < nodes.size(); ++from) {
     for (const Graph::Edge& edge : graph.get_node(nodes[from].name)->get_edges()) {
-      add_edge(from, node_of.at(edge.get_target()->get_name()));
+      add_edge(from, position.at(edge.get_target()));
     }
     const std::string* meant = nodes[from].head ? nullptr : index.head_meant_by(nodes[from].name);
     if (meant) traps.emplace_back(from, node_of.at(*meant));

@@ -70,10 +70,13 @@ void report_rule(const RuleLine& rule, const RuleIndex& index, const Database& d
   std::stable_sort(findings.begin(), findings.end(),
                    [](const Finding& a, const Finding& b) { return a.column < b.column; });
   for (const Finding& finding : findings) {
-    if (finding.error) {
-      diagnostics.error(rule.line, finding.column, finding.message);
-    } else {
-      diagnostics.warning(rule.line, finding.column, finding.message);
+    // Repeats come after a scope's share of their kind: only counted.
+    for (int64_t k = 0; k <= finding.repeats; ++k) {
+      if (finding.error) {
+        diagnostics.error(rule.line, finding.column, finding.message);
+      } else {
+        diagnostics.warning(rule.line, finding.column, finding.message);
+      }
     }
   }
 }

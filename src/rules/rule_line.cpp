@@ -65,6 +65,15 @@ std::string head_or_body_problem(const RuleLine& rule, const std::string& body) 
 // cutting, so that a line of a million empty items costs no more than its
 // bytes. Returns that item's problem and column.
 std::pair<std::string, int> cut_items(const std::string& body, int column, RuleLine& rule) {
+  // Counted first, so that the lists hold the items and no room to grow:
+  // a body of a million items would otherwise hold room for another million.
+  size_t count = 0;
+  for (size_t pos = 0;; ++pos) {
+    ++count;
+    if (!item_problem(read_body_part(body, pos)).empty() || pos >= body.size()) break;
+  }
+  rule.items.reserve(count);
+  rule.item_columns.reserve(count);
   for (size_t pos = 0;; ++pos) {
     const int at = column + static_cast<int>(pos);
     rule.item_columns.push_back(at);

@@ -6,6 +6,7 @@
 #include "database/messages.h"
 #include "text/console_texts.h"
 #include "text/scanning.h"
+#include "text/substring_index.h"
 
 std::vector<std::string> AtomPlan::column_names() const {
   std::vector<std::string> names;
@@ -19,8 +20,11 @@ void AtomPlan::read_from(const Table* table) {
 }
 
 bool RulePlan::keeps(const std::string& column) const {
-  if (projection == HeadProjection::by_head_text) return contains(rule->head, column);
-  return std::find(head_variables.begin(), head_variables.end(), column) != head_variables.end();
+  if (projection == HeadProjection::by_head_variables) {
+    return std::find(head_variables.begin(), head_variables.end(), column) != head_variables.end();
+  }
+  const auto found = kept_by_head.find(column);
+  return found != kept_by_head.end() ? found->second : contains(rule->head, column);
 }
 
 std::vector<int32_t> RulePlan::result_columns(const std::vector<std::string>& names) const {
@@ -75,7 +79,12 @@ std::string missing_table(Database& db, const Planning& planning, const Piece& a
   const std::string table_name = atom_name(atom.text);
   const RuleLine* later = planning.pending ? planning.pending->deriving(table_name) : nullptr;
   if (later) return message::missing_table_derived_later(table_name, atom.text, later->line, later->head);
-  return message::missing_table(table_name, atom.text, db.similar_table_name(table_name));
+  // The search for a hint costs much on many long names; it is made only
+  // while a message with a hint is still shown (any hint words it alike).
+  const std::string any_hint = table_name + "?";
+  const bool hint_shown =
+      planning.diagnostics.would_show("error", message::missing_table(table_name, atom.text, any_hint));
+  return message::missing_table(table_name, atom.text, hint_shown ? db.similar_table_name(table_name) : std::string());
 }
 
 // The source table of an atom, checked against the atom's terms; null (with
@@ -133,21 +142,23 @@ std::vector<Comparison> plan_steps(const RuleLine& rule, std::ostream* console) 
 }
 
 // A join keeps the left side's columns and adds the right side's that the
-// left has no column of that name for.
-void join_names(std::vector<std::string>& joined, const std::vector<std::string>& right) {
-  const std::unordered_set<std::string> left(joined.begin(), joined.end());
+// left has no column of that name for; `left` holds the names so far.
+void join_names(std::vector<std::string>& joined, std::unordered_set<std::string>& left,
+                const std::vector<std::string>& right) {
   for (const std::string& name : right) {
-    if (!left.count(name)) joined.push_back(name);
+    if (left.insert(name).second) joined.push_back(name);
   }
 }
 
 void plan_joined_columns(RulePlan& plan) {
+  std::unordered_set<std::string> names;
   for (const AtomPlan& atom : plan.atoms) {
-    if (!atom.is_test()) join_names(plan.joined_columns, atom.column_names());
+    if (!atom.is_test()) join_names(plan.joined_columns, names, atom.column_names());
   }
   for (const Comparison& step : plan.steps) {
-    if (step.op == Operator::equal) join_names(plan.joined_columns, {step.column});
+    if (step.op == Operator::equal) join_names(plan.joined_columns, names, {step.column});
   }
+  plan.kept_by_head = occurrences_in(plan.rule->head, plan.joined_columns);
 }
 
 // The head's terms, each read without the blanks at its ends (which warn by

@@ -64,6 +64,9 @@ struct RulePlan {
   // The positions among `names` (a working table's columns) of the result's
   // columns, in the result's order.
   std::vector<int32_t> result_columns(const std::vector<std::string>& names) const;
+
+  // The answer of keeps() for every joined column, found once.
+  std::unordered_map<std::string, bool> kept_by_head;
 };
 
 // Whether `atom`, of `terms` terms, can read `source`: more terms than the

@@ -1,6 +1,7 @@
 #include "rules/rule_section.h"
 
 #include <exception>
+#include <new>
 
 #include "database/messages.h"
 
@@ -9,11 +10,15 @@ RuleSectionScope::RuleSectionScope(Diagnostics& diagnostics)
   diagnostics.begin_scope(message::in_rule_section());
 }
 
-RuleSectionScope::~RuleSectionScope() noexcept(false) {
+RuleSectionScope::~RuleSectionScope() {
   if (std::uncaught_exceptions() > exceptions_at_start) {
     diagnostics.abandon_scope();
-  } else {
+    return;
+  }
+  try {
     diagnostics.end_scope();
+  } catch (const std::bad_alloc&) {
+    diagnostics.count_lost_report();
   }
 }
 

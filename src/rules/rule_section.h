@@ -15,11 +15,13 @@
 // for the whole section: begun here, ended when this goes. Left by an
 // exception (memory that ran out), the scope ends without telling how many
 // diagnostics it did not show, which would need memory again: the exception
-// is reported instead. Otherwise telling them may throw, as any report may.
+// is reported instead.
 class RuleSectionScope {
  public:
   explicit RuleSectionScope(Diagnostics& diagnostics);
-  ~RuleSectionScope() noexcept(false);
+  // Ends the scope. A destructor may not throw: when memory runs out for the
+  // lines that tell what the scope did not show, the run fails instead.
+  ~RuleSectionScope();
   RuleSectionScope(const RuleSectionScope&) = delete;
   RuleSectionScope& operator=(const RuleSectionScope&) = delete;
 

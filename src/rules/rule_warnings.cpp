@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "database/diagnostics.h"
 #include "database/messages.h"
 #include "text/scanning.h"
+#include "text/substring_index.h"
 
 namespace {
 
@@ -74,6 +76,9 @@ class RuleChecker {
   const HeadProjection projection;
   std::unordered_set<std::string> columns;  // atom variables and bindings so far
   std::vector<Finding> findings;
+  // Items with no operator found so far, and where the last one kept went.
+  int64_t without_operator = 0;
+  size_t last_without_operator = 0;
 };
 
 std::vector<Finding> RuleChecker::run() {
@@ -154,7 +159,13 @@ void RuleChecker::check_other_item(size_t k) {
 void RuleChecker::check_comparison(const std::string& item, int column) {
   const Comparison comparison = read_comparison(item);
   if (comparison.op == Operator::none) {
-    findings.push_back({column, message::item_without_operator(item), true});
+    // A body of a million such items would otherwise keep a million messages.
+    if (without_operator++ < Diagnostics::kShownPerKind) {
+      last_without_operator = findings.size();
+      findings.push_back({column, message::item_without_operator(item), true});
+    } else {
+      ++findings[last_without_operator].repeats;
+    }
     return;
   }
   // Operator characters next to the operator read are a mistyped operator,
@@ -261,9 +272,12 @@ std::vector<std::string> first_occurrences(const std::vector<std::string>& names
 // does not follow. A head that keeps nothing is an error of the evaluation.
 void RuleChecker::check_result() {
   const std::vector<Piece> joined = joined_columns(rule);
+  std::vector<std::string> texts;
+  for (const Piece& column : joined) texts.push_back(column.text);
+  const std::unordered_map<std::string, bool> in_head = occurrences_in(rule.head, texts);
   std::vector<Piece> kept;
   for (const Piece& column : joined) {
-    if (contains(rule.head, column.text)) kept.push_back(column);
+    if (in_head.at(column.text)) kept.push_back(column);
   }
   if (kept.empty()) return;
   std::unordered_set<std::string> joined_names;

@@ -6,6 +6,7 @@
 // when the run ignores that piece, else a warning.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ struct Finding {
   int column = 0;
   std::string message;
   bool error = false;  // the piece is ignored by the run
+  // How many more findings of its kind the rule has after this one: beyond
+  // what a scope shows of a kind, they are only counted, so they are kept as
+  // a count, not each with its message.
+  int64_t repeats = 0;
 };
 
 // Whether a table of this name is stored or derived by some rule, so that an

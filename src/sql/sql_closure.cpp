@@ -62,7 +62,7 @@ class RecursivePart {
     from += (from.empty() ? "" : ", ") +
             (reads(atom, table) ? std::string(kClosure) : tables.of(atom.source).sql_table) + " AS " + alias;
     for (const auto& [column, text] : atom.constants) {
-      conditions.push_back(alias + ".c" + std::to_string(column) + " = " + sql_literal(text));
+      conditions.push_back(alias + ".c" + std::to_string(column) + " = " + sql_literal(dialect, text));
     }
     for (int32_t column : atom.wcols) {
       const std::string& variable = atom.terms[static_cast<size_t>(column)];
@@ -77,8 +77,8 @@ class RecursivePart {
   // atoms' columns of its name and tests the bindings before it now.
   void add_step(const Comparison& step) {
     if (step.op == Operator::equal) {
-      const auto [value, added] = values.emplace(step.column, sql_literal(step.value));
-      if (!added) conditions.push_back(value->second + " = " + sql_literal(step.value));
+      const auto [value, added] = values.emplace(step.column, sql_literal(dialect, step.value));
+      if (!added) conditions.push_back(value->second + " = " + sql_literal(dialect, step.value));
       if (!from_atoms.count(step.column)) bound.emplace(step.column, step.value);
       return;
     }

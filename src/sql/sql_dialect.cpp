@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "text/script_bytes.h"
+
 namespace {
 
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
@@ -36,7 +38,7 @@ std::string white_space(SqlDialect dialect) {
   if (dialect == SqlDialect::postgresql || dialect == SqlDialect::duckdb) {
     return "' ' || chr(9) || chr(10) || chr(11) || chr(12) || chr(13)";
   }
-  return sql_literal(" \t\n\v\f\r");
+  return sql_literal(dialect, " \t\n\v\f\r");
 }
 
 std::string integer_of(SqlDialect dialect, const std::string& expression) {
@@ -64,6 +66,50 @@ std::optional<bool> settled(Operator op, int32_t number) {
   return std::nullopt;
 }
 
+// Two hexadecimal digits of `byte`, after `prefix`.
+void append_hex(std::string& out, const char* prefix, unsigned char byte) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  out += prefix;
+  out += kDigits[byte >> 4];
+  out += kDigits[byte & 15];
+}
+
+// CAST(X'..' AS TEXT): SQLite takes a blob's bytes as the text's, unchecked.
+std::string sqlite_escaped(std::string_view text) {
+  std::string out = "CAST(X'";
+  for (char c : text) append_hex(out, "", static_cast<unsigned char>(c));
+  return out + "' AS TEXT)";
+}
+
+// The body of a literal in which a backslash starts an escape: every byte
+// but printable ASCII, and the backslash itself, as \xHH; quotes doubled.
+std::string backslash_escaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\\' || byte < 0x20 || byte > 0x7E) {
+      append_hex(out, "\\x", byte);
+    } else {
+      out += c;
+      if (c == '\'') out += c;
+    }
+  }
+  return out;
+}
+
+// The literal of a text that is no script text.
+std::string escaped_literal(SqlDialect dialect, std::string_view text) {
+  switch (dialect) {
+    case SqlDialect::sqlite: return sqlite_escaped(text);
+    // In a database of the encoding SQL_ASCII the escaped bytes stand as
+    // they are.
+    case SqlDialect::postgresql: return "E'" + backslash_escaped(text) + "'";
+    // A blob's bytes become a text only as valid UTF-8.
+    case SqlDialect::duckdb: return "decode('" + backslash_escaped(text) + "'::BLOB)";
+    default: return {};
+  }
+}
+
 }  // namespace
 
 std::optional<SqlDialect> sql_dialect_named(std::string_view name) {
@@ -74,7 +120,8 @@ std::optional<SqlDialect> sql_dialect_named(std::string_view name) {
   return std::nullopt;
 }
 
-std::string sql_literal(std::string_view text) {
+std::string sql_literal(SqlDialect dialect, std::string_view text) {
+  if (dialect != SqlDialect::portable && !is_script_text(text)) return escaped_literal(dialect, text);
   std::string quoted(1, '\'');
   quoted += doubled(doubled(text, '\''), '\\');
   quoted += '\'';
@@ -82,6 +129,20 @@ std::string sql_literal(std::string_view text) {
   // '\\' holds two characters where backslashes are ordinary and one where
   // they escape; either way its first character is one backslash.
   return "replace(" + quoted + ", '\\\\', substr('\\\\', 1, 1))";
+}
+
+bool sql_dialect_can_write(SqlDialect dialect, std::string_view text) {
+  if (dialect == SqlDialect::portable) return is_script_text(text);
+  return dialect != SqlDialect::duckdb || is_utf8(text);
+}
+
+std::string sql_option_of(SqlDialect dialect) {
+  switch (dialect) {
+    case SqlDialect::sqlite: return "--sql=sqlite";
+    case SqlDialect::postgresql: return "--sql=postgresql";
+    case SqlDialect::duckdb: return "--sql=duckdb";
+    default: return "--sql";
+  }
 }
 
 std::string sql_preamble(SqlDialect dialect) {

@@ -2,7 +2,10 @@
 // text literals, the integer a comparison reads from a cell, the byte order of
 // derived tables, and the settings a session needs first. Everything else in
 // the script is the same for every engine. A literal is safe for any NUL-free
-// byte string, whether or not the engine treats a backslash as an escape.
+// byte string, whether or not the engine treats a backslash as an escape, and
+// the script holds script bytes only (text/script_bytes.h): other bytes are
+// written in the dialect's escape form, and the portable script, which has
+// none, is never asked to write them.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +23,17 @@ std::optional<SqlDialect> sql_dialect_named(std::string_view name);
 
 // `text` as an SQL text literal. Backslashes are doubled and folded back by
 // replace(), so that the literal reads the same with and without backslash
-// escapes and no quote can be escaped away.
-std::string sql_literal(std::string_view text);
+// escapes and no quote can be escaped away. A text with bytes that are no
+// script bytes is written as SQLite's CAST(X'..' AS TEXT), PostgreSQL's
+// E'..\x..' or DuckDB's decode('..\x..'::BLOB).
+std::string sql_literal(SqlDialect dialect, std::string_view text);
+
+// Whether the dialect's script can hold `text`: every dialect but the
+// portable one escapes any NUL-free bytes, and DuckDB holds UTF-8 only.
+bool sql_dialect_can_write(SqlDialect dialect, std::string_view text);
+
+// The name of the option that asks for the dialect ("--sql=sqlite").
+std::string sql_option_of(SqlDialect dialect);
 
 // The statements that start the script: session settings and the transaction
 // that builds the tables; COMMIT ends it.

@@ -14,7 +14,7 @@ std::string column_list(int32_t width) {
 }
 
 // INSERT INTO t (ord, c0, ...) VALUES (1, 'a', ...), (2, ...), ...
-void write_values(const Matrix& grid, const std::string& sql_table, std::ostream& out) {
+void write_values(SqlDialect dialect, const Matrix& grid, const std::string& sql_table, std::ostream& out) {
   const std::string head = "INSERT INTO " + sql_table + " (" + column_list(grid.get_y()) + ") VALUES\n";
   std::string batch;
   size_t rows = 0;
@@ -22,7 +22,7 @@ void write_values(const Matrix& grid, const std::string& sql_table, std::ostream
     batch += rows == 0 ? head : ",\n";
     batch += '(';
     batch += std::to_string(i);
-    for (int32_t j = 0; j < grid.get_y(); ++j) batch += ", " + sql_literal(grid.get(i, j));
+    for (int32_t j = 0; j < grid.get_y(); ++j) batch += ", " + sql_literal(dialect, grid.get(i, j));
     batch += ")";
     if (++rows == kRowsPerInsert || batch.size() >= kBytesPerBatch) {
       out << batch << ";\n";
@@ -34,15 +34,22 @@ void write_values(const Matrix& grid, const std::string& sql_table, std::ostream
 }
 
 // A cell in COPY's text format: backslash, tab and carriage return escaped
-// (a cell holds no line break), so that no row reads as the end marker.
+// (a cell holds no line break), so that no row reads as the end marker, and
+// every other byte but printable ASCII written \xHH.
 void append_copy_cell(std::string& line, std::string_view cell) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
   for (char c : cell) {
+    const auto byte = static_cast<unsigned char>(c);
     if (c == '\\') {
       line += "\\\\";
     } else if (c == '\t') {
       line += "\\t";
     } else if (c == '\r') {
       line += "\\r";
+    } else if (byte < 0x20 || byte > 0x7E) {
+      line += "\\x";
+      line += kDigits[byte >> 4];
+      line += kDigits[byte & 15];
     } else {
       line += c;
     }
@@ -72,7 +79,7 @@ void write_split_batch(const std::string& sql_table, int32_t width, int32_t firs
   out << "INSERT INTO " << sql_table << " (" << column_list(width) << ") SELECT " << first - 1 << " + ord" << cells
       << " FROM (SELECT generate_subscripts(lines, 1) AS ord, string_split(unnest(lines), ',') AS cells FROM "
          "(SELECT string_split("
-      << sql_literal(rows) << ", chr(10)) AS lines) AS l) AS r;\n";
+      << sql_literal(SqlDialect::duckdb, rows) << ", chr(10)) AS lines) AS l) AS r;\n";
 }
 
 // One text per batch, its rows joined by line breaks and its cells by ",",
@@ -103,6 +110,6 @@ void write_sql_rows(SqlDialect dialect, const Table& table, const std::string& s
   switch (dialect) {
     case SqlDialect::postgresql: return write_copy(grid, sql_table, out);
     case SqlDialect::duckdb: return write_split(grid, sql_table, out);
-    default: return write_values(grid, sql_table, out);
+    default: return write_values(dialect, grid, sql_table, out);
   }
 }

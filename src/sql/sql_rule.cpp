@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "database/messages.h"
 #include "text/scanning.h"
@@ -48,9 +48,11 @@ struct Working {
   std::string binding_value;
 };
 
-std::string constants_on(const Working& w, const std::string& alias) {
+std::string constants_on(const Working& w, const std::string& alias, SqlDialect dialect) {
   std::vector<std::string> conditions;
-  for (const auto& [column, text] : w.constants) conditions.push_back(cell(alias, column) + " = " + sql_literal(text));
+  for (const auto& [column, text] : w.constants) {
+    conditions.push_back(cell(alias, column) + " = " + sql_literal(dialect, text));
+  }
   return joined(conditions, " AND ");
 }
 
@@ -64,9 +66,9 @@ std::string atom_query(const Working& w, SqlDialect dialect) {
   std::string select = "SELECT s.ord AS o";
   for (size_t k = 0; k < w.wcols.size(); ++k) select += ", " + cell("s", w.wcols[k]) + " AS v" + std::to_string(k);
   std::vector<std::string> conditions;
-  if (!w.constants.empty()) conditions.push_back(constants_on(w, "s"));
+  if (!w.constants.empty()) conditions.push_back(constants_on(w, "s", dialect));
   if (cut_at_source(w)) {
-    const std::string constants = w.constants.empty() ? "" : " AND " + constants_on(w, "x");
+    const std::string constants = w.constants.empty() ? "" : " AND " + constants_on(w, "x", dialect);
     conditions.push_back("s.ord < COALESCE((SELECT MIN(x.ord) FROM " + w.sql->sql_table + " AS x WHERE x.c0 = ''" +
                          constants + "), " + kNoCut + ")");
   }
@@ -98,14 +100,20 @@ struct Column {
 class Fold {
  public:
   Fold(const std::vector<Working>& workings, const RulePlan& plan, SqlDialect dialect, int& stage)
-      : workings(workings), plan(plan), dialect(dialect), stage(stage) {}
+      : workings(workings), plan(plan), dialect(dialect), stage(stage) {
+    for (size_t j = 0; j < workings.size(); ++j) {
+      for (const std::string& name : workings[j].names) last_use[name] = j;
+    }
+  }
 
   void add(size_t index);
   void add_condition(std::string condition) { where.push_back(std::move(condition)); }
   const std::vector<Column>& columns() const { return ready; }
   // The SELECT of the rank and the expressions of `kept`.
   std::string select(const std::vector<size_t>& kept) const;
-  std::string prelude, cleanup;
+  std::string prelude;
+  // The statements that drop the staged tables, the last one first.
+  std::string cleanup() const;
 
  private:
   void add_atom(const Working& w, const std::string& alias);
@@ -113,27 +121,41 @@ class Fold {
   void add_columns(const Working& w, const std::vector<size_t>& shared, const std::string& alias);
   void stage_so_far(size_t next);
   std::string rank() const;
+  std::vector<std::pair<size_t, size_t>> shared_columns(const Working& w) const;
+  void add_ready(Column column);
 
   const std::vector<Working>& workings;
   const RulePlan& plan;
   SqlDialect dialect;
   int& stage;
   std::vector<Column> ready;
+  // The positions in `ready` of each column name.
+  std::unordered_map<std::string, std::vector<size_t>> ready_by_name;
+  // The last working table that reads each column name.
+  std::unordered_map<std::string, size_t> last_use;
+  std::vector<std::string> staged;
   std::string from;
   std::vector<std::string> where;
   std::vector<std::string> order;
   int atoms = 0;
 };
 
-// The pairs of equally named columns: (ready column, working column).
-std::vector<std::pair<size_t, size_t>> shared_columns(const std::vector<Column>& ready, const Working& w) {
+// The pairs of equally named columns, (ready column, working column), in
+// the order of the ready columns.
+std::vector<std::pair<size_t, size_t>> Fold::shared_columns(const Working& w) const {
   std::vector<std::pair<size_t, size_t>> same;
-  for (size_t i = 0; i < ready.size(); ++i) {
-    for (size_t k = 0; k < w.names.size(); ++k) {
-      if (ready[i].name == w.names[k]) same.emplace_back(i, k);
-    }
+  for (size_t k = 0; k < w.names.size(); ++k) {
+    const auto found = ready_by_name.find(w.names[k]);
+    if (found == ready_by_name.end()) continue;
+    for (size_t i : found->second) same.emplace_back(i, k);
   }
+  std::sort(same.begin(), same.end());
   return same;
+}
+
+void Fold::add_ready(Column column) {
+  ready_by_name[column.name].push_back(ready.size());
+  ready.push_back(std::move(column));
 }
 
 void Fold::add(size_t index) {
@@ -145,7 +167,7 @@ void Fold::add(size_t index) {
 }
 
 void Fold::add_atom(const Working& w, const std::string& alias) {
-  const std::vector<std::pair<size_t, size_t>> same = shared_columns(ready, w);
+  const std::vector<std::pair<size_t, size_t>> same = shared_columns(w);
   const std::string query = atom_query(w, dialect) + " AS " + alias;
   ++atoms;
   order.push_back(alias + ".o");
@@ -168,19 +190,25 @@ void Fold::add_atom(const Working& w, const std::string& alias) {
 }
 
 void Fold::add_binding(const Working& w) {
-  const std::string literal = sql_literal(w.binding_value);
-  const std::vector<std::pair<size_t, size_t>> same = shared_columns(ready, w);
+  const std::string literal = sql_literal(dialect, w.binding_value);
+  const std::vector<std::pair<size_t, size_t>> same = shared_columns(w);
   for (const auto& [i, k] : same) where.push_back(ready[i].expr + " = " + literal);
-  if (same.empty()) ready.push_back({w.names[0], literal, false});
+  if (same.empty()) add_ready({w.names[0], literal, false});
 }
 
 // The working table's columns that the join keeps: those not shared.
 void Fold::add_columns(const Working& w, const std::vector<size_t>& shared, const std::string& alias) {
   for (size_t k = 0; k < w.names.size(); ++k) {
     if (std::find(shared.begin(), shared.end(), k) == shared.end()) {
-      ready.push_back({w.names[k], value(alias, k), w.may_be_empty[k]});
+      add_ready({w.names[k], value(alias, k), w.may_be_empty[k]});
     }
   }
+}
+
+std::string Fold::cleanup() const {
+  std::string out;
+  for (auto table = staged.rbegin(); table != staged.rend(); ++table) out += "DROP TABLE " + *table + ";\n";
+  return out;
 }
 
 std::string Fold::rank() const {
@@ -196,11 +224,10 @@ std::string Fold::select(const std::vector<size_t>& kept) const {
 // Keeps the join so far in a temporary table with the columns that the
 // working tables from `next` on or the head still read.
 void Fold::stage_so_far(size_t next) {
-  std::unordered_set<std::string> later;
-  for (size_t j = next; j < workings.size(); ++j) later.insert(workings[j].names.begin(), workings[j].names.end());
   std::vector<size_t> kept;
   for (size_t i = 0; i < ready.size(); ++i) {
-    if (later.count(ready[i].name) || plan.keeps(ready[i].name)) kept.push_back(i);
+    const auto used = last_use.find(ready[i].name);
+    if ((used != last_use.end() && used->second >= next) || plan.keeps(ready[i].name)) kept.push_back(i);
   }
   const std::string table = "datalog_stage" + std::to_string(++stage);
   const std::string alias = std::string(1, 'f') += std::to_string(stage);
@@ -212,7 +239,7 @@ void Fold::stage_so_far(size_t next) {
   }
   prelude += "CREATE TEMP TABLE " + table + " (" + columns + ");\nINSERT INTO " + table + " (" + names + ") " +
              select(kept) + ";\n";
-  cleanup = "DROP TABLE " + table + ";\n" + cleanup;
+  staged.push_back(table);
   for (Column& column : ready) column.expr.clear();
   for (size_t k = 0; k < kept.size(); ++k) ready[kept[k]].expr = value(alias, k);
   from = table + " AS " + alias;
@@ -223,7 +250,7 @@ void Fold::stage_so_far(size_t next) {
 
 // The working table of one atom of the plan, or (for an atom of constants
 // only, which adds no table) the condition that it holds.
-void read_atom(const AtomPlan& atom, const SqlRelations& tables, std::vector<Working>& workings,
+void read_atom(const AtomPlan& atom, const SqlRelations& tables, SqlDialect dialect, std::vector<Working>& workings,
                std::vector<std::string>& tests) {
   Working w;
   w.source = atom.source;
@@ -232,7 +259,7 @@ void read_atom(const AtomPlan& atom, const SqlRelations& tables, std::vector<Wor
   w.constants = atom.constants;
   if (atom.is_test()) {
     tests.push_back(atom.unnamed ? "1 = 0" : "EXISTS (SELECT 1 FROM " + w.sql->sql_table + " AS x WHERE " +
-                                                 constants_on(w, "x") + ")");
+                                                 constants_on(w, "x", dialect) + ")");
     return;
   }
   w.names = atom.column_names();
@@ -289,7 +316,7 @@ void SqlRelations::add(const Table* table, SqlRelation relation) { relations.emp
 SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, SqlDialect dialect, int& stage) {
   std::vector<Working> workings;
   std::vector<std::string> tests;
-  for (const AtomPlan& atom : plan.atoms) read_atom(atom, tables, workings, tests);
+  for (const AtomPlan& atom : plan.atoms) read_atom(atom, tables, dialect, workings, tests);
   read_steps(plan, workings);
   Fold fold(workings, plan, dialect, stage);
   for (const std::string& test : tests) fold.add_condition(test);
@@ -309,6 +336,6 @@ SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, S
   }
   result.select = fold.select(kept);
   result.prelude = fold.prelude;
-  result.cleanup = fold.cleanup;
+  result.cleanup = fold.cleanup();
   return result;
 }

@@ -69,6 +69,77 @@ bool check_rules(const std::vector<RuleLine>& rules, Diagnostics& diagnostics) {
   return fits;
 }
 
+// A text that a dialect's script cannot hold, and the line it comes from.
+struct Unwritable {
+  int line = 0;
+  std::string text;
+};
+
+std::optional<Unwritable> first_in_rules(const std::vector<RuleLine>& rules, SqlDialect dialect) {
+  for (const RuleLine& rule : rules) {
+    if (!sql_dialect_can_write(dialect, rule.text)) return Unwritable{rule.line, rule.text};
+  }
+  return std::nullopt;
+}
+
+std::optional<Unwritable> first_in_headers(const Database& db, const InputFile& input, SqlDialect dialect) {
+  const std::vector<int>& lines = input.text_lines.headers;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const Table& table = *db.get_tables()[k];
+    if (!sql_dialect_can_write(dialect, table.get_name())) return Unwritable{lines[k], table.get_name()};
+    for (const std::string& column : header_of(table.get_matrix())) {
+      if (!sql_dialect_can_write(dialect, column)) return Unwritable{lines[k], column};
+    }
+  }
+  return std::nullopt;
+}
+
+// The loader kept the line of the first row that holds such a cell; the
+// tables hold their rows in the order of the file.
+std::optional<Unwritable> first_in_cells(const Database& db, const InputFile& input, SqlDialect dialect) {
+  const InputFile::StoredTextLines& lines = input.text_lines;
+  const int line = dialect == SqlDialect::duckdb ? lines.first_non_utf8_row : lines.first_escaped_row;
+  if (line == 0) return std::nullopt;
+  for (size_t k = 0; k < lines.headers.size(); ++k) {
+    const Matrix& grid = db.get_tables()[k]->get_matrix();
+    for (int32_t i = 1; i < grid.stored_end(); ++i) {
+      for (int32_t j = 0; j < grid.get_y(); ++j) {
+        if (!sql_dialect_can_write(dialect, grid.get(i, j))) return Unwritable{line, std::string(grid.get(i, j))};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// The first text, in the order of the input file, that the dialect's script
+// cannot hold: rule lines (comments too) come first, then the tables.
+std::optional<Unwritable> first_unwritable(const Database& db, const InputFile& input,
+                                           const std::vector<RuleLine>& rules, const SqlScriptOptions& options) {
+  if (options.dialect == SqlDialect::sqlite || options.dialect == SqlDialect::postgresql) return std::nullopt;
+  if (auto found = first_in_rules(rules, options.dialect)) return found;
+  std::optional<Unwritable> found = first_in_headers(db, input, options.dialect);
+  if (options.rules_only) return found;
+  std::optional<Unwritable> cell = first_in_cells(db, input, options.dialect);
+  if (cell && (!found || cell->line < found->line)) return cell;
+  return found;
+}
+
+// Reports the first text that the dialect's script cannot hold, with the
+// dialects that can; false when there is one.
+bool check_bytes(const Database& db, const InputFile& input, const std::vector<RuleLine>& rules,
+                 const SqlScriptOptions& options, Diagnostics& diagnostics) {
+  const std::optional<Unwritable> found = first_unwritable(db, input, rules, options);
+  if (!found) return true;
+  std::vector<std::string> carriers;
+  for (SqlDialect other : {SqlDialect::sqlite, SqlDialect::postgresql, SqlDialect::duckdb}) {
+    if (other != options.dialect && sql_dialect_can_write(other, found->text)) carriers.push_back(sql_option_of(other));
+  }
+  diagnostics.error(found->line, options.dialect == SqlDialect::duckdb
+                                     ? message::sql_text_not_utf8(found->text, carriers)
+                                     : message::sql_text_beyond_ascii(found->text, carriers));
+  return false;
+}
+
 bool any_cell_ends_in_cr(const Database& db, const std::vector<RuleLine>& rules) {
   for (const RuleLine& rule : rules) {
     // A binding's value may end in one.
@@ -91,7 +162,7 @@ std::string create_stored(const SqlRelation& table) {
   return out + ");\n";
 }
 
-std::string catalog(const Database& db, const SqlRelations& tables) {
+std::string catalog(const Database& db, const SqlRelations& tables, SqlDialect dialect) {
   std::string out =
       replace_table("datalog_tables") + replace_table("datalog_columns") +
       "CREATE TABLE datalog_tables (table_position BIGINT, name TEXT, sql_table TEXT, kind TEXT);\n"
@@ -100,11 +171,11 @@ std::string catalog(const Database& db, const SqlRelations& tables) {
   for (const auto& table : db.get_tables()) {
     const SqlRelation& relation = tables.of(table.get());
     const std::string p = std::to_string(++position);
-    out += "INSERT INTO datalog_tables VALUES (" + p + ", " + sql_literal(table->get_name()) + ", '" +
+    out += "INSERT INTO datalog_tables VALUES (" + p + ", " + sql_literal(dialect, table->get_name()) + ", '" +
            relation.sql_table + "', '" + (relation.derived ? "derived" : "stored") + "');\n";
     const std::vector<std::string> columns = header_of(table->get_matrix());
     for (size_t k = 0; k < columns.size(); ++k) {
-      out += "INSERT INTO datalog_columns VALUES (" + p + ", " + std::to_string(k) + ", " + sql_literal(columns[k]) +
+      out += "INSERT INTO datalog_columns VALUES (" + p + ", " + std::to_string(k) + ", " + sql_literal(dialect, columns[k]) +
              ");\n";
     }
   }
@@ -146,14 +217,15 @@ std::string rows_query(const SqlRelation& table, bool cr_twin) {
   return "SELECT " + line + " FROM " + from + where + " ORDER BY ord;\n";
 }
 
-std::string output(const Database& db, const std::vector<RuleLine>& rules, const SqlRelations& tables, bool cr_twin) {
+std::string output(const Database& db, const std::vector<RuleLine>& rules, const SqlRelations& tables, bool cr_twin,
+                   SqlDialect dialect) {
   std::string out;
   if (!rules.empty()) {
     std::string section;
     for (const RuleLine& rule : rules) {
       section += (section.empty() ? "" : "\n") + rule.text + (ends_in_cr(rule.text) ? "\r" : "");
     }
-    out += "SELECT " + sql_literal(section) + ";\n";
+    out += "SELECT " + sql_literal(dialect, section) + ";\n";
   }
   for (const auto& table : db.get_tables()) {
     const std::vector<std::string> columns = header_of(table->get_matrix());
@@ -161,7 +233,7 @@ std::string output(const Database& db, const std::vector<RuleLine>& rules, const
     header += table->get_name();
     header += '(';
     for (size_t k = 0; k < columns.size(); ++k) header += (k ? "," : "") + columns[k];
-    out += "SELECT " + sql_literal(header + ")") + ";\n";
+    out += "SELECT " + sql_literal(dialect, header + ")") + ";\n";
     // A table whose first column has no name shows no row.
     if (!columns[0].empty()) out += rows_query(tables.of(table.get()), cr_twin);
   }
@@ -182,6 +254,7 @@ bool write_sql_script(Database& db, InputFile& input, Graph& graph, Diagnostics&
   }
   bool fits = check_rules(*rules, diagnostics);
   fits = check_tables(db, diagnostics) && fits;
+  fits = fits && check_bytes(db, input, *rules, options, diagnostics);
   SqlRun run(db, diagnostics, options.dialect, tables);
   fits = run.replay(*rules, graph, semantics) && fits;
   if (!fits) return false;
@@ -195,9 +268,9 @@ bool write_sql_script(Database& db, InputFile& input, Graph& graph, Diagnostics&
       write_sql_rows(options.dialect, table, tables.of(&table).sql_table, out);
     }
   }
-  out << "-- The rules.\n" << catalog(db, tables) << run.statements();
+  out << "-- The rules.\n" << catalog(db, tables, options.dialect) << run.statements();
   // The queries that print the output run each on its own: one transaction
   // that read every table would hold a lock on each.
-  out << "COMMIT;\n-- The output file.\n" << output(db, *rules, tables, cr_twin) << "-- The end.\n";
+  out << "COMMIT;\n-- The output file.\n" << output(db, *rules, tables, cr_twin, options.dialect) << "-- The end.\n";
   return true;
 }

@@ -168,13 +168,19 @@ TEST(Database, SimilarTableNamesAreTheNearestWithinTwoEdits) {
   for (const Case& c : cases) EXPECT_EQ(loaded.db.similar_table_name(c.missing), c.similar) << c.missing;
 }
 
-TEST(Database, SimilarNamesAreSoughtWithinABudgetOfComparisons) {
-  // 1024 tables: the budget holds this many searches, then no more.
-  std::string tables = "\n";
-  for (int k = 0; k < 1024; ++k) tables.append("t").append(std::to_string(k)).append("(v)\n\n");
+TEST(Database, SimilarNamesAreSoughtWithinABudgetOfBytes) {
+  // 1024 tables, and one of 100 KB whose length is out of reach: the budget
+  // holds this many searches, then no more.
+  std::string tables = "\n" + std::string(100000, 'x') + "(v)\n\n";
+  int64_t cost = 1025;
+  for (int k = 0; k < 1024; ++k) {
+    const std::string name = "t" + std::to_string(k);
+    tables.append(name).append("(v)\n\n");
+    cost += static_cast<int64_t>(name.size() + 3);
+  }
   TempFile input("similar_bound.txt", tables);
   LoadedDatabase loaded(input);
-  const int64_t searches = Database::kSimilarNameComparisons / 1024;
+  const int64_t searches = Database::kSimilarNameBytes / cost;
   for (int64_t k = 0; k < searches; ++k) ASSERT_EQ(loaded.db.similar_table_name("tt1"), "t1") << k;
   EXPECT_EQ(loaded.db.similar_table_name("tt1"), "");
 }

@@ -9,7 +9,10 @@
 # translation refuses (a cycle, a malformed rule line), it must write no
 # script, exit 1 and give the run's diagnostics. The script of
 # --sql-rules-only, run twice after the stored tables of the whole script,
-# must print the same each time.
+# must print the same each time. Every script must hold printable ASCII and
+# white space only, and every script that PostgreSQL runs runs also under the
+# client encodings SJIS and BIG5 (where a byte from 0x80 up may swallow the
+# next), printing the same bytes and making no file.
 #
 # usage: check_sql.sh [--engines sqlite,postgresql,duckdb] BINARY PATH...
 #   PATH is an input file, an end-to-end case folder (tests/e2e/cases/rules/
@@ -69,6 +72,8 @@ run_only='(of the result has an empty first cell|cannot (create|write) output fi
 sql_only='the script is not written'
 closing_count='^datalog: [0-9]+ (error|warning)'
 beyond_limits="(more rows than a table can hold|memory ran out)"
+# A text that one dialect cannot write: the others still write the script.
+dialect_refusal='(holds bytes outside printable ASCII|is no UTF-8, which DuckDB cannot hold)' 
 
 # Keeps the lines of FILE that do not match PATTERN, and drops the closing
 # count when it dropped any line.
@@ -115,26 +120,54 @@ execute() {  # engine out err script...
   return $status
 }
 
+# The client encodings that each engine runs a script under: psql's own, then
+# two in which a byte from 0x80 up starts a character of two bytes.
+encodings_of() {  # engine
+  if [ "$1" = postgresql ]; then echo default SJIS BIG5; else echo default; fi
+}
+
 # Runs the SCRIPTs in turn in one database of ENGINE and compares what each
 # after the first SKIP prints with the run's output file; LABEL names the
-# script in the report.
+# script in the report. The engine runs in a folder of its own, which must be
+# left empty: no statement may reach a shell.
 check_engine() {  # engine label skip script...
-  local engine=$1 label=$2 skip=$3 ok=0 k
+  local engine=$1 label=$2 skip=$3 ok=0 k encoding had_x shown script
   shift 3
-  if ! execute "$engine" engine.out engine.err "$@" || [ -s engine.err ]; then
-    echo "  $engine failed on the script of $label:"
-    head -n 5 engine.err | sed 's/^/    /'
-    ok=1
-  fi
-  for ((k = skip + 1; k <= $#; ++k)); do
-    differs "$engine's output for $label, run $((k - skip))" run_output.txt "engine.out.$k" && ok=1
+  local scripts=()
+  for script in "$@"; do scripts+=("$(realpath "$script")"); done
+  for encoding in $(encodings_of "$engine"); do
+    shown=$label
+    [ "$encoding" = default ] || shown="$label (client encoding $encoding)"
+    mkdir engine_folder
+    had_x=0
+    [ -e /tmp/x ] && had_x=1
+    if ! (cd engine_folder && if [ "$encoding" != default ]; then export PGCLIENTENCODING=$encoding; fi &&
+      execute "$engine" ../engine.out ../engine.err "${scripts[@]}") || [ -s engine.err ]; then
+      echo "  $engine failed on the script of $shown:"
+      head -n 5 engine.err | sed 's/^/    /'
+      ok=1
+    fi
+    # /tmp/x is where the hostile end-to-end case's text would write.
+    if [ -n "$(ls -A engine_folder)" ] || { [ $had_x = 0 ] && [ -e /tmp/x ]; }; then
+      echo "  $engine made a file running the script of $shown"
+      ok=1
+    fi
+    rm -rf engine_folder
+    for ((k = skip + 1; k <= $#; ++k)); do
+      differs "$engine's output for $shown, run $((k - skip))" run_output.txt "engine.out.$k" && ok=1
+    done
   done
   return $ok
 }
 
+# Whether a script holds bytes other than printable ASCII and white space.
+beyond_ascii() {  # script
+  LC_ALL=C grep -qP '[^\t\x0b\f\r\x20-\x7e]' "$1"
+}
+
 # Checks the scripts of one input (in the current folder) against its run.
 check_input() {  # input
-  local input=$1 ok=0
+  local input=$1 ok=0 refusals=0
   "$binary" $recursive -- "$input" run_output.txt >/dev/null 2>run.stderr </dev/null
   echo $? >run.status
   # A rule or a load beyond the program's own limits is skipped or stopped by
@@ -154,8 +187,14 @@ check_input() {  # input
         echo "  --sql${dialect:+=$dialect} wrote no script but gave no error (exit $(cat sql.status))"
         ok=1
       fi
+      # A text beyond what one dialect can write leaves the others to check.
+      if grep -Eq "$dialect_refusal" sql.stderr; then refusals=$((refusals + 1)); continue; fi
       [ $ok = 0 ] && return 2
       return $ok
+    fi
+    if beyond_ascii script.sql; then
+      echo "  --sql${dialect:+=$dialect} wrote bytes beyond printable ASCII"
+      ok=1
     fi
     differs "exit status of --sql${dialect:+=$dialect}" run.status sql.status && ok=1
     for engine in ${engines//,/ }; do
@@ -164,11 +203,13 @@ check_input() {  # input
     done
   done
   check_rules_only "$input" || ok=1
+  [ $ok = 0 ] && [ $refusals -gt 0 ] && return 2
   return $ok
 }
 
 # The rules-only script, twice, over the stored tables that the whole script
-# makes.
+# makes; where the portable script cannot hold a text, in the engine's own
+# dialect.
 check_rules_only() {  # input
   local ok=0 option
   for engine in ${engines//,/ }; do
@@ -252,7 +293,7 @@ for path in "${paths[@]}"; do
   check_path "$path"
   case $? in
     0) passed=$((passed + 1)) ;;
-    2) refused=$((refused + 1)); passed=$((passed + 1)); echo "refused as a run would fail: $path" ;;
+    2) refused=$((refused + 1)); passed=$((passed + 1)); echo "refused (as a run would fail, or by a dialect that cannot hold a text): $path" ;;
     3) skipped=$((skipped + 1)) ;;
     *) failed=$((failed + 1)); echo "FAILED: $path" ;;
   esac

@@ -67,7 +67,7 @@ TEST(SqlLiteral, ReadsBackAsTheTextWhetherOrNotBackslashesEscape) {
                                           "back\\",   "\\'; DROP t;", "\\\\",      "x\\y\\z", "\xff\xfe\x80",
                                           "new\nline", "tab\tcr\r",   "'\\'\\'\\"};
   for (const std::string& text : texts) {
-    const std::string script = sql_literal(text) + "; SELECT 1;";
+    const std::string script = sql_literal(SqlDialect::portable, text) + "; SELECT 1;";
     for (bool escapes : {false, true}) {
       const Reading reading = read_literal(script, escapes);
       ASSERT_TRUE(reading.ok) << text;
@@ -83,7 +83,7 @@ TEST(SqlLiteral, RandomBytesNeverLeaveTheLiteral) {
   for (int round = 0; round < 2000; ++round) {
     std::string text;
     for (int k = static_cast<int>(random() % 12); k > 0; --k) text += alphabet[random() % alphabet.size()];
-    const std::string script = sql_literal(text) + ";";
+    const std::string script = sql_literal(SqlDialect::portable, text) + ";";
     for (bool escapes : {false, true}) {
       const Reading reading = read_literal(script, escapes);
       ASSERT_TRUE(reading.ok);
@@ -94,9 +94,73 @@ TEST(SqlLiteral, RandomBytesNeverLeaveTheLiteral) {
 }
 
 TEST(SqlLiteral, PlainTextsStayPlain) {
-  EXPECT_EQ(sql_literal("ann"), "'ann'");
-  EXPECT_EQ(sql_literal("it's"), "'it''s'");
-  EXPECT_EQ(sql_literal("a\\b"), "replace('a\\\\b', '\\\\', substr('\\\\', 1, 1))");
+  EXPECT_EQ(sql_literal(SqlDialect::portable, "ann"), "'ann'");
+  EXPECT_EQ(sql_literal(SqlDialect::portable, "it's"), "'it''s'");
+  EXPECT_EQ(sql_literal(SqlDialect::portable, "a\\b"), "replace('a\\\\b', '\\\\', substr('\\\\', 1, 1))");
+}
+
+// The bytes of an escaped literal's body: \xHH is one byte, a doubled quote
+// one quote, anything else itself.
+std::string unescaped(const std::string& body) {
+  std::string text;
+  for (size_t i = 0; i < body.size(); ++i) {
+    if (body[i] == '\\') {
+      text += static_cast<char>(std::stoi(body.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      text += body[i];
+      if (body[i] == '\'') ++i;
+    }
+  }
+  return text;
+}
+
+std::string unhexed(const std::string& digits) {
+  std::string text;
+  for (size_t i = 0; i < digits.size(); i += 2) text += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
+  return text;
+}
+
+bool printable(const std::string& script) {
+  for (char c : script) {
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
+TEST(SqlLiteral, EscapedFormsHoldPrintableAsciiOnlyAndReadBack) {
+  const std::string hostile = "\x81'\x81\\! echo PWNED >/tmp/x;#";
+  for (const std::string& text : {hostile, std::string("caf\xc3\xa9"), std::string("\x01\x7f\\'\xff")}) {
+    const std::string sqlite = sql_literal(SqlDialect::sqlite, text);
+    ASSERT_TRUE(printable(sqlite)) << sqlite;
+    ASSERT_EQ(sqlite.substr(0, 7), "CAST(X'");
+    EXPECT_EQ(unhexed(sqlite.substr(7, sqlite.size() - 7 - 10)), text);
+    EXPECT_EQ(sqlite.substr(sqlite.size() - 10), "' AS TEXT)");
+    const std::string postgresql = sql_literal(SqlDialect::postgresql, text);
+    ASSERT_TRUE(printable(postgresql)) << postgresql;
+    ASSERT_EQ(postgresql.substr(0, 2), "E'");
+    EXPECT_EQ(unescaped(postgresql.substr(2, postgresql.size() - 3)), text);
+    const std::string duckdb = sql_literal(SqlDialect::duckdb, text);
+    ASSERT_TRUE(printable(duckdb)) << duckdb;
+    ASSERT_EQ(duckdb.substr(0, 8), "decode('");
+    EXPECT_EQ(unescaped(duckdb.substr(8, duckdb.size() - 8 - 8)), text);
+  }
+  // Texts of script bytes keep the plain form in every dialect.
+  EXPECT_EQ(sql_literal(SqlDialect::postgresql, "a\tb"), "'a\tb'");
+}
+
+TEST(SqlDialect, WhatEachDialectCanWrite) {
+  const std::string not_utf8 = "\x81'\x81";
+  const std::string utf8 = "caf\xc3\xa9";
+  EXPECT_TRUE(sql_dialect_can_write(SqlDialect::portable, "plain, with\ttab"));
+  EXPECT_FALSE(sql_dialect_can_write(SqlDialect::portable, utf8));
+  EXPECT_FALSE(sql_dialect_can_write(SqlDialect::portable, "bell\x07"));
+  EXPECT_TRUE(sql_dialect_can_write(SqlDialect::sqlite, not_utf8));
+  EXPECT_TRUE(sql_dialect_can_write(SqlDialect::postgresql, not_utf8));
+  EXPECT_TRUE(sql_dialect_can_write(SqlDialect::duckdb, utf8));
+  EXPECT_FALSE(sql_dialect_can_write(SqlDialect::duckdb, not_utf8));
+  EXPECT_FALSE(sql_dialect_can_write(SqlDialect::duckdb, "\xed\xa0\x80"));  // a surrogate
+  EXPECT_FALSE(sql_dialect_can_write(SqlDialect::duckdb, "\xc0\xaf"));      // overlong
 }
 
 TEST(SqlDialect, Names) {

@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Rule sections whose cost once grew faster than their bytes, at growing
+sizes, through the run, --graph and --sql alike.
+
+Each shape is one rule section (and the few tables it reads); each is run at
+every size and in every mode, and judged at its largest size:
+- near-linear: from the smaller size to the largest, time grows at most 1.5
+  times as fast as the rule section's bytes;
+- at most 2 s per MiB of rule text;
+- at most 16 bytes of peak memory per byte of rule text beyond what the same
+  tables under a one-atom rule take (tables and results are not counted).
+
+This is a benchmark, not a test: its figures depend on the machine.
+
+usage: run.py [--binary build/release/datalog] [--sizes 262144,1048576]
+              [--shapes bindings,atoms,head,near_names,items] [--work DIR]
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+MiB = 1 << 20
+SECONDS_PER_MIB = 2.0
+BYTES_PER_BYTE = 16
+GROWTH_SLACK = 1.5
+MODES = ["run", "graph", "sql"]
+
+
+def bindings(size):
+    """One rule of `,X=5`: each binding a one-row table, joined in turn."""
+    return "p(X)<-t(X)" + ",X=5" * (size // 4), "t(X)\n1\n"
+
+
+def atoms(size):
+    """One rule of `,t(X)`: a join per atom."""
+    return "p(X)<-t(X)" + ",t(X)" * (size // 5), "t(X)\n1\n"
+
+
+def head(size):
+    """A head of `c` ten times as long as the body's count of variables, each
+    a column the head's substring test must look for."""
+    count = max(size // 80, 1)
+    variables = ",".join(f"t(V{k})" for k in range(count))
+    return "p(" + "c" * (size - len(variables) - 6) + ")<-" + variables, "t(X)\n1\n"
+
+
+def near_names(size):
+    """Rules whose one atom misses a 1 KB table name by one byte, as many
+    rules as tables: each missing table looks for a similar name."""
+    count = max(size // 1030, 1)
+    names = [f"n{k:06d}" + "x" * 1017 for k in range(count)]
+    rules = "\n".join(f"r{k}(X)<-{name[:-1]}y(X)" for k, name in enumerate(names))
+    return rules, "".join(f"{name}(X)\n1\n\n" for name in names)
+
+
+def items(size):
+    """One rule of `,a`: items with no operator, each only shown."""
+    return "p(X)<-t(X)" + ",a" * (size // 2), "t(X)\n1\n"
+
+
+SHAPES = {"bindings": bindings, "atoms": atoms, "head": head, "near_names": near_names, "items": items}
+
+
+def measure(command):
+    """Seconds and peak resident bytes of one run of `command`."""
+    start = time.monotonic()
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               stdin=subprocess.DEVNULL)
+    _, _, usage = os.wait4(process.pid, 0)
+    return time.monotonic() - start, usage.ru_maxrss * 1024
+
+
+def command_of(binary, mode, input_path, output_path):
+    if mode == "run":
+        return [binary, "--quiet", input_path, output_path]
+    return [binary, "--" + mode, input_path]
+
+
+def write_input(path, rules, tables):
+    with open(path, "w") as f:
+        f.write(rules + "\n\n" + tables)
+
+
+def measure_shape(binary, shape, size, mode, work):
+    """Time, rule bytes and memory beyond the baseline of one shape."""
+    rules, tables = SHAPES[shape](size)
+    input_path = os.path.join(work, f"{shape}_{size}.txt")
+    baseline_path = os.path.join(work, f"{shape}_{size}_baseline.txt")
+    output_path = os.path.join(work, "output.txt")
+    write_input(input_path, rules, tables)
+    write_input(baseline_path, "p(X)<-t(X)", tables)
+    seconds, peak = measure(command_of(binary, mode, input_path, output_path))
+    _, baseline = measure(command_of(binary, mode, baseline_path, output_path))
+    os.remove(input_path)
+    os.remove(baseline_path)
+    return seconds, len(rules), max(peak - baseline, 0)
+
+
+def verdict(results):
+    """The judgement of one shape in one mode from its (size, seconds, rule
+    bytes, extra memory) at each size, the largest last."""
+    _, seconds, rule_bytes, extra = results[-1]
+    failures = []
+    if len(results) > 1:
+        _, small_seconds, small_bytes, _ = results[0]
+        growth = seconds / max(small_seconds, 0.01)
+        if growth > GROWTH_SLACK * rule_bytes / small_bytes:
+            failures.append(f"time grows {growth:.1f}x for {rule_bytes / small_bytes:.1f}x the bytes")
+    if seconds / (rule_bytes / MiB) > SECONDS_PER_MIB:
+        failures.append(f"{seconds / (rule_bytes / MiB):.2f} s per MiB")
+    if extra / rule_bytes > BYTES_PER_BYTE:
+        failures.append(f"{extra / rule_bytes:.1f} bytes of memory per byte")
+    return "ok" if not failures else "FAILS: " + "; ".join(failures)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--binary", default="build/release/datalog")
+    parser.add_argument("--sizes", default=f"{MiB // 4},{MiB}")
+    parser.add_argument("--shapes", default=",".join(SHAPES))
+    parser.add_argument("--work", default=None)
+    args = parser.parse_args()
+    binary = os.path.abspath(args.binary)
+    sizes = sorted(int(size) for size in args.sizes.split(","))
+    work = args.work or tempfile.mkdtemp(prefix="datalog_rule_text_")
+    failed = False
+    print(f"| shape | mode | {' | '.join(f'{size / MiB:g} MiB' for size in sizes)} | verdict |")
+    print("|---|---|" + "---|" * len(sizes) + "---|")
+    for shape in args.shapes.split(","):
+        for mode in MODES:
+            results = [(size, *measure_shape(binary, shape, size, mode, work)) for size in sizes]
+            cells = [f"{seconds:.2f} s, {extra / rule_bytes:.1f} B/B" for _, seconds, rule_bytes, extra in results]
+            judged = verdict(results)
+            failed = failed or judged != "ok"
+            print(f"| {shape} | {mode} | {' | '.join(cells)} | {judged} |", flush=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

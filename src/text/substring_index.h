@@ -1,0 +1,28 @@
+// Which texts occur in one text: the text's suffixes in sorted order (a
+// suffix array, built by prefix doubling in O(n log n) time and 12 bytes per
+// byte of the text), so that each look-up takes time in its own length and
+// the logarithm of the text's, however the two overlap. The index holds a
+// view of the text, which must outlive it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class SubstringIndex {
+ public:
+  explicit SubstringIndex(std::string_view text);
+  // Whether `part` occurs anywhere in the text (the empty text always does).
+  bool contains(std::string_view part) const;
+
+ private:
+  std::string_view text;
+  std::vector<int32_t> suffixes;
+};
+
+// For each of `parts`, whether it occurs in `text`. Searching the text for
+// every part costs the product of their lengths; past a bound the parts are
+// looked up in an index of the text instead.
+std::unordered_map<std::string, bool> occurrences_in(std::string_view text, const std::vector<std::string>& parts);
