@@ -5,6 +5,8 @@
 // those that lose or change some of their text are warned about.
 // Loading only the headers reads past the data lines without looking at them.
 
+#include "database/loader.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -12,7 +14,6 @@
 #include <new>
 #include <string_view>
 
-#include "database/loader.h"
 #include "database/messages.h"
 #include "text/console_texts.h"
 #include "text/script_bytes.h"
@@ -144,11 +145,9 @@ struct TableLoader {
   LineReader& in;
   Diagnostics& diagnostics;
   Database& db;
-  int64_t& skipped_lines;
-  int64_t& changed_lines;
-  int& first_changed_line;
+  // Where the counts of skipped and changed lines go.
+  InputFile& input;
   bool with_rows;
-  InputFile::StoredTextLines& text_lines;
 
   void load_table(const std::string& header_line);
   void note_changed_line();
@@ -167,7 +166,7 @@ void TableLoader::load_table(const std::string& header_line) {
   Header header = read_header(header_line);
   if (!header.problem.empty()) {
     diagnostics.error(in.line_number(), header.problem);
-    skipped_lines += 1 + skip_table();
+    input.skipped_lines += 1 + skip_table();
     return;
   }
   const int header_line_number = in.line_number();
@@ -188,13 +187,13 @@ void TableLoader::load_table(const std::string& header_line) {
   } else {
     load_rows(*table);
   }
-  text_lines.headers.push_back(header_line_number);
+  input.text_lines.headers.push_back(header_line_number);
   db.add_table(std::move(table));
   diagnostics.end_scope();
 }
 
 void TableLoader::note_changed_line() {
-  if (changed_lines++ == 0) first_changed_line = in.line_number();
+  if (input.changed_lines++ == 0) input.first_changed_line = in.line_number();
 }
 
 // Stores the data lines up to the next empty line as the table's rows. The
@@ -207,7 +206,7 @@ void TableLoader::load_rows(Table& table) {
   std::vector<std::string_view> cells;
   for (std::string_view line = in.next_view(); !line.empty(); line = in.next_view()) {
     if (!data_line_cells(line, width, table.get_name(), cells)) {
-      ++skipped_lines;
+      ++input.skipped_lines;
       continue;
     }
     grid.ensure_rows(row + 1);
@@ -220,9 +219,9 @@ void TableLoader::load_rows(Table& table) {
 // of the first that is no UTF-8. A stored line holds nothing but its cells
 // and the separators between them, so the line stands for its cells.
 void TableLoader::note_row_bytes(std::string_view line) {
-  if (text_lines.first_non_utf8_row != 0 || is_script_text(line)) return;
-  if (text_lines.first_escaped_row == 0) text_lines.first_escaped_row = in.line_number();
-  if (!is_utf8(line)) text_lines.first_non_utf8_row = in.line_number();
+  if (input.text_lines.first_non_utf8_row != 0 || is_script_text(line)) return;
+  if (input.text_lines.first_escaped_row == 0) input.text_lines.first_escaped_row = in.line_number();
+  if (!is_utf8(line)) input.text_lines.first_non_utf8_row = in.line_number();
 }
 
 // The cells of a data line, fitted to the table's width; false (with the
@@ -252,7 +251,7 @@ int64_t TableLoader::skip_table() {
 void TableLoader::skip_hidden_rows(const std::string& table_name) {
   if (in.next_view().empty()) return;
   diagnostics.error(in.line_number(), message::first_column_unnamed(table_name));
-  skipped_lines += 1 + skip_table();
+  input.skipped_lines += 1 + skip_table();
 }
 
 // Pads or trims a data line's cells to the table's width; false (with the
@@ -287,8 +286,7 @@ bool TableLoader::fit_data_line(std::string_view line, std::vector<std::string_v
 void load_tables(Database& db, InputFile& input, Diagnostics& diagnostics, bool with_rows) {
   input.keep_rule_section();
   LineReader& in = input.reader();
-  TableLoader loader{in, diagnostics, db, input.skipped_lines, input.changed_lines, input.first_changed_line,
-                     with_rows, input.text_lines};
+  TableLoader loader{in, diagnostics, db, input, with_rows};
   for (std::string line = in.next(); !in.at_end() || !line.empty(); line = in.next()) {
     if (line.empty()) continue;  // extra empty lines between tables
     loader.load_table(line);
