@@ -17,8 +17,8 @@
 namespace {
 
 // A table of `rows` data rows and no spare rows; cell(i, j) fills data row i.
-Table make_table(const std::string& name, const std::vector<std::string>& header,
-                 int32_t rows, const std::function<std::string(int32_t, int32_t)>& cell) {
+Table make_table(const std::string& name, const std::vector<std::string>& header, int32_t rows,
+                 const std::function<std::string(int32_t, int32_t)>& cell) {
   Table table(name);
   Matrix& m = table.get_matrix();
   const auto columns = static_cast<int32_t>(header.size());
@@ -86,8 +86,7 @@ void BM_Project(benchmark::State& state) {
 void BM_Direct(benchmark::State& state) {
   const auto rows = static_cast<int32_t>(state.range(0));
   const Table& left = cached("product left", rows, [rows] {
-    return make_table("p", {"A", "B"}, rows / 100,
-                      [](int32_t i, int32_t j) { return std::to_string(i * 2 + j); });
+    return make_table("p", {"A", "B"}, rows / 100, [](int32_t i, int32_t j) { return std::to_string(i * 2 + j); });
   });
   const Table& right = cached("product right", 100, [] {
     return make_table("q", {"C"}, 100, [](int32_t i, int32_t) { return std::to_string(i); });
@@ -101,8 +100,7 @@ void BM_Join(benchmark::State& state) {
   const auto rows = static_cast<int32_t>(state.range(0));
   const Table& left = wide_table(rows);
   const Table& right = cached("join right", rows, [rows] {
-    return make_table("q", {"R", "Z"}, rows,
-                      [](int32_t i, int32_t j) { return std::to_string(j == 0 ? i : -i); });
+    return make_table("q", {"R", "Z"}, rows, [](int32_t i, int32_t j) { return std::to_string(j == 0 ? i : -i); });
   });
   const Table two_columns = left.project({1, 2});
   run_timed(state, [&] { return two_columns.join(right); });
@@ -122,8 +120,7 @@ void BM_JoinSameOrder(benchmark::State& state) {
   const auto rows = static_cast<int32_t>(state.range(0));
   const Table& left = wide_table(rows);
   const Table& right = cached("join right", rows, [rows] {
-    return make_table("q", {"R", "Z"}, rows,
-                      [](int32_t i, int32_t j) { return std::to_string(j == 0 ? i : -i); });
+    return make_table("q", {"R", "Z"}, rows, [](int32_t i, int32_t j) { return std::to_string(j == 0 ? i : -i); });
   });
   const Table two_columns = left.project({2, 1});
   Table renamed = right;
@@ -135,8 +132,7 @@ void BM_JoinSameOrder(benchmark::State& state) {
 void BM_Union(benchmark::State& state) {
   const auto rows = static_cast<int32_t>(state.range(0));
   const Table& left = cached("union left", rows, [rows] { return numbered_table("p", rows, 1); });
-  const Table& right =
-      cached("union right", rows, [rows] { return numbered_table("q", rows, 1 + rows / 2); });
+  const Table& right = cached("union right", rows, [rows] { return numbered_table("q", rows, 1 + rows / 2); });
   run_timed(state, [&] { return left.unio(right); });
 }
 
@@ -153,8 +149,7 @@ void BM_SortRows(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-#define TABLE_BENCHMARK(name) \
-  BENCHMARK(name)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
+#define TABLE_BENCHMARK(name) BENCHMARK(name)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 
 TABLE_BENCHMARK(BM_Select);
 TABLE_BENCHMARK(BM_SelectLess);

@@ -36,9 +36,7 @@ void* allocate(std::size_t bytes) {
   throw std::bad_alloc();
 }
 
-void* allocate_nothrow(std::size_t bytes) noexcept {
-  return charge(bytes) ? std::malloc(bytes ? bytes : 1) : nullptr;
-}
+void* allocate_nothrow(std::size_t bytes) noexcept { return charge(bytes) ? std::malloc(bytes ? bytes : 1) : nullptr; }
 
 void* aligned_nothrow(std::size_t bytes, std::align_val_t alignment) noexcept {
   if (!charge(bytes)) return nullptr;

@@ -26,10 +26,10 @@
 
 #include "allocation_budget.h"
 #include "app/run.h"
+#include "database/messages.h"
 #include "evaluation/driver.h"
 #include "rules/graph_pass.h"
 #include "rules/rule_section.h"
-#include "database/messages.h"
 #include "text/console_texts.h"
 
 namespace {
@@ -89,8 +89,7 @@ Outcome run_failing_after(std::size_t allowed, const std::string& input, const s
 bool fail_every_allocation(const std::string& input, const std::string& output) {
   const WholeRun whole = whole_run(input, output);
   std::size_t allowed = 0;
-  for (Outcome outcome; (outcome = run_failing_after(allowed, input, output, whole)) != Outcome::completed;
-       ++allowed) {
+  for (Outcome outcome; (outcome = run_failing_after(allowed, input, output, whole)) != Outcome::completed; ++allowed) {
     if (outcome == Outcome::wrong) {
       std::fprintf(stderr,
                    "%s: allocation %zu failed while saving without 'Some error in print_to_file', or "
@@ -182,8 +181,8 @@ bool fail_every_allocation_of_evaluation(const std::string& input, int& finishin
     // A rule's own failure may change what later rules derive; failures
     // after the evaluation lose their own tables alone.
     if (late + in_rules == 0 || (in_rules == 0 && !keeps_all_but(whole.tables, run.tables, late))) {
-      std::fprintf(stderr, "%s: allocation %zu of the evaluation lost tables or went unreported:\n%s\n",
-                   input.c_str(), allowed, run.errors.c_str());
+      std::fprintf(stderr, "%s: allocation %zu of the evaluation lost tables or went unreported:\n%s\n", input.c_str(),
+                   allowed, run.errors.c_str());
       return false;
     }
   }
@@ -220,8 +219,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string output =
-      (std::filesystem::temp_directory_path() / ("datalog_allocation_failure_" + std::to_string(::getpid())))
-          .string();
+      (std::filesystem::temp_directory_path() / ("datalog_allocation_failure_" + std::to_string(::getpid()))).string();
   bool clean = true;
   int finishing = 0;
   for (int k = 1; k < argc; ++k) {

@@ -39,8 +39,8 @@
 
 #include "allocation_budget.h"
 #include "app/run.h"
-#include "dot_syntax.h"
 #include "database/messages.h"
+#include "dot_syntax.h"
 #include "text/console_texts.h"
 #include "text/line_reader.h"
 
@@ -54,8 +54,7 @@ constexpr std::size_t kBudgetBytes = std::size_t{32} << 20;
 [[noreturn]] void fail(const std::string& what, const std::string& errors) {
   if (allocation_budget_exceeded()) throw BudgetExceeded();
   close_allocation_budget();  // libFuzzer allocates to save the input
-  std::fprintf(stderr, "invariant failed: %s\n--- diagnostics of the run:\n%.4000s\n", what.c_str(),
-               errors.c_str());
+  std::fprintf(stderr, "invariant failed: %s\n--- diagnostics of the run:\n%.4000s\n", what.c_str(), errors.c_str());
   std::abort();
 }
 
@@ -250,8 +249,7 @@ void check_tables(const Run& run) {
   for (size_t k = 0; k < tables.size(); ++k) {
     const Matrix& grid = tables[k]->get_matrix();
     if (k < run.loaded.size()) {
-      if (saved_form(*tables[k]) != run.loaded[k])
-        fail("stored table '" + tables[k]->get_name() + "' changed", errors);
+      if (saved_form(*tables[k]) != run.loaded[k]) fail("stored table '" + tables[k]->get_name() + "' changed", errors);
       // Every data line the loader kept is a row that every reader sees.
       if (std::max(grid.visible_end(), 1) != std::max(grid.stored_end(), 1)) {
         fail("stored table '" + tables[k]->get_name() + "' hides some of its rows", errors);
@@ -271,8 +269,7 @@ void check_tables(const Run& run) {
       console.compare(name_line.size(), run.dump.size(), run.dump) != 0) {
     fail("the console does not start with the name and the dump of the stored tables", errors);
   }
-  if (console.size() < report.size() ||
-      console.compare(console.size() - report.size(), report.size(), report) != 0) {
+  if (console.size() < report.size() || console.compare(console.size() - report.size(), report.size(), report) != 0) {
     fail("the console does not end with the report of the derived tables", errors);
   }
 }
@@ -312,8 +309,7 @@ void check_output_layout(const std::string& output, const std::vector<std::strin
       }
     }
   }
-  if (!reader.next().empty() || !reader.at_end())
-    fail("the output holds more than the rules and the tables", errors);
+  if (!reader.next().empty() || !reader.at_end()) fail("the output holds more than the rules and the tables", errors);
 }
 
 // The output, loaded by a second run on itself, holds exactly the tables saved
@@ -333,8 +329,7 @@ void check_second_run(const std::string& output, const Run& first) {
   }
   check_diagnostics(second.errors.str(), second.status, output, line_lengths(saved));
   check_tables(second);
-  if (read_file(output).compare(0, saved.size(), saved) != 0)
-    fail("a run on its own output lost some of it", errors);
+  if (read_file(output).compare(0, saved.size(), saved) != 0) fail("a run on its own output lost some of it", errors);
 }
 
 // What `datalog --graph INPUT` writes and reports.
@@ -369,9 +364,8 @@ void check_picture(const std::string& input, const std::vector<size_t>& lengths,
 // Whether a script holds printable ASCII and white space only, which every
 // client encoding reads alike.
 bool is_plain_ascii(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= 0x20 && c <= 0x7E) || (c >= '\t' && c <= '\r');
-  });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return (c >= 0x20 && c <= 0x7E) || (c >= '\t' && c <= '\r'); });
 }
 
 // The script of every dialect is written whole, in plain ASCII, or not at
@@ -422,8 +416,7 @@ std::string relabelled(const std::string& text, const std::string& from, const s
 struct CommandRun {
   std::ostringstream console, errors;
   int status;
-  explicit CommandRun(const std::vector<std::string>& arguments)
-      : status(run_program(arguments, console, errors)) {}
+  explicit CommandRun(const std::vector<std::string>& arguments) : status(run_program(arguments, console, errors)) {}
 };
 
 // With --recursive: a run that reports as the diagnostics say and writes its
@@ -495,9 +488,15 @@ void check_pipeline(const std::string& bytes) {
   check_second_run(output, first);
   check_recursive(files, line_lengths(bytes));
   switch (bytes.size() % 3) {
-    case 0: check_quiet_run(files, first, first_output); break;
-    case 1: check_standard_input_run(files, first, first_output); break;
-    default: check_in_place_run(bytes, files, first, first_output); break;
+    case 0:
+      check_quiet_run(files, first, first_output);
+      break;
+    case 1:
+      check_standard_input_run(files, first, first_output);
+      break;
+    default:
+      check_in_place_run(bytes, files, first, first_output);
+      break;
   }
 }
 

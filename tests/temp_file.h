@@ -2,10 +2,11 @@
 // scope, for tests that feed the program an input file.
 #pragma once
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 class TempFile {
  public:

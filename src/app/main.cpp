@@ -26,8 +26,7 @@ int main(int argc, char** argv) {
   OutputFile standard_output(size_t{64} << 10);
   standard_output.attach(STDOUT_FILENO);
   std::ostream console(&standard_output);
-  int status = run_program(std::vector<std::string>(argv + 1, argv + argc), console, std::cerr,
-                           AtExit::leave_database);
+  int status = run_program(std::vector<std::string>(argv + 1, argv + argc), console, std::cerr, AtExit::leave_database);
   if (!standard_output.finish()) {
     std::cerr << (standard_output.reader_closed() ? message::console_closed()
                                                   : message::cannot_write_console(standard_output.error()))

@@ -115,9 +115,7 @@ int run_program(const std::vector<std::string>& arguments, std::ostream& console
       console << "datalog " << DATALOG_VERSION << '\n';
       return 0;
     case CommandLine::Action::usage_error:
-      errors << command.problem << '\n'
-             << message::usage() << '\n'
-             << message::try_help() << '\n';
+      errors << command.problem << '\n' << message::usage() << '\n' << message::try_help() << '\n';
       return 2;
     case CommandLine::Action::graph:
     case CommandLine::Action::sql:
@@ -130,23 +128,20 @@ int run_program(const std::vector<std::string>& arguments, std::ostream& console
   const RuleSemantics semantics = command.recursive ? RuleSemantics::recursive : RuleSemantics::plain;
   if (command.action == CommandLine::Action::graph) {
     // The picture is all that standard output shows.
-    return run_session(no_transcript, errors, command.input, at_exit,
-                       [&](Session& session) {
-                         session.semantics = semantics;
-                         return draw_graph(session, console);
-                       });
+    return run_session(no_transcript, errors, command.input, at_exit, [&](Session& session) {
+      session.semantics = semantics;
+      return draw_graph(session, console);
+    });
   }
   if (command.action == CommandLine::Action::sql) {
     // The script is all that standard output shows.
-    return run_session(no_transcript, errors, command.input, at_exit,
-                       [&](Session& session) {
-                         session.semantics = semantics;
-                         return write_sql(session, command.sql, console);
-                       });
+    return run_session(no_transcript, errors, command.input, at_exit, [&](Session& session) {
+      session.semantics = semantics;
+      return write_sql(session, command.sql, console);
+    });
   }
-  return run_session(command.quiet ? no_transcript : console, errors, command.input, at_exit,
-                     [&](Session& session) {
-                       session.semantics = semantics;
-                       return run_passes(session, command.output);
-                     });
+  return run_session(command.quiet ? no_transcript : console, errors, command.input, at_exit, [&](Session& session) {
+    session.semantics = semantics;
+    return run_passes(session, command.output);
+  });
 }

@@ -4,7 +4,6 @@
 
 namespace {
 
-
 // Adds the wording of `text`, numbers left out, to an FNV-1a hash.
 uint64_t hash_wording(uint64_t hash, std::string_view text) {
   for (const char c : text) {
@@ -31,8 +30,7 @@ uint64_t kind_of(const char* severity, const std::string& message) {
 
 void Diagnostics::set_input(const std::string& path) { input = message::file_label(path); }
 
-void Diagnostics::emit(const std::string& location, const char* kind,
-                       const std::string& message) {
+void Diagnostics::emit(const std::string& location, const char* kind, const std::string& message) {
   console.flush();
   errors << location << ": " << kind << ": " << message << '\n';
   errors.flush();
@@ -90,8 +88,7 @@ void Diagnostics::input_warning(const std::string& message) {
   emit(input, "warning", message);
 }
 
-void Diagnostics::file_error(const std::string& path, const std::string& what,
-                             const std::string& reason) {
+void Diagnostics::file_error(const std::string& path, const std::string& what, const std::string& reason) {
   const std::string message = reason.empty() ? what : what + ": " + reason;
   if (!reported_file_errors.insert(path + '\n' + message).second) return;
   ++error_count;

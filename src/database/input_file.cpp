@@ -23,8 +23,9 @@ void InputFile::keep_rule_section() {
   for (std::string line = in.next(); !line.empty(); line = in.next()) rule_lines->push_back(std::move(line));
 }
 
-std::optional<std::reference_wrapper<const InputFile::Lines>> InputFile::read_rule_section(
-    Diagnostics& diagnostics, std::ostream* console, const char* console_text) {
+std::optional<std::reference_wrapper<const InputFile::Lines>> InputFile::read_rule_section(Diagnostics& diagnostics,
+                                                                                           std::ostream* console,
+                                                                                           const char* console_text) {
   if (!tried && open()) {
     keep_rule_section();
     close(diagnostics);

@@ -36,9 +36,8 @@ class InputFile {
   using Lines = std::vector<std::string>;
   // The lines of the rule section, read now when no pass has read the input
   // yet; none when the input could not be opened (reported as above).
-  std::optional<std::reference_wrapper<const Lines>> read_rule_section(Diagnostics& diagnostics,
-                                                                      std::ostream* console,
-                                                                      const char* console_text);
+  std::optional<std::reference_wrapper<const Lines>> read_rule_section(Diagnostics& diagnostics, std::ostream* console,
+                                                                       const char* console_text);
   // Reads the rule section from the open input and keeps it.
   void keep_rule_section();
   // The kept rule section: empty when the input could not be opened.

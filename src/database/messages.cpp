@@ -140,9 +140,7 @@ std::string dialect_as_operand(const std::string& dialect) {
 
 std::string graph_with_sql() { return "datalog: error: --graph and --sql cannot be combined: choose one"; }
 
-std::string unknown_option(const std::string& option) {
-  return "datalog: error: unknown option " + quoted(option);
-}
+std::string unknown_option(const std::string& option) { return "datalog: error: unknown option " + quoted(option); }
 
 std::string unknown_dialect(const std::string& dialect) {
   return "datalog: error: unknown SQL dialect " + quoted(dialect) + "; the dialects are sqlite, postgresql and duckdb";
@@ -207,9 +205,7 @@ std::string cannot_write_output() { return "cannot write output file"; }
 
 std::string cannot_replace_output() { return "cannot put the new output file in place of the old one"; }
 
-std::string evaluation_needs_input_again() {
-  return "evaluation stopped: the input file cannot be read again";
-}
+std::string evaluation_needs_input_again() { return "evaluation stopped: the input file cannot be read again"; }
 
 std::string cannot_write_graph() { return "cannot write the graph of its rules to standard output"; }
 
@@ -232,8 +228,8 @@ std::string in_table(const std::string& table) { return "in table " + quoted(tab
 std::string in_rule_section() { return "in the rule section"; }
 
 std::string not_shown(int64_t count, const std::string& severity, int line, const std::string& scope) {
-  return "not shown: " + count_of(count, "more " + severity) + " like the one at line " + std::to_string(line) +
-         " " + scope;
+  return "not shown: " + count_of(count, "more " + severity) + " like the one at line " + std::to_string(line) + " " +
+         scope;
 }
 
 std::string out_of_memory_loading() {
@@ -242,9 +238,7 @@ std::string out_of_memory_loading() {
 
 std::string header_without_open_paren() { return "table header has no '('" + skipped("table"); }
 
-std::string header_without_close_paren() {
-  return "table header has no ')' after its '('" + skipped("table");
-}
+std::string header_without_close_paren() { return "table header has no ')' after its '('" + skipped("table"); }
 
 std::string header_text_after_close_paren(const std::string& text) {
   return "the table header ends at its first ')': the text " + quoted(text) + " after it is ignored and not saved";
@@ -284,9 +278,7 @@ std::string data_line_like_header(const std::string& table) {
          ": is an empty line missing before this table?";
 }
 
-std::string data_line_close_paren() {
-  return "')' ends a cell, as ',' does: the row is saved with ',' in its place";
-}
+std::string data_line_close_paren() { return "')' ends a cell, as ',' does: the row is saved with ',' in its place"; }
 
 std::string rule_skipped(const std::string& problem) { return problem + skipped("line"); }
 
@@ -299,13 +291,9 @@ std::string no_arrow_in_block(int first, int last) {
          " have no '<-'; they are skipped: is an empty line missing between the rules and the tables?";
 }
 
-std::string head_without_open_paren(const std::string& head) {
-  return "rule head " + quoted(head) + " has no '('";
-}
+std::string head_without_open_paren(const std::string& head) { return "rule head " + quoted(head) + " has no '('"; }
 
-std::string head_without_close_paren(const std::string& head) {
-  return "rule head " + quoted(head) + " has no ')'";
-}
+std::string head_without_close_paren(const std::string& head) { return "rule head " + quoted(head) + " has no ')'"; }
 
 std::string empty_body() { return "rule has an empty body"; }
 
@@ -331,14 +319,15 @@ std::string head_name_with_blank(const std::string& head, const std::string& tab
 }
 
 std::string term_with_blank(const std::string& term, const std::string& atom) {
-  const std::string what = without_blanks(term).empty() ? " is only blanks"
-                                                 : " " + blank_end(term) + ", so it is not " + quoted(without_blanks(term));
+  const std::string what = without_blanks(term).empty()
+                               ? " is only blanks"
+                               : " " + blank_end(term) + ", so it is not " + quoted(without_blanks(term));
   return "term " + quoted(term) + " of " + quoted(atom) + what + " (" + kBlanksArePartOfNames + ")";
 }
 
 std::string head_differs_from_key(const std::string& head, const std::string& key, bool key_is_node) {
-  return "text between the head's ')' and '<-' makes the head " + quoted(head) + " differ from its key " +
-         quoted(key) + ": " + never_evaluated_or_with(key, key_is_node);
+  return "text between the head's ')' and '<-' makes the head " + quoted(head) + " differ from its key " + quoted(key) +
+         ": " + never_evaluated_or_with(key, key_is_node);
 }
 
 std::string head_differs_by_blank(const std::string& head, const std::string& key, bool key_is_node) {
@@ -352,8 +341,8 @@ std::string head_names_stored_table(const std::string& table) {
 }
 
 std::string atom_name_with_blank(const std::string& atom, const std::string& table) {
-  return "body atom " + quoted(atom) + " reads the table " + quoted(table) + ", whose name " + blank_end(table) +
-         " (" + kBlanksArePartOfNames + ")";
+  return "body atom " + quoted(atom) + " reads the table " + quoted(table) + ", whose name " + blank_end(table) + " (" +
+         kBlanksArePartOfNames + ")";
 }
 
 std::string term_reads_as_zero(const std::string& term, const std::string& atom) {
@@ -372,8 +361,8 @@ std::string item_ends_with_blank(const std::string& item) {
 }
 
 std::string item_ends_with_period(const std::string& item) {
-  return "body item " + quoted(item) + " ends in '.', so it is no table atom and has no effect" +
-         kEvaluatedWithout + ": drop the '.'";
+  return "body item " + quoted(item) + " ends in '.', so it is no table atom and has no effect" + kEvaluatedWithout +
+         ": drop the '.'";
 }
 
 std::string blank_before_comment(const std::string& item, bool spoils_atom) {
@@ -413,8 +402,10 @@ std::string binding_binds_nothing(const std::string& item) {
 }
 
 std::string atom_unlike_head(const std::string& atom, const std::string& table, const std::string& head) {
-  return "body atom " + quoted(atom) + " is written like no rule head, so it is not evaluated after the rules "
-         "that derive " + quoted(table) + "; did you mean " + quoted(head) + "?";
+  return "body atom " + quoted(atom) +
+         " is written like no rule head, so it is not evaluated after the rules "
+         "that derive " +
+         quoted(table) + "; did you mean " + quoted(head) + "?";
 }
 
 std::string atom_reads_own_derivation(const std::string& atom, const std::string& table) {
@@ -424,13 +415,12 @@ std::string atom_reads_own_derivation(const std::string& atom, const std::string
 }
 
 std::string head_term_unbound(const std::string& term) {
-  return "head term " + quoted(term) + " is bound by no body column, so the result has no column " +
-         quoted(term);
+  return "head term " + quoted(term) + " is bound by no body column, so the result has no column " + quoted(term);
 }
 
 std::string column_kept_by_substring(const std::string& column, const std::string& head) {
-  return "column " + quoted(column) + " stays in the result only because the head text " + quoted(head) +
-         " contains " + quoted(column) + "; it is none of the head's variables";
+  return "column " + quoted(column) + " stays in the result only because the head text " + quoted(head) + " contains " +
+         quoted(column) + "; it is none of the head's variables";
 }
 
 std::string head_order_differs(const std::string& head, const std::string& head_order,
@@ -449,24 +439,22 @@ std::string missing_table(const std::string& table, const std::string& atom, con
 
 std::string missing_table_derived_later(const std::string& table, const std::string& atom, int line,
                                         const std::string& head) {
-  return "table " + quoted(table) + " of body atom " + quoted(atom) + " does not exist yet" + skipped("rule") +
-         "; " + quoted(table) + " is derived by line " + std::to_string(line) +
-         ", after this rule, whose head is written " + quoted(head) + ": write the atom exactly so";
+  return "table " + quoted(table) + " of body atom " + quoted(atom) + " does not exist yet" + skipped("rule") + "; " +
+         quoted(table) + " is derived by line " + std::to_string(line) + ", after this rule, whose head is written " +
+         quoted(head) + ": write the atom exactly so";
 }
 
 std::string too_many_terms(const std::string& atom, int64_t terms, const std::string& table, int64_t columns) {
-  return "body atom " + quoted(atom) + " has " + count_of(terms, "term") + " but table " + quoted(table) +
-         " has " + count_of(columns, "column") + skipped("rule");
+  return "body atom " + quoted(atom) + " has " + count_of(terms, "term") + " but table " + quoted(table) + " has " +
+         count_of(columns, "column") + skipped("rule");
 }
 
 std::string fewer_terms(const std::string& atom, int64_t terms, const std::string& table, int64_t columns) {
-  return "body atom " + quoted(atom) + " names " + std::to_string(terms) + " of the " +
-         count_of(columns, "column") + " of table " + quoted(table) + ", from the first; the others are not read";
+  return "body atom " + quoted(atom) + " names " + std::to_string(terms) + " of the " + count_of(columns, "column") +
+         " of table " + quoted(table) + ", from the first; the others are not read";
 }
 
-std::string no_rows_to_take() {
-  return "rule has no table atom and no binding to take rows from" + skipped("rule");
-}
+std::string no_rows_to_take() { return "rule has no table atom and no binding to take rows from" + skipped("rule"); }
 
 std::string head_names_no_column(const std::string& head) {
   return "the head " + quoted(head) + " names no column of the rule's body" + skipped("rule");
@@ -478,8 +466,8 @@ std::string unsafe_head_variable(const std::string& variable) {
 }
 
 std::string rows_cut_off(int64_t row, const std::string& table, int64_t rows_after) {
-  return "row " + std::to_string(row) + " of the result has an empty first cell, which ends table " +
-         quoted(table) + ": it and the " + count_of(rows_after, "row") + " after it are not shown or saved";
+  return "row " + std::to_string(row) + " of the result has an empty first cell, which ends table " + quoted(table) +
+         ": it and the " + count_of(rows_after, "row") + " after it are not shown or saved";
 }
 
 std::string result_names_stored_table(const std::string& table) {
@@ -487,13 +475,11 @@ std::string result_names_stored_table(const std::string& table) {
 }
 
 std::string merge_width_differs(const std::string& rule, int64_t got, const std::string& table, int64_t have) {
-  return "rule " + quoted(rule) + " yields " + count_of(got, "column") + " but table " + quoted(table) +
-         " has " + count_of(have, "column") + "; its rows are merged column by column";
+  return "rule " + quoted(rule) + " yields " + count_of(got, "column") + " but table " + quoted(table) + " has " +
+         count_of(have, "column") + "; its rows are merged column by column";
 }
 
-std::string result_too_large() {
-  return "the rule's result has more rows than a table can hold" + skipped("rule");
-}
+std::string result_too_large() { return "the rule's result has more rows than a table can hold" + skipped("rule"); }
 
 std::string out_of_memory_in_rule() { return "memory ran out while evaluating the rule" + skipped("rule"); }
 
@@ -518,9 +504,10 @@ std::string first_of(const std::vector<Item>& items, Show show) {
 }  // namespace
 
 std::string cycle(const std::vector<int>& others, const std::vector<std::string>& atoms) {
-  const std::string with = others.empty() ? "itself"
-                                          : std::string(others.size() == 1 ? "the rule on line " : "the rules on lines ") +
-                                                first_of(others, [](int line) { return std::to_string(line); });
+  const std::string with = others.empty()
+                               ? "itself"
+                               : std::string(others.size() == 1 ? "the rule on line " : "the rules on lines ") +
+                                     first_of(others, [](int line) { return std::to_string(line); });
   return "the rule depends on " + with + " in a cycle, which is never evaluated, nor any rule that reads its atoms " +
          first_of(atoms, [](const std::string& atom) { return quoted(atom); });
 }
@@ -541,7 +528,9 @@ std::string sql_rule_with_nul() {
 std::string sql_text_beyond_ascii(const std::string& text, const std::vector<std::string>& options) {
   return "text " + quoted(text) +
          " holds bytes outside printable ASCII, which --sql has no escape for (a client encoding such as SJIS could "
-         "read them as part of the next character); " + joined_or(options) + " writes them escaped; the script is "
+         "read them as part of the next character); " +
+         joined_or(options) +
+         " writes them escaped; the script is "
          "not written";
 }
 
@@ -565,7 +554,8 @@ std::string sql_recursion_beyond_script(const std::vector<int>& lines, const std
   return "the recursive rules on " + std::string(lines.size() == 1 ? "line " : "lines ") +
          first_of(lines, [](int line) { return std::to_string(line); }) +
          " are beyond an SQL WITH RECURSIVE, which takes one table derived by one rule that reads it in one "
-         "atom: " + reason + "; the script is not written";
+         "atom: " +
+         reason + "; the script is not written";
 }
 
 }  // namespace message

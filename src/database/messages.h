@@ -122,8 +122,7 @@ std::string atom_unlike_head(const std::string& atom, const std::string& table, 
 std::string atom_reads_own_derivation(const std::string& atom, const std::string& table);
 std::string head_term_unbound(const std::string& term);
 std::string column_kept_by_substring(const std::string& column, const std::string& head);
-std::string head_order_differs(const std::string& head, const std::string& head_order,
-                               const std::string& result_order);
+std::string head_order_differs(const std::string& head, const std::string& head_order, const std::string& result_order);
 
 // Evaluating a rule.
 // `nearest`, when not empty, is the existing table name it probably meant.

@@ -2,6 +2,7 @@
 // lines.
 
 #include "database/saving.h"
+
 #include "database/messages.h"
 #include "text/console_texts.h"
 #include "text/line_writer.h"
@@ -11,11 +12,16 @@ namespace {
 
 std::string failure_message(OutputFile::Failure failure) {
   switch (failure) {
-    case OutputFile::Failure::create: return message::cannot_create_output();
-    case OutputFile::Failure::foreign_link: return message::output_through_foreign_link();
-    case OutputFile::Failure::make_replacement: return message::cannot_make_replacement();
-    case OutputFile::Failure::replace: return message::cannot_replace_output();
-    default: return message::cannot_write_output();
+    case OutputFile::Failure::create:
+      return message::cannot_create_output();
+    case OutputFile::Failure::foreign_link:
+      return message::output_through_foreign_link();
+    case OutputFile::Failure::make_replacement:
+      return message::cannot_make_replacement();
+    case OutputFile::Failure::replace:
+      return message::cannot_replace_output();
+    default:
+      return message::cannot_write_output();
   }
 }
 

@@ -17,5 +17,5 @@
 
 // Evaluates `component` (a recursive one) into `db`, printing its tables to
 // `console` once they are whole.
-void evaluate_to_fixpoint(Database& db, const RuleComponent& component, std::ostream& console,
-                          Diagnostics& diagnostics, DerivedTables& derived);
+void evaluate_to_fixpoint(Database& db, const RuleComponent& component, std::ostream& console, Diagnostics& diagnostics,
+                          DerivedTables& derived);

@@ -21,10 +21,14 @@ Table binding_table(const std::string& column, const std::string& value) {
 
 IntegerTest::Kind test_kind(Operator op) {
   switch (op) {
-    case Operator::less: return IntegerTest::Kind::less;
-    case Operator::less_equal: return IntegerTest::Kind::less_equal;
-    case Operator::bigger: return IntegerTest::Kind::bigger;
-    default: return IntegerTest::Kind::bigger_equal;
+    case Operator::less:
+      return IntegerTest::Kind::less;
+    case Operator::less_equal:
+      return IntegerTest::Kind::less_equal;
+    case Operator::bigger:
+      return IntegerTest::Kind::bigger;
+    default:
+      return IntegerTest::Kind::bigger_equal;
   }
 }
 
@@ -89,7 +93,8 @@ AtomOutcome atom_table(const AtomPlan& atom) {
   // copy and view of it below.
   source.get_matrix().data_end();
   std::optional<Table> selected;
-  for (const auto& [column, constant] : atom.constants) selected = (selected ? *selected : source).select(column, constant);
+  for (const auto& [column, constant] : atom.constants)
+    selected = (selected ? *selected : source).select(column, constant);
   if (atom.is_test()) {
     const bool holds = (selected ? *selected : source).get_matrix().visible_end() > 1;
     return {holds ? AtomOutcome::Kind::test_holds : AtomOutcome::Kind::test_fails, Table()};
@@ -196,8 +201,8 @@ void print_result(std::ostream& console, const Table& result) {
   console.flush();
 }
 
-std::optional<Table> evaluate_rule(Database& db, const RuleLine& rule, std::ostream& console,
-                                   Diagnostics& diagnostics, const PendingRules* pending, HeadProjection projection) {
+std::optional<Table> evaluate_rule(Database& db, const RuleLine& rule, std::ostream& console, Diagnostics& diagnostics,
+                                   const PendingRules* pending, HeadProjection projection) {
   const std::optional<RulePlan> plan = plan_rule(db, rule, diagnostics, &console, pending, nullptr, projection);
   if (!plan) return std::nullopt;
   return execute_plan(*plan, console, diagnostics);

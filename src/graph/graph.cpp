@@ -119,8 +119,8 @@ class Components {
 
   const std::vector<std::vector<size_t>>& next;
   std::vector<size_t> order, low, component;
-  std::vector<size_t> open;                         // entered, no component yet
-  std::vector<std::pair<size_t, size_t>> calls;     // node, next edge to follow
+  std::vector<size_t> open;                      // entered, no component yet
+  std::vector<std::pair<size_t, size_t>> calls;  // node, next edge to follow
   size_t counter = 0;
   size_t components = 0;
 };
@@ -203,4 +203,3 @@ std::vector<std::vector<std::string>> Graph::cycles() const {
   }
   return groups;
 }
-

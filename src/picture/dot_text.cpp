@@ -21,9 +21,9 @@ constexpr char kBlankSignBytes[] = "\xE2\x90\xA3";
 // neighbours: C1 controls, spaces, joiners, direction marks and isolates,
 // variation selectors, fillers, tags, and the noncharacters of the BMP's end.
 constexpr std::array<std::pair<char32_t, char32_t>, 20> kInvisible{{
-    {0x0080, 0x00A0}, {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x061C, 0x061C}, {0x115F, 0x1160},
-    {0x17B4, 0x17B5}, {0x180B, 0x180F}, {0x2000, 0x200F}, {0x2028, 0x202F}, {0x205F, 0x206F},
-    {0x3000, 0x3000}, {0x3164, 0x3164}, {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0},
+    {0x0080, 0x00A0}, {0x00AD, 0x00AD}, {0x034F, 0x034F},   {0x061C, 0x061C},   {0x115F, 0x1160},
+    {0x17B4, 0x17B5}, {0x180B, 0x180F}, {0x2000, 0x200F},   {0x2028, 0x202F},   {0x205F, 0x206F},
+    {0x3000, 0x3000}, {0x3164, 0x3164}, {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},
     {0xFFF0, 0xFFFB}, {0xFFFE, 0xFFFF}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
 }};
 
@@ -75,11 +75,21 @@ size_t append_hex(std::string& out, std::string_view bytes) {
 // Appends a printable ASCII character; returns the characters shown.
 size_t append_ascii(std::string& out, char c) {
   switch (c) {
-    case ' ': out += kBlankSignBytes; return 1;
-    case '\\': out += "\\\\\\\\"; return 2;  // draws "\\"
-    case '"': out += "\\\""; return 1;
-    case '&': out += "&amp;"; return 1;  // dot reads "&...;" as a character entity
-    default: out += c; return 1;
+    case ' ':
+      out += kBlankSignBytes;
+      return 1;
+    case '\\':
+      out += "\\\\\\\\";
+      return 2;  // draws "\\"
+    case '"':
+      out += "\\\"";
+      return 1;
+    case '&':
+      out += "&amp;";
+      return 1;  // dot reads "&...;" as a character entity
+    default:
+      out += c;
+      return 1;
   }
 }
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "database/messages.h"
+#include "picture/dot_text.h"
 #include "rules/evaluation_order.h"
-#include "rules/recursive_order.h"
 #include "rules/graph_pass.h"
+#include "rules/recursive_order.h"
 #include "rules/rule_plan.h"
 #include "rules/rule_section.h"
-#include "picture/dot_text.h"
 
 namespace {
 
@@ -30,12 +30,12 @@ constexpr size_t kNoCycle = SIZE_MAX;
 struct PictureNode {
   std::string name;
   int32_t number = 0;
-  bool head = false;    // some rule's head is this text
-  bool stored = false;  // the text names a stored table
-  int step = 0;         // place among the steps that evaluate rules; 0 for none
-  std::vector<int> lines;        // the rule lines evaluated at that step
-  std::vector<std::string> skipped;  // why each of the step's other lines is skipped
-  bool left = false;             // still in the graph when a cycle stopped the walk
+  bool head = false;                              // some rule's head is this text
+  bool stored = false;                            // the text names a stored table
+  int step = 0;                                   // place among the steps that evaluate rules; 0 for none
+  std::vector<int> lines;                         // the rule lines evaluated at that step
+  std::vector<std::string> skipped;               // why each of the step's other lines is skipped
+  bool left = false;                              // still in the graph when a cycle stopped the walk
   const std::vector<int>* cycle_lines = nullptr;  // on a cycle: the lines of its edges
 };
 
@@ -145,7 +145,8 @@ void write_legend_edges(std::ostream& out) {
   out << "    legend_stored -> legend_head [label=\"line N: from a body atom\\nto its rule's head\"];\n"
       << "    legend_atom -> legend_head [" << trap_look() << "];\n"
       << "    legend_cycle -> legend_cycle [label=\"line N\", color=\"" << kCycleColour << "\", fontcolor=\""
-      << kCycleColour << "\"];\n"
+      << kCycleColour
+      << "\"];\n"
       // Invisible edges stack the heads that are never evaluated under the
       // others, so that the legend stays narrow.
       << "    legend_head -> legend_stored_head [style=invis];\n"
@@ -234,11 +235,20 @@ std::string skipped_note(int line, const PlanFailure& failure) {
   const std::string table = "'" + dot_text(failure.table) + "'";
   std::string why;
   switch (failure.reason) {
-    case PlanFailure::Reason::missing_table: why = "table " + table + " does not exist"; break;
-    case PlanFailure::Reason::too_many_terms: why = "more terms than table " + table + " has columns"; break;
-    case PlanFailure::Reason::no_rows_to_take: why = "no table atom or binding"; break;
-    case PlanFailure::Reason::head_names_no_column: why = "its head names no column"; break;
-    case PlanFailure::Reason::none: break;
+    case PlanFailure::Reason::missing_table:
+      why = "table " + table + " does not exist";
+      break;
+    case PlanFailure::Reason::too_many_terms:
+      why = "more terms than table " + table + " has columns";
+      break;
+    case PlanFailure::Reason::no_rows_to_take:
+      why = "no table atom or binding";
+      break;
+    case PlanFailure::Reason::head_names_no_column:
+      why = "its head names no column";
+      break;
+    case PlanFailure::Reason::none:
+      break;
   }
   return "line " + std::to_string(line) + " skipped: " + why;
 }

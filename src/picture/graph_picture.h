@@ -5,9 +5,9 @@
 // own way, with a legend), an edge from every body atom to its rule's head
 // labelled with the rule lines, each head's step in the evaluation order
 // with the lines a run would skip and why (each rule is planned as the run
-// plans it, over the headers of the tables), a dashed edge from an atom written unlike every head of its table to the head
-// it probably meant, and the nodes a cycle leaves, with the cycle's lines.
-// Every text is escaped by dot_text; the same input gives the same bytes.
+// plans it, over the headers of the tables), a dashed edge from an atom written unlike every head of its table to the
+// head it probably meant, and the nodes a cycle leaves, with the cycle's lines. Every text is escaped by dot_text; the
+// same input gives the same bytes.
 #pragma once
 
 #include <ostream>

@@ -67,8 +67,7 @@ void report_cycle(const EvaluationOrder& order, const std::vector<RuleLine>& rul
   for (size_t group = 0; group < lines.size(); ++group) {
     if (!lines[group].empty()) reported.push_back(group);
   }
-  std::sort(reported.begin(), reported.end(),
-            [&](size_t a, size_t b) { return lines[a].front() < lines[b].front(); });
+  std::sort(reported.begin(), reported.end(), [&](size_t a, size_t b) { return lines[a].front() < lines[b].front(); });
   for (const size_t group : reported) {
     const std::vector<int> others(lines[group].begin() + 1, lines[group].end());
     diagnostics.error(lines[group].front(), message::cycle(others, order.cycles[group]));

@@ -63,8 +63,8 @@ void report_rule(const RuleLine& rule, const RuleIndex& index, const Database& d
   // projects on the head's variables: the atom texts and the head text's
   // substrings that mislead a plain run do not matter there.
   const bool plain = semantics == RuleSemantics::plain;
-  std::vector<Finding> findings = rule_findings(
-      rule, table_exists, plain ? HeadProjection::by_head_text : HeadProjection::by_head_variables);
+  std::vector<Finding> findings =
+      rule_findings(rule, table_exists, plain ? HeadProjection::by_head_text : HeadProjection::by_head_variables);
   check_head(rule, index, db, findings);
   if (plain) check_atoms(rule, index, findings);
   std::stable_sort(findings.begin(), findings.end(),
@@ -135,8 +135,8 @@ std::vector<std::string> table_atoms(const RuleLine& rule) {
   return atoms;
 }
 
-void add_rules_to_graph(const Database& db, const std::vector<RuleLine>& rules, Graph& graph,
-                        Diagnostics& diagnostics, RuleSemantics semantics) {
+void add_rules_to_graph(const Database& db, const std::vector<RuleLine>& rules, Graph& graph, Diagnostics& diagnostics,
+                        RuleSemantics semantics) {
   const RuleIndex index(rules);
   report_missing_parts(db, rules, diagnostics);
   for (size_t k = 0; k < rules.size();) {

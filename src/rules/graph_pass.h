@@ -45,8 +45,8 @@ class RuleIndex {
 // section's scope of diagnostics, which the later passes over the rules
 // share.
 // --recursive leaves out the warnings about what only a plain run does.
-void add_rules_to_graph(const Database& db, const std::vector<RuleLine>& rules, Graph& graph,
-                        Diagnostics& diagnostics, RuleSemantics semantics = RuleSemantics::plain);
+void add_rules_to_graph(const Database& db, const std::vector<RuleLine>& rules, Graph& graph, Diagnostics& diagnostics,
+                        RuleSemantics semantics = RuleSemantics::plain);
 // Builds the dependency graph from the rule section of `input`.
 void fill_Graph(const Database& db, InputFile& input, Graph& graph, std::ostream& console, Diagnostics& diagnostics,
                 RuleSemantics semantics = RuleSemantics::plain);

@@ -8,9 +8,7 @@
 
 namespace {
 
-std::string text_before(const std::string& text, char stop) {
-  return text.substr(0, text.find(stop));
-}
+std::string text_before(const std::string& text, char stop) { return text.substr(0, text.find(stop)); }
 
 // Why a binding cannot make its one-row table, or an empty string. The table
 // must be saved and read back like any other: its column needs a name (an
@@ -32,8 +30,7 @@ bool has_empty_term(const std::string& atom) {
   const size_t open = atom.find('(');
   const std::string_view rest = std::string_view(atom).substr(open + 1);
   const std::string_view param = rest.substr(0, rest.find(')'));
-  return param.empty() || param.front() == ',' || param.back() == ',' ||
-         param.find(",,") != std::string_view::npos;
+  return param.empty() || param.front() == ',' || param.back() == ',' || param.find(",,") != std::string_view::npos;
 }
 
 // Why a body item cannot stand in a rule, or an empty string.

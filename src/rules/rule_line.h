@@ -19,9 +19,9 @@ struct RuleLine {
   std::string table_name;  // the head before its first "("
   std::vector<std::string> items;
   std::vector<int> item_columns;  // 1-based, in the line, one per item
-  int hash_column = 0;     // the "#" that ended the body, or 0
-  std::string problem;     // why the line is skipped; empty for a rule
-  int problem_column = 0;  // the item the problem is about, or 0
+  int hash_column = 0;            // the "#" that ended the body, or 0
+  std::string problem;            // why the line is skipped; empty for a rule
+  int problem_column = 0;         // the item the problem is about, or 0
 
   bool is_rule() const { return !comment && problem.empty(); }
   // Whether the head holds text after its first ")", so that it differs from

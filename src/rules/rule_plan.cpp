@@ -42,8 +42,7 @@ std::vector<int32_t> RulePlan::result_columns(const std::vector<std::string>& na
   return columns;
 }
 
-bool atom_fits(const RuleLine& rule, const Piece& atom, size_t terms, const Table& source,
-               Diagnostics& diagnostics) {
+bool atom_fits(const RuleLine& rule, const Piece& atom, size_t terms, const Table& source, Diagnostics& diagnostics) {
   const std::string table_name = atom_name(atom.text);
   const auto count = static_cast<int64_t>(terms);
   const int32_t width = source.get_matrix().get_y();
@@ -51,7 +50,8 @@ bool atom_fits(const RuleLine& rule, const Piece& atom, size_t terms, const Tabl
     diagnostics.error(rule.line, atom.column, message::too_many_terms(atom.text, count, table_name, width));
     return false;
   }
-  if (count < width) diagnostics.warning(rule.line, atom.column, message::fewer_terms(atom.text, count, table_name, width));
+  if (count < width)
+    diagnostics.warning(rule.line, atom.column, message::fewer_terms(atom.text, count, table_name, width));
   return true;
 }
 
@@ -188,9 +188,9 @@ bool check_safe(Diagnostics& diagnostics, RulePlan& plan) {
 
 }  // namespace
 
-std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, Diagnostics& diagnostics,
-                                  std::ostream* console, const PendingRules* pending, PlanFailure* failure,
-                                  HeadProjection projection, const StandIns* stand_ins) {
+std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, Diagnostics& diagnostics, std::ostream* console,
+                                  const PendingRules* pending, PlanFailure* failure, HeadProjection projection,
+                                  const StandIns* stand_ins) {
   const Planning planning{rule, diagnostics, pending, failure, stand_ins};
   RulePlan plan;
   plan.rule = &rule;

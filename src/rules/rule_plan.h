@@ -90,8 +90,7 @@ struct PlanFailure {
 // as the run's transcript shows them. `pending`, when given, holds the rules
 // still to come, so that a missing table can name the later rule that
 // derives it. `projection` decides the result's columns.
-std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, Diagnostics& diagnostics,
-                                  std::ostream* console, const PendingRules* pending = nullptr,
-                                  PlanFailure* failure = nullptr,
+std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, Diagnostics& diagnostics, std::ostream* console,
+                                  const PendingRules* pending = nullptr, PlanFailure* failure = nullptr,
                                   HeadProjection projection = HeadProjection::by_head_text,
                                   const StandIns* stand_ins = nullptr);

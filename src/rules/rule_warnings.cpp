@@ -128,8 +128,8 @@ void RuleChecker::check_atom(const std::string& atom, int column) {
   // by no one.
   const size_t close = atom.find(')', atom.find('('));
   if (close + 1 < atom.size()) {
-    findings.push_back({column + static_cast<int>(close) + 1,
-                        message::atom_text_after_close(atom, atom.substr(close + 1)), true});
+    findings.push_back(
+        {column + static_cast<int>(close) + 1, message::atom_text_after_close(atom, atom.substr(close + 1)), true});
   }
 }
 
@@ -189,8 +189,9 @@ void RuleChecker::check_comparison(const std::string& item, int column) {
 void RuleChecker::check_test(const std::string& item, int column, const Comparison& test) {
   if (!columns.count(test.column)) {
     const int blank = blank_column(test.column, column);
-    findings.push_back({blank ? blank : column, blank ? message::comparison_column_with_blank(item, test.column)
-                                                      : message::comparison_column_missing(item, test.column),
+    findings.push_back({blank ? blank : column,
+                        blank ? message::comparison_column_with_blank(item, test.column)
+                              : message::comparison_column_missing(item, test.column),
                         true});
   }
   if (!is_number(test.value)) {

@@ -25,8 +25,8 @@ std::string doubled(std::string_view text, char c) {
 // beyond it and fits a BIGINT.
 std::string portable_integer(const std::string& s) {
   const std::string rest = "substr(" + s + ", 1 + CAST(substr(" + s + ", 1, 1) IN ('+', '-') AS INTEGER))";
-  const std::string digits = "substr(" + rest + ", 1, length(" + rest + ") - length(ltrim(" + rest +
-                             ", '0123456789')))";
+  const std::string digits =
+      "substr(" + rest + ", 1, length(" + rest + ") - length(ltrim(" + rest + ", '0123456789')))";
   const std::string magnitude = "CAST('0' || substr(ltrim(" + digits + ", '0'), 1, 11) AS BIGINT)";
   return "((1 - 2 * CAST(substr(" + s + ", 1, 1) = '-' AS INTEGER)) * " + magnitude + ")";
 }
@@ -49,10 +49,14 @@ std::string integer_of(SqlDialect dialect, const std::string& expression) {
 
 const char* symbol(Operator op) {
   switch (op) {
-    case Operator::less: return "<";
-    case Operator::less_equal: return "<=";
-    case Operator::bigger: return ">";
-    default: return ">=";
+    case Operator::less:
+      return "<";
+    case Operator::less_equal:
+      return "<=";
+    case Operator::bigger:
+      return ">";
+    default:
+      return ">=";
   }
 }
 
@@ -100,13 +104,17 @@ std::string backslash_escaped(std::string_view text) {
 // The literal of a text that is no script text.
 std::string escaped_literal(SqlDialect dialect, std::string_view text) {
   switch (dialect) {
-    case SqlDialect::sqlite: return sqlite_escaped(text);
+    case SqlDialect::sqlite:
+      return sqlite_escaped(text);
     // In a database of the encoding SQL_ASCII the escaped bytes stand as
     // they are.
-    case SqlDialect::postgresql: return "E'" + backslash_escaped(text) + "'";
+    case SqlDialect::postgresql:
+      return "E'" + backslash_escaped(text) + "'";
     // A blob's bytes become a text only as valid UTF-8.
-    case SqlDialect::duckdb: return "decode('" + backslash_escaped(text) + "'::BLOB)";
-    default: return {};
+    case SqlDialect::duckdb:
+      return "decode('" + backslash_escaped(text) + "'::BLOB)";
+    default:
+      return {};
   }
 }
 
@@ -138,10 +146,14 @@ bool sql_dialect_can_write(SqlDialect dialect, std::string_view text) {
 
 std::string sql_option_of(SqlDialect dialect) {
   switch (dialect) {
-    case SqlDialect::sqlite: return "--sql=sqlite";
-    case SqlDialect::postgresql: return "--sql=postgresql";
-    case SqlDialect::duckdb: return "--sql=duckdb";
-    default: return "--sql";
+    case SqlDialect::sqlite:
+      return "--sql=sqlite";
+    case SqlDialect::postgresql:
+      return "--sql=postgresql";
+    case SqlDialect::duckdb:
+      return "--sql=duckdb";
+    default:
+      return "--sql";
   }
 }
 
@@ -150,8 +162,9 @@ std::string sql_preamble(SqlDialect dialect) {
   if (dialect == SqlDialect::postgresql) {
     // Literals read as written, bytes pass unconverted, and no notice
     // reaches the output.
-    settings = "SET standard_conforming_strings = on;\nSET client_encoding = 'SQL_ASCII';\n"
-               "SET client_min_messages = warning;\n";
+    settings =
+        "SET standard_conforming_strings = on;\nSET client_encoding = 'SQL_ASCII';\n"
+        "SET client_min_messages = warning;\n";
     // Compiling a statement's expressions takes longer than running it on
     // tables of any size this script makes.
     settings += "SET jit = off;\n";
@@ -159,8 +172,7 @@ std::string sql_preamble(SqlDialect dialect) {
   return settings + "BEGIN;\n";
 }
 
-std::string sql_integer_comparison(SqlDialect dialect, const std::string& expression, Operator op,
-                                   int32_t number) {
+std::string sql_integer_comparison(SqlDialect dialect, const std::string& expression, Operator op, int32_t number) {
   // Below the ends of the range, comparing the unsaturated reading gives
   // what comparing the saturated one gives.
   if (const std::optional<bool> always = settled(op, number)) return *always ? "1 = 1" : "1 = 0";

@@ -43,8 +43,7 @@ std::string sql_preamble(SqlDialect dialect);
 // (leading white space, a sign, then digits; no digits read as 0; a value
 // beyond the signed 32-bit range stops at its nearest end) stands in the
 // relation `op` (less, less_equal, bigger or bigger_equal) to `number`.
-std::string sql_integer_comparison(SqlDialect dialect, const std::string& expression, Operator op,
-                                   int32_t number);
+std::string sql_integer_comparison(SqlDialect dialect, const std::string& expression, Operator op, int32_t number);
 
 // The clause after a text in ORDER BY that orders by unsigned bytes.
 std::string sql_byte_order(SqlDialect dialect);

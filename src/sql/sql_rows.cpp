@@ -108,8 +108,11 @@ void write_sql_rows(SqlDialect dialect, const Table& table, const std::string& s
   const Matrix& grid = table.get_matrix();
   if (grid.stored_end() <= 1) return;
   switch (dialect) {
-    case SqlDialect::postgresql: return write_copy(grid, sql_table, out);
-    case SqlDialect::duckdb: return write_split(grid, sql_table, out);
-    default: return write_values(dialect, grid, sql_table, out);
+    case SqlDialect::postgresql:
+      return write_copy(grid, sql_table, out);
+    case SqlDialect::duckdb:
+      return write_split(grid, sql_table, out);
+    default:
+      return write_values(dialect, grid, sql_table, out);
   }
 }

@@ -81,8 +81,8 @@ std::string atom_query(const Working& w, SqlDialect dialect) {
 // Where a reader stops at the working table's first empty first cell: the
 // rows of `alias` before it.
 std::string before_first_empty(const Working& w, const std::string& alias, SqlDialect dialect) {
-  return alias + ".o < COALESCE((SELECT MIN(y.o) FROM " + atom_query(w, dialect) + " AS y WHERE y.v0 = ''), " +
-         kNoCut + ")";
+  return alias + ".o < COALESCE((SELECT MIN(y.o) FROM " + atom_query(w, dialect) + " AS y WHERE y.v0 = ''), " + kNoCut +
+         ")";
 }
 
 bool may_end_early(const Working& w) { return !w.binding && !cut_at_source(w) && w.may_be_empty[0]; }
@@ -258,8 +258,9 @@ void read_atom(const AtomPlan& atom, const SqlRelations& tables, SqlDialect dial
   w.wcols = atom.wcols;
   w.constants = atom.constants;
   if (atom.is_test()) {
-    tests.push_back(atom.unnamed ? "1 = 0" : "EXISTS (SELECT 1 FROM " + w.sql->sql_table + " AS x WHERE " +
-                                                 constants_on(w, "x", dialect) + ")");
+    tests.push_back(atom.unnamed ? "1 = 0"
+                                 : "EXISTS (SELECT 1 FROM " + w.sql->sql_table + " AS x WHERE " +
+                                       constants_on(w, "x", dialect) + ")");
     return;
   }
   w.names = atom.column_names();
@@ -271,10 +272,14 @@ void read_atom(const AtomPlan& atom, const SqlRelations& tables, SqlDialect dial
 bool binding_passes(const Working& binding, Operator op, int32_t number) {
   const int32_t cell = read_integer(binding.binding_value);
   switch (op) {
-    case Operator::less: return cell < number;
-    case Operator::less_equal: return cell <= number;
-    case Operator::bigger: return cell > number;
-    default: return cell >= number;
+    case Operator::less:
+      return cell < number;
+    case Operator::less_equal:
+      return cell <= number;
+    case Operator::bigger:
+      return cell > number;
+    default:
+      return cell >= number;
   }
 }
 

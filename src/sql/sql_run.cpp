@@ -5,8 +5,8 @@
 
 #include "database/messages.h"
 #include "rules/evaluation_order.h"
-#include "sql/sql_closure.h"
 #include "rules/recursive_order.h"
+#include "sql/sql_closure.h"
 
 namespace {
 
@@ -131,9 +131,8 @@ std::vector<RulePlan> SqlRun::plans_of(const RuleComponent& component) {
   const StandInTables stand_ins = stand_ins_for(component, db);
   std::vector<RulePlan> plans;
   for (const RuleLine* rule : component.rules) {
-    std::optional<RulePlan> plan =
-        plan_rule(db, *rule, diagnostics, nullptr, nullptr, nullptr, HeadProjection::by_head_variables,
-                  &stand_ins.by_name);
+    std::optional<RulePlan> plan = plan_rule(db, *rule, diagnostics, nullptr, nullptr, nullptr,
+                                             HeadProjection::by_head_variables, &stand_ins.by_name);
     if (plan) plans.push_back(std::move(*plan));
   }
   return plans;
@@ -256,9 +255,8 @@ void SqlRun::sort_derived() {
     const std::string final_table = "datalog_t" + table.sql_table.substr(std::string("datalog_w").size());
     const std::string columns = column_list(table.may_be_empty.size());
     emit(replace_table(final_table) + create_table("", final_table, table.may_be_empty.size()) + "INSERT INTO " +
-         final_table + " (" + columns +
-         ") SELECT ROW_NUMBER() OVER (ORDER BY c0" + sql_byte_order(dialect) + ", ord)" + columns.substr(3) +
-         " FROM " + table.sql_table + " AS w" +
+         final_table + " (" + columns + ") SELECT ROW_NUMBER() OVER (ORDER BY c0" + sql_byte_order(dialect) + ", ord)" +
+         columns.substr(3) + " FROM " + table.sql_table + " AS w" +
          (table.may_be_empty[0] ? " WHERE " + before_first_empty("w", table.sql_table) : "") + ";\nDROP TABLE " +
          table.sql_table + ";\n");
     table.sql_table = final_table;

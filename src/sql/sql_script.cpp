@@ -163,10 +163,9 @@ std::string create_stored(const SqlRelation& table) {
 }
 
 std::string catalog(const Database& db, const SqlRelations& tables, SqlDialect dialect) {
-  std::string out =
-      replace_table("datalog_tables") + replace_table("datalog_columns") +
-      "CREATE TABLE datalog_tables (table_position BIGINT, name TEXT, sql_table TEXT, kind TEXT);\n"
-      "CREATE TABLE datalog_columns (table_position BIGINT, column_position BIGINT, name TEXT);\n";
+  std::string out = replace_table("datalog_tables") + replace_table("datalog_columns") +
+                    "CREATE TABLE datalog_tables (table_position BIGINT, name TEXT, sql_table TEXT, kind TEXT);\n"
+                    "CREATE TABLE datalog_columns (table_position BIGINT, column_position BIGINT, name TEXT);\n";
   size_t position = 0;
   for (const auto& table : db.get_tables()) {
     const SqlRelation& relation = tables.of(table.get());
@@ -175,8 +174,8 @@ std::string catalog(const Database& db, const SqlRelations& tables, SqlDialect d
            relation.sql_table + "', '" + (relation.derived ? "derived" : "stored") + "');\n";
     const std::vector<std::string> columns = header_of(table->get_matrix());
     for (size_t k = 0; k < columns.size(); ++k) {
-      out += "INSERT INTO datalog_columns VALUES (" + p + ", " + std::to_string(k) + ", " + sql_literal(dialect, columns[k]) +
-             ");\n";
+      out += "INSERT INTO datalog_columns VALUES (" + p + ", " + std::to_string(k) + ", " +
+             sql_literal(dialect, columns[k]) + ");\n";
     }
   }
   return out;
@@ -199,8 +198,8 @@ std::string rows_query(const SqlRelation& table, bool cr_twin) {
     std::string pieces = "SELECT ord";
     size_t count = 0;
     for (size_t first = 0; first < width; first += kCellsPerPiece, ++count) {
-      pieces += ", " + concatenation(first, std::min(width, first + kCellsPerPiece), "c") + " AS p" +
-                std::to_string(count);
+      pieces +=
+          ", " + concatenation(first, std::min(width, first + kCellsPerPiece), "c") + " AS p" + std::to_string(count);
     }
     from = "(" + pieces + " FROM " + table.sql_table + ") AS x";
     line = concatenation(0, count, "p");
@@ -211,8 +210,7 @@ std::string rows_query(const SqlRelation& table, bool cr_twin) {
   }
   std::string where;
   if (table.may_be_empty[0]) {
-    where = " WHERE ord < COALESCE((SELECT MIN(ord) FROM " + table.sql_table +
-            " WHERE c0 = ''), 9223372036854775807)";
+    where = " WHERE ord < COALESCE((SELECT MIN(ord) FROM " + table.sql_table + " WHERE c0 = ''), 9223372036854775807)";
   }
   return "SELECT " + line + " FROM " + from + where + " ORDER BY ord;\n";
 }

@@ -23,9 +23,7 @@ class CellMap {
   // The store column of column j.
   size_t column(size_t j) const { return columns.empty() ? j : static_cast<size_t>(columns[j]); }
   // Whether this is the identity over store rows of `width` cells.
-  bool is_identity(int32_t width) const {
-    return !rows && columns.empty() && stride == static_cast<size_t>(width);
-  }
+  bool is_identity(int32_t width) const { return !rows && columns.empty() && stride == static_cast<size_t>(width); }
 
   // The store row that data row i (from 1) reads.
   size_t store_row(int32_t i) const { return slot(i); }

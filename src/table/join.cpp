@@ -46,9 +46,7 @@ std::vector<int32_t> kept_right_columns(const std::vector<my_pair>& same, int32_
   return kept;
 }
 
-[[noreturn]] void too_many_rows() {
-  throw std::length_error("table: a result of this many rows does not fit a grid");
-}
+[[noreturn]] void too_many_rows() { throw std::length_error("table: a result of this many rows does not fit a grid"); }
 
 // The row capacity for `rows` data rows: at least `minimum`, and always
 // room for every row beside the header.
@@ -84,8 +82,8 @@ Sources pick(const Sources& sources, const std::vector<int32_t>& picked) {
 
 // A result with room for `rows` data rows (and at least `minimum` rows of
 // capacity) whose header names the columns of `sources`.
-Table start_result(std::string name, const Matrix& left, const Matrix& right, const Sources& sources,
-                   int32_t minimum, int64_t rows) {
+Table start_result(std::string name, const Matrix& left, const Matrix& right, const Sources& sources, int32_t minimum,
+                   int64_t rows) {
   Table result(std::move(name));
   Matrix& to = result.get_matrix();
   to.set_size(capacity_for(minimum, rows), static_cast<int32_t>(sources.size()));
@@ -118,8 +116,7 @@ class RowWriter {
 // rows with an empty shared cell (the unstored ones included) out of the
 // index enforces that.
 template <typename Write>
-void for_each_matching_pair(const Matrix& left, const Matrix& right, const std::vector<my_pair>& same,
-                            Write&& write) {
+void for_each_matching_pair(const Matrix& left, const Matrix& right, const std::vector<my_pair>& same, Write&& write) {
   std::vector<int32_t> left_columns;
   std::vector<int32_t> right_columns;
   for (const my_pair& pair : same) {
@@ -145,8 +142,8 @@ Table product(std::string name, const Matrix& left, const Matrix& right, const S
 }
 
 // The join on the shared columns `same`, in the columns `sources`.
-Table matching_rows(std::string name, const Matrix& left, const Matrix& shared_right,
-                    const std::vector<my_pair>& same, const Sources& sources) {
+Table matching_rows(std::string name, const Matrix& left, const Matrix& shared_right, const std::vector<my_pair>& same,
+                    const Sources& sources) {
   // The right rows are read in the order of the matches. Through a list of
   // rows, each read would wait for a second load from memory; a copy of the
   // listed rows costs less.

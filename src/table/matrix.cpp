@@ -96,8 +96,7 @@ int32_t Matrix::find_data_end() const {
   return std::max(1, end);
 }
 
-void Matrix::copy_cells(int32_t i, int32_t j, const Matrix& from, int32_t src_row,
-                        int32_t src_column, int32_t count) {
+void Matrix::copy_cells(int32_t i, int32_t j, const Matrix& from, int32_t src_row, int32_t src_column, int32_t count) {
   if (count <= 0) return;
   check(i, j + count - 1);
   from.check(src_row, src_column + count - 1);
@@ -221,7 +220,7 @@ void add_line(BlockWriter& writer, const std::vector<const Cell*>& row) {
       if (++j < n || kTrailing) writer.add(kSeparator);
       continue;
     }
-    writer.add_in_place<kCellsPerRun * (Cell::kBytes + 1)>([&row, &j, n](char* out) {
+    writer.add_in_place<kCellsPerRun*(Cell::kBytes + 1)>([&row, &j, n](char* out) {
       size_t used = 0;
       for (size_t k = 0; k < kCellsPerRun && j < n && !row[j]->long_text(); ++k) {
         used += row[j]->copy_inline(out + used);

@@ -135,9 +135,7 @@ class Matrix {
     return known_data_end;
   }
   // The end of the visible rows: data_end(), or 0 when there is no header.
-  int32_t visible_end() const {
-    return y > 0 && stored > 0 && x > 0 && !header[0].empty() ? data_end() : 0;
-  }
+  int32_t visible_end() const { return y > 0 && stored > 0 && x > 0 && !header[0].empty() ? data_end() : 0; }
   // Row i becomes `texts` (exactly y of them), storing rows up to i.
   template <typename Texts>
   void put_row(int32_t i, const Texts& texts) {
@@ -159,8 +157,7 @@ class Matrix {
   }
   // Copies `count` cells starting at src_column of row src_row of `from`
   // into row i from column j on.
-  void copy_cells(int32_t i, int32_t j, const Matrix& from, int32_t src_row,
-                  int32_t src_column, int32_t count);
+  void copy_cells(int32_t i, int32_t j, const Matrix& from, int32_t src_row, int32_t src_column, int32_t count);
   // Rows at, at + 1, ... (at >= 1, none of them stored) become rows `rows`
   // of `from`, each cut to its first `width` cells (at most either grid's
   // width); their other cells are empty. Where the data rows ended at `at`,
@@ -261,9 +258,7 @@ class Matrix {
   // Stores the rows up to i, which lies past the stored ones.
   void store_through(int32_t i);
   // The number of cells of the stored data rows.
-  size_t data_cells() const {
-    return stored > 1 ? static_cast<size_t>(stored - 1) * static_cast<size_t>(y) : 0;
-  }
+  size_t data_cells() const { return stored > 1 ? static_cast<size_t>(stored - 1) * static_cast<size_t>(y) : 0; }
 
   int32_t x = 0;
   int32_t y = 0;

@@ -5,7 +5,8 @@
 
 void read_key(const Matrix& grid, int32_t row, const std::vector<int32_t>& columns, RowKey& key) {
   key.clear();
-  for (int32_t column : columns) key.push_back(column < grid.get_y() ? &grid.cell_at(row, column) : &Matrix::empty_cell());
+  for (int32_t column : columns)
+    key.push_back(column < grid.get_y() ? &grid.cell_at(row, column) : &Matrix::empty_cell());
 }
 
 std::vector<int32_t> rows_with_cells(const Matrix& grid, const std::vector<int32_t>& columns) {
@@ -19,8 +20,7 @@ std::vector<int32_t> rows_with_cells(const Matrix& grid, const std::vector<int32
   return rows;
 }
 
-RowIndex::RowIndex(const Matrix& grid, std::vector<int32_t> key_columns,
-                   const std::vector<int32_t>& rows)
+RowIndex::RowIndex(const Matrix& grid, std::vector<int32_t> key_columns, const std::vector<int32_t>& rows)
     : grid(grid), key_columns(std::move(key_columns)) {
   std::vector<uint64_t, BlockAllocator<uint64_t>> hashes;
   hashes.reserve(rows.size());

@@ -30,8 +30,7 @@ class RowIndex {
   // indexed row holding its cells in `probe_columns`: in ascending order of
   // i, then of row.
   template <typename Visit>
-  void for_each_pair(const Matrix& probe, const std::vector<int32_t>& probe_columns, int32_t end,
-                     Visit&& visit) const;
+  void for_each_pair(const Matrix& probe, const std::vector<int32_t>& probe_columns, int32_t end, Visit&& visit) const;
 
  private:
   // One indexed row: the high half of its key's hash (the low bits chose
@@ -102,8 +101,8 @@ class RowIndex {
 };
 
 template <typename Visit>
-void RowIndex::for_each_pair(const Matrix& probe, const std::vector<int32_t>& probe_columns,
-                             int32_t end, Visit&& visit) const {
+void RowIndex::for_each_pair(const Matrix& probe, const std::vector<int32_t>& probe_columns, int32_t end,
+                             Visit&& visit) const {
   // A look-up waits on memory for its probe row (a view's rows lie
   // scattered) and the text of its key when that is long, for its bucket's
   // bounds, for the bucket's entries, then for the indexed row and its key's

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 
-
 RowSet::RowSet(const Matrix& grid)
     : grid(grid), ours(static_cast<size_t>(grid.get_y())), theirs(static_cast<size_t>(grid.get_y())) {
   rebuild();

@@ -31,10 +31,18 @@ struct Range {
 
   void narrow(IntegerTest::Kind kind, int64_t value) {
     switch (kind) {
-      case IntegerTest::Kind::less: high = std::min(high, value - 1); break;
-      case IntegerTest::Kind::less_equal: high = std::min(high, value); break;
-      case IntegerTest::Kind::bigger: low = std::max(low, value + 1); break;
-      case IntegerTest::Kind::bigger_equal: low = std::max(low, value); break;
+      case IntegerTest::Kind::less:
+        high = std::min(high, value - 1);
+        break;
+      case IntegerTest::Kind::less_equal:
+        high = std::min(high, value);
+        break;
+      case IntegerTest::Kind::bigger:
+        low = std::max(low, value + 1);
+        break;
+      case IntegerTest::Kind::bigger_equal:
+        low = std::max(low, value);
+        break;
     }
   }
   // One unsigned comparison: below `low`, n - low wraps past high - low.
@@ -58,8 +66,8 @@ struct ColumnRange {
 std::vector<ColumnRange> ranges_by_column(const std::vector<IntegerTest>& tests) {
   std::vector<ColumnRange> ranges;
   for (const IntegerTest& test : tests) {
-    auto known = std::find_if(ranges.begin(), ranges.end(),
-                              [&test](const ColumnRange& r) { return r.column == test.column; });
+    auto known =
+        std::find_if(ranges.begin(), ranges.end(), [&test](const ColumnRange& r) { return r.column == test.column; });
     if (known == ranges.end()) known = ranges.insert(ranges.end(), {test.column, Range()});
     known->range.narrow(test.kind, test.value);
   }
@@ -99,8 +107,7 @@ std::vector<int32_t> rows_in_ranges(const Matrix& grid, const std::vector<Column
 
 Table select_in_range(const Table& table, std::string table_name, int32_t column, Range range) {
   const IntegerColumn integers = table.get_matrix().integers(column);
-  return select_rows(table, std::move(table_name),
-                     [&integers, range](int32_t r) { return range.holds(integers[r]); });
+  return select_rows(table, std::move(table_name), [&integers, range](int32_t r) { return range.holds(integers[r]); });
 }
 
 }  // namespace
@@ -123,8 +130,7 @@ Table Table::select_bigger(int32_t column, int32_t value) const {
 }
 
 Table Table::select_bigger_equal(int32_t column, int32_t value) const {
-  return select_in_range(*this, name + "_select_bigger", column,
-                         range_of(IntegerTest::Kind::bigger_equal, value));
+  return select_in_range(*this, name + "_select_bigger", column, range_of(IntegerTest::Kind::bigger_equal, value));
 }
 
 Table Table::select_integers(const std::vector<IntegerTest>& tests) const {

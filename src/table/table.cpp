@@ -12,9 +12,7 @@ Table Table::with_header(std::string name, const std::vector<std::string>& colum
   return table;
 }
 
-void Table::set_column_name(std::string column_name, int32_t j) {
-  matrix.at(0, j) = std::move(column_name);
-}
+void Table::set_column_name(std::string column_name, int32_t j) { matrix.at(0, j) = std::move(column_name); }
 
 bool Table::has_row(const Table& other, int32_t row) const {
   const Matrix& theirs = other.get_matrix();

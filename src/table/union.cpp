@@ -8,8 +8,7 @@ namespace {
 
 // Room for every row of both operands' capacity, as far as a grid can hold.
 int32_t union_capacity(int32_t left_rows, int32_t right_rows) {
-  return static_cast<int32_t>(std::min<int64_t>(int64_t{left_rows} + right_rows,
-                                                std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(std::min<int64_t>(int64_t{left_rows} + right_rows, std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace

@@ -7,9 +7,7 @@ void BlockWriter::add_past_block(std::string_view text) {
   used = text.size();
 }
 
-void BlockWriter::write(std::string_view text) {
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
+void BlockWriter::write(std::string_view text) { out.write(text.data(), static_cast<std::streamsize>(text.size())); }
 
 void BlockWriter::flush() {
   write({block.get(), used});

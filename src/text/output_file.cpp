@@ -158,8 +158,8 @@ bool OutputFile::create_replacement(unsigned bits, Failure failure) {
   const std::string base = target.substr(slash == std::string::npos ? 0 : slash + 1);
   // A name of its own per process and attempt; the old file's name, cut
   // short, tells a user whose output a replacement left by a killed run was.
-  const std::string prefix = directory_of(target) + "." + base.substr(0, 100) + ".datalog-" +
-                             std::to_string(::getpid()) + "-";
+  const std::string prefix =
+      directory_of(target) + "." + base.substr(0, 100) + ".datalog-" + std::to_string(::getpid()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
     // Named before it is made: once it exists, the destructor removes it.
     replacement = prefix + std::to_string(attempt);

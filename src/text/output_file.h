@@ -65,8 +65,8 @@ class OutputFile : public std::streambuf {
 
   int fd = -1;
   bool owns_fd = false;
-  std::string target;       // the name a replacement takes
-  std::string replacement;  // the new file until it takes the name
+  std::string target;        // the name a replacement takes
+  std::string replacement;   // the new file until it takes the name
   unsigned permissions = 0;  // what the replacement gets once written
   std::vector<char> block;
   Failure failed = Failure::none;

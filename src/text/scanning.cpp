@@ -21,19 +21,13 @@ std::string read_body_part(std::string_view text, size_t& pos) {
   return std::string(text.substr(start, pos - start));
 }
 
-bool contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-bool is_constant(std::string_view text) {
-  return (!text.empty() && text[0] == '\'') || read_integer(text) != 0;
-}
+bool is_constant(std::string_view text) { return (!text.empty() && text[0] == '\'') || read_integer(text) != 0; }
 
 namespace {
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 }  // namespace
 

@@ -67,9 +67,9 @@ SubstringIndex::SubstringIndex(std::string_view text) : text(text), suffixes(sor
 
 bool SubstringIndex::contains(std::string_view part) const {
   if (part.empty()) return true;
-  const auto first = std::lower_bound(suffixes.begin(), suffixes.end(), part, [this](int32_t start, std::string_view p) {
-    return text.substr(static_cast<size_t>(start), p.size()) < p;
-  });
+  const auto first = std::lower_bound(
+      suffixes.begin(), suffixes.end(), part,
+      [this](int32_t start, std::string_view p) { return text.substr(static_cast<size_t>(start), p.size()) < p; });
   return first != suffixes.end() && text.substr(static_cast<size_t>(*first), part.size()) == part;
 }
 

@@ -78,7 +78,8 @@ TEST(Database, DataLinesAreCutAtEverySeparatorWhereverItFalls) {
   // The first 100 warnings are shown, then how many more there were.
   std::string shown;
   for (size_t k = 0; k < 100; ++k) {
-    shown += file.name() + ":" + warnings[k] + ": warning: ')' ends a cell, as ',' does: the row is saved with ',' "
+    shown += file.name() + ":" + warnings[k] +
+             ": warning: ')' ends a cell, as ',' does: the row is saved with ',' "
              "in its place\n";
   }
   const std::string last_line = warnings[99].substr(0, warnings[99].find(':'));
@@ -103,8 +104,7 @@ TEST(Database, PrintShowsOnlyBannersForAnEmptyDatabase) {
   std::ostringstream console;
   Database db("Adatbazisom");
   db.print(console);
-  EXPECT_EQ(console.str(),
-            "\n ###---- ADATBAZIS KIIRASA ----###\n\n ###---- ----------------- ----###\n");
+  EXPECT_EQ(console.str(), "\n ###---- ADATBAZIS KIIRASA ----###\n\n ###---- ----------------- ----###\n");
 }
 
 TEST(Database, SavingCopiesTheRuleSectionAndWritesEveryTable) {
@@ -145,8 +145,7 @@ TEST(Database, LinesEndingInACarriageReturnOfTheirOwnSaveAndReadBack) {
   TempFile input("own_cr.txt", text);
   TempFile output("own_cr_out.txt", "");
   LoadedDatabase loaded(input);
-  EXPECT_EQ(cells_of(*loaded.db.get_tables().at(0)),
-            (std::vector<std::string>{"a", "b", "x", "1\r", "y", ""}));
+  EXPECT_EQ(cells_of(*loaded.db.get_tables().at(0)), (std::vector<std::string>{"a", "b", "x", "1\r", "y", ""}));
   loaded.print_to_file(output.name());
   EXPECT_EQ(output.read(), "r(X)<-t(X)\r\r\n\nt(a,b)\nx,1\r\r\ny,\n");
   LoadedDatabase reloaded(output);
@@ -161,9 +160,8 @@ TEST(Database, SimilarTableNamesAreTheNearestWithinTwoEdits) {
     const char* similar;
   };
   const Case cases[] = {
-      {"parnet", "parent"}, {"persons", "person"}, {"qq", "q"},   {" q", "q"}, {"Q", "q"}, {"z", ""},
-      {"", ""},             {"xy", ""},            {"pers", "person"}, {"parents", "parent"},
-      {"a", "ab"},  // one edit keeps the "a"
+      {"parnet", "parent"}, {"persons", "person"}, {"qq", "q"},           {" q", "q"}, {"Q", "q"}, {"z", ""}, {"", ""},
+      {"xy", ""},           {"pers", "person"},    {"parents", "parent"}, {"a", "ab"},  // one edit keeps the "a"
   };
   for (const Case& c : cases) EXPECT_EQ(loaded.db.similar_table_name(c.missing), c.similar) << c.missing;
 }
@@ -186,8 +184,7 @@ TEST(Database, SimilarNamesAreSoughtWithinABudgetOfBytes) {
 }
 
 TEST(Database, LoadingOnlyHeadersKeepsNamesAndColumnsAndReadsNoRow) {
-  TempFile input("headers.txt",
-                 "p(X)<-t(X)\n\nt(a,b)\n1,2\n1,2,3\n,x\n\nbad header\n1\n\nu()\nhidden\n\nv(c)\n9\n");
+  TempFile input("headers.txt", "p(X)<-t(X)\n\nt(a,b)\n1,2\n1,2,3\n,x\n\nbad header\n1\n\nu()\nhidden\n\nv(c)\n9\n");
   TestSession run(input.name());
   run.fill_table_headers();
   std::vector<std::string> names;
@@ -225,8 +222,7 @@ TEST(Database, AnInputThatCannotBeReadLeavesTheOutputAlone) {
   run.print_to_file(output.name());
   EXPECT_EQ(output.read(), "the user's file\n");
   EXPECT_EQ(run.console.str(), "\nFile Open Faild in fill_table!\n\nFile Open Faild in fill_Graph!\n");
-  EXPECT_EQ(run.errors.str(),
-            "/nonexistent/datalog.txt: error: cannot open input file: No such file or directory\n");
+  EXPECT_EQ(run.errors.str(), "/nonexistent/datalog.txt: error: cannot open input file: No such file or directory\n");
   EXPECT_EQ(run.exit_status(), 1);
 }
 
@@ -243,12 +239,18 @@ TEST(Database, DataLinesAreJudgedByTheirShape) {
       {"x", {"x", ""}, ""},
       {"x)y", {"x", "y"}, ":4:2: warning: ')' ends a cell, as ',' does: the row is saved with ',' in its place"},
       {"x)", {"x", ""}, ":4:2: warning: ')' ends a cell, as ',' does: the row is saved with ',' in its place"},
-      {"x,y)", {"x", "y"}, ":4: warning: data line has 3 cells but table 't' has 2 columns; the empty cells after "
-                           "the last column are dropped"},
-      {"x,y,", {"x", "y"}, ":4: warning: data line has 3 cells but table 't' has 2 columns; the empty cells after "
-                           "the last column are dropped"},
-      {"x,y,),,", {"x", "y"}, ":4: warning: data line has 6 cells but table 't' has 2 columns; the empty cells "
-                              "after the last column are dropped"},
+      {"x,y)",
+       {"x", "y"},
+       ":4: warning: data line has 3 cells but table 't' has 2 columns; the empty cells after "
+       "the last column are dropped"},
+      {"x,y,",
+       {"x", "y"},
+       ":4: warning: data line has 3 cells but table 't' has 2 columns; the empty cells after "
+       "the last column are dropped"},
+      {"x,y,),,",
+       {"x", "y"},
+       ":4: warning: data line has 6 cells but table 't' has 2 columns; the empty cells "
+       "after the last column are dropped"},
       {"x,y,,z", {}, ":4: error: data line has 4 cells but table 't' has 2 columns; the line is skipped"},
       {",y", {}, ":4: error: data line starts with an empty cell; the line is skipped"},
       {")", {}, ":4: error: data line starts with an empty cell; the line is skipped"},
@@ -285,10 +287,12 @@ TEST(Database, TextThatSavingWouldChangeIsWarnedAboutWhereItIs) {
     const char* row;
     const char* diagnostic;
   } cases[] = {
-      {"t(a)junk", "1", ":2:5: warning: the table header ends at its first ')': the text 'junk' after it is ignored and "
-                        "not saved"},
-      {"u(b))", "1", ":2:5: warning: the table header ends at its first ')': the text ')' after it is ignored and not "
-                     "saved"},
+      {"t(a)junk", "1",
+       ":2:5: warning: the table header ends at its first ')': the text 'junk' after it is ignored and "
+       "not saved"},
+      {"u(b))", "1",
+       ":2:5: warning: the table header ends at its first ')': the text ')' after it is ignored and not "
+       "saved"},
       {"v(a,b)", "x)y", ":3:2: warning: ')' ends a cell, as ',' does: the row is saved with ',' in its place"},
       {"w(a,b,c)", "x,y)z", ":3:4: warning: ')' ends a cell, as ',' does: the row is saved with ',' in its place"},
   };
@@ -313,8 +317,8 @@ TEST(Database, AnInPlaceRunThatWouldChangeALineLeavesTheInput) {
       {"\nt(a)junk\n1\n", "1 input line, the first at line 2", ""},
       {"\nt(a)\n1\n\nu(b))\n2\n", "1 input line, the first at line 5", ""},
       {"\nt(a,b)\nx)y\nz,w\nv)u\n", "2 input lines, the first at line 3", ""},
-      {"\nt(a,b)\nx\n", "1 input line, the first at line 3", ""},      // saved as "x,"
-      {"\nt(a,b)\nx,y,\n", "1 input line, the first at line 3", ""},   // saved as "x,y"
+      {"\nt(a,b)\nx\n", "1 input line, the first at line 3", ""},       // saved as "x,"
+      {"\nt(a,b)\nx,y,\n", "1 input line, the first at line 3", ""},    // saved as "x,y"
       {"\nt(a,b)\ns(x,y)\n", "1 input line, the first at line 3", ""},  // saved as "s(x,y"
       {"\xef\xbb\xbfp(X)<-t(X,Y)\r\n\r\nt(a,b)\r\nx,y\r\n", "", "p(X)<-t(X,Y)\n\nt(a,b)\nx,y\n"},
       {"\nt(a,b)\nx,y", "", "\nt(a,b)\nx,y\n"},
@@ -328,7 +332,8 @@ TEST(Database, AnInPlaceRunThatWouldChangeALineLeavesTheInput) {
       EXPECT_EQ(input.read(), c.text);
       EXPECT_EQ(loaded.errors.str(), warnings + input.name() +
                                          ": error: the output file is the input file, and saving would change the "
-                                         "text of " + c.refusal +
+                                         "text of " +
+                                         c.refusal +
                                          " (cells added, dropped or cut at ')', or text after a header's ')'): the "
                                          "file is left as it was; write the output to another file\n")
           << c.text;

@@ -189,11 +189,13 @@ TEST(Messages, QuoteAtMostEightyBytesWithControlCharactersEscaped) {
       {std::string(79, 'n') + euro, quote + std::string(79, 'n') + "'... (cut; 82 bytes in all)"},
       {std::string(78, 'n') + euro, quote + std::string(78, 'n') + "'... (cut; 81 bytes in all)"},
       {std::string(77, 'n') + euro + "x", quote + std::string(77, 'n') + euro + "'... (cut; 81 bytes in all)"},
-      {std::string(100000, '\x1b'), quote + [] {
-         std::string escapes;
-         for (int k = 0; k < 80; ++k) escapes += "\\x1b";
-         return escapes;
-       }() + "'... (cut; 100000 bytes in all)"},
+      {std::string(100000, '\x1b'), quote +
+                                        [] {
+                                          std::string escapes;
+                                          for (int k = 0; k < 80; ++k) escapes += "\\x1b";
+                                          return escapes;
+                                        }() +
+                                        "'... (cut; 100000 bytes in all)"},
   };
   for (const Case& c : cases) EXPECT_EQ(message::in_table(c.table), "in table " + c.quoted) << c.table.size();
 }

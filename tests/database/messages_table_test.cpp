@@ -46,8 +46,8 @@ std::vector<std::string> declared_messages() {
   std::vector<std::string> names;
   for (std::string& name : functions_in("src/database/messages.h")) {
     // Helpers, and the scopes that a count of hidden diagnostics names.
-    static const char* const pieces[] = {"count_of", "rule_skipped", "escaped", "file_label", "source_excerpt", "in_table",
-                                         "in_rule_section"};
+    static const char* const pieces[] = {"count_of",       "rule_skipped", "escaped",        "file_label",
+                                         "source_excerpt", "in_table",     "in_rule_section"};
     if (std::find(std::begin(pieces), std::end(pieces), name) == std::end(pieces)) names.push_back(std::move(name));
   }
   return names;
@@ -151,8 +151,7 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"column_kept_by_substring", [] { return column_kept_by_substring("c", "in_c(I)"); }},
       {"head_order_differs", [] { return head_order_differs("s(Y,X)", "Y, X", "X, Y"); }},
       {"missing_table", [] { return missing_table("qq", "qq(X)", "q"); }},
-      {"missing_table_derived_later",
-       [] { return missing_table_derived_later("gp", "gp(X,W)", 2, "gp(X,Z)"); }},
+      {"missing_table_derived_later", [] { return missing_table_derived_later("gp", "gp(X,W)", 2, "gp(X,Z)"); }},
       {"too_many_terms", [] { return too_many_terms("q(X,Y,Z)", 3, "q", 2); }},
       {"fewer_terms", [] { return fewer_terms("q(X)", 1, "q", 2); }},
       {"no_rows_to_take", [] { return no_rows_to_take(); }},
@@ -164,17 +163,27 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"result_too_large", [] { return result_too_large(); }},
       {"out_of_memory_in_rule", [] { return out_of_memory_in_rule(); }},
       {"out_of_memory_finishing", [] { return out_of_memory_finishing("p"); }},
-      {"cycle", [] { return cycle({2}, {"a(X)", "b(X)"}); }},
+      {"cycle",
+       [] {
+         return cycle({2}, {"a(X)", "b(X)"});
+       }},
       {"sql_table_too_wide", [] { return sql_table_too_wide("t", 2000, 1599); }},
       {"sql_table_with_nul", [] { return sql_table_with_nul("t"); }},
       {"sql_rule_with_nul", [] { return sql_rule_with_nul(); }},
       {"sql_text_beyond_ascii",
-       [] { return sql_text_beyond_ascii("caf\xc3\xa9", {"--sql=sqlite", "--sql=postgresql", "--sql=duckdb"}); }},
-      {"sql_text_not_utf8", [] { return sql_text_not_utf8("x", {"--sql=sqlite", "--sql=postgresql"}); }},
+       [] {
+         return sql_text_beyond_ascii("caf\xc3\xa9", {"--sql=sqlite", "--sql=postgresql", "--sql=duckdb"});
+       }},
+      {"sql_text_not_utf8",
+       [] {
+         return sql_text_not_utf8("x", {"--sql=sqlite", "--sql=postgresql"});
+       }},
       {"sql_result_too_wide", [] { return sql_result_too_wide("p(...)<-q(...)", 2000, 1599); }},
       {"sql_merge_names_from_rows", [] { return sql_merge_names_from_rows("p(Y)<-u(Y)", "p"); }},
       {"sql_recursion_beyond_script",
-       [] { return sql_recursion_beyond_script({2, 3}, "they derive more than one table"); }},
+       [] {
+         return sql_recursion_beyond_script({2, 3}, "they derive more than one table");
+       }},
   };
   return all;
 }

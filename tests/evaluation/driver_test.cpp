@@ -26,8 +26,8 @@ TEST(Driver, AResultTooLargeIsAnErrorOfItsRuleAlone) {
   run.fill_table();
   run.evaluate_rules();
   EXPECT_EQ(run.errors.str(), input.name() +
-                              ":2: error: the rule's result has more rows than a table can hold; the rule is "
-                              "skipped\n");
+                                  ":2: error: the rule's result has more rows than a table can hold; the rule is "
+                                  "skipped\n");
   const Table* p = db.find_table("p");
   const Table* q = db.find_table("q");
   ASSERT_TRUE(p && q);

@@ -1,11 +1,12 @@
+#include "evaluation/rule_evaluation.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
+#include "database/messages.h"
 #include "session_fixture.h"
 #include "table_text.h"
-#include "database/messages.h"
-#include "evaluation/rule_evaluation.h"
 #include "temp_file.h"
 
 namespace {
@@ -134,8 +135,7 @@ TEST_F(EvaluationOfSmallTables, ProductsAndAtomsOfConstantsOnly) {
 
 TEST_F(Evaluation, RulesThatCannotBeEvaluatedAreReportedAndYieldNothing) {
   load("q(a,b)\n1,x\n");
-  const char* bad_rules[] = {"p(X)<-missing(X)", "p(X)<-q(X,Y,Z)", "p(X)<-X>3", "p(W)<-q(X)",
-                             "p(X)<-q('1')"};
+  const char* bad_rules[] = {"p(X)<-missing(X)", "p(X)<-q(X,Y,Z)", "p(X)<-X>3", "p(W)<-q(X)", "p(X)<-q('1')"};
   for (const char* rule : bad_rules) {
     errors.str("");
     EXPECT_FALSE(evaluate(rule)) << rule;

@@ -20,27 +20,27 @@ TEST(DotText, ShowsEveryByteVisiblyAndSafely) {
   // The second column is the text between the quotes, as dot reads it.
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"anc(X,Y)", "anc(X,Y)"},
-      {"p(X) ", "p(X)\xE2\x90\xA3"},            // a blank shows as U+2423
-      {"q\"x\"(X)", "q\\\"x\\\"(X)"},           // a quote through DOT's \"
-      {"q\\(X)", "q\\\\\\\\(X)"},               // a backslash draws as "\\"
-      {"a&amp;b", "a&amp;amp;b"},               // no character entity of the input's own
-      {"a\rb\tc", "a\\\\x0Db\\\\x09c"},         // control bytes as \xHH
+      {"p(X) ", "p(X)\xE2\x90\xA3"},     // a blank shows as U+2423
+      {"q\"x\"(X)", "q\\\"x\\\"(X)"},    // a quote through DOT's \"
+      {"q\\(X)", "q\\\\\\\\(X)"},        // a backslash draws as "\\"
+      {"a&amp;b", "a&amp;amp;b"},        // no character entity of the input's own
+      {"a\rb\tc", "a\\\\x0Db\\\\x09c"},  // control bytes as \xHH
       {std::string("a\0b", 3), "a\\\\x00b"},
       {"\x7F", "\\\\x7F"},
       {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},  // valid UTF-8 stays
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-      {"\xFF\xFE", "\\\\xFF\\\\xFE"},                  // no UTF-8 at all
-      {"\xC3", "\\\\xC3"},                             // a sequence cut short
+      {"\xFF\xFE", "\\\\xFF\\\\xFE"},  // no UTF-8 at all
+      {"\xC3", "\\\\xC3"},             // a sequence cut short
       {"\xE2\x82x", "\\\\xE2\\\\x82x"},
-      {"\xC0\xAF", "\\\\xC0\\\\xAF"},                  // an overlong form
+      {"\xC0\xAF", "\\\\xC0\\\\xAF"},  // an overlong form
       {"\xE0\x80\xAF", "\\\\xE0\\\\x80\\\\xAF"},
-      {"\xED\xA0\x80", "\\\\xED\\\\xA0\\\\x80"},       // a surrogate
+      {"\xED\xA0\x80", "\\\\xED\\\\xA0\\\\x80"},             // a surrogate
       {"\xF4\x90\x80\x80", "\\\\xF4\\\\x90\\\\x80\\\\x80"},  // beyond U+10FFFF
-      {"\xE2\x80\x8B", "\\\\xE2\\\\x80\\\\x8B"},       // a zero-width space
-      {"\xE2\x80\xAE", "\\\\xE2\\\\x80\\\\xAE"},       // a right-to-left override
-      {"\xC2\xA0", "\\\\xC2\\\\xA0"},                  // a no-break space
-      {"\xC2\x85", "\\\\xC2\\\\x85"},                  // a C1 control
-      {"\xE2\x90\xA3", "\\\\xE2\\\\x90\\\\xA3"},       // a literal U+2423
+      {"\xE2\x80\x8B", "\\\\xE2\\\\x80\\\\x8B"},             // a zero-width space
+      {"\xE2\x80\xAE", "\\\\xE2\\\\x80\\\\xAE"},             // a right-to-left override
+      {"\xC2\xA0", "\\\\xC2\\\\xA0"},                        // a no-break space
+      {"\xC2\x85", "\\\\xC2\\\\x85"},                        // a C1 control
+      {"\xE2\x90\xA3", "\\\\xE2\\\\x90\\\\xA3"},             // a literal U+2423
   };
   for (const auto& [bytes, shown] : cases) {
     EXPECT_EQ(dot_text(bytes), shown) << bytes;

@@ -5,8 +5,8 @@
 #include <map>
 #include <sstream>
 
-#include "session_fixture.h"
 #include "dot_syntax.h"
+#include "session_fixture.h"
 #include "temp_file.h"
 #include "text/console_texts.h"
 
@@ -114,8 +114,8 @@ TEST(GraphPicture, NumbersTheHeadsInTheRunsOrderPassingOverStoredTables) {
                  "\nt(v)\n1\n2\n\ns(v)\n3\n");
   const Drawn drawn(input);
   const WholeRun run(input);
-  EXPECT_EQ(drawn.steps(), (std::vector<std::string>{"a(Y): line 4", "d(X): line 3", "b(X): line 5",
-                                                     "a(X): line 2", "c(X): line 1", "e(Z): line 7"}));
+  EXPECT_EQ(drawn.steps(), (std::vector<std::string>{"a(Y): line 4", "d(X): line 3", "b(X): line 5", "a(X): line 2",
+                                                     "c(X): line 1", "e(Z): line 7"}));
   EXPECT_EQ(tables_of(drawn.steps()), run.evaluated);
   // The rule for the stored table t is never evaluated, and says so.
   EXPECT_EQ(drawn.node("t(X)"),
@@ -185,8 +185,8 @@ TEST(GraphPicture, RulesSharingAnEdgeShareOneLabelledEdge) {
 
 TEST(GraphPicture, AnyBytesGiveTheSameWellFormedPictureEveryTime) {
   std::string rules;
-  for (const char* atom : {"q\"{x}\"(X)", "q\\(X)", "q(X\\)", "q\rz(X)", "q\x01\x7F(X)", "q\xFF\xC3(X)",
-                           "q&amp;(X)", "q\xE2\x80\xAE(X)", "q(X,\xC3\xA9)"}) {
+  for (const char* atom : {"q\"{x}\"(X)", "q\\(X)", "q(X\\)", "q\rz(X)", "q\x01\x7F(X)", "q\xFF\xC3(X)", "q&amp;(X)",
+                           "q\xE2\x80\xAE(X)", "q(X,\xC3\xA9)"}) {
     rules += "h(X)<-" + std::string(atom) + "\n";
   }
   rules += "z(X)<-q(" + std::string(20000, 'x') + ")\n";

@@ -46,12 +46,14 @@ TEST(GraphPass, SharedHeadsRepeatedAtomsSelfEdgesAndSkippedItems) {
   const std::string in = input.name();
   EXPECT_EQ(built.errors.str(),
             in + ": warning: the input has rules but no tables (the tables follow the rules after an empty line)\n" +
-            in + ":2:16: error: body item 'r(X) ' ends in a blank, so it is no table atom (blanks are part of "
-                 "names); it has no effect; the rule is evaluated without it\n"
-                 "    2 | p(X)<-p(X),r(X) ,s(X)\n"
-                 "      |                ^\n" +
-            in + ":3: error: the rule lines 3 to 4 have no '<-'; they are skipped: is an empty line missing between "
-                 "the rules and the tables?\n");
+                in +
+                ":2:16: error: body item 'r(X) ' ends in a blank, so it is no table atom (blanks are part of "
+                "names); it has no effect; the rule is evaluated without it\n"
+                "    2 | p(X)<-p(X),r(X) ,s(X)\n"
+                "      |                ^\n" +
+                in +
+                ":3: error: the rule lines 3 to 4 have no '<-'; they are skipped: is an empty line missing between "
+                "the rules and the tables?\n");
 }
 
 TEST(GraphPass, AnUnreadableInputLeavesTheGraphEmpty) {

@@ -27,14 +27,15 @@ TEST(RuleLine, KeepsBlanksAndEndsTheBodyAtAHash) {
 
 TEST(RuleLine, LinesOutsideTheSyntaxCarryTheirProblem) {
   const char* bad_lines[] = {
-      "   ",        "p(X)",         "nohead<-q(X)", "p(X<-q(X)",     "p)X(<-q(X)",
-      "p(X)<-",     "p(X)<-#x",     "p(X)<-q(X),,r(X)", "p(X)<-,q(X)", "p(X)<-q(X),",
-      "p(X)<-qX)",  "p(X)<-q()",    "p(X)<-q(X,)",  "p(X)<-q(,X)",
-      "p(X)<-=5",   "p(X)<-X=5(a,b)c", "p(X)<-(a,b)=5", "p(X)<-a)b=5",
+      "   ",           "p(X)",        "nohead<-q(X)", "p(X<-q(X)",
+      "p)X(<-q(X)",    "p(X)<-",      "p(X)<-#x",     "p(X)<-q(X),,r(X)",
+      "p(X)<-,q(X)",   "p(X)<-q(X),", "p(X)<-qX)",    "p(X)<-q()",
+      "p(X)<-q(X,)",   "p(X)<-q(,X)", "p(X)<-=5",     "p(X)<-X=5(a,b)c",
+      "p(X)<-(a,b)=5", "p(X)<-a)b=5",
   };
   for (const char* line : bad_lines) EXPECT_FALSE(read_rule_line(line, 1).is_rule()) << line;
-  const char* good_lines[] = {"p(X)<-X=5", "p(X)<-q(X),junk", "p<x(X)<-q(X)", "p(X)<-q(X) ",
-                              "p(X)<-q(X),X=0(a,b)", "p(f(x)<-f(x=5"};
+  const char* good_lines[] = {"p(X)<-X=5",   "p(X)<-q(X),junk",     "p<x(X)<-q(X)",
+                              "p(X)<-q(X) ", "p(X)<-q(X),X=0(a,b)", "p(f(x)<-f(x=5"};
   for (const char* line : good_lines) EXPECT_TRUE(read_rule_line(line, 1).is_rule()) << line;
 }
 
@@ -56,14 +57,10 @@ TEST(RuleLine, ComparisonsTakeTheFirstOperatorInTheFixedOrder) {
     int32_t number;
   };
   const Case cases[] = {
-      {"X>=5", Operator::bigger_equal, "X", "5", 5},
-      {"X=>5", Operator::bigger, "X=", "5", 5},
-      {"X<=-2", Operator::less_equal, "X", "-2", -2},
-      {"5<X", Operator::less, "5", "X", 0},
-      {"X<Y", Operator::less, "X", "Y", 0},
-      {"X=007", Operator::equal, "X", "007", 7},
-      {"X='a'", Operator::equal, "X", "'a'", 0},
-      {"junk", Operator::none, "", "", 0},
+      {"X>=5", Operator::bigger_equal, "X", "5", 5},  {"X=>5", Operator::bigger, "X=", "5", 5},
+      {"X<=-2", Operator::less_equal, "X", "-2", -2}, {"5<X", Operator::less, "5", "X", 0},
+      {"X<Y", Operator::less, "X", "Y", 0},           {"X=007", Operator::equal, "X", "007", 7},
+      {"X='a'", Operator::equal, "X", "'a'", 0},      {"junk", Operator::none, "", "", 0},
   };
   for (const Case& c : cases) {
     const Comparison comparison = read_comparison(c.item);
@@ -113,8 +110,8 @@ TEST(RuleLine, AProblemStopsTheCuttingAtItsItem) {
 }
 
 TEST(RuleLine, AnEmptyTermIsFoundAsCuttingTheTermsFindsIt) {
-  const char* atoms[] = {"q()", "q(,)", "q(X,)", "q(,X)", "q(X,,Y)", "q(X)", "q(X,Y)", "q((X))",
-                         "q(X)a)", "q(X)(,)", "q(X,Y)z)", "q( )"};
+  const char* atoms[] = {"q()",    "q(,)",   "q(X,)",  "q(,X)",   "q(X,,Y)",  "q(X)",
+                         "q(X,Y)", "q((X))", "q(X)a)", "q(X)(,)", "q(X,Y)z)", "q( )"};
   for (const char* atom : atoms) {
     const std::vector<std::string> terms = atom_terms(atom);
     const bool empty = std::any_of(terms.begin(), terms.end(), [](const std::string& t) { return t.empty(); });

@@ -41,7 +41,7 @@ TEST(RuleWarnings, CorrectRulesGetNone) {
       "hash(X)<-m(X,Y)#the rest, r(Y)",
       "big_course(C,T)<-course(C,T,K),K>=6",
       "review(D,F)<-senior_dept(D),F=2027",
-      "p(X)<- b(X)",  // the table " b" exists
+      "p(X)<- b(X)",           // the table " b" exists
       "p(X)<-q(X),X> 3,X>3 ",  // a number may stand between blanks
   };
   for (const char* rule : rules) EXPECT_EQ(warnings_of(rule), Expected()) << rule;
@@ -115,8 +115,8 @@ TEST(RuleWarnings, ComparisonsThatTestNothing) {
       {"p(X)<-q(X),X>a", {{14, message::comparison_value_not_number("X>a", "a", 0)}}},
       {"p(X)<-q(X),X<Y", {{14, message::comparison_value_not_number("X<Y", "Y", 0)}}},
       {"p(X)<-q(X),X<12b", {{14, message::comparison_value_not_number("X<12b", "12b", 12)}}},
-      {"p(X)<-q(X),W>", {{12, message::comparison_column_missing("W>", "W")},
-                         {14, message::comparison_value_not_number("W>", "", 0)}}},
+      {"p(X)<-q(X),W>",
+       {{12, message::comparison_column_missing("W>", "W")}, {14, message::comparison_value_not_number("W>", "", 0)}}},
       {"p(X)<-q(X),junk", {{12, message::item_without_operator("junk")}}},
       {"p(X)<-q(X),X=0", {{12, message::binding_binds_nothing("X=0")}}},
   };

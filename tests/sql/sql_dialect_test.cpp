@@ -63,9 +63,9 @@ Reading read_literal(const std::string& script, bool backslash_escapes) {
 }
 
 TEST(SqlLiteral, ReadsBackAsTheTextWhetherOrNotBackslashesEscape) {
-  const std::vector<std::string> texts = {"",         "ann",          "it's",      "''",      "a;b",
-                                          "back\\",   "\\'; DROP t;", "\\\\",      "x\\y\\z", "\xff\xfe\x80",
-                                          "new\nline", "tab\tcr\r",   "'\\'\\'\\"};
+  const std::vector<std::string> texts = {"",          "ann",          "it's",     "''",      "a;b",
+                                          "back\\",    "\\'; DROP t;", "\\\\",     "x\\y\\z", "\xff\xfe\x80",
+                                          "new\nline", "tab\tcr\r",    "'\\'\\'\\"};
   for (const std::string& text : texts) {
     const std::string script = sql_literal(SqlDialect::portable, text) + "; SELECT 1;";
     for (bool escapes : {false, true}) {

@@ -21,8 +21,8 @@ struct Translated {
     {
       const RuleSectionScope scope(run.session.diagnostics);
       run.fill_Graph();
-      written = write_sql_script(run.db, run.session.input, run.session.graph, run.session.diagnostics, options,
-                                 script);
+      written =
+          write_sql_script(run.db, run.session.input, run.session.graph, run.session.diagnostics, options, script);
     }
     console << run.console.str();
     errors << run.errors.str();
@@ -44,7 +44,8 @@ TEST(SqlScript, StoredTablesRulesAndOutputInThatOrder) {
   EXPECT_EQ(t.errors.str(), "");
   const std::string script = t.script.str();
   const size_t rows = script.find("(1, 'ann', 'bob'),\n(2, 'bob', 'cid');");
-  const size_t rule = script.find("INSERT INTO datalog_w2 (ord, c0, c1) SELECT ROW_NUMBER() OVER (ORDER BY w1.o, w2.o)");
+  const size_t rule =
+      script.find("INSERT INTO datalog_w2 (ord, c0, c1) SELECT ROW_NUMBER() OVER (ORDER BY w1.o, w2.o)");
   const size_t sort = script.find("SELECT ROW_NUMBER() OVER (ORDER BY c0, ord), c0, c1 FROM datalog_w2");
   const size_t output = script.find("SELECT 'gp(X,Z)<-par(X,Y),par(Y,Z)';\nSELECT '\npar(x,y)';");
   ASSERT_NE(rows, std::string::npos);
@@ -120,7 +121,8 @@ TEST(SqlScript, EveryScriptReplacesTheTablesItKeepsAndRulesOnlyNoStoredOne) {
   for (const char* name : {"datalog_t1", "datalog_t2", "datalog_tables", "datalog_columns"}) {
     EXPECT_TRUE(replaces(full, name)) << name;
   }
-  for (const char* name : {"datalog_t2", "datalog_tables", "datalog_columns"}) EXPECT_TRUE(replaces(rules, name)) << name;
+  for (const char* name : {"datalog_t2", "datalog_tables", "datalog_columns"})
+    EXPECT_TRUE(replaces(rules, name)) << name;
   EXPECT_FALSE(rules.has("TABLE datalog_t1 "));
   EXPECT_FALSE(rules.has("TABLE IF EXISTS datalog_t1;"));
   EXPECT_FALSE(rules.has("INTO datalog_t1 "));
@@ -131,15 +133,17 @@ TEST(SqlScript, MergesAddOnlyRowsTheTableLacksAndPadNarrowerResults) {
   const Translated t(input);
   ASSERT_TRUE(t.written);
   EXPECT_NE(t.errors.str().find("yields 1 column but table 'p' has 2 columns"), std::string::npos);
-  EXPECT_TRUE(t.has("r.c0, '' FROM datalog_result AS r LEFT JOIN datalog_w3 AS e ON e.c0 = r.c0 AND e.c1 = '' "
-                    "WHERE e.c0 IS NULL;"));
+  EXPECT_TRUE(
+      t.has("r.c0, '' FROM datalog_result AS r LEFT JOIN datalog_w3 AS e ON e.c0 = r.c0 AND e.c1 = '' "
+            "WHERE e.c0 IS NULL;"));
 }
 
 TEST(SqlScript, EmptyCellsBringTheCutsOfTheProgram) {
   // t's second column has an empty cell: a working table led by it ends
   // there, and a join's right side must not match on it; its first column
   // has none, so nothing guards it.
-  const TempFile input("sql_cuts.txt", "p(Y)<-t('k',Y)\nq(X)<-u(X),t(X,Y)\nr(Y)<-u(Y),t(Z,Y)\n\nt(a,b)\n1,\n2,3\n\nu(a)\n1\n");
+  const TempFile input("sql_cuts.txt",
+                       "p(Y)<-t('k',Y)\nq(X)<-u(X),t(X,Y)\nr(Y)<-u(Y),t(Z,Y)\n\nt(a,b)\n1,\n2,3\n\nu(a)\n1\n");
   const Translated t(input);
   ASSERT_TRUE(t.written);
   EXPECT_TRUE(t.has("w1.o < COALESCE((SELECT MIN(y.o) FROM (SELECT s.ord AS o, s.c1 AS v0"));

@@ -9,8 +9,9 @@
 #include <vector>
 
 TEST(Cell, HoldsShortAndLongTextsExactly) {
-  const std::string texts[] = {"", "a", "exactly15bytes!", "sixteen bytes!!!", std::string(1000, 'x'),
-                               std::string("nul\0inside", 10), "\xc3\xa9"};
+  const std::string texts[] = {
+      "",        "a", "exactly15bytes!", "sixteen bytes!!!", std::string(1000, 'x'), std::string("nul\0inside", 10),
+      "\xc3\xa9"};
   for (const std::string& text : texts) {
     const Cell cell(text);
     EXPECT_EQ(cell.view(), text);
@@ -77,8 +78,16 @@ TEST(Cell, AssigningATextLeavesTheBytesOfACellBuiltFromIt) {
 }
 
 TEST(Cell, EqualTextsAreEqualCellsWithEqualHashes) {
-  const std::string texts[] = {"", "a", "ab", "abcdefg", "abcdefgh", "exactly15bytes!", "sixteen bytes!!!",
-                               std::string("a\0", 2), std::string("\0", 1), "a text longer than fifteen bytes",
+  const std::string texts[] = {"",
+                               "a",
+                               "ab",
+                               "abcdefg",
+                               "abcdefgh",
+                               "exactly15bytes!",
+                               "sixteen bytes!!!",
+                               std::string("a\0", 2),
+                               std::string("\0", 1),
+                               "a text longer than fifteen bytes",
                                "a text longer than fifteen bytez"};
   for (const std::string& a : texts) {
     for (const std::string& b : texts) {

@@ -27,7 +27,11 @@ TEST(EmptyGridTest, OperationsReadNothingOutsideTheGrid) {
   const Case cases[] = {
       {"select, no rows", [&] { return no_rows.select(1, "a"); }, 0, 2, 0},
       {"select_less, no rows", [&] { return no_rows.select_less(1, 5); }, 0, 2, 0},
-      {"project, no rows", [&] { return no_rows.project({1, 0}); }, 0, 2, 0},
+      {"project, no rows",
+       [&] {
+         return no_rows.project({1, 0});
+       },
+       0, 2, 0},
       {"project onto no columns", [&] { return normal.project({}); }, 4, 0, 0},
       {"product, left without rows", [&] { return no_rows.direct(normal); }, 10000, 4, 1},
       {"product, right without columns", [&] { return normal.direct(no_columns); }, 10000, 2, 1},

@@ -109,16 +109,12 @@ TEST(JoinTest, SharesColumnsByName) {
        {{"X"}, {"a"}, {"b"}},
        {{"X"}, {"a"}, {"a"}, {"c"}},
        {{"X"}, {"a"}, {"a"}}},
-      {"no right data rows",
-       {{"X", "Y"}, {"1", "2"}},
-       {{"Y", "Z"}},
-       {{"X", "Y", "Z"}}},
+      {"no right data rows", {{"X", "Y"}, {"1", "2"}}, {{"Y", "Z"}}, {{"X", "Y", "Z"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Table left = make_table("p", 8, c.left);
-    EXPECT_TRUE(same_table(make_table("p<- JOIN ->q", 8, c.expected),
-                           left.join(make_table("q", 6, c.right))));
+    EXPECT_TRUE(same_table(make_table("p<- JOIN ->q", 8, c.expected), left.join(make_table("q", 6, c.right))));
   }
 }
 
@@ -126,17 +122,16 @@ TEST(JoinTest, WithoutSharedNamesIsTheProduct) {
   const Table left = make_table("p", 5, {{"X", "Y"}, {"1", "2"}, {"3", "4"}});
   const Table right = make_table("q", 3, {{"Z"}, {"a"}, {"b"}});
   const Table expected = make_table(
-      "p<- DIRECT ->q", 10000,
-      {{"X", "Y", "Z"}, {"1", "2", "a"}, {"1", "2", "b"}, {"3", "4", "a"}, {"3", "4", "b"}});
+      "p<- DIRECT ->q", 10000, {{"X", "Y", "Z"}, {"1", "2", "a"}, {"1", "2", "b"}, {"3", "4", "a"}, {"3", "4", "b"}});
   EXPECT_TRUE(same_table(expected, left.join(right)));
   EXPECT_TRUE(same_table(expected, left.direct(right)));
-  EXPECT_TRUE(same_table(make_table("p<- DIRECT ->q", 10000, {{"X", "Y", "Z"}}),
-                         left.direct(make_table("q", 3, {{"Z"}}))));
+  EXPECT_TRUE(
+      same_table(make_table("p<- DIRECT ->q", 10000, {{"X", "Y", "Z"}}), left.direct(make_table("q", 3, {{"Z"}}))));
 }
 
 // A table of `rows` data rows whose every cell is `text`.
-Table uniform_table(const std::string& name, const std::vector<std::string>& header,
-                    int32_t rows, const std::string& text) {
+Table uniform_table(const std::string& name, const std::vector<std::string>& header, int32_t rows,
+                    const std::string& text) {
   Rows cells = {header};
   cells.resize(static_cast<size_t>(rows) + 1, std::vector<std::string>(header.size(), text));
   return make_table(name, rows + 1, cells);

@@ -10,8 +10,8 @@
 namespace {
 
 TEST(LargeBlockTest, BlocksOfEverySizeHoldTheirBytes) {
-  for (const std::size_t bytes : {std::size_t{1}, std::size_t{4096}, (std::size_t{2} << 20) - 1,
-                                  std::size_t{2} << 20, (std::size_t{5} << 20) + 3}) {
+  for (const std::size_t bytes : {std::size_t{1}, std::size_t{4096}, (std::size_t{2} << 20) - 1, std::size_t{2} << 20,
+                                  (std::size_t{5} << 20) + 3}) {
     SCOPED_TRACE(bytes);
     auto* block = static_cast<unsigned char*>(allocate_block(bytes));
     std::memset(block, 0xab, bytes);

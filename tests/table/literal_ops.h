@@ -27,8 +27,7 @@ inline Table make_result(const std::string& name, int64_t x, int32_t y) {
 }
 
 template <typename Passes>
-Table select_where(const Table& table, const std::string& suffix, int32_t column,
-                   Passes passes) {
+Table select_where(const Table& table, const std::string& suffix, int32_t column, Passes passes) {
   const Matrix& m = table.get_matrix();
   Table tmp = make_result(table.get_name() + suffix, m.get_x(), m.get_y());
   for (int32_t c = 0; c < m.get_y(); ++c) tmp.get_matrix().at(0, c) = m.get(0, c);
@@ -45,26 +44,21 @@ inline Table select(const Table& t, int32_t column, const std::string& value) {
   return select_where(t, "_select", column, [&](std::string_view cell) { return cell == value; });
 }
 inline Table select_less(const Table& t, int32_t column, int32_t value) {
-  return select_where(t, "_select_less", column,
-                      [&](std::string_view cell) { return read_integer(cell) < value; });
+  return select_where(t, "_select_less", column, [&](std::string_view cell) { return read_integer(cell) < value; });
 }
 inline Table select_less_equal(const Table& t, int32_t column, int32_t value) {
-  return select_where(t, "_select_less", column,
-                      [&](std::string_view cell) { return read_integer(cell) <= value; });
+  return select_where(t, "_select_less", column, [&](std::string_view cell) { return read_integer(cell) <= value; });
 }
 inline Table select_bigger(const Table& t, int32_t column, int32_t value) {
-  return select_where(t, "_select_bigger", column,
-                      [&](std::string_view cell) { return read_integer(cell) > value; });
+  return select_where(t, "_select_bigger", column, [&](std::string_view cell) { return read_integer(cell) > value; });
 }
 inline Table select_bigger_equal(const Table& t, int32_t column, int32_t value) {
-  return select_where(t, "_select_bigger", column,
-                      [&](std::string_view cell) { return read_integer(cell) >= value; });
+  return select_where(t, "_select_bigger", column, [&](std::string_view cell) { return read_integer(cell) >= value; });
 }
 
 inline Table project(const Table& table, const std::vector<int32_t>& columns) {
   const Matrix& m = table.get_matrix();
-  Table tmp = make_result(table.get_name() + "_project", m.get_x(),
-                          static_cast<int32_t>(columns.size()));
+  Table tmp = make_result(table.get_name() + "_project", m.get_x(), static_cast<int32_t>(columns.size()));
   for (int32_t r = 0; r < m.get_x(); ++r) {
     if (m.get(r, 0).empty()) break;
     int32_t k = 0;
@@ -81,8 +75,7 @@ inline Table direct(const Table& left, const Table& right) {
     for (int32_t j = 1; j < r.get_x() && !r.get(j, 0).empty(); ++j) ++rows;
   }
   const int32_t y = l.get_y() + r.get_y();
-  Table tmp = make_result(left.get_name() + "<- DIRECT ->" + right.get_name(),
-                          std::max<int64_t>(10000, rows + 1), y);
+  Table tmp = make_result(left.get_name() + "<- DIRECT ->" + right.get_name(), std::max<int64_t>(10000, rows + 1), y);
   Matrix& t = tmp.get_matrix();
   for (int32_t c = 0; c < y; ++c) t.at(0, c) = c < l.get_y() ? l.get(0, c) : r.get(0, c - l.get_y());
   int32_t out = 1;
@@ -102,8 +95,7 @@ struct my_pair : std::pair<int32_t, int32_t> {
   bool operator==(const my_pair& other) const { return second == other.second; }
 };
 
-inline bool pair_passes(const Matrix& l, int32_t i, const Matrix& r, int32_t j,
-                        const std::vector<my_pair>& same) {
+inline bool pair_passes(const Matrix& l, int32_t i, const Matrix& r, int32_t j, const std::vector<my_pair>& same) {
   size_t count = 0;
   for (const my_pair& p : same) {
     if (l.get(i, p.first) == r.get(j, p.second) && !l.get(i, p.first).empty()) ++count;
@@ -112,8 +104,8 @@ inline bool pair_passes(const Matrix& l, int32_t i, const Matrix& r, int32_t j,
 }
 
 // Row `out` of t: left row i, then right row j past its shared columns.
-inline void fill_join_row(Matrix& t, int32_t out, const Matrix& l, int32_t i, const Matrix& r,
-                          int32_t j, const std::vector<my_pair>& same) {
+inline void fill_join_row(Matrix& t, int32_t out, const Matrix& l, int32_t i, const Matrix& r, int32_t j,
+                          const std::vector<my_pair>& same) {
   int32_t k = 0;
   for (int32_t c = 0; c < t.get_y(); ++c) {
     if (c < l.get_y()) {
@@ -144,8 +136,7 @@ inline Table join(const Table& left, const Table& right) {
   for (int32_t i = 1; i < l.get_x() && !l.get(i, 0).empty(); ++i) {
     for (int32_t j = 1; j < r.get_x(); ++j) rows += pair_passes(l, i, r, j, same);
   }
-  Table tmp = make_result(left.get_name() + "<- JOIN ->" + right.get_name(),
-                          std::max<int64_t>(l.get_x(), rows + 1), y);
+  Table tmp = make_result(left.get_name() + "<- JOIN ->" + right.get_name(), std::max<int64_t>(l.get_x(), rows + 1), y);
   fill_join_row(tmp.get_matrix(), 0, l, 0, r, 0, same);
   int32_t out = 1;
   for (int32_t i = 1; i < l.get_x() && !l.get(i, 0).empty(); ++i) {
@@ -175,8 +166,7 @@ inline bool has_row(const Table& table, const Table& other, int32_t row) {
 inline Table unio(const Table& left, const Table& right) {
   const Matrix& l = left.get_matrix();
   const Matrix& r = right.get_matrix();
-  const int64_t x = std::min<int64_t>(int64_t{l.get_x()} + r.get_x(),
-                                      std::numeric_limits<int32_t>::max());
+  const int64_t x = std::min<int64_t>(int64_t{l.get_x()} + r.get_x(), std::numeric_limits<int32_t>::max());
   Table tmp = make_result(left.get_name() + "<- UNIO ->" + right.get_name(), x, l.get_y());
   int32_t next = 0;
   for (; next < l.get_x() && !l.get(next, 0).empty(); ++next) {

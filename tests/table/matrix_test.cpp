@@ -132,22 +132,28 @@ TEST(MatrixTest, RowEndsOfEveryKindOfGrid) {
       {"fresh", [] { return Matrix(4, 3); }, 0, 1, 0},
       {"no columns", [] { return Matrix(4, 0); }, 0, 1, 0},
       {"every stored row full", [] { return example_grid(); }, 3, 3, 3},
-      {"an empty column-0 cell", [] {
+      {"an empty column-0 cell",
+       [] {
          Matrix m = example_grid();
          m.at(2, 0) = "";
          m.at(3, 0) = "hidden";
          return m;
-       }, 4, 2, 2},
-      {"an empty header cell", [] {
+       },
+       4, 2, 2},
+      {"an empty header cell",
+       [] {
          Matrix m = example_grid();
          m.at(0, 0) = "";
          return m;
-       }, 3, 3, 0},
-      {"capacity cut below the stored rows", [] {
+       },
+       3, 3, 0},
+      {"capacity cut below the stored rows",
+       [] {
          Matrix m = example_grid();
          m.set_x(2);
          return m;
-       }, 2, 2, 2},
+       },
+       2, 2, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -224,11 +230,15 @@ TEST(MatrixTest, DataEndFollowsEveryChange) {
   const Case cases[] = {
       {"a cell emptied", [](Matrix& m) { m.at(1, 0) = ""; }},
       {"a gap filled", [](Matrix& m) { m.at(3, 0) = "y"; }},
-      {"a row put", [](Matrix& m) { m.put_row(3, std::vector<std::string>{"z", "", ""}); }},
+      {"a row put",
+       [](Matrix& m) {
+         m.put_row(3, std::vector<std::string>{"z", "", ""});
+       }},
       {"cells copied", [&source](Matrix& m) { m.copy_cells(3, 0, source, 1, 0, 3); }},
       {"rows truncated", [](Matrix& m) { m.truncate_rows(2); }},
       {"capacity cut", [](Matrix& m) { m.set_x(2); }},
-      {"capacity raised past stored rows", [](Matrix& m) {
+      {"capacity raised past stored rows",
+       [](Matrix& m) {
          m.set_x(3);
          (void)m.data_end();
          m.ensure_rows(5);
@@ -267,9 +277,9 @@ TEST(MatrixTest, ViewsKnowTheEndOfTheirDataRows) {
     m.at(3, 0) = "w";
     c.change(m);
     (void)m.data_end();
-    for (const Matrix& view : {m.with_rows({1, 2, 3}), m.with_rows({3, 1}), m.with_rows({}),
-                               m.with_columns({0, 1}, m.visible_end()), m.with_columns({1, 0}, m.visible_end()),
-                               m.with_columns({0}, 2)}) {
+    for (const Matrix& view :
+         {m.with_rows({1, 2, 3}), m.with_rows({3, 1}), m.with_rows({}), m.with_columns({0, 1}, m.visible_end()),
+          m.with_columns({1, 0}, m.visible_end()), m.with_columns({0}, 2)}) {
       EXPECT_EQ(view.data_end(), scanned_data_end(view));
     }
   }

@@ -17,19 +17,17 @@ inline ::testing::AssertionResult same_table(const Table& expected, const Table&
   const Matrix& e = expected.get_matrix();
   const Matrix& a = actual.get_matrix();
   if (expected.get_name() != actual.get_name()) {
-    return ::testing::AssertionFailure() << "name " << actual.get_name() << ", expected "
-                                         << expected.get_name();
+    return ::testing::AssertionFailure() << "name " << actual.get_name() << ", expected " << expected.get_name();
   }
   if (e.get_x() != a.get_x() || e.get_y() != a.get_y()) {
-    return ::testing::AssertionFailure() << "size " << a.get_x() << "x" << a.get_y()
-                                         << ", expected " << e.get_x() << "x" << e.get_y();
+    return ::testing::AssertionFailure() << "size " << a.get_x() << "x" << a.get_y() << ", expected " << e.get_x()
+                                         << "x" << e.get_y();
   }
   for (int32_t i = 0; i < e.get_x(); ++i) {
     for (int32_t j = 0; j < e.get_y(); ++j) {
       if (e.get(i, j) != a.get(i, j)) {
-        return ::testing::AssertionFailure() << "cell (" << i << "," << j << ") is '"
-                                             << a.get(i, j) << "', expected '" << e.get(i, j)
-                                             << "'";
+        return ::testing::AssertionFailure()
+               << "cell (" << i << "," << j << ") is '" << a.get(i, j) << "', expected '" << e.get(i, j) << "'";
       }
     }
   }
@@ -50,8 +48,7 @@ inline std::string describe(const Table& table) {
 
 // A table whose rows, header first, hold these cells; the rest of the
 // capacity `x` is empty.
-inline Table make_table(const std::string& name, int32_t x,
-                        const std::vector<std::vector<std::string>>& rows) {
+inline Table make_table(const std::string& name, int32_t x, const std::vector<std::vector<std::string>>& rows) {
   Table table(name);
   table.get_matrix().set_size(x, rows.empty() ? 0 : static_cast<int32_t>(rows[0].size()));
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -80,10 +77,8 @@ class RandomTables {
   std::string cell() {
     static const std::vector<std::string> common = {"a", "1", "B"};
     static const std::vector<std::string> rare = {
-        "0",           "-1",          "7",           " 7",         "12abc",
-        "abc",         "A",           "a ",          "2147483647", "-2147483648",
-        "2147483648",  "-2147483649", "99999999999", "\xe9t",      "10",
-        "9",           "100",         "+12",         "-0",         "2147483646"};
+        "0",          "-1",          "7",           " 7",    "12abc", "abc", "A",   "a ",  "2147483647", "-2147483648",
+        "2147483648", "-2147483649", "99999999999", "\xe9t", "10",    "9",   "100", "+12", "-0",         "2147483646"};
     const int32_t roll = below(100);
     if (roll < 15) return "";
     if (roll < 60) return common[below(static_cast<int32_t>(common.size()))];
@@ -97,8 +92,7 @@ class RandomTables {
   }
 
   int32_t integer() {
-    static const std::vector<int32_t> values = {0,  1,          -1,         7,
-                                                11, 12,         2147483647, -2147483647 - 1,
+    static const std::vector<int32_t> values = {0,  1,          -1,         7, 11, 12, 2147483647, -2147483647 - 1,
                                                 -2, 2147483646, -2147483647};
     return values[below(static_cast<int32_t>(values.size()))];
   }

@@ -43,8 +43,8 @@ TEST(SelectionTest, MatchesTheRowLoopsOnRandomTables) {
     const int32_t column = random.below(table.get_matrix().get_y());
     const std::string text = random.cell();
     const int32_t value = random.integer();
-    SCOPED_TRACE(describe(table) + "column " + std::to_string(column) + ", text '" + text +
-                 "', value " + std::to_string(value));
+    SCOPED_TRACE(describe(table) + "column " + std::to_string(column) + ", text '" + text + "', value " +
+                 std::to_string(value));
     const Table equal = table.select(column, text);
     ASSERT_TRUE(same_table(literal::select(table, column, text), equal));
     kept_rows += equal.get_matrix().visible_end() - 1;
@@ -58,8 +58,8 @@ TEST(SelectionTest, MatchesTheRowLoopsOnRandomTables) {
   EXPECT_GT(kept_rows, 6000);
 }
 
-const IntegerTest::Kind kKinds[] = {IntegerTest::Kind::less, IntegerTest::Kind::less_equal,
-                                     IntegerTest::Kind::bigger, IntegerTest::Kind::bigger_equal};
+const IntegerTest::Kind kKinds[] = {IntegerTest::Kind::less, IntegerTest::Kind::less_equal, IntegerTest::Kind::bigger,
+                                    IntegerTest::Kind::bigger_equal};
 
 TEST(SelectionTest, TestsTogetherMatchTheSelectionsOneAfterTheOther) {
   RandomTables random(8);
@@ -100,14 +100,14 @@ TEST(SelectionTest, IntegersOfACellThatChangedAreReadAgain) {
   EXPECT_TRUE(same_table(make_table("p", 4, {{"N"}, {"7"}, {"9"}}),
                          table.select_integers({{0, IntegerTest::Kind::bigger, 6}})));
   table.get_matrix().at(2, 0) = "1";
-  EXPECT_TRUE(same_table(make_table("p", 4, {{"N"}, {"7"}}),
-                         table.select_integers({{0, IntegerTest::Kind::bigger, 6}})));
+  EXPECT_TRUE(
+      same_table(make_table("p", 4, {{"N"}, {"7"}}), table.select_integers({{0, IntegerTest::Kind::bigger, 6}})));
   table.get_matrix().put_row(3, std::vector<std::string>{"8"});
   EXPECT_TRUE(same_table(make_table("p", 4, {{"N"}, {"7"}, {"8"}}),
                          table.select_integers({{0, IntegerTest::Kind::bigger, 6}})));
   // The view still reads the cells it was made of.
-  EXPECT_TRUE(same_table(make_table("p", 4, {{"N"}, {"9"}}),
-                         view.select_integers({{0, IntegerTest::Kind::bigger, 6}})));
+  EXPECT_TRUE(
+      same_table(make_table("p", 4, {{"N"}, {"9"}}), view.select_integers({{0, IntegerTest::Kind::bigger, 6}})));
 }
 
 TEST(SelectionTest, ReadsCellsAsIntegers) {
@@ -118,12 +118,18 @@ TEST(SelectionTest, ReadsCellsAsIntegers) {
     bool passes;
   };
   const Case cases[] = {
-      {"abc", "<", 0, false},          {"abc", "<=", 0, true},
-      {"abc", ">=", 0, true},          {"abc", ">", 0, false},
-      {"12abc", ">", 11, true},        {"12abc", ">", 12, false},
-      {" 7", ">=", 7, true},           {" 7", ">", 7, false},
-      {"-3", "<", -2, true},           {"99999999999", ">=", kMax, true},
-      {"99999999999", ">", kMax, false}, {"-99999999999", "<=", kMin, true},
+      {"abc", "<", 0, false},
+      {"abc", "<=", 0, true},
+      {"abc", ">=", 0, true},
+      {"abc", ">", 0, false},
+      {"12abc", ">", 11, true},
+      {"12abc", ">", 12, false},
+      {" 7", ">=", 7, true},
+      {" 7", ">", 7, false},
+      {"-3", "<", -2, true},
+      {"99999999999", ">=", kMax, true},
+      {"99999999999", ">", kMax, false},
+      {"-99999999999", "<=", kMin, true},
       {"-99999999999", "<", kMin, false},
   };
   for (const Case& c : cases) {
@@ -153,11 +159,10 @@ TEST(SelectionTest, NamesStackAndShareSuffixesPerDirection) {
 TEST(SelectionTest, KeepsCapacityWhenSpareRowsPassAndWhenEveryRowIsUsed) {
   // The empty spare rows read as 0 and pass, but stay behind the kept rows.
   const Table spare = make_table("p", 6, {{"N"}, {"5"}, {"abc"}});
-  EXPECT_TRUE(same_table(make_table("p_select_less", 6, {{"N"}, {"abc"}}),
-                         spare.select_less(0, 3)));
+  EXPECT_TRUE(same_table(make_table("p_select_less", 6, {{"N"}, {"abc"}}), spare.select_less(0, 3)));
   const Table full = make_table("p", 4, {{"N"}, {"1"}, {"2"}, {"3"}});
-  EXPECT_TRUE(same_table(make_table("p_select_bigger", 4, {{"N"}, {"1"}, {"2"}, {"3"}}),
-                         full.select_bigger_equal(0, kMin)));
+  EXPECT_TRUE(
+      same_table(make_table("p_select_bigger", 4, {{"N"}, {"1"}, {"2"}, {"3"}}), full.select_bigger_equal(0, kMin)));
   EXPECT_TRUE(same_table(make_table("p_select", 4, {{"N"}}), full.select(0, "N")));
 }
 

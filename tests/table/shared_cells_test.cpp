@@ -150,11 +150,10 @@ TEST(SharedCellsTest, WritesNeverReachTheTablesThatShareTheCells) {
   Table view = selected;
   view.get_matrix().at(1, 1) = "mine";
   view.get_matrix().at(4, 0) = "new";
-  EXPECT_TRUE(same_table(make_table("t_select_bigger", 6, {{"A", "B"}, {"2", "mine"}, {"3", "z"}, {""}, {"new"}}),
-                         view));
+  EXPECT_TRUE(
+      same_table(make_table("t_select_bigger", 6, {{"A", "B"}, {"2", "mine"}, {"3", "z"}, {""}, {"new"}}), view));
   EXPECT_TRUE(same_table(make_table("t_select_bigger", 6, {{"A", "B"}, {"2", "y"}, {"3", "z"}}), selected));
-  EXPECT_TRUE(same_table(make_table("t", 6, {{"renamed", "B"}, {"1", "x"}, {"2", "changed"}, {"3", "z"}}),
-                         source));
+  EXPECT_TRUE(same_table(make_table("t", 6, {{"renamed", "B"}, {"1", "x"}, {"2", "changed"}, {"3", "z"}}), source));
   EXPECT_TRUE(same_table(make_table("t", 6, {{"A", "B"}, {"1", "x"}, {"2", "y"}, {"3", "z"}}), sorted));
 }
 

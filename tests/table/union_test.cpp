@@ -36,8 +36,8 @@ TEST(UnionTest, MatchesTheRowLoopsOnRandomTables) {
     SCOPED_TRACE(describe(left) + describe(right));
     const Table result = left.unio(right);
     ASSERT_TRUE(same_table(literal::unio(left, right), result));
-    dropped_rows += right.get_matrix().visible_end() - 1 -
-                    (result.get_matrix().visible_end() - left.get_matrix().visible_end());
+    dropped_rows +=
+        right.get_matrix().visible_end() - 1 - (result.get_matrix().visible_end() - left.get_matrix().visible_end());
   }
   EXPECT_GT(dropped_rows, 600);
 }
@@ -67,9 +67,12 @@ TEST(UnionTest, MergesInPlaceLikeRepeatedUnions) {
 Table random_selection(RandomTables& random, const Table& table) {
   const int32_t column = random.below(table.get_matrix().get_y());
   switch (random.below(3)) {
-    case 0: return table.select_less(column, random.integer());
-    case 1: return table.select_bigger_equal(column, random.integer());
-    default: return table.select(column, random.cell());
+    case 0:
+      return table.select_less(column, random.integer());
+    case 1:
+      return table.select_bigger_equal(column, random.integer());
+    default:
+      return table.select(column, random.cell());
   }
 }
 
@@ -132,18 +135,12 @@ TEST(UnionTest, DropsOnlyRightRowsThatTheLeftOperandHolds) {
   };
   const Case cases[] = {
       {"no right data rows", {{"A", "B"}, {"1", "2"}}, {{"A", "B"}}, {{"A", "B"}, {"1", "2"}}},
-      {"no left data rows",
-       {{"A", "B"}},
-       {{"C", "D"}, {"1", "2"}, {"1", "2"}},
-       {{"A", "B"}, {"1", "2"}, {"1", "2"}}},
+      {"no left data rows", {{"A", "B"}}, {{"C", "D"}, {"1", "2"}, {"1", "2"}}, {{"A", "B"}, {"1", "2"}, {"1", "2"}}},
       {"an equal row is dropped, a new one twice is added twice",
        {{"A", "B"}, {"1", "2"}},
        {{"A", "B"}, {"1", "2"}, {"3", "4"}, {"3", "4"}},
        {{"A", "B"}, {"1", "2"}, {"3", "4"}, {"3", "4"}}},
-      {"case and trailing blanks differ",
-       {{"A"}, {"a"}},
-       {{"A"}, {"A"}, {"a "}, {"a"}},
-       {{"A"}, {"a"}, {"A"}, {"a "}}},
+      {"case and trailing blanks differ", {{"A"}, {"a"}}, {{"A"}, {"A"}, {"a "}, {"a"}}, {{"A"}, {"a"}, {"A"}, {"a "}}},
       {"a wider right row is cut and never found",
        {{"A"}, {"1"}},
        {{"A", "B"}, {"1", "2"}, {"1", ""}},
@@ -167,9 +164,8 @@ TEST(UnionTest, DropsOnlyRightRowsThatTheLeftOperandHolds) {
 
 TEST(UnionTest, WithItselfAddsNothing) {
   const Table table = make_table("p", 4, {{"A", "B"}, {"1", "2"}, {"1", "2"}, {"3", ""}});
-  EXPECT_TRUE(same_table(
-      make_table("p<- UNIO ->p", 8, {{"A", "B"}, {"1", "2"}, {"1", "2"}, {"3", ""}}),
-      table.unio(table)));
+  EXPECT_TRUE(
+      same_table(make_table("p<- UNIO ->p", 8, {{"A", "B"}, {"1", "2"}, {"1", "2"}, {"3", ""}}), table.unio(table)));
 }
 
 TEST(UnionTest, CapacityStopsAtTheLargestGrid) {

@@ -11,10 +11,21 @@ TEST(EditDistance, CountsInsertionsDeletionsAndSubstitutionsUpToTheBound) {
     int distance;  // with bound 2; 3 means beyond it
   };
   const Case cases[] = {
-      {"q", "q", 0},         {"qq", "q", 1},         {" q", "q", 1},         {"q", "", 1},
-      {"", "", 0},           {"par", "pra", 2},      {"parent", "parnet", 2}, {"person", "persons", 1},
-      {"abc", "xyz", 3},     {"a", "abcd", 3},       {"kitten", "sitting", 3}, {"prereq", "prerequ", 1},
-      {"course", "corse", 1}, {"abcdef", "abcxef", 1}, {"abcdef", "bcdefa", 2},
+      {"q", "q", 0},
+      {"qq", "q", 1},
+      {" q", "q", 1},
+      {"q", "", 1},
+      {"", "", 0},
+      {"par", "pra", 2},
+      {"parent", "parnet", 2},
+      {"person", "persons", 1},
+      {"abc", "xyz", 3},
+      {"a", "abcd", 3},
+      {"kitten", "sitting", 3},
+      {"prereq", "prerequ", 1},
+      {"course", "corse", 1},
+      {"abcdef", "abcxef", 1},
+      {"abcdef", "bcdefa", 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(bounded_edit_distance(c.a, c.b, 2), c.distance) << c.a << " / " << c.b;

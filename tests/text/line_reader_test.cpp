@@ -99,13 +99,7 @@ TEST(LineReader, MissingFilesAndDirectoriesDoNotOpen) {
 
 TEST(LineReader, KeepsEverythingButTheBreakAndOneCarriageReturn) {
   const std::string cases[] = {
-      "",
-      "\n",
-      "\r\n\r",
-      "ab\r\r\n\r\r",
-      "a\rb\r\n",
-      std::string("nul\0inside\n\0\n", 14),
-      "no break at the end\r",
+      "", "\n", "\r\n\r", "ab\r\r\n\r\r", "a\rb\r\n", std::string("nul\0inside\n\0\n", 14), "no break at the end\r",
   };
   for (const std::string& bytes : cases) {
     SCOPED_TRACE(testing::PrintToString(bytes));
@@ -168,7 +162,10 @@ TEST(LineReader, AByteOrderMarkIsSkippedOnlyAtTheVeryStart) {
       {mark, {""}},
       {"x\n" + mark + "y\n", {"x", mark + "y"}},
       {mark + mark + "z\n", {mark + "z"}},
-      {"\xEF\xBB" "a\n", {"\xEF\xBB" "a"}},
+      {"\xEF\xBB"
+       "a\n",
+       {"\xEF\xBB"
+        "a"}},
   };
   for (const Case& c : cases) {
     TempFile file("lr_mark.txt", c.bytes);

@@ -42,14 +42,8 @@ TEST(LineWriter, AddsACarriageReturnOnlyWhereTheReaderTakesOneOff) {
     std::string bytes;
   };
   const Case cases[] = {
-      {{"a\n", "b\n"}, "a\nb\n"},
-      {{"a\r\n"}, "a\r\r\n"},
-      {{"\r\n\r\n"}, "\r\r\n\r\r\n"},
-      {{"a\r", "\n"}, "a\r\r\n"},
-      {{"a\r", "b\n"}, "a\rb\n"},
-      {{"a\rb\r"}, "a\rb\r"},
-      {{"\n", "\r\r\n"}, "\n\r\r\r\n"},
-      {{}, ""},
+      {{"a\n", "b\n"}, "a\nb\n"}, {{"a\r\n"}, "a\r\r\n"}, {{"\r\n\r\n"}, "\r\r\n\r\r\n"},   {{"a\r", "\n"}, "a\r\r\n"},
+      {{"a\r", "b\n"}, "a\rb\n"}, {{"a\rb\r"}, "a\rb\r"}, {{"\n", "\r\r\n"}, "\n\r\r\r\n"}, {{}, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(written(c.pieces), c.bytes) << ::testing::PrintToString(c.pieces);
 }

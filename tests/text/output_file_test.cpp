@@ -1,11 +1,10 @@
 #include "text/output_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -125,7 +124,7 @@ TEST(OutputFile, TheReplacementKeepsThePermissionBitsButSetuidAndSetgid) {
   const std::string path = folder.at("out.txt");
   const struct {
     mode_t old_mode, new_mode;
-  } cases[] = {{0600, 0600}, {0640, 0640}, {0666, 0666}, {0755, 0755},
+  } cases[] = {{0600, 0600},  {0640, 0640},  {0666, 0666},  {0755, 0755},
                {04755, 0755}, {02755, 0755}, {06775, 0775}, {01644, 0644}};
   for (const auto& c : cases) {
     write(path, "old");

@@ -48,20 +48,29 @@ TEST(Contains, SearchesTheWholeText) {
 
 TEST(IsConstant, QuotesAndNonzeroLeadingIntegers) {
   const std::pair<const char*, bool> cases[] = {
-      {"'abc'", true}, {"5", true},  {"12abc", true}, {"-3", true}, {"0", false},
-      {"X", false},    {"", false},  {"007", true},   {"+0", false}, {" 7", true},
-      {"99999999999", true}, {"-99999999999", true}, {"a'", false},
+      {"'abc'", true}, {"5", true},   {"12abc", true}, {"-3", true}, {"0", false},          {"X", false},
+      {"", false},     {"007", true}, {"+0", false},   {" 7", true}, {"99999999999", true}, {"-99999999999", true},
+      {"a'", false},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(is_constant(text), expected) << text;
 }
 
 TEST(ReadInteger, ReadsLikeAtoiAndSaturates) {
   const std::pair<const char*, int32_t> cases[] = {
-      {"12abc", 12},         {"abc", 0},           {"-3", -3},
-      {" \t7", 7},           {"+8", 8},            {"", 0},
-      {"- 5", 0},            {"2147483647", INT32_MAX}, {"2147483648", INT32_MAX},
-      {"99999999999", INT32_MAX}, {"-2147483648", INT32_MIN}, {"-2147483649", INT32_MIN},
-      {"-99999999999999999999", INT32_MIN}, {"--1", 0},
+      {"12abc", 12},
+      {"abc", 0},
+      {"-3", -3},
+      {" \t7", 7},
+      {"+8", 8},
+      {"", 0},
+      {"- 5", 0},
+      {"2147483647", INT32_MAX},
+      {"2147483648", INT32_MAX},
+      {"99999999999", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"-2147483649", INT32_MIN},
+      {"-99999999999999999999", INT32_MIN},
+      {"--1", 0},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(read_integer(text), expected) << text;
 }
