@@ -232,7 +232,7 @@ void Picture::add_lines(const std::vector<RuleLine>& rules) {
 
 // What a skipped line's note says: the reason, in a few words.
 std::string skipped_note(int line, const PlanFailure& failure) {
-  const std::string table = "'" + dot_text(failure.table) + "'";
+  const std::string table = std::string(1, '\'') + dot_text(failure.table) + "'";
   std::string why;
   switch (failure.reason) {
     case PlanFailure::Reason::missing_table:

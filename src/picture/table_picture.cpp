@@ -112,7 +112,7 @@ class TablePicture {
                        : n.steps.empty() ? std::string("shape=ellipse")
                                          : std::string("shape=box, style=\"rounded,filled\", fillcolor=\"") +
                                                (n.recursive ? kRecursiveFill : kDerivedFill) + "\"";
-    return "t" + std::to_string(k) + " [label=" + dot_quoted(label) + ", " + look + "];\n";
+    return std::string(1, 't') + std::to_string(k) + " [label=" + dot_quoted(label) + ", " + look + "];\n";
   }
 
   void write_cluster(std::ostream& out, size_t step, const std::vector<size_t>& members) const {

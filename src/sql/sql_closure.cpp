@@ -58,7 +58,7 @@ class RecursivePart {
 
  private:
   void add_atom(const AtomPlan& atom, size_t k, const std::string& table, const SqlRelations& tables) {
-    const std::string alias = "a" + std::to_string(k + 1);
+    const std::string alias = std::string(1, 'a') + std::to_string(k + 1);
     from += (from.empty() ? "" : ", ") +
             (reads(atom, table) ? std::string(kClosure) : tables.of(atom.source).sql_table) + " AS " + alias;
     for (const auto& [column, text] : atom.constants) {

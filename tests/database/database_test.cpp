@@ -172,7 +172,8 @@ TEST(Database, SimilarNamesAreSoughtWithinABudgetOfBytes) {
   std::string tables = "\n" + std::string(100000, 'x') + "(v)\n\n";
   int64_t cost = 1025;
   for (int k = 0; k < 1024; ++k) {
-    const std::string name = "t" + std::to_string(k);
+    std::string name = "t";
+    name += std::to_string(k);
     tables.append(name).append("(v)\n\n");
     cost += static_cast<int64_t>(name.size() + 3);
   }

@@ -75,12 +75,14 @@ TEST(MatrixTest, PrintsWideRowsOfShortLongAndEmptyTextsAsCellByCell) {
   // bytes, across the 15 a cell keeps inline; enough rows for many output
   // blocks; and views that read rows and columns through lists.
   Matrix m(3001, 40);
-  for (int32_t j = 0; j < 40; ++j) m.at(0, j) = "c" + std::to_string(j);
+  for (int32_t j = 0; j < 40; ++j) m.at(0, j) = std::string("c").append(std::to_string(j));
   for (int32_t i = 1; i < 3001; ++i) {
     for (int32_t j = 0; j < 40; ++j) {
       const int32_t size = (i * 7 + j * 13) % 41;
-      m.at(i, j) = j == 0 ? "r" + std::to_string(i) + std::string(static_cast<size_t>(size), 'x')
-                          : std::string(static_cast<size_t>(size), static_cast<char>('a' + j % 26));
+      std::string cell = j == 0 ? "r" : "";
+      if (j == 0) cell += std::to_string(i);
+      cell.append(static_cast<size_t>(size), j == 0 ? 'x' : static_cast<char>('a' + j % 26));
+      m.at(i, j) = cell;
     }
   }
   std::vector<int32_t> rows;
