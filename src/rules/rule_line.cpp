@@ -162,3 +162,16 @@ Comparison read_comparison(const std::string& item) {
   }
   return comparison;
 }
+
+bool order_holds(int32_t cell, Operator op, int32_t number) {
+  switch (op) {
+    case Operator::less:
+      return cell < number;
+    case Operator::less_equal:
+      return cell <= number;
+    case Operator::bigger:
+      return cell > number;
+    default:
+      return cell >= number;
+  }
+}

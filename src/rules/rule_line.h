@@ -65,3 +65,6 @@ std::vector<Piece> atom_term_pieces(const std::string& atom, int column);
 // Reads a comparison item; the first of ">=", "<=", ">", "<", "=" found
 // anywhere in it decides the operator.
 Comparison read_comparison(const std::string& item);
+// Whether `cell` passes the order test `op` (less, less_equal, bigger or
+// bigger_equal) against `number`.
+bool order_holds(int32_t cell, Operator op, int32_t number);

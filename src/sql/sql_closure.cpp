@@ -86,21 +86,8 @@ class RecursivePart {
       conditions.push_back(sql_integer_comparison(dialect, values.at(step.column), step.op, step.number));
     }
     const auto binding = bound.find(step.column);
-    if (binding != bound.end() && !holds(read_integer(binding->second), step.op, step.number)) {
+    if (binding != bound.end() && !order_holds(read_integer(binding->second), step.op, step.number)) {
       conditions.push_back("1 = 0");
-    }
-  }
-
-  static bool holds(int32_t cell, Operator op, int32_t number) {
-    switch (op) {
-      case Operator::less:
-        return cell < number;
-      case Operator::less_equal:
-        return cell <= number;
-      case Operator::bigger:
-        return cell > number;
-      default:
-        return cell >= number;
     }
   }
 

@@ -270,17 +270,7 @@ void read_atom(const AtomPlan& atom, const SqlRelations& tables, SqlDialect dial
 }
 
 bool binding_passes(const Working& binding, Operator op, int32_t number) {
-  const int32_t cell = read_integer(binding.binding_value);
-  switch (op) {
-    case Operator::less:
-      return cell < number;
-    case Operator::less_equal:
-      return cell <= number;
-    case Operator::bigger:
-      return cell > number;
-    default:
-      return cell >= number;
-  }
+  return order_holds(read_integer(binding.binding_value), op, number);
 }
 
 // A comparison filters every column of its name in every working table made
