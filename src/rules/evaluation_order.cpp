@@ -5,10 +5,6 @@
 
 #include "database/messages.h"
 
-namespace {
-
-// Each node that lies on a cycle, with the number of its group: two nodes
-// share a number when each reaches the other.
 std::unordered_map<std::string, size_t> cycle_groups(const EvaluationOrder& order) {
   std::unordered_map<std::string, size_t> groups;
   for (size_t group = 0; group < order.cycles.size(); ++group) {
@@ -16,6 +12,8 @@ std::unordered_map<std::string, size_t> cycle_groups(const EvaluationOrder& orde
   }
   return groups;
 }
+
+namespace {
 
 // Whether some body atom of the rule lies on a cycle with its head.
 bool in_cycle(const RuleLine& rule, const std::unordered_map<std::string, size_t>& groups) {

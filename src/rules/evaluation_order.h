@@ -44,6 +44,10 @@ struct EvaluationOrder {
 EvaluationOrder evaluation_order(Graph& graph, const std::vector<RuleLine>& rules,
                                  const std::unordered_set<std::string>& stored_tables);
 
+// Each node that a cycle left behind, with the number of its group: two
+// nodes share a number when each reaches the other.
+std::unordered_map<std::string, size_t> cycle_groups(const EvaluationOrder& order);
+
 // Reports each cycle that ended the order at its first rule line, with the
 // lines of its other rules and its atoms. Nothing when the order is complete.
 void report_cycle(const EvaluationOrder& order, const std::vector<RuleLine>& rules, Diagnostics& diagnostics);

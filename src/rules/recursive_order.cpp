@@ -196,15 +196,6 @@ std::vector<RuleComponent> rule_components(const std::vector<const RuleLine*>& o
 
 namespace {
 
-// The cycle group of each node that a plain run left in a cycle.
-std::unordered_map<std::string, size_t> text_cycles(const EvaluationOrder& plain) {
-  std::unordered_map<std::string, size_t> groups;
-  for (size_t group = 0; group < plain.cycles.size(); ++group) {
-    for (const std::string& node : plain.cycles[group]) groups.emplace(node, group);
-  }
-  return groups;
-}
-
 bool on_same_cycle(const std::unordered_map<std::string, size_t>& groups, const std::string& a, const std::string& b) {
   const auto first = groups.find(a);
   const auto second = groups.find(b);
@@ -222,7 +213,7 @@ void report_reads_own_derivation(const std::vector<RuleLine>& rules, const Evalu
       if (component.recursive) recursive_of.emplace(rule, &component);
     }
   }
-  const std::unordered_map<std::string, size_t> cycles = text_cycles(plain);
+  const std::unordered_map<std::string, size_t> cycles = cycle_groups(plain);
   for (const RuleLine& rule : rules) {
     const auto component = recursive_of.find(&rule);
     if (component == recursive_of.end()) continue;
