@@ -214,8 +214,8 @@ std::string help_text() {
                      "the file to create or replace; it is replaced only by a whole\n"
                      "output, which keeps its permission bits (through a symbolic\n"
                      "link, the file the link leads to); it is not written when the\n"
-                     "input cannot be read, nor over the input file itself when\n"
-                     "input lines were skipped as errors");
+                     "input cannot be read, nor over the input file itself after a\n"
+                     "run with errors or when saving would change input lines");
   text += "\nOptions, anywhere before --:\n";
   for (const Option& option : kOptions) {
     std::string names = option.short_name ? std::string(option.short_name) + ", " + option.long_name

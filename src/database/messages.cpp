@@ -226,6 +226,11 @@ std::string in_place_would_change_lines(int64_t lines, int first_line) {
          "the output to another file";
 }
 
+std::string in_place_after_errors() {
+  return "the output file is the input file, and the output is not saved in place because the run had errors: the "
+         "file is left as it was; fix them, or write the output to another file";
+}
+
 std::string in_table(const std::string& table) { return "in table " + quoted(table); }
 
 std::string in_rule_section() { return "in the rule section"; }

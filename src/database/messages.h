@@ -63,6 +63,7 @@ std::string cannot_write_graph();
 std::string cannot_write_script();
 std::string in_place_would_lose_lines(int64_t lines);
 std::string in_place_would_change_lines(int64_t lines, int first_line);
+std::string in_place_after_errors();
 
 // Where diagnostics were counted, and how many were not shown.
 std::string in_table(const std::string& table);

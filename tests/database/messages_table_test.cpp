@@ -103,6 +103,7 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"cannot_write_script", [] { return cannot_write_script(); }},
       {"in_place_would_lose_lines", [] { return in_place_would_lose_lines(1); }},
       {"in_place_would_change_lines", [] { return in_place_would_change_lines(2, 4); }},
+      {"in_place_after_errors", [] { return in_place_after_errors(); }},
       {"not_shown", [] { return not_shown(50, "error", 102, in_table("t")); }},
       {"out_of_memory_loading", [] { return out_of_memory_loading(); }},
       {"header_without_open_paren", [] { return header_without_open_paren(); }},
