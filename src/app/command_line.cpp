@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "database/messages.h"
+#include "diagnostics/input_messages.h"
 #include "text/edit_distance.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "app/run.h"
-#include "database/messages.h"
+#include "diagnostics/input_messages.h"
 #include "temp_file.h"
 
 namespace {
@@ -158,8 +158,7 @@ TEST(CommandLine, AnUnknownOptionNearAKnownOneNamesIt) {
   for (const auto& [argument, hint] : cases) {
     const CommandLine command = read_command_line({argument, "in", "out"});
     EXPECT_EQ(command.action, Action::usage_error) << argument;
-    EXPECT_EQ(command.problem, "datalog: error: unknown option " + message::escaped("'" + argument + "'") + hint)
-        << argument;
+    EXPECT_EQ(command.problem, "datalog: error: unknown option '" + argument + "'" + hint) << argument;
   }
 }
 
