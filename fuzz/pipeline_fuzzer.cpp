@@ -39,7 +39,7 @@
 
 #include "allocation_budget.h"
 #include "app/run.h"
-#include "database/messages.h"
+#include "diagnostics/output_messages.h"
 #include "dot_syntax.h"
 #include "text/console_texts.h"
 #include "text/line_reader.h"

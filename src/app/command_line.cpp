@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "database/messages.h"
+#include "diagnostics/input_messages.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "database/saving.h"
 
-#include "database/messages.h"
+#include "diagnostics/output_messages.h"
 #include "text/console_texts.h"
 #include "text/line_writer.h"
 #include "text/output_file.h"

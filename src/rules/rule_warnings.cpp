@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "database/diagnostics.h"
-#include "database/messages.h"
+#include "diagnostics/diagnostics.h"
+#include "diagnostics/rule_messages.h"
 #include "text/scanning.h"
 #include "text/substring_index.h"
 

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "app/run.h"
-#include "database/messages.h"
+#include "diagnostics/input_messages.h"
 #include "temp_file.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "database/messages.h"
+#include "diagnostics/rule_messages.h"
 
 namespace {
 
