@@ -138,6 +138,30 @@ TEST(CommandLine, TheScriptTakesADialectAndInputAlone) {
   }
 }
 
+TEST(CommandLine, AnUnknownOptionNearAKnownOneNamesIt) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"--recursve", "; did you mean '--recursive'?"},
+      {"-recursive", "; did you mean '--recursive'?"},
+      {"--quite", "; did you mean '--quiet'?"},
+      {"--verison", "; did you mean '--version'?"},
+      {"--grahp", "; did you mean '--graph'?"},
+      {"--sqll=postgresql", "; did you mean '--sql'?"},
+      {"--sql-rule-only", "; did you mean '--sql-rules-only'?"},
+      // Too far from every name, or a known name that lacks its value.
+      {"--sqlite", ""},
+      {"--sql=", ""},
+      {"-v", ""},
+      {"--xy", ""},
+      {"---", ""},
+      {"-=", ""},
+  };
+  for (const auto& [argument, hint] : cases) {
+    const CommandLine command = read_command_line({argument, "in", "out"});
+    EXPECT_EQ(command.action, Action::usage_error) << argument;
+    EXPECT_EQ(command.problem, "datalog: error: unknown option '" + argument + "'" + hint) << argument;
+  }
+}
+
 TEST(CommandLine, TheHelpNamesEveryOptionAndBothOperands) {
   const std::string help = help_text();
   for (const char* word : {"INPUT", "OUTPUT", "-h, --help", "--version", "-q, --quiet", "--graph", "--sql[=DIALECT]",
