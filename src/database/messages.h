@@ -54,6 +54,7 @@ std::string cannot_open_input();
 std::string cannot_read_input();
 std::string cannot_create_output();
 std::string output_through_foreign_link();
+std::string output_is_foreign_file();
 std::string cannot_make_replacement();
 std::string cannot_write_output();
 std::string cannot_replace_output();
