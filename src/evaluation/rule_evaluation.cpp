@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "database/messages.h"
+#include "diagnostics/evaluation_messages.h"
 #include "text/console_texts.h"
 
 namespace {
