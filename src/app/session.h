@@ -4,6 +4,7 @@
 // need; a session lives as long as its run.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -26,4 +27,7 @@ struct Session {
   InputFile input;
   // How the passes read the rules: plainly, or with --recursive.
   RuleSemantics semantics = RuleSemantics::plain;
+  // Writes out the process's standard output and returns its failure as a
+  // whole message (empty for none); called once, before the closing count.
+  std::function<std::string()> finish_console;
 };

@@ -40,6 +40,9 @@ class Diagnostics {
   void input_error(const std::string& message);
   // "INPUT: warning: message", for what the input as a whole lacks.
   void input_warning(const std::string& message);
+  // A whole message of the program's own ("datalog: error: ..."), counted
+  // as an error.
+  void program_error(const std::string& message);
   // The lines that a diagnostic with a column shows, numbered from 1; lines
   // past their end show none. Null for none at all.
   void set_source_lines(const std::vector<std::string>* lines) { source_lines = lines; }

@@ -29,7 +29,10 @@ std::string dialect_as_operand(const std::string& dialect) {
 
 std::string graph_with_sql() { return "datalog: error: --graph and --sql cannot be combined: choose one"; }
 
-std::string unknown_option(const std::string& option) { return "datalog: error: unknown option " + quoted(option); }
+std::string unknown_option(const std::string& option, const std::string& nearest) {
+  const std::string text = "datalog: error: unknown option " + quoted(option);
+  return nearest.empty() ? text : text + "; did you mean " + quoted(nearest) + "?";
+}
 
 std::string unknown_dialect(const std::string& dialect) {
   return "datalog: error: unknown SQL dialect " + quoted(dialect) + "; the dialects are sqlite, postgresql and duckdb";

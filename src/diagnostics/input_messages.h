@@ -18,7 +18,8 @@ std::string view_takes_no_output(const std::string& option);
 // `dialect` is the name of a dialect, as the user meant it.
 std::string dialect_as_operand(const std::string& dialect);
 std::string graph_with_sql();
-std::string unknown_option(const std::string& option);
+// `nearest`, when not empty, is the option it probably meant.
+std::string unknown_option(const std::string& option, const std::string& nearest);
 std::string unknown_dialect(const std::string& dialect);
 std::string output_is_dash();
 std::string arguments_ignored(const std::vector<std::string>& arguments);

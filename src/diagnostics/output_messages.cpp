@@ -54,6 +54,11 @@ std::string in_place_would_change_lines(int64_t lines, int first_line) {
          "the output to another file";
 }
 
+std::string in_place_after_errors() {
+  return "the output file is the input file, and the output is not saved in place because the run had errors: the "
+         "file is left as it was; fix them, or write the output to another file";
+}
+
 std::string not_shown(int64_t count, const std::string& severity, int line, const std::string& scope) {
   return "not shown: " + count_of(count, "more " + severity) + " like the one at line " + std::to_string(line) + " " +
          scope;

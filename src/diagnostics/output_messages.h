@@ -26,6 +26,7 @@ std::string cannot_write_graph();
 std::string cannot_write_script();
 std::string in_place_would_lose_lines(int64_t lines);
 std::string in_place_would_change_lines(int64_t lines, int first_line);
+std::string in_place_after_errors();
 
 // How many diagnostics of a scope were not shown.
 std::string not_shown(int64_t count, const std::string& severity, int line, const std::string& scope);

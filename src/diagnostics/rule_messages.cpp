@@ -120,10 +120,13 @@ std::string item_without_operator(const std::string& item) {
   return "body item " + quoted(item) + " is no table atom and has no operator; it has no effect" + kEvaluatedWithout;
 }
 
-std::string unknown_operator(const std::string& item, const std::string& op) {
-  return "comparison " + quoted(item) + " uses " + quoted(op) +
-         ", which is no operator (the operators are '>', '>=', '<', '<=' and '='); it has no effect" +
-         kEvaluatedWithout;
+std::string unknown_operator(const std::string& item, const std::string& op, const std::string& applied,
+                             const std::string& value) {
+  const std::string text = "comparison " + quoted(item) + " uses " + quoted(op) +
+                           ", which is no operator (the operators are '>', '>=', '<', '<=' and '=')";
+  if (applied.empty()) return text + "; it has no effect" + kEvaluatedWithout;
+  return text + "; the run applies " + quoted(applied) + ", since the right side " + quoted(value) +
+         " does not begin with a number and reads as 0";
 }
 
 std::string comparison_column_with_blank(const std::string& item, const std::string& column) {
@@ -136,9 +139,11 @@ std::string comparison_column_missing(const std::string& item, const std::string
          ", which no table atom or earlier binding of the rule has; it has no effect" + kEvaluatedWithout;
 }
 
-std::string comparison_value_not_number(const std::string& item, const std::string& value, int64_t reads_as) {
+std::string comparison_value_not_number(const std::string& item, const std::string& value, int64_t reads_as,
+                                        const std::string& applied) {
   return "comparison " + quoted(item) + " compares with " + quoted(value) + ", which is no number and reads as " +
-         std::to_string(reads_as) + " (the right side is always read as a number)";
+         std::to_string(reads_as) + ", so the run applies " + quoted(applied) +
+         " (the right side is always read as a number)";
 }
 
 std::string binding_binds_nothing(const std::string& item) {

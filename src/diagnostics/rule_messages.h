@@ -29,7 +29,8 @@ std::string binding_with_delimiter(const std::string& item);
 // Rule lines that run, but perhaps not as meant: the head, the body items
 // from left to right, then what the result keeps. Those that name a part of
 // the line that the run ignores are errors and end in "; the rule is
-// evaluated without it" (the others are warnings).
+// evaluated without it" (the others are warnings). A comparison that the run
+// reads otherwise than written names what it applies (`applied`, "X<=0").
 std::string head_name_with_blank(const std::string& head, const std::string& table);
 std::string term_with_blank(const std::string& term, const std::string& atom);
 std::string head_differs_from_key(const std::string& head, const std::string& key, bool key_is_node);
@@ -42,10 +43,13 @@ std::string item_ends_with_blank(const std::string& item);
 std::string item_ends_with_period(const std::string& item);
 std::string blank_before_comment(const std::string& item, bool spoils_atom);
 std::string item_without_operator(const std::string& item);
-std::string unknown_operator(const std::string& item, const std::string& op);
+// `applied` is empty when the comparison has no effect at all.
+std::string unknown_operator(const std::string& item, const std::string& op, const std::string& applied,
+                             const std::string& value);
 std::string comparison_column_with_blank(const std::string& item, const std::string& column);
 std::string comparison_column_missing(const std::string& item, const std::string& column);
-std::string comparison_value_not_number(const std::string& item, const std::string& value, int64_t reads_as);
+std::string comparison_value_not_number(const std::string& item, const std::string& value, int64_t reads_as,
+                                        const std::string& applied);
 std::string binding_binds_nothing(const std::string& item);
 std::string atom_unlike_head(const std::string& atom, const std::string& table, const std::string& head);
 std::string atom_reads_own_derivation(const std::string& atom, const std::string& table);
