@@ -5,7 +5,6 @@
 
 #include "diagnostics/evaluation_messages.h"
 #include "diagnostics/sql_messages.h"
-#include "rules/evaluation_order.h"
 #include "rules/recursive_order.h"
 #include "sql/sql_closure.h"
 #include "sql/sql_fixpoint.h"
@@ -94,37 +93,23 @@ void SqlRun::emit(const std::string& statements) {
   sql += statements;
 }
 
-bool SqlRun::replay(const std::vector<RuleLine>& rules, Graph& graph, RuleSemantics semantics) {
-  // Before the first rule, every table the database holds is stored.
-  const std::unordered_set<std::string> stored = db.table_names();
-  const EvaluationOrder order = evaluation_order(graph, rules, stored);
-  if (semantics == RuleSemantics::recursive) {
-    replay_components(rule_components(rules_by_priority(rules, order, stored)));
-    sort_derived();
-    return !untranslatable;
-  }
-  report_reads_own_derivation(rules, order, stored, diagnostics);
-  PendingRules pending(order);
-  for (const EvaluationStep& step : order.steps) {
-    if (step.stored) continue;
+bool SqlRun::replay(const Program& program) {
+  const Schedule& schedule = program.schedule;
+  PendingRules pending(schedule);
+  for (const ScheduleStep& step : schedule.steps) {
+    if (step.recursive) {
+      for (const RuleLine* rule : step.rules) pending.take(*rule);
+      store_component(step);
+      continue;
+    }
     for (const RuleLine* rule : step.rules) {
       pending.take(*rule);
-      store_result(*rule, &pending, HeadProjection::by_head_text);
+      store_result(*rule, pending, schedule.projection());
     }
   }
-  report_cycle(order, rules, diagnostics);
+  report_cycles(program, diagnostics);
   sort_derived();
-  return order.complete() && !untranslatable;
-}
-
-void SqlRun::replay_components(const std::vector<RuleComponent>& components) {
-  for (const RuleComponent& component : components) {
-    if (component.recursive) {
-      store_component(component);
-    } else {
-      store_result(*component.rules.front(), nullptr, HeadProjection::by_head_variables);
-    }
-  }
+  return schedule.complete() && !untranslatable;
 }
 
 // A new derived table without rows, as a first result without rows makes it.
@@ -143,12 +128,14 @@ void SqlRun::create_empty(const std::string& name, const std::vector<std::string
 // result creating its table; then the atoms that read a stand-in read the
 // table that took its place, checked against it. A rule that still reads a
 // stand-in reads a table no rule derives, which stays empty: it adds nothing.
-std::vector<RulePlan> SqlRun::first_round(const RuleComponent& component) {
+std::vector<RulePlan> SqlRun::first_round(const ScheduleStep& component) {
   const StandInTables stand_ins = stand_ins_for(component, db);
   std::vector<RulePlan> plans;
   for (const RuleLine* rule : component.rules) {
-    std::optional<RulePlan> plan = plan_rule(db, *rule, diagnostics, nullptr, nullptr, nullptr,
-                                             HeadProjection::by_head_variables, &stand_ins.by_name);
+    std::optional<RulePlan> plan =
+        plan_rule(db, *rule, {.projection = HeadProjection::by_head_variables, .stand_ins = &stand_ins.by_name},
+                  diagnostics)
+            .plan;
     if (!plan) continue;
     if (!db.find_table(plan->table_name)) create_empty(plan->table_name, plan->head_variables);
     plans.push_back(std::move(*plan));
@@ -199,7 +186,7 @@ std::optional<std::string> SqlRun::set_problem(const std::vector<RulePlan>& plan
 // row, as the run leaves them, whether or not a rule of it could be
 // evaluated. A linear recursion over one table is one WITH RECURSIVE query;
 // in PostgreSQL any other component is a fixpoint in PL/pgSQL.
-void SqlRun::store_component(const RuleComponent& component) {
+void SqlRun::store_component(const ScheduleStep& component) {
   const std::vector<RulePlan> plans = first_round(component);
   if (!plans.empty()) {
     if (const std::optional<std::string> problem = set_problem(plans, !rules_only)) {
@@ -219,7 +206,7 @@ void SqlRun::store_component(const RuleComponent& component) {
 
 // The component's tables as the fixpoint reads them, and the tables its
 // rules read that may hold an empty cell.
-FixpointComponent SqlRun::fixpoint_of(const RuleComponent& component) const {
+FixpointComponent SqlRun::fixpoint_of(const ScheduleStep& component) const {
   FixpointComponent fixpoint;
   std::unordered_set<std::string> guarded;
   for (const std::string& name : component.tables) {
@@ -245,7 +232,7 @@ FixpointComponent SqlRun::fixpoint_of(const RuleComponent& component) const {
 
 // `beyond_closure`: the component is beyond WITH RECURSIVE alone, which the
 // PostgreSQL dialect's fixpoint can write.
-void SqlRun::refuse(const RuleComponent& component, const std::string& reason, bool beyond_closure) {
+void SqlRun::refuse(const ScheduleStep& component, const std::string& reason, bool beyond_closure) {
   std::vector<int> lines;
   for (const RuleLine* rule : component.rules) lines.push_back(rule->line);
   std::sort(lines.begin(), lines.end());
@@ -255,8 +242,9 @@ void SqlRun::refuse(const RuleComponent& component, const std::string& reason, b
   untranslatable = true;
 }
 
-void SqlRun::store_result(const RuleLine& rule, const PendingRules* pending, HeadProjection projection) {
-  const std::optional<RulePlan> plan = plan_rule(db, rule, diagnostics, nullptr, pending, nullptr, projection);
+void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, HeadProjection projection) {
+  const std::optional<RulePlan> plan =
+      plan_rule(db, rule, {.pending = &pending, .projection = projection}, diagnostics).plan;
   if (!plan) return;
   const std::optional<SqlRuleResult> result = translate_rule(*plan, tables, dialect, stage);
   const std::string name = atom_name(rule.head);
