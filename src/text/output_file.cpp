@@ -81,6 +81,17 @@ bool in_proc(const std::string& path) {
   return ::statfs(holder_of(path).c_str(), &file_system) == 0 && file_system.f_type == kProcFileSystem;
 }
 
+// Whether this process may make a new file in `directory`.
+bool may_create_in(const std::string& directory) {
+  struct stat status;
+  if (::stat(directory.c_str(), &status) != 0) return false;
+  if (!S_ISDIR(status.st_mode)) {
+    errno = ENOTDIR;
+    return false;
+  }
+  return ::access(directory.c_str(), W_OK | X_OK) == 0;
+}
+
 // The permission bits that the umask leaves any new file.
 unsigned new_file_permissions() {
   const mode_t mask = ::umask(0);
@@ -122,6 +133,30 @@ bool OutputFile::open(const std::string& path) {
   }
   // No file yet: the new one is made as any new file, under the umask.
   return create_replacement(new_file_permissions(), Failure::create);
+}
+
+bool OutputFile::check(const std::string& path) {
+  std::string file;
+  std::string last_link;
+  const Failure walk = follow_links(path, file, last_link);
+  if (walk != Failure::none) return fail(walk);
+  struct stat status;
+  if (::lstat(file.c_str(), &status) == 0) return check_existing(file, status);
+  if (errno != ENOENT) return fail(Failure::create);
+  // A link of /proc's (/dev/stdout) is opened as what it stands for.
+  if (!last_link.empty() && in_proc(last_link)) return true;
+  return may_create_in(holder_of(file)) || fail(Failure::create);
+}
+
+// What open_existing would find of the file at the end of the links.
+bool OutputFile::check_existing(const std::string& file, const struct stat& status) {
+  if (S_ISDIR(status.st_mode)) {
+    errno = EISDIR;
+    return fail(Failure::create);
+  }
+  if (!S_ISREG(status.st_mode)) return true;
+  if (::access(file.c_str(), W_OK) != 0) return fail(Failure::create);
+  return may_create_in(holder_of(file)) || fail(Failure::make_replacement);
 }
 
 // The file at the end of the links, which is no link itself.

@@ -35,6 +35,11 @@ class OutputFile : public std::streambuf {
   // would follow it: not one in a sticky directory that anyone may write,
   // owned by neither this user nor the directory's owner.
   bool open(const std::string& path);
+  // Checks, creating and opening nothing, that open(path) would find a name
+  // it may create or a file it may replace, by the same rules; false, with
+  // the failure kept, when it would not. A device or a FIFO passes: opening
+  // one would be seen by its other end, so only writing it tells.
+  bool check(const std::string& path);
   // Writes to the open descriptor `fd`, which stays open.
   void attach(int fd);
   // Writes out the block and, for a replacement, gives it its permission
@@ -56,6 +61,7 @@ class OutputFile : public std::streambuf {
 
  private:
   bool open_existing(const struct stat& status);
+  bool check_existing(const std::string& file, const struct stat& status);
   bool open_directly(const std::string& path, const struct stat& status, int no_follow);
   bool create_replacement(unsigned bits, Failure failure);
   bool put_in_place();
