@@ -16,6 +16,8 @@ std::string failure_message(OutputFile::Failure failure) {
       return message::cannot_create_output();
     case OutputFile::Failure::foreign_link:
       return message::output_through_foreign_link();
+    case OutputFile::Failure::foreign_file:
+      return message::output_is_foreign_file();
     case OutputFile::Failure::make_replacement:
       return message::cannot_make_replacement();
     case OutputFile::Failure::replace:

@@ -108,6 +108,7 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"cannot_read_input", [] { return cannot_read_input() + ": Input/output error"; }},
       {"cannot_create_output", [] { return cannot_create_output() + ": No such file or directory"; }},
       {"output_through_foreign_link", [] { return output_through_foreign_link() + ": Permission denied"; }},
+      {"output_is_foreign_file", [] { return output_is_foreign_file() + ": Permission denied"; }},
       {"cannot_make_replacement", [] { return cannot_make_replacement() + ": Permission denied"; }},
       {"cannot_write_output", [] { return cannot_write_output() + ": No space left on device"; }},
       {"cannot_replace_output", [] { return cannot_replace_output() + ": Device or resource busy"; }},
