@@ -14,8 +14,9 @@
 // the first. The picture of the input (--graph) must be well-formed DOT, the
 // same bytes when drawn twice, with a status that agrees with its
 // diagnostics, each of which the run reported too. The SQL script of every
-// dialect must be whole and hold printable ASCII only, or be absent with an
-// error. One more run goes through
+// dialect, plain and with --recursive, must be whole and hold printable ASCII
+// only (in PostgreSQL, no '$' but the quotes of its PL/pgSQL blocks), or be
+// absent with an error. One more run goes through
 // the command line, as the user would start it, and must agree with the
 // first: quiet (no console, the same diagnostics and output), from standard
 // input ("-"), or in place on a copy of the input (which is left as it was
@@ -368,13 +369,47 @@ bool is_plain_ascii(const std::string& text) {
                      [](char c) { return (c >= 0x20 && c <= 0x7E) || (c >= '\t' && c <= '\r'); });
 }
 
-// The script of every dialect is written whole, in plain ASCII, or not at
+// Whether every '$' of a PostgreSQL script's statements is one of the dollar
+// quotes the script writes: a PL/pgSQL block opened by a line "DO $datalog$"
+// and closed by a line "$datalog$;", and within it statements of one line,
+// "EXECUTE $q$...$q$;". No text of the input may end either quote. The rows
+// of a COPY are data, never read as statements.
+bool dollars_are_quotes(const std::string& text) {
+  const std::string open = "EXECUTE $q$";
+  const std::string close = "$q$;";
+  bool in_block = false;
+  bool copying = false;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (copying) {
+      copying = line != "\\.";
+      continue;
+    }
+    copying = line.rfind("COPY ", 0) == 0;
+    if (line == (in_block ? "$datalog$;" : "DO $datalog$")) {
+      in_block = !in_block;
+      continue;
+    }
+    const std::string statement = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+    const bool executed = in_block && statement.size() >= open.size() + close.size() && statement.rfind(open, 0) == 0 &&
+                          statement.compare(statement.size() - close.size(), close.size(), close) == 0;
+    const std::string unquoted =
+        executed ? statement.substr(open.size(), statement.size() - open.size() - close.size()) : statement;
+    if (unquoted.find('$') != std::string::npos) return false;
+  }
+  return !in_block;
+}
+
+// The script of `arguments` (an option of every dialect, with or without
+// --recursive, and the input) is written whole, in plain ASCII, or not at
 // all, not at all only with an error, and every diagnostic of the
-// translation but its own is the run's.
-void check_script(const std::string& input, const std::vector<size_t>& lengths, const Run& run,
-                  const std::string& option) {
+// translation but its own is the run's (`run`, of the same semantics).
+void check_script(const std::vector<std::string>& arguments, const std::vector<size_t>& lengths,
+                  const std::string& run_errors) {
+  const std::string& option = arguments.front();
+  const std::string& input = arguments.back();
   std::ostringstream script, errors;
-  const int status = run_program({option, input}, script, errors);
+  const int status = run_program(arguments, script, errors);
   check_diagnostics(errors.str(), status, input, lengths);
   const std::string text = script.str();
   const std::string end = "-- The end.\n";
@@ -384,6 +419,9 @@ void check_script(const std::string& input, const std::vector<size_t>& lengths, 
     fail("the script of " + option + " is not whole", errors.str());
   }
   if (!is_plain_ascii(text)) fail("the script of " + option + " holds bytes beyond printable ASCII", errors.str());
+  if (option == "--sql=postgresql" && !dollars_are_quotes(text)) {
+    fail("the script of " + option + " holds a '$' outside its dollar quotes", errors.str());
+  }
   if (text.empty() && status == 0) fail("no script of " + option + ", yet no error", errors.str());
   std::vector<std::string> lines;
   std::istringstream stream(errors.str());
@@ -391,15 +429,15 @@ void check_script(const std::string& input, const std::vector<size_t>& lengths, 
   // The last line is the count, which the run's own diagnostics change.
   for (size_t k = 0; k + 1 < lines.size(); ++k) {
     if (lines[k].find("the script is not written") != std::string::npos) continue;
-    if (("\n" + run.errors.str()).find("\n" + lines[k] + "\n") == std::string::npos)
+    if (("\n" + run_errors).find("\n" + lines[k] + "\n") == std::string::npos)
       fail("the script of " + option + " reports what the run does not: " + lines[k], errors.str());
   }
 }
 
+constexpr const char* kScriptOptions[] = {"--sql", "--sql=sqlite", "--sql=postgresql", "--sql=duckdb"};
+
 void check_scripts(const std::string& input, const std::vector<size_t>& lengths, const Run& run) {
-  for (const char* option : {"--sql", "--sql=sqlite", "--sql=postgresql", "--sql=duckdb"}) {
-    check_script(input, lengths, run, option);
-  }
+  for (const char* option : kScriptOptions) check_script({option, input}, lengths, run.errors.str());
 }
 
 // `text` with every line that starts with `from` starting with `to` instead.
@@ -420,8 +458,8 @@ struct CommandRun {
 };
 
 // With --recursive: a run that reports as the diagnostics say and writes its
-// output whole, a picture of well-formed DOT, and a script whole or not at
-// all, not at all only with an error.
+// output whole, a picture of well-formed DOT, and the script of every
+// dialect as check_script holds it.
 void check_recursive(const WorkFiles& files, const std::vector<size_t>& lengths) {
   const CommandRun run({"--recursive", files.input, files.other});
   check_diagnostics(run.errors.str(), run.status, files.input, lengths);
@@ -429,13 +467,9 @@ void check_recursive(const WorkFiles& files, const std::vector<size_t>& lengths)
   if (std::optional<std::string> problem = dot_syntax_problem(picture.console.str())) {
     fail("the picture of --recursive is no well-formed DOT: " + *problem, picture.errors.str());
   }
-  const CommandRun script({"--sql", "--recursive", files.input});
-  const std::string text = script.console.str();
-  const std::string end = "-- The end.\n";
-  if (!text.empty() && (text.size() < end.size() || text.compare(text.size() - end.size(), end.size(), end) != 0)) {
-    fail("the script of --recursive is not whole", script.errors.str());
+  for (const char* option : kScriptOptions) {
+    check_script({option, "--recursive", files.input}, lengths, run.errors.str());
   }
-  if (text.empty() && script.status == 0) fail("no script of --recursive, yet no error", script.errors.str());
 }
 
 void check_quiet_run(const WorkFiles& files, const Run& first, const std::string& first_output) {
