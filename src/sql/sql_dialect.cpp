@@ -1,5 +1,6 @@
 #include "sql/sql_dialect.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "text/script_bytes.h"
@@ -69,6 +70,19 @@ std::optional<bool> settled(Operator op, int32_t number) {
   if (op == Operator::less_equal && number == kMax) return true;
   return std::nullopt;
 }
+
+// A PostgreSQL row's header (23 bytes, aligned to 8) and its ord.
+constexpr int64_t kPostgresqlRowBase = 32;
+// A text longer than this is moved out of line when the row is too large.
+constexpr size_t kPostgresqlInlineText = 23;
+constexpr int64_t kPostgresqlOutOfLine = 18;
+
+int64_t postgresql_cell_bytes(size_t length) {
+  return length > kPostgresqlInlineText ? kPostgresqlOutOfLine : static_cast<int64_t>(length) + 1;
+}
+
+// A row takes a multiple of 8 bytes.
+int64_t aligned_row(int64_t bytes) { return (bytes + 7) / 8 * 8; }
 
 // Two hexadecimal digits of `byte`, after `prefix`.
 void append_hex(std::string& out, const char* prefix, unsigned char byte) {
@@ -192,4 +206,16 @@ std::string sql_byte_order(SqlDialect dialect) {
   // SQLite compares texts by their bytes unless told otherwise; PostgreSQL
   // and DuckDB do so under the collation "C".
   return dialect == SqlDialect::postgresql || dialect == SqlDialect::duckdb ? " COLLATE \"C\"" : "";
+}
+
+int64_t postgresql_row_bytes(const std::vector<size_t>& cell_lengths) {
+  int64_t bytes = kPostgresqlRowBase;
+  for (size_t length : cell_lengths) bytes += postgresql_cell_bytes(length);
+  return aligned_row(bytes);
+}
+
+int64_t postgresql_row_bytes(size_t width, size_t longest) {
+  // The widest cell inline is the one of kPostgresqlInlineText bytes.
+  const int64_t cell = postgresql_cell_bytes(std::min(longest, kPostgresqlInlineText));
+  return aligned_row(kPostgresqlRowBase + static_cast<int64_t>(width) * cell);
 }

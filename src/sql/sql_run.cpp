@@ -112,6 +112,22 @@ bool SqlRun::replay(const Program& program) {
   return schedule.complete() && !untranslatable;
 }
 
+// Whether a result of `width` columns fits an SQL table of the script, and in
+// PostgreSQL a row of it a page, whatever cells it gets; reported when not.
+bool SqlRun::row_fits(const RuleLine& rule, size_t width) {
+  const auto columns = static_cast<int64_t>(width);
+  if (columns > kSqlMaxColumns) {
+    diagnostics.error(rule.line, message::sql_result_too_wide(rule.text, columns, kSqlMaxColumns));
+  } else if (dialect == SqlDialect::postgresql && postgresql_row_bytes(width, cells.longest) > kPostgresqlRowBytes) {
+    const int64_t bytes = postgresql_row_bytes(width, cells.longest);
+    diagnostics.error(rule.line, message::sql_result_row_too_big(rule.text, columns, bytes, kPostgresqlRowBytes));
+  } else {
+    return true;
+  }
+  untranslatable = true;
+  return false;
+}
+
 // A new derived table without rows, as a first result without rows makes it.
 void SqlRun::create_empty(const std::string& name, const std::vector<std::string>& columns) {
   const std::string work_table = "datalog_w" + std::to_string(db.get_tables().size() + 1);
@@ -136,7 +152,7 @@ std::vector<RulePlan> SqlRun::first_round(const ScheduleStep& component) {
         plan_rule(db, *rule, {.projection = HeadProjection::by_head_variables, .stand_ins = &stand_ins.by_name},
                   diagnostics)
             .plan;
-    if (!plan) continue;
+    if (!plan || !row_fits(*rule, plan->head_variables.size())) continue;
     if (!db.find_table(plan->table_name)) create_empty(plan->table_name, plan->head_variables);
     plans.push_back(std::move(*plan));
   }
@@ -189,7 +205,7 @@ std::optional<std::string> SqlRun::set_problem(const std::vector<RulePlan>& plan
 void SqlRun::store_component(const ScheduleStep& component) {
   const std::vector<RulePlan> plans = first_round(component);
   if (!plans.empty()) {
-    if (const std::optional<std::string> problem = set_problem(plans, !rules_only)) {
+    if (const std::optional<std::string> problem = set_problem(plans, !cells.rules_only)) {
       return refuse(component, *problem, false);
     }
     const Table* table = db.find_table(component.tables.front());
@@ -249,11 +265,7 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
   const std::optional<SqlRuleResult> result = translate_rule(*plan, tables, dialect, stage);
   const std::string name = atom_name(rule.head);
   const auto got = static_cast<int64_t>(result->columns.size());
-  if (got > kSqlMaxColumns) {
-    diagnostics.error(rule.line, message::sql_result_too_wide(rule.text, got, kSqlMaxColumns));
-    untranslatable = true;
-    return;
-  }
+  if (!row_fits(rule, result->columns.size())) return;
   const Table* existing = db.find_table(name);
   if (existing && !derived.count(name)) {
     diagnostics.warning(rule.line, message::result_names_stored_table(name));
