@@ -175,3 +175,82 @@ bool order_holds(int32_t cell, Operator op, int32_t number) {
       return cell >= number;
   }
 }
+
+bool is_double_quoted(std::string_view text) { return text.size() >= 2 && text.front() == '"' && text.back() == '"'; }
+
+Term read_standard_term(const std::string& text) {
+  if (text == "_") return {Term::Kind::anonymous, text};
+  if (is_double_quoted(text)) return {Term::Kind::constant, text.substr(1, text.size() - 2)};
+  if (is_constant(text)) return {Term::Kind::constant, text};
+  return {Term::Kind::variable, text};
+}
+
+bool is_negated_atom(const std::string& item) { return item.size() > 1 && item[0] == '!' && is_table_atom(item); }
+
+Comparison read_standard_comparison(const std::string& item) {
+  const size_t not_equal = item.find("!=");
+  Comparison comparison = read_comparison(item);
+  const bool before_others = comparison.op == Operator::equal || comparison.op == Operator::none;
+  if (not_equal == std::string::npos || !before_others) return comparison;
+  comparison.op = Operator::not_equal;
+  comparison.column = item.substr(0, not_equal);
+  comparison.value = item.substr(not_equal + 2);
+  comparison.number = read_integer(comparison.value);
+  return comparison;
+}
+
+namespace {
+
+// An optional sign and at least one digit, nothing else.
+bool is_integer_text(std::string_view text) {
+  const size_t digits = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  return digits < text.size() && text.find_first_not_of("0123456789", digits) == std::string_view::npos;
+}
+
+// The comparison of two integer texts of any length: -1, 0 or 1.
+int compare_integers(std::string_view left, std::string_view right) {
+  const auto negative = [](std::string_view text) { return text[0] == '-'; };
+  const auto magnitude = [](std::string_view text) {
+    const size_t sign = text[0] == '+' || text[0] == '-' ? 1 : 0;
+    const size_t first = text.find_first_not_of('0', sign);
+    return first == std::string_view::npos ? std::string_view() : text.substr(first);
+  };
+  const std::string_view a = magnitude(left);
+  const std::string_view b = magnitude(right);
+  // Zero has no sign.
+  const bool a_negative = negative(left) && !a.empty();
+  const bool b_negative = negative(right) && !b.empty();
+  if (a_negative != b_negative) return a_negative ? -1 : 1;
+  int by_magnitude = a.size() != b.size() ? (a.size() < b.size() ? -1 : 1) : a.compare(b);
+  by_magnitude = by_magnitude < 0 ? -1 : (by_magnitude > 0 ? 1 : 0);
+  return a_negative ? -by_magnitude : by_magnitude;
+}
+
+}  // namespace
+
+bool is_term_comparison(const Comparison& comparison) {
+  if (comparison.op == Operator::not_equal) return true;
+  if (comparison.op == Operator::none || comparison.value.empty()) return false;
+  const char first = comparison.value[0];
+  if (first == '\'' || is_double_quoted(comparison.value)) return true;
+  return !is_constant(comparison.value) && !is_integer_text(comparison.value) && comparison.value != "_";
+}
+
+bool cells_compare(std::string_view left, Operator op, std::string_view right) {
+  if (op == Operator::equal) return left == right;
+  if (op == Operator::not_equal) return left != right;
+  const int order = is_integer_text(left) && is_integer_text(right) ? compare_integers(left, right)
+                                                                     : left.compare(right) < 0 ? -1
+                                                                     : left == right          ? 0
+                                                                                              : 1;
+  switch (op) {
+    case Operator::less:
+      return order < 0;
+    case Operator::less_equal:
+      return order <= 0;
+    case Operator::bigger:
+      return order > 0;
+    default:
+      return order >= 0;
+  }
+}

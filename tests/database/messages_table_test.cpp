@@ -157,6 +157,8 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"no_rows_to_take", [] { return no_rows_to_take(); }},
       {"head_names_no_column", [] { return head_names_no_column("d(W)"); }},
       {"unsafe_head_variable", [] { return unsafe_head_variable("Z"); }},
+      {"unsafe_compared_variable", [] { return unsafe_compared_variable("Y"); }},
+      {"unsafe_negated_variable", [] { return unsafe_negated_variable("Y", "r(X,Y)"); }},
       {"rows_cut_off", [] { return rows_cut_off(2, "p", 1); }},
       {"result_names_stored_table", [] { return result_names_stored_table("q"); }},
       {"merge_width_differs", [] { return merge_width_differs("p(A)<-r(A)", 1, "p", 2); }},
