@@ -26,7 +26,7 @@
 
 #include "allocation_budget.h"
 #include "app/run.h"
-#include "database/messages.h"
+#include "diagnostics/evaluation_messages.h"
 #include "evaluation/driver.h"
 #include "rules/graph_pass.h"
 #include "rules/rule_section.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/run.h"
-#include "database/messages.h"
+#include "diagnostics/output_messages.h"
 #include "text/output_file.h"
 
 int main(int argc, char** argv) {

@@ -5,7 +5,8 @@
 #include <streambuf>
 
 #include "app/command_line.h"
-#include "database/messages.h"
+#include "diagnostics/input_messages.h"
+#include "diagnostics/output_messages.h"
 #include "evaluation/driver.h"
 #include "picture/graph_picture.h"
 #include "picture/table_picture.h"

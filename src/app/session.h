@@ -8,8 +8,8 @@
 #include <string>
 
 #include "database/database.h"
-#include "database/diagnostics.h"
 #include "database/input_file.h"
+#include "diagnostics/diagnostics.h"
 #include "graph/graph.h"
 #include "rules/recursive_order.h"
 #include "text/console_texts.h"

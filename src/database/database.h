@@ -13,8 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "database/diagnostics.h"
 #include "database/input_file.h"
+#include "diagnostics/diagnostics.h"
 #include "table/table.h"
 
 class Database {

@@ -3,7 +3,7 @@
 
 #include "database/saving.h"
 
-#include "database/messages.h"
+#include "diagnostics/output_messages.h"
 #include "text/console_texts.h"
 #include "text/line_writer.h"
 #include "text/output_file.h"
@@ -25,16 +25,23 @@ std::string failure_message(OutputFile::Failure failure) {
   }
 }
 
-// An output over the input file would drop the lines the loader skipped, or
-// change the text of lines that it kept in another form.
+// Why an output over the input file may not replace it, or an empty text:
+// it would drop the lines the loader skipped, change the text of lines that
+// it kept in another form, or store what a run with errors derived, which a
+// later run would take for stored tables.
+std::string in_place_problem(const InputFile& input, const Diagnostics& diagnostics) {
+  if (input.skipped_lines != 0) return message::in_place_would_lose_lines(input.skipped_lines);
+  if (input.changed_lines != 0)
+    return message::in_place_would_change_lines(input.changed_lines, input.first_changed_line);
+  if (diagnostics.failed()) return message::in_place_after_errors();
+  return "";
+}
+
 bool may_replace(const InputFile& input, const std::string& path, Diagnostics& diagnostics) {
-  if (input.skipped_lines == 0 && input.changed_lines == 0) return true;
+  const std::string problem = in_place_problem(input, diagnostics);
+  if (problem.empty()) return true;
   if (!input.identity || identity_of_path(path) != input.identity) return true;
-  diagnostics.file_error(path,
-                         input.skipped_lines != 0
-                             ? message::in_place_would_lose_lines(input.skipped_lines)
-                             : message::in_place_would_change_lines(input.changed_lines, input.first_changed_line),
-                         "");
+  diagnostics.file_error(path, problem, "");
   return false;
 }
 

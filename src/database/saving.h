@@ -3,7 +3,7 @@
 // it is whole (see OutputFile), and only when it loses nothing the user had:
 // not when the input could not be read whole, and not over the input file
 // itself when the loader skipped some of its lines or would write some in
-// another text.
+// another text, or when the run reported an error.
 #pragma once
 
 #include <ostream>

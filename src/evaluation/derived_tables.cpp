@@ -4,7 +4,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "database/messages.h"
+#include "diagnostics/evaluation_messages.h"
 
 namespace {
 

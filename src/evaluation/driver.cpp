@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "database/messages.h"
+#include "diagnostics/evaluation_messages.h"
 #include "evaluation/derived_tables.h"
 #include "evaluation/fixpoint.h"
 #include "evaluation/rule_evaluation.h"

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "database/messages.h"
+#include "diagnostics/evaluation_messages.h"
 #include "table/row_index.h"
 #include "text/console_texts.h"
 

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "database/messages.h"
+#include "diagnostics/evaluation_messages.h"
 #include "picture/dot_text.h"
 #include "rules/evaluation_order.h"
 #include "rules/graph_pass.h"

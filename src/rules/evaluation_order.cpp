@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "database/messages.h"
+#include "diagnostics/rule_messages.h"
 
 std::unordered_map<std::string, size_t> cycle_groups(const EvaluationOrder& order) {
   std::unordered_map<std::string, size_t> groups;

@@ -14,7 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "database/diagnostics.h"
+#include "diagnostics/diagnostics.h"
 #include "graph/graph.h"
 #include "rules/rule_line.h"
 

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "database/messages.h"
+#include "diagnostics/input_messages.h"
+#include "diagnostics/rule_messages.h"
 #include "rules/rule_section.h"
 #include "rules/rule_warnings.h"
 #include "text/console_texts.h"

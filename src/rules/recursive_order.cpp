@@ -5,7 +5,7 @@
 #include <queue>
 #include <unordered_map>
 
-#include "database/messages.h"
+#include "diagnostics/rule_messages.h"
 
 bool RuleComponent::derives(const std::string& table_name) const {
   return std::find(tables.begin(), tables.end(), table_name) != tables.end();

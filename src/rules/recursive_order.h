@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "database/diagnostics.h"
+#include "diagnostics/diagnostics.h"
 #include "rules/evaluation_order.h"
 #include "rules/rule_line.h"
 #include "rules/rule_plan.h"

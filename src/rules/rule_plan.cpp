@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "database/messages.h"
+#include "diagnostics/evaluation_messages.h"
 #include "text/console_texts.h"
 #include "text/scanning.h"
 #include "text/substring_index.h"

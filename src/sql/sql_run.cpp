@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "database/messages.h"
+#include "diagnostics/evaluation_messages.h"
+#include "diagnostics/sql_messages.h"
 #include "rules/evaluation_order.h"
 #include "rules/recursive_order.h"
 #include "sql/sql_closure.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "database/messages.h"
+#include "diagnostics/sql_messages.h"
 #include "rules/rule_section.h"
 #include "sql/sql_rows.h"
 #include "sql/sql_run.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "app/run.h"
-#include "database/messages.h"
+#include "diagnostics/input_messages.h"
 #include "temp_file.h"
 
 namespace {
@@ -135,6 +135,30 @@ TEST(CommandLine, TheScriptTakesADialectAndInputAlone) {
     EXPECT_EQ(command.sql.dialect, c.dialect) << shown;
     EXPECT_EQ(command.sql.rules_only, c.rules_only) << shown;
     EXPECT_EQ(command.problem, c.problem) << shown;
+  }
+}
+
+TEST(CommandLine, AnUnknownOptionNearAKnownOneNamesIt) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"--recursve", "; did you mean '--recursive'?"},
+      {"-recursive", "; did you mean '--recursive'?"},
+      {"--quite", "; did you mean '--quiet'?"},
+      {"--verison", "; did you mean '--version'?"},
+      {"--grahp", "; did you mean '--graph'?"},
+      {"--sqll=postgresql", "; did you mean '--sql'?"},
+      {"--sql-rule-only", "; did you mean '--sql-rules-only'?"},
+      // Too far from every name, or a known name that lacks its value.
+      {"--sqlite", ""},
+      {"--sql=", ""},
+      {"-v", ""},
+      {"--xy", ""},
+      {"---", ""},
+      {"-=", ""},
+  };
+  for (const auto& [argument, hint] : cases) {
+    const CommandLine command = read_command_line({argument, "in", "out"});
+    EXPECT_EQ(command.action, Action::usage_error) << argument;
+    EXPECT_EQ(command.problem, "datalog: error: unknown option '" + argument + "'" + hint) << argument;
   }
 }
 

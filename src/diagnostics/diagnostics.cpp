@@ -1,6 +1,7 @@
-#include "database/diagnostics.h"
+#include "diagnostics/diagnostics.h"
 
-#include "database/messages.h"
+#include "diagnostics/message_text.h"
+#include "diagnostics/output_messages.h"
 
 namespace {
 
