@@ -19,5 +19,6 @@ std::string sql_text_not_utf8(const std::string& text, const std::vector<std::st
 std::string sql_result_too_wide(const std::string& rule, int64_t columns, int64_t limit);
 std::string sql_merge_names_from_rows(const std::string& rule, const std::string& table);
 std::string sql_recursion_beyond_script(const std::vector<int>& lines, const std::string& reason);
+std::string sql_standard_form(const std::string& piece);
 
 }  // namespace message

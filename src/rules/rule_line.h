@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 struct RuleLine {
@@ -96,16 +97,31 @@ Comparison read_comparison(const std::string& item);
 bool is_double_quoted(std::string_view text);
 // Reads one term in the standard reading.
 Term read_standard_term(const std::string& text);
+// Reads one side of a comparison in the standard reading: as a term, but a
+// number (a sign and digits, 0 too) is always a constant.
+Term read_compared_term(const std::string& text);
 // Whether a body item is a negated table atom: "!" and then a table atom.
 bool is_negated_atom(const std::string& item);
 // Reads a comparison item in the standard reading: as read_comparison, with
 // "!=" between "<=" and ">".
 Comparison read_standard_comparison(const std::string& item);
+// The variables of a rule in the standard reading: those of its atoms
+// (negated ones too) and its head, the left sides of its comparisons, and
+// the right sides that stand in two comparisons.
+std::unordered_set<std::string> standard_variables(const RuleLine& rule);
 // Whether a comparison item, read in the standard reading, is one that only
-// that reading has: a "!=", or a right side that is a quoted constant or a
-// variable (not written as a number). The others mean what they mean in a
-// plain run.
-bool is_term_comparison(const Comparison& comparison);
+// that reading has, a comparison of two terms (see cells_compare): a "!=",
+// or a right side that is a quoted constant or one of the rule's
+// `variables` (and no number). The others mean what they mean in a plain
+// run: a test against a number reads the cell as an integer, and a stray
+// name or a mistyped operator's rest is read and reported as there.
+bool is_term_comparison(const Comparison& comparison, const std::unordered_set<std::string>& variables);
+// The first piece of a rule line (in the order head, body items) that uses
+// a form only the standard reading has: a negated atom, "_", a
+// double-quoted term, a variable twice in one atom, a comparison of two
+// terms, or a constant in the head. A term is given as its atom (or head)
+// at the term's column. The column is 0 when the line has none.
+Piece first_standard_form(const RuleLine& rule);
 // Whether `left op right` holds between two cells: texts exactly for "=" and
 // "!=", integers when both cells are integers (an optional sign and digits,
 // nothing else), else bytes.

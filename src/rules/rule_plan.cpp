@@ -186,15 +186,17 @@ std::optional<Comparison> as_binding(const TermComparison& test) {
 std::vector<Comparison> plan_steps(const RuleLine& rule, std::ostream* console, bool standard,
                                    std::vector<TermComparison>& tests) {
   std::vector<Comparison> steps;
+  const std::unordered_set<std::string> variables =
+      standard ? standard_variables(rule) : std::unordered_set<std::string>();
   for (size_t k = 0; k < rule.items.size(); ++k) {
     const std::string& item = rule.items[k];
     if (is_table_atom(item)) continue;
     Comparison comparison = standard ? read_standard_comparison(item) : read_comparison(item);
     if (comparison.op == Operator::none) {
       if (console) *console << console_text::kNoOperator;
-    } else if (standard && is_term_comparison(comparison)) {
+    } else if (standard && is_term_comparison(comparison, variables)) {
       const int right_column = rule.item_columns[k] + static_cast<int>(item.size() - comparison.value.size());
-      TermComparison test{read_standard_term(comparison.column), comparison.op, read_standard_term(comparison.value),
+      TermComparison test{read_compared_term(comparison.column), comparison.op, read_compared_term(comparison.value),
                           rule.item_columns[k], right_column};
       if (std::optional<Comparison> binding = as_binding(test)) {
         steps.push_back(std::move(*binding));

@@ -97,6 +97,8 @@ bool SqlRun::replay(const std::vector<RuleLine>& rules, Graph& graph, RuleSemant
   const std::unordered_set<std::string> stored = db.table_names();
   const EvaluationOrder order = evaluation_order(graph, rules, stored);
   if (semantics == RuleSemantics::recursive) {
+    refuse_standard_forms(rules);
+    if (untranslatable) return false;
     replay_components(rule_components(rules_by_priority(rules, order, stored)));
     sort_derived();
     return !untranslatable;
@@ -178,6 +180,18 @@ void SqlRun::store_closure(const RuleComponent& component) {
     return refuse(component, *problem);
   }
   emit(closure_statements(plans.front(), relation, tables, dialect));
+}
+
+// The forms of standard Datalog are not translated yet: a script that read
+// them as a plain run does would differ from the run.
+void SqlRun::refuse_standard_forms(const std::vector<RuleLine>& rules) {
+  for (const RuleLine& rule : rules) {
+    if (!rule.is_rule()) continue;
+    const Piece form = first_standard_form(rule);
+    if (form.column == 0) continue;
+    diagnostics.error(rule.line, form.column, message::sql_standard_form(form.text));
+    untranslatable = true;
+  }
 }
 
 void SqlRun::refuse(const RuleComponent& component, const std::string& reason) {

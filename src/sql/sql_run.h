@@ -45,6 +45,7 @@ class SqlRun {
   std::vector<RulePlan> plans_of(const RuleComponent& component);
   void create_empty(const std::string& name, const std::vector<std::string>& columns);
   void store_closure(const RuleComponent& component);
+  void refuse_standard_forms(const std::vector<RuleLine>& rules);
   void refuse(const RuleComponent& component, const std::string& reason);
   void create_derived(const std::string& name, const SqlRuleResult& result);
   void merge(const RuleLine& rule, const Table& table, const SqlRuleResult& result);

@@ -164,6 +164,12 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"head_term_unbound", [] { return head_term_unbound("Z"); }},
       {"column_kept_by_substring", [] { return column_kept_by_substring("c", "in_c(I)"); }},
       {"head_order_differs", [] { return head_order_differs("s(Y,X)", "Y, X", "X, Y"); }},
+      {"plain_repeated_variable", [] { return plain_repeated_variable("X", "e(X,X)"); }},
+      {"plain_anonymous_variable", [] { return plain_anonymous_variable("e(X,_)"); }},
+      {"plain_double_quoted_term", [] { return plain_double_quoted_term("\"a\""); }},
+      {"plain_negated_atom", [] { return plain_negated_atom("!q(X)", "q"); }},
+      {"plain_ignores_comparison", [] { return plain_ignores_comparison("X!=Y"); }},
+      {"plain_compares_with_zero", [] { return plain_compares_with_zero("X<Y", "Y"); }},
       {"missing_table", [] { return missing_table("qq", "qq(X)", "q"); }},
       {"missing_table_derived_later", [] { return missing_table_derived_later("gp", "gp(X,W)", 2, "gp(X,Z)"); }},
       {"too_many_terms", [] { return too_many_terms("q(X,Y,Z)", 3, "q", 2); }},
@@ -200,6 +206,7 @@ const std::map<std::string, std::function<std::string()>>& examples() {
        [] {
          return sql_recursion_beyond_script({2, 3}, "they derive more than one table");
        }},
+      {"sql_standard_form", [] { return sql_standard_form("!q(Y)"); }},
   };
   return all;
 }

@@ -7,7 +7,9 @@
 # They need not agree where the plain run reports what --recursive does
 # otherwise: a cycle, a body atom written unlike its head or reading its own
 # rule's table, a result's columns that are not the head's variables in the
-# head's order. Such inputs are listed as set aside, with the reason.
+# head's order, a form that --recursive reads in the standard meaning of
+# Datalog (a variable twice in an atom, "_", a double-quoted term, a
+# comparison of two terms, a negated atom). Such inputs are listed as set aside, with the reason.
 #
 # usage: recursive_equals_plain.sh BINARY CASES_DIR EXAMPLES_DIR
 set -u
@@ -18,6 +20,7 @@ examples_dir=$(realpath "$3")
 # The plain run's diagnostics that let the two modes differ.
 differing='in a cycle, which is never evaluated|is written like no rule head|which its own rule derives'
 differing+='|stays in the result only because|has its columns in the body.s order|is bound by no body column'
+differing+='|plain run[^;]*; under --recursive'
 
 compared=0
 set_aside=0
