@@ -154,7 +154,15 @@ void SqlRun::create_empty(const std::string& name, const std::vector<std::string
 void SqlRun::store_closure(const RuleComponent& component) {
   std::vector<RulePlan> plans = plans_of(component);
   if (plans.empty()) return;
-  if (component.tables.size() != 1) return refuse(component, "they derive more than one table");
+  if (component.tables.size() != 1) {
+    // The run derives these tables all the same, so the rules after them
+    // are checked against them, not reported as reading no table.
+    for (const RulePlan& plan : plans) {
+      const std::string name = atom_name(plan.rule->head);
+      if (!db.find_table(name)) create_empty(name, plan.head_variables);
+    }
+    return refuse(component, "they derive more than one table");
+  }
   const std::string& name = component.tables.front();
   const bool created = !db.find_table(name);
   if (created) create_empty(name, plans.front().head_variables);
