@@ -6,12 +6,13 @@
 #include <utility>
 
 #include "app/command_line.h"
+#include "database/saving.h"
 #include "diagnostics/input_messages.h"
 #include "diagnostics/output_messages.h"
 #include "evaluation/driver.h"
 #include "picture/graph_picture.h"
 #include "picture/table_picture.h"
-#include "rules/graph_pass.h"
+#include "rules/program.h"
 #include "rules/rule_section.h"
 #include "sql/sql_script.h"
 
@@ -39,14 +40,16 @@ int closing_status(Session& session) {
 int run_passes(Session& session, const std::string& output) {
   std::ostream& console = session.console;
   Diagnostics& diagnostics = session.diagnostics;
+  // The work would be lost: the run ends before it, without a transcript.
+  if (!output_may_be_written(output, diagnostics)) return closing_status(session);
   console << session.db.get_name() << '\n';
   console.flush();
   session.db.fill_table(session.input, console, diagnostics);
   session.db.print(console);
   {
     const RuleSectionScope scope(diagnostics);
-    fill_Graph(session.db, session.input, session.graph, console, diagnostics, session.semantics);
-    datalog(session.db, session.input, session.graph, console, diagnostics, session.semantics);
+    const Program program = fill_Graph(session.db, session.input, console, diagnostics, session.semantics);
+    datalog(session.db, program, console, diagnostics);
   }
   session.db.print_to_file(session.input, output, console, diagnostics);
   console.flush();
@@ -68,10 +71,12 @@ void finish_view(Session& session, std::ostream& out, const std::string& failure
 int draw_graph(Session& session, std::ostream& out) {
   session.db.fill_table_headers(session.input, session.console, session.diagnostics);
   const RuleSectionScope scope(session.diagnostics);
-  if (session.semantics == RuleSemantics::recursive) {
-    write_table_picture(session.db, session.input, session.diagnostics, out);
+  const Program program =
+      fill_Graph(session.db, session.input, session.console, session.diagnostics, session.semantics);
+  if (program.schedule.semantics == RuleSemantics::recursive) {
+    write_table_picture(session.db, program, out);
   } else {
-    write_graph_picture(session.db, session.input, session.diagnostics, out);
+    write_graph_picture(session.db, program, session.diagnostics, out);
   }
   finish_view(session, out, message::cannot_write_graph());
   return closing_status(session);
@@ -81,8 +86,8 @@ int write_sql(Session& session, const SqlScriptOptions& options, std::ostream& o
   Diagnostics& diagnostics = session.diagnostics;
   session.db.fill_table(session.input, session.console, diagnostics);
   const RuleSectionScope scope(diagnostics);
-  fill_Graph(session.db, session.input, session.graph, session.console, diagnostics, session.semantics);
-  if (write_sql_script(session.db, session.input, session.graph, diagnostics, options, out, session.semantics)) {
+  const Program program = fill_Graph(session.db, session.input, session.console, diagnostics, session.semantics);
+  if (write_sql_script(session.db, session.input, program, diagnostics, options, out)) {
     finish_view(session, out, message::cannot_write_script());
   }
   return closing_status(session);

@@ -102,7 +102,7 @@ class RecursivePart {
 
 }  // namespace
 
-std::optional<std::string> closure_problem(const RuleComponent& component, const std::vector<RulePlan>& plans,
+std::optional<std::string> closure_problem(const ScheduleStep& component, const std::vector<RulePlan>& plans,
                                            const SqlRelation& table, const SqlRelations& tables) {
   if (component.tables.size() != 1) return "they derive more than one table";
   if (plans.size() > 1) return "more than one rule reads the table, and PostgreSQL's WITH RECURSIVE takes one";

@@ -5,7 +5,6 @@
 
 #include "diagnostics/evaluation_messages.h"
 #include "diagnostics/sql_messages.h"
-#include "rules/evaluation_order.h"
 #include "rules/recursive_order.h"
 #include "sql/sql_closure.h"
 
@@ -92,49 +91,35 @@ void SqlRun::emit(const std::string& statements) {
   sql += statements;
 }
 
-bool SqlRun::replay(const std::vector<RuleLine>& rules, Graph& graph, RuleSemantics semantics) {
-  // Before the first rule, every table the database holds is stored.
-  const std::unordered_set<std::string> stored = db.table_names();
-  const EvaluationOrder order = evaluation_order(graph, rules, stored);
-  if (semantics == RuleSemantics::recursive) {
-    replay_components(rule_components(rules_by_priority(rules, order, stored)));
-    sort_derived();
-    return !untranslatable;
-  }
-  report_reads_own_derivation(rules, order, stored, diagnostics);
-  PendingRules pending(order);
-  for (const EvaluationStep& step : order.steps) {
-    if (step.stored) continue;
+bool SqlRun::replay(const Program& program) {
+  const Schedule& schedule = program.schedule;
+  PendingRules pending(schedule);
+  for (const ScheduleStep& step : schedule.steps) {
+    if (step.recursive) {
+      for (const RuleLine* rule : step.rules) pending.take(*rule);
+      store_closure(step);
+      continue;
+    }
     for (const RuleLine* rule : step.rules) {
       pending.take(*rule);
-      store_result(*rule, &pending, HeadProjection::by_head_text);
+      store_result(*rule, pending, schedule.projection());
     }
   }
-  report_cycle(order, rules, diagnostics);
+  report_cycles(program, diagnostics);
   sort_derived();
-  return order.complete() && !untranslatable;
-}
-
-void SqlRun::replay_components(const std::vector<RuleComponent>& components) {
-  for (const RuleComponent& component : components) {
-    if (component.recursive) {
-      store_closure(component);
-    } else {
-      store_result(*component.rules.front(), nullptr, HeadProjection::by_head_variables);
-    }
-  }
+  return schedule.complete() && !untranslatable;
 }
 
 // The plans of the component's rules, as the first round of a run makes
 // them (reporting what it reports), over empty stand-ins for its tables that
 // do not exist yet.
-std::vector<RulePlan> SqlRun::plans_of(const RuleComponent& component) {
+std::vector<RulePlan> SqlRun::plans_of(const ScheduleStep& component) {
   const StandInTables stand_ins = stand_ins_for(component, db);
   std::vector<RulePlan> plans;
   for (const RuleLine* rule : component.rules) {
-    std::optional<RulePlan> plan = plan_rule(db, *rule, diagnostics, nullptr, nullptr, nullptr,
-                                             HeadProjection::by_head_variables, &stand_ins.by_name);
-    if (plan) plans.push_back(std::move(*plan));
+    PlanResult planned = plan_rule(
+        db, *rule, {.projection = HeadProjection::by_head_variables, .stand_ins = &stand_ins.by_name}, diagnostics);
+    if (planned.plan) plans.push_back(std::move(*planned.plan));
   }
   return plans;
 }
@@ -151,7 +136,7 @@ void SqlRun::create_empty(const std::string& name, const std::vector<std::string
 
 // The table a recursive component derives is created as the run's first
 // round creates it, then the closure query fills it.
-void SqlRun::store_closure(const RuleComponent& component) {
+void SqlRun::store_closure(const ScheduleStep& component) {
   std::vector<RulePlan> plans = plans_of(component);
   if (plans.empty()) return;
   if (component.tables.size() != 1) {
@@ -188,7 +173,7 @@ void SqlRun::store_closure(const RuleComponent& component) {
   emit(closure_statements(plans.front(), relation, tables, dialect));
 }
 
-void SqlRun::refuse(const RuleComponent& component, const std::string& reason) {
+void SqlRun::refuse(const ScheduleStep& component, const std::string& reason) {
   std::vector<int> lines;
   for (const RuleLine* rule : component.rules) lines.push_back(rule->line);
   std::sort(lines.begin(), lines.end());
@@ -196,8 +181,9 @@ void SqlRun::refuse(const RuleComponent& component, const std::string& reason) {
   untranslatable = true;
 }
 
-void SqlRun::store_result(const RuleLine& rule, const PendingRules* pending, HeadProjection projection) {
-  const std::optional<RulePlan> plan = plan_rule(db, rule, diagnostics, nullptr, pending, nullptr, projection);
+void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, HeadProjection projection) {
+  const std::optional<RulePlan> plan =
+      plan_rule(db, rule, {.pending = &pending, .projection = projection}, diagnostics).plan;
   if (!plan) return;
   const std::optional<SqlRuleResult> result = translate_rule(*plan, tables, dialect, stage);
   const std::string name = atom_name(rule.head);

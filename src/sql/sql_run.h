@@ -1,5 +1,5 @@
-// The run replayed as SQL statements: the rules taken in the order of the
-// dependency graph, each result stored as a new derived table or merged into
+// The run replayed as SQL statements: the rules taken in the steps of the
+// program's schedule, each result stored as a new derived table or merged into
 // the one derived before (adding only the rows it did not hold, narrower
 // results padded with empty cells), and at the end every derived table
 // sorted by its first column, stably, into the table the script leaves. Only
@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "database/database.h"
-#include "graph/graph.h"
-#include "rules/recursive_order.h"
+#include "rules/program.h"
 #include "rules/rule_line.h"
 #include "sql/sql_rule.h"
 
@@ -30,22 +29,20 @@ class SqlRun {
   SqlRun(Database& db, Diagnostics& diagnostics, SqlDialect dialect, SqlRelations& tables)
       : db(db), diagnostics(diagnostics), dialect(dialect), tables(tables) {}
 
-  // Replays the run over the rule section's lines, reporting what a run
-  // reports; false when the rules cannot be ordered (a cycle), a result is
-  // too wide for an SQL table, or a merge takes its column names from rows.
-  // --recursive replays the components of recursive_order.h: a recursive
-  // one as the closure query of sql_closure.h, or else it is refused.
-  bool replay(const std::vector<RuleLine>& rules, Graph& graph, RuleSemantics semantics);
+  // Replays the run of `program`, reporting what a run reports; false when a
+  // cycle left rules out, a result is too wide for an SQL table, or a merge
+  // takes its column names from rows. A recursive step is replayed as the
+  // closure query of sql_closure.h, or else it is refused.
+  bool replay(const Program& program);
   // The statements that evaluate the rules and sort the derived tables.
   const std::string& statements() const { return sql; }
 
  private:
-  void replay_components(const std::vector<RuleComponent>& components);
-  void store_result(const RuleLine& rule, const PendingRules* pending, HeadProjection projection);
-  std::vector<RulePlan> plans_of(const RuleComponent& component);
+  void store_result(const RuleLine& rule, const PendingRules& pending, HeadProjection projection);
+  std::vector<RulePlan> plans_of(const ScheduleStep& component);
   void create_empty(const std::string& name, const std::vector<std::string>& columns);
-  void store_closure(const RuleComponent& component);
-  void refuse(const RuleComponent& component, const std::string& reason);
+  void store_closure(const ScheduleStep& component);
+  void refuse(const ScheduleStep& component, const std::string& reason);
   void create_derived(const std::string& name, const SqlRuleResult& result);
   void merge(const RuleLine& rule, const Table& table, const SqlRuleResult& result);
   void sort_derived();

@@ -112,7 +112,6 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"cannot_make_replacement", [] { return cannot_make_replacement() + ": Permission denied"; }},
       {"cannot_write_output", [] { return cannot_write_output() + ": No space left on device"; }},
       {"cannot_replace_output", [] { return cannot_replace_output() + ": Device or resource busy"; }},
-      {"evaluation_needs_input_again", [] { return evaluation_needs_input_again(); }},
       {"cannot_write_graph", [] { return cannot_write_graph(); }},
       {"cannot_write_script", [] { return cannot_write_script(); }},
       {"in_place_would_lose_lines", [] { return in_place_would_lose_lines(1); }},
