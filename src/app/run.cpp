@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/command_line.h"
+#include "database/saving.h"
 #include "diagnostics/input_messages.h"
 #include "diagnostics/output_messages.h"
 #include "evaluation/driver.h"
@@ -39,6 +40,8 @@ int closing_status(Session& session) {
 int run_passes(Session& session, const std::string& output) {
   std::ostream& console = session.console;
   Diagnostics& diagnostics = session.diagnostics;
+  // The work would be lost: the run ends before it, without a transcript.
+  if (!output_may_be_written(output, diagnostics)) return closing_status(session);
   console << session.db.get_name() << '\n';
   console.flush();
   session.db.fill_table(session.input, console, diagnostics);

@@ -60,6 +60,13 @@ void write_tables(const Database& db, const InputFile& input, OutputFile& file) 
 
 }  // namespace
 
+bool output_may_be_written(const std::string& path, Diagnostics& diagnostics) {
+  OutputFile probe(0);
+  if (probe.check(path)) return true;
+  diagnostics.file_error(path, failure_message(probe.failure()), probe.error());
+  return false;
+}
+
 void save_database(const Database& db, const InputFile& input, const std::string& path, std::ostream& console,
                    Diagnostics& diagnostics) {
   try {

@@ -35,6 +35,9 @@ std::string random_suffix() {
   return suffix;
 }
 
+// Whether this process may add a file to `directory`.
+bool may_add_file(const Descriptor& directory) { return ::faccessat(directory.get(), ".", W_OK | X_OK, 0) == 0; }
+
 // The permission bits that the umask leaves any new file.
 unsigned new_file_permissions() {
   const mode_t mask = ::umask(0);
@@ -71,6 +74,35 @@ bool OutputFile::open(const std::string& path) {
   if (place.proc_link_directory.valid()) return open_proc_link(place);
   // No file yet: the new one is made as any new file, under the umask.
   return create_replacement(new_file_permissions(), Failure::create);
+}
+
+bool OutputFile::check(const std::string& path) {
+  OutputPlace place;
+  const PlaceFailure walk = find_output_place(path, place);
+  if (walk == PlaceFailure::foreign_link) return fail(Failure::foreign_link);
+  if (walk != PlaceFailure::none) return fail(Failure::create);
+  if (place.exists) return check_existing(place);
+  // A link of /proc's (/dev/stdout) is opened as what it stands for.
+  if (place.proc_link_directory.valid()) return true;
+  return may_add_file(place.directory) || fail(Failure::create);
+}
+
+// What open_existing would find of the file at the end of the links.
+bool OutputFile::check_existing(const OutputPlace& place) {
+  const struct stat& status = place.status;
+  if (S_ISDIR(status.st_mode)) {
+    errno = EISDIR;
+    return fail(Failure::create);
+  }
+  if (!S_ISREG(status.st_mode)) {
+    struct stat holder;
+    if (::fstat(place.directory.get(), &holder) != 0) return fail(Failure::create);
+    if (!planted_by_another_user(holder, status)) return true;
+    errno = EACCES;
+    return fail(Failure::foreign_file);
+  }
+  if (::faccessat(place.directory.get(), place.name.c_str(), W_OK, 0) != 0) return fail(Failure::create);
+  return may_add_file(place.directory) || fail(Failure::make_replacement);
 }
 
 // The file at the end of the links, which is no link itself.

@@ -42,6 +42,11 @@ class OutputFile : public std::streambuf {
   // in a sticky directory that anyone may write and belongs to neither this
   // user nor the directory's owner.
   bool open(const std::string& path);
+  // Checks, creating and opening nothing, that open(path) would find a name
+  // it may create or a file it may replace, by the same rules; false, with
+  // the failure kept, when it would not. A device or a FIFO passes: opening
+  // one would be seen by its other end, so only writing it tells.
+  bool check(const std::string& path);
   // Writes to the open descriptor `fd`, which stays open.
   void attach(int fd);
   // Writes out the block and, for a replacement, gives it its permission
@@ -63,6 +68,7 @@ class OutputFile : public std::streambuf {
 
  private:
   bool open_existing(const struct stat& status);
+  bool check_existing(const OutputPlace& place);
   bool open_checked(const struct stat& status);
   bool open_proc_link(const OutputPlace& place);
   bool take_descriptor(int opened);

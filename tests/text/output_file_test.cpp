@@ -281,6 +281,51 @@ TEST(OutputFile, ADirectoryOrAMissingDirectoryCannotBeCreated) {
   EXPECT_EQ(missing.error(), std::strerror(ENOENT));
 }
 
+// The check before the work finds what open() would find, and makes nothing.
+TEST(OutputFile, TheCheckAgreesWithOpenAndCreatesNothing) {
+  Folder folder;
+  write(folder.at("file"), "old");
+  fs::create_directory(folder.at("dir"));
+  fs::create_symlink("loop2", folder.at("loop1"));
+  fs::create_symlink("loop1", folder.at("loop2"));
+  fs::create_symlink("nothing_yet", folder.at("dangling"));
+  fs::create_directory(folder.at("ro"));
+  write(folder.at("ro/file"), "old");
+  std::vector<std::string> paths = {folder.at("new"),       folder.at("file"),     folder.at("dir"),
+                                    folder.at("nodir/out"), folder.at("file/out"), folder.at("loop1"),
+                                    folder.at("dangling"),  folder.at("ro/new"),   "/dev/null"};
+  // Root may write anything, so only another user meets the permissions.
+  if (::geteuid() != 0) {
+    fs::permissions(folder.at("ro/file"), fs::perms::owner_read);
+    fs::permissions(folder.at("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+    paths.push_back(folder.at("ro/file"));
+    write(folder.at("kept"), "old");
+    fs::permissions(folder.at("kept"), fs::perms::owner_read);
+    paths.push_back(folder.at("kept"));
+  }
+  const std::vector<std::string> before = folder.names();
+  for (const std::string& path : paths) {
+    OutputFile checked(0);
+    const bool may = checked.check(path);
+    EXPECT_EQ(folder.names(), before) << path;
+    OutputFile opened;
+    EXPECT_EQ(may, opened.open(path)) << path;
+    EXPECT_EQ(checked.failure(), opened.failure()) << path;
+    EXPECT_EQ(checked.error(), opened.error()) << path;
+  }
+  fs::permissions(folder.at("ro"), fs::perms::owner_all);
+}
+
+// Opening a FIFO would be seen by its reader, so the check leaves it alone.
+TEST(OutputFile, TheCheckLeavesAFifoUnopened) {
+  Folder folder;
+  ASSERT_EQ(::mkfifo(folder.at("fifo").c_str(), 0600), 0);
+  OutputFile checked(0);
+  EXPECT_TRUE(checked.check(folder.at("fifo")));
+  OutputFile opened;
+  EXPECT_FALSE(opened.open(folder.at("fifo")));  // no reader: opening fails at once
+}
+
 TEST(OutputFile, DevicesAreWrittenDirectly) {
   OutputFile null_device;
   ASSERT_TRUE(null_device.open("/dev/null"));
