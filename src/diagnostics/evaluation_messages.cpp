@@ -74,6 +74,4 @@ std::string out_of_memory_finishing(const std::string& table) {
          ", which this rule derived first; the table is left out";
 }
 
-std::string evaluation_needs_input_again() { return "evaluation stopped: the input file cannot be read again"; }
-
 }  // namespace message

@@ -1,5 +1,5 @@
 // The messages of evaluation: a rule that cannot be planned or evaluated as
-// written, and what memory or the input file stopped. Each returns one whole
+// written, and what memory stopped. Each returns one whole
 // sentence; the Diagnostics class adds the place and the kind.
 // docs/diagnostics.md lists them with an example each.
 #pragma once
@@ -29,8 +29,5 @@ std::string merge_width_differs(const std::string& rule, int64_t got, const std:
 std::string result_too_large();
 std::string out_of_memory_in_rule();
 std::string out_of_memory_finishing(const std::string& table);
-
-// The input file read again for the rule section.
-std::string evaluation_needs_input_again();
 
 }  // namespace message

@@ -216,28 +216,34 @@ Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, std::vect
   return ready;
 }
 
-// A term's cell in row i of a grid whose column `column` holds it (-1 for
-// a constant).
-std::string_view term_cell(const Matrix& grid, int32_t i, int32_t column, const Term& term) {
-  return column < 0 ? std::string_view(term.text) : grid.get(i, column);
-}
+// One side of a comparison over a joined table: its column, or -1 and the
+// constant's cell.
+struct TestSide {
+  int32_t column = -1;
+  Cell constant;
 
-int32_t column_of(const std::vector<std::string>& names, const Term& term) {
-  if (!term.is_variable()) return -1;
-  return static_cast<int32_t>(std::find(names.begin(), names.end(), term.text) - names.begin());
-}
+  TestSide(const std::vector<std::string>& names, const Term& term) {
+    if (term.is_variable()) {
+      column = static_cast<int32_t>(std::find(names.begin(), names.end(), term.text) - names.begin());
+    } else {
+      constant = Cell(term.text);
+    }
+  }
+  // Its text in row i of `grid`, a value that outlives the grid's reads.
+  CellText in(const Matrix& grid, int32_t i) const { return column < 0 ? constant.view() : grid.get(i, column); }
+};
 
 // The rows that pass every comparison of two terms.
 Table with_tests(const Table& joined, const std::vector<TermComparison>& tests) {
   if (tests.empty()) return joined;
   const std::vector<std::string> names = column_names(joined);
-  std::vector<std::pair<int32_t, int32_t>> columns;
-  for (const TermComparison& test : tests) columns.emplace_back(column_of(names, test.left), column_of(names, test.right));
+  std::vector<std::pair<TestSide, TestSide>> sides;
+  for (const TermComparison& test : tests) sides.emplace_back(TestSide(names, test.left), TestSide(names, test.right));
   const Matrix& grid = joined.get_matrix();
   return rows_where(joined, [&](int32_t i) {
     for (size_t k = 0; k < tests.size(); ++k) {
-      const std::string_view left = term_cell(grid, i, columns[k].first, tests[k].left);
-      const std::string_view right = term_cell(grid, i, columns[k].second, tests[k].right);
+      const CellText left = sides[k].first.in(grid, i);
+      const CellText right = sides[k].second.in(grid, i);
       if (!cells_compare(left, tests[k].op, right)) return false;
     }
     return true;
@@ -280,9 +286,8 @@ Table head_table(const RulePlan& plan, const Table& joined) {
   for (size_t k = 0; k < plan.head_terms.size(); ++k) {
     const RulePlan::HeadTerm& term = plan.head_terms[k];
     if (term.constant) constants[k] = Cell(term.source);
-    sources.push_back(term.constant ? -1
-                                    : static_cast<int32_t>(std::find(names.begin(), names.end(), term.source) -
-                                                           names.begin()));
+    sources.push_back(
+        term.constant ? -1 : static_cast<int32_t>(std::find(names.begin(), names.end(), term.source) - names.begin()));
   }
   const int32_t end = grid.visible_end() > 0 ? grid.data_end() : 1;
   Table result(plan.table_name);
@@ -292,7 +297,8 @@ Table head_table(const RulePlan& plan, const Table& joined) {
   std::vector<const Cell*> cells(plan.head_terms.size());
   for (int32_t i = 1; i < end; ++i) {
     grid.read_row(i, row.data(), grid.get_y());
-    for (size_t k = 0; k < cells.size(); ++k) cells[k] = sources[k] < 0 ? &constants[k] : row[static_cast<size_t>(sources[k])];
+    for (size_t k = 0; k < cells.size(); ++k)
+      cells[k] = sources[k] < 0 ? &constants[k] : row[static_cast<size_t>(sources[k])];
     result.get_matrix().put_cells(i, cells.data());
   }
   return result;
@@ -328,11 +334,12 @@ void print_result(std::ostream& console, const Table& result) {
   console.flush();
 }
 
-std::optional<Table> evaluate_rule(Database& db, const RuleLine& rule, std::ostream& console, Diagnostics& diagnostics,
-                                   const PendingRules* pending, HeadProjection projection) {
-  const std::optional<RulePlan> plan = plan_rule(db, rule, diagnostics, &console, pending, nullptr, projection);
-  if (!plan) return std::nullopt;
-  return execute_plan(*plan, console, diagnostics);
+std::optional<Table> evaluate_rule(const Database& db, const RuleLine& rule, std::ostream& console,
+                                   Diagnostics& diagnostics, const PendingRules* pending, HeadProjection projection) {
+  const PlanResult planned =
+      plan_rule(db, rule, {.console = &console, .pending = pending, .projection = projection}, diagnostics);
+  if (!planned.plan) return std::nullopt;
+  return execute_plan(*planned.plan, console, diagnostics);
 }
 
 Table execute_plan(const RulePlan& plan, std::ostream& console, Diagnostics& diagnostics) {

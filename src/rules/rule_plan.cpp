@@ -74,49 +74,51 @@ namespace {
 struct Planning {
   const RuleLine& rule;
   Diagnostics& diagnostics;
-  const PendingRules* pending;
-  PlanFailure* failure;
-  const StandIns* stand_ins;
+  const PlanOptions& options;
+  PlanFailure& failure;
 
   // Reports why the rule cannot be evaluated, and keeps the reason.
   void fail(int column, const std::string& message, PlanFailure::Reason reason, const std::string& table = {}) const {
     diagnostics.error(rule.line, column, message);
-    if (failure) *failure = {reason, table};
+    failure = {reason, table};
   }
 };
 
 // Why a table the atom reads is not there: a rule derives it later (the
 // atom, written unlike its head, is not ordered after it), or the nearest
 // name of a table that is.
-std::string missing_table(Database& db, const Planning& planning, const Piece& atom) {
+std::string missing_table(const Database& db, const Planning& planning, const Piece& atom) {
   const std::string table_name = atom_name(atom.text);
-  const RuleLine* later = planning.pending ? planning.pending->deriving(table_name) : nullptr;
+  const RuleLine* later = planning.options.pending ? planning.options.pending->deriving(table_name) : nullptr;
   if (later) return message::missing_table_derived_later(table_name, atom.text, later->line, later->head);
   // The search for a hint costs much on many long names; it is made only
   // while a message with a hint is still shown (any hint words it alike).
   const std::string any_hint = table_name + "?";
   const bool hint_shown =
       planning.diagnostics.would_show("error", message::missing_table(table_name, atom.text, any_hint));
-  return message::missing_table(table_name, atom.text, hint_shown ? db.similar_table_name(table_name) : std::string());
+  return message::missing_table(
+      table_name, atom.text,
+      hint_shown ? db.similar_table_name(table_name, planning.diagnostics.search_budget()) : std::string());
 }
 
 // The source table of an atom, checked against the atom's terms; null (with
 // the reason reported at the atom's column) when the rule cannot use it.
-const Table* atom_source(Database& db, const Planning& planning, const Piece& atom, size_t terms) {
+const Table* atom_source(const Database& db, const Planning& planning, const Piece& atom, size_t terms) {
   const std::string table_name = atom_name(atom.text);
   const Table* source = db.find_table(table_name);
-  if (!source && planning.stand_ins) {
+  const StandIns* stand_ins = planning.options.stand_ins;
+  if (!source && stand_ins) {
     // A stand-in is as wide as the widest atom that reads it: the atom is
     // checked against the table that takes its place.
-    const auto stand_in = planning.stand_ins->find(table_name);
-    if (stand_in != planning.stand_ins->end()) return stand_in->second;
+    const auto stand_in = stand_ins->find(table_name);
+    if (stand_in != stand_ins->end()) return stand_in->second;
   }
   if (!source) {
     planning.fail(atom.column, missing_table(db, planning, atom), PlanFailure::Reason::missing_table, table_name);
     return nullptr;
   }
   if (!atom_fits(planning.rule, atom, terms, *source, planning.diagnostics)) {
-    if (planning.failure) *planning.failure = {PlanFailure::Reason::too_many_terms, table_name};
+    planning.failure = {PlanFailure::Reason::too_many_terms, table_name};
     return nullptr;
   }
   return source;
@@ -155,7 +157,7 @@ void read_standard_terms(AtomPlan& plan) {
 
 // The plan of an atom; a negated one (standard reading) is given without
 // its "!".
-std::optional<AtomPlan> plan_atom(Database& db, const Planning& planning, const Piece& atom, bool standard,
+std::optional<AtomPlan> plan_atom(const Database& db, const Planning& planning, const Piece& atom, bool standard,
                                   bool negated = false) {
   AtomPlan plan{atom, nullptr, atom_terms(atom.text), {}, {}, false, {}, negated};
   plan.source = atom_source(db, planning, atom, plan.terms.size());
@@ -289,7 +291,7 @@ bool tests_are_safe(const Planning& planning, std::vector<TermComparison>& tests
       if (term->kind == Term::Kind::constant) continue;
       resolve(aliases, *term);
       if (term->kind == Term::Kind::anonymous || !bound.count(term->text)) {
-        planning.diagnostics.error(planning.rule.line, column, message::unsafe_compared_variable(term->text));
+        planning.fail(column, message::unsafe_compared_variable(term->text), PlanFailure::Reason::unsafe_variable);
         return false;
       }
     }
@@ -300,7 +302,7 @@ bool tests_are_safe(const Planning& planning, std::vector<TermComparison>& tests
 // Plans the negated atoms, each variable replaced by the variable whose
 // cells it takes; every variable must have a value, else the first that has
 // none is reported at its column.
-bool plan_negations(Database& db, const Planning& planning, RulePlan& plan, const Aliases& aliases,
+bool plan_negations(const Database& db, const Planning& planning, RulePlan& plan, const Aliases& aliases,
                     const std::unordered_set<std::string>& bound) {
   const RuleLine& rule = planning.rule;
   for (size_t k = 0; k < rule.items.size(); ++k) {
@@ -320,7 +322,8 @@ bool plan_negations(Database& db, const Planning& planning, RulePlan& plan, cons
     for (int32_t column : negation->wcols) {
       if (bound.count(negation->terms[static_cast<size_t>(column)])) continue;
       const Piece& term = pieces[static_cast<size_t>(column)];
-      planning.diagnostics.error(rule.line, term.column, message::unsafe_negated_variable(term.text, atom.text));
+      planning.fail(term.column, message::unsafe_negated_variable(term.text, atom.text),
+                    PlanFailure::Reason::unsafe_variable);
       return false;
     }
     plan.negations.push_back(std::move(*negation));
@@ -332,7 +335,7 @@ bool plan_negations(Database& db, const Planning& planning, RulePlan& plan, cons
 // first one that gets none is reported at its column. In the standard
 // reading a head constant writes its cell, and its column is named by its
 // position.
-bool check_safe(Diagnostics& diagnostics, RulePlan& plan, const Aliases& aliases) {
+bool check_safe(const Planning& planning, RulePlan& plan, const Aliases& aliases) {
   const std::vector<std::string>& joined = plan.joined_columns;
   const std::vector<Piece> variables = head_variables(*plan.rule);
   for (size_t k = 0; k < variables.size(); ++k) {
@@ -345,7 +348,8 @@ bool check_safe(Diagnostics& diagnostics, RulePlan& plan, const Aliases& aliases
     }
     const std::string source = resolved(aliases, variable.text);
     if (term.kind == Term::Kind::anonymous || std::find(joined.begin(), joined.end(), source) == joined.end()) {
-      diagnostics.error(plan.rule->line, variable.column, message::unsafe_head_variable(variable.text));
+      planning.fail(variable.column, message::unsafe_head_variable(variable.text),
+                    PlanFailure::Reason::unsafe_head_variable);
       return false;
     }
     plan.head_terms.push_back({source, false});
@@ -372,13 +376,14 @@ void find_late_columns(RulePlan& plan) {
 // The forms of the standard reading, once the atoms and the steps are
 // planned: the aliases, the tests, the negations and the head. False when
 // the rule is unsafe (reported).
-bool plan_standard_forms(Database& db, const Planning& planning, RulePlan& plan, std::vector<TermComparison> tests) {
+bool plan_standard_forms(const Database& db, const Planning& planning, RulePlan& plan,
+                         std::vector<TermComparison> tests) {
   std::unordered_set<std::string> bound(plan.joined_columns.begin(), plan.joined_columns.end());
   const Aliases aliases = take_aliases(tests, bound);
   if (!tests_are_safe(planning, tests, aliases, bound)) return false;
   plan.tests = std::move(tests);
   if (!plan_negations(db, planning, plan, aliases, bound)) return false;
-  if (!check_safe(planning.diagnostics, plan, aliases)) return false;
+  if (!check_safe(planning, plan, aliases)) return false;
   find_late_columns(plan);
   plan.kept_by_head.clear();
   for (const std::string& column : plan.joined_columns) plan.kept_by_head[column] = false;
@@ -389,15 +394,13 @@ bool plan_standard_forms(Database& db, const Planning& planning, RulePlan& plan,
   return true;
 }
 
-}  // namespace
-
-std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, Diagnostics& diagnostics, std::ostream* console,
-                                  const PendingRules* pending, PlanFailure* failure, HeadProjection projection,
-                                  const StandIns* stand_ins) {
-  const Planning planning{rule, diagnostics, pending, failure, stand_ins};
+// The plan, or none once a reason is reported.
+std::optional<RulePlan> plan_of(const Database& db, const Planning& planning) {
+  const RuleLine& rule = planning.rule;
   RulePlan plan;
   plan.rule = &rule;
-  plan.projection = projection;
+  plan.projection = planning.options.projection;
+  const HeadProjection projection = plan.projection;
   plan.table_name = atom_name(rule.head);
   const bool standard = projection == HeadProjection::by_head_variables;
   for (size_t k = 0; k < rule.items.size(); ++k) {
@@ -407,7 +410,7 @@ std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, Diagnostic
     plan.atoms.push_back(std::move(*atom));
   }
   std::vector<TermComparison> tests;
-  plan.steps = plan_steps(rule, console, standard, tests);
+  plan.steps = plan_steps(rule, planning.options.console, standard, tests);
   plan_joined_columns(plan);
   if (plan.joined_columns.empty()) {
     planning.fail(0, message::no_rows_to_take(), PlanFailure::Reason::no_rows_to_take);
@@ -423,4 +426,13 @@ std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, Diagnostic
     return std::nullopt;
   }
   return plan;
+}
+
+}  // namespace
+
+PlanResult plan_rule(const Database& catalog, const RuleLine& rule, const PlanOptions& options,
+                     Diagnostics& diagnostics) {
+  PlanResult result;
+  result.plan = plan_of(catalog, {rule, diagnostics, options, result.failure});
+  return result;
 }
