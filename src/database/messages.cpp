@@ -479,6 +479,11 @@ std::string merge_width_differs(const std::string& rule, int64_t got, const std:
          count_of(have, "column") + "; its rows are merged column by column";
 }
 
+std::string result_width_differs(int64_t got, const std::string& table, int64_t have) {
+  return "the rule yields " + count_of(got, "column") + " but table " + quoted(table) + " has " +
+         count_of(have, "column") + ", and a table has one number of columns" + skipped("rule");
+}
+
 std::string result_too_large() { return "the rule's result has more rows than a table can hold" + skipped("rule"); }
 
 std::string out_of_memory_in_rule() { return "memory ran out while evaluating the rule" + skipped("rule"); }
@@ -510,6 +515,20 @@ std::string cycle(const std::vector<int>& others, const std::vector<std::string>
                                      first_of(others, [](int line) { return std::to_string(line); });
   return "the rule depends on " + with + " in a cycle, which is never evaluated, nor any rule that reads its atoms " +
          first_of(atoms, [](const std::string& atom) { return quoted(atom); });
+}
+
+std::string out_of_memory_in_fixpoint(const std::vector<std::string>& tables) {
+  return "memory ran out while evaluating the recursive rules of " +
+         std::string(tables.size() == 1 ? "table " : "tables ") +
+         first_of(tables, [](const std::string& table) { return quoted(table); }) + " to their fixpoint; " +
+         (tables.size() == 1 ? "the table is" : "those tables are") + " left out";
+}
+
+std::string fixpoint_too_large(const std::vector<std::string>& tables) {
+  return "the recursive rules of " + std::string(tables.size() == 1 ? "table " : "tables ") +
+         first_of(tables, [](const std::string& table) { return quoted(table); }) +
+         " derive more rows than a table can hold; " + (tables.size() == 1 ? "the table is" : "those tables are") +
+         " left out";
 }
 
 std::string sql_table_too_wide(const std::string& table, int64_t columns, int64_t limit) {

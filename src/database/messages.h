@@ -137,11 +137,15 @@ std::string unsafe_head_variable(const std::string& variable);
 std::string rows_cut_off(int64_t row, const std::string& table, int64_t rows_after);
 std::string result_names_stored_table(const std::string& table);
 std::string merge_width_differs(const std::string& rule, int64_t got, const std::string& table, int64_t have);
+std::string result_width_differs(int64_t got, const std::string& table, int64_t have);
 std::string result_too_large();
 std::string out_of_memory_in_rule();
 std::string out_of_memory_finishing(const std::string& table);
 // `others` are the lines of the cycle's other rules, `atoms` its atoms.
 std::string cycle(const std::vector<int>& others, const std::vector<std::string>& atoms);
+// `tables` are the tables of the recursive component.
+std::string out_of_memory_in_fixpoint(const std::vector<std::string>& tables);
+std::string fixpoint_too_large(const std::vector<std::string>& tables);
 
 // Translating the run to SQL (--sql): what no script can carry, so that none
 // is written. `limit` is the most cells an SQL table of the script holds.

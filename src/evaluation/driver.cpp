@@ -26,11 +26,27 @@ struct Run {
 // Evaluates one rule and adds its result to the database, or merges it into
 // the table of that name that rules derived before.
 void evaluate_and_store(Database& db, const RuleLine& rule, Run& run) {
-  const HeadProjection projection =
-      run.semantics == RuleSemantics::plain ? HeadProjection::by_head_text : HeadProjection::by_head_variables;
   within_limits(run.diagnostics, rule, [&] {
-    std::optional<Table> ready = evaluate_rule(db, rule, run.console, run.diagnostics, run.pending, projection);
+    std::optional<Table> ready = evaluate_rule(db, rule, run.console, run.diagnostics, run.pending);
     if (ready) store_result(db, run.diagnostics, rule, std::move(*ready), run.derived);
+  });
+}
+
+// The same for a rule that no other rule of its component reads, under
+// --recursive: its result is a set, shown without its repeated rows, and of
+// the width of the table it derives.
+void evaluate_as_set(Database& db, const RuleLine& rule, Run& run) {
+  within_limits(run.diagnostics, rule, [&] {
+    const std::optional<RulePlan> plan =
+        plan_rule(db, rule, run.diagnostics, &run.console, nullptr, nullptr, HeadProjection::by_head_variables);
+    if (!plan) return;
+    Table ready = compute_plan(*plan, run.diagnostics);
+    if (!fits_derived_width(db, run.diagnostics, rule, plan->table_name, ready.get_matrix().get_y(), run.derived)) {
+      return;
+    }
+    ready = ready.distinct();
+    print_result(run.console, ready);
+    store_result(db, run.diagnostics, rule, std::move(ready), run.derived);
   });
 }
 
@@ -52,7 +68,7 @@ void evaluate_recursively(Database& db, const std::vector<RuleComponent>& compon
     if (component.recursive) {
       evaluate_to_fixpoint(db, component, run.console, run.diagnostics, run.derived);
     } else {
-      evaluate_and_store(db, *component.rules.front(), run);
+      evaluate_as_set(db, *component.rules.front(), run);
     }
   }
 }
@@ -121,6 +137,7 @@ void finish_derived_tables(Database& db, Run& run) {
 void datalog(Database& db, InputFile& input, Graph& graph, std::ostream& console, Diagnostics& diagnostics,
              RuleSemantics semantics) {
   Run run{console, diagnostics, semantics, {}};
+  run.derived.as_sets = semantics == RuleSemantics::recursive;
   if (graph.size() != 0) evaluate_in_order(db, input, graph, run);
   // No pass over the rules follows, so the rule section's scope ends here:
   // its tally of the diagnostics it did not show comes before the final
