@@ -39,7 +39,7 @@
 
 #include "allocation_budget.h"
 #include "app/run.h"
-#include "database/messages.h"
+#include "diagnostics/output_messages.h"
 #include "dot_syntax.h"
 #include "text/console_texts.h"
 #include "text/line_reader.h"
@@ -457,18 +457,17 @@ void check_standard_input_run(const WorkFiles& files, const Run& first, const st
   if (read_file(files.other) != first_output) fail("a run from standard input wrote another output", "");
 }
 
-// In place, the input survives a load that skipped lines or kept some in
-// another text than saving writes; otherwise it becomes the output that any
-// other name would have got.
+// In place, the input survives a run with errors (a load that skipped lines
+// among them) and a load that kept some lines in another text than saving
+// writes; otherwise it becomes the output that any other name would have got.
 void check_in_place_run(const std::string& bytes, const WorkFiles& files, const Run& first,
                         const std::string& first_output) {
   std::ofstream(files.other, std::ios::binary | std::ios::trunc) << bytes;
   const CommandRun in_place({files.other, files.other});
-  const bool skipped =
-      first.load_errors.find(": error: ") != std::string::npos || first.session->input.changed_lines != 0;
-  const std::string& expected = skipped ? bytes : first_output;
+  const bool kept = first.status != 0 || first.session->input.changed_lines != 0;
+  const std::string& expected = kept ? bytes : first_output;
   if (read_file(files.other) != expected) fail("an in-place run lost the input", in_place.errors.str());
-  if (skipped && in_place.status != 1) fail("an in-place run that kept its input did not fail", "");
+  if (kept && in_place.status != 1) fail("an in-place run that kept its input did not fail", "");
 }
 
 void check_pipeline(const std::string& bytes) {

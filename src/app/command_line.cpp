@@ -1,8 +1,11 @@
 #include "app/command_line.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
-#include "database/messages.h"
+#include "diagnostics/input_messages.h"
+#include "text/edit_distance.h"
 
 namespace {
 
@@ -71,12 +74,12 @@ constexpr Option kOptions[] = {
      "where the engines differ:\n"
      "  datalog --sql=postgresql INPUT | psql -X -q -A -t",
      request_sql},
-    {nullptr, "--sql-rules-only", nullptr,
+    {nullptr, "--sql-rules-only", "DIALECT",
      "the same, without the stored tables' rows, for tables that\n"
-     "sit in the engine already",
-     [](Requests& r, const std::string&) {
-       r.sql = true;
+     "sit in the engine already; DIALECT as for --sql",
+     [](Requests& r, const std::string& dialect) {
        if (!r.sql_option) r.sql_option = "--sql-rules-only";
+       request_sql(r, dialect);
        r.sql_options.rules_only = true;
      }},
 };
@@ -94,6 +97,28 @@ const Option* find_option(const std::string& argument, std::string& value) {
 }
 
 bool is_option(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
+
+// The long option that an unknown `argument` probably meant: the nearest
+// within two edits, as for table names, compared without a "=VALUE" and
+// without the dashes keeping it close to every name; empty for none.
+std::string nearest_option(const std::string& argument) {
+  constexpr int kMaxEdits = 2;  // within kMaxEditBound
+  const std::string name = argument.substr(0, argument.find('='));
+  const std::string_view bare = std::string_view(name).substr(std::min(name.find_first_not_of('-'), name.size()));
+  std::string nearest;
+  int nearest_distance = kMaxEdits + 1;
+  for (const Option& option : kOptions) {
+    const int distance = bounded_edit_distance(name, option.long_name, kMaxEdits);
+    // A name that would have to be rewritten whole is no hint; an exact one
+    // lacks only its value.
+    const bool keeps_a_byte = distance < static_cast<int>(std::max(bare.size(), std::strlen(option.long_name) - 2));
+    if (distance > 0 && distance < nearest_distance && keeps_a_byte) {
+      nearest = option.long_name;
+      nearest_distance = distance;
+    }
+  }
+  return nearest;
+}
 
 // What is wrong with the operands for the action asked for, or an empty
 // string. The picture and the script read INPUT only: an OUTPUT given with
@@ -165,7 +190,7 @@ CommandLine read_command_line(const std::vector<std::string>& arguments) {
     } else if (std::string value; const Option* option = find_option(argument, value)) {
       option->apply(requests, value);
     } else if (command.problem.empty()) {
-      command.problem = message::unknown_option(argument);
+      command.problem = message::unknown_option(argument, nearest_option(argument));
     }
   }
   if (command.problem.empty()) command.problem = requests.problem;
@@ -189,8 +214,8 @@ std::string help_text() {
                      "the file to create or replace; it is replaced only by a whole\n"
                      "output, which keeps its permission bits (through a symbolic\n"
                      "link, the file the link leads to); it is not written when the\n"
-                     "input cannot be read, nor over the input file itself when\n"
-                     "input lines were skipped as errors");
+                     "input cannot be read, nor over the input file itself after a\n"
+                     "run with errors or when saving would change input lines");
   text += "\nOptions, anywhere before --:\n";
   for (const Option& option : kOptions) {
     std::string names = option.short_name ? std::string(option.short_name) + ", " + option.long_name

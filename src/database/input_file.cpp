@@ -1,6 +1,6 @@
 #include "database/input_file.h"
 
-#include "database/messages.h"
+#include "diagnostics/input_messages.h"
 
 bool InputFile::open() {
   if (tried) return false;

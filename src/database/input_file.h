@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "database/diagnostics.h"
+#include "diagnostics/diagnostics.h"
 #include "text/file_identity.h"
 #include "text/line_reader.h"
 

@@ -14,7 +14,7 @@
 #include <new>
 #include <string_view>
 
-#include "database/messages.h"
+#include "diagnostics/input_messages.h"
 #include "text/console_texts.h"
 #include "text/script_bytes.h"
 

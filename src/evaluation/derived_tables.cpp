@@ -5,7 +5,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "database/messages.h"
+#include "diagnostics/evaluation_messages.h"
 
 namespace {
 

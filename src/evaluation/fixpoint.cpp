@@ -10,8 +10,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "database/messages.h"
+#include "diagnostics/evaluation_messages.h"
 #include "evaluation/rule_evaluation.h"
+#include "rules/recursive_order.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ std::vector<size_t> leading_atoms(const RulePlan& plan, size_t k) {
 
 class Fixpoint {
  public:
-  Fixpoint(Database& db, const RuleComponent& component, std::ostream& console, Diagnostics& diagnostics,
+  Fixpoint(Database& db, const ScheduleStep& component, std::ostream& console, Diagnostics& diagnostics,
            DerivedTables& derived)
       : db(db), component(component), console(console), diagnostics(diagnostics), derived(derived) {}
 
@@ -134,8 +135,12 @@ class Fixpoint {
   void first_round() {
     start_round();
     for (const RuleLine* rule : component.rules) {
-      std::optional<RulePlan> plan = plan_rule(db, *rule, diagnostics, &console, nullptr, nullptr,
-                                               HeadProjection::by_head_variables, &stand_ins.by_name);
+      std::optional<RulePlan> plan =
+          plan_rule(
+              db, *rule,
+              {.console = &console, .projection = HeadProjection::by_head_variables, .stand_ins = &stand_ins.by_name},
+              diagnostics)
+              .plan;
       if (!plan) continue;
       RulePlan joined = *plan;
       order_atoms(joined, {0});
@@ -248,7 +253,7 @@ class Fixpoint {
   }
 
   Database& db;
-  const RuleComponent& component;
+  const ScheduleStep& component;
   std::ostream& console;
   Diagnostics& diagnostics;
   DerivedTables& derived;
@@ -260,7 +265,7 @@ class Fixpoint {
 
 }  // namespace
 
-void evaluate_to_fixpoint(Database& db, const RuleComponent& component, std::ostream& console, Diagnostics& diagnostics,
+void evaluate_to_fixpoint(Database& db, const ScheduleStep& component, std::ostream& console, Diagnostics& diagnostics,
                           DerivedTables& derived) {
   Fixpoint(db, component, console, diagnostics, derived).run();
 }

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "database/messages.h"
+#include "diagnostics/rule_messages.h"
 #include "text/scanning.h"
 
 namespace {

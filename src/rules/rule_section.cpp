@@ -3,7 +3,7 @@
 #include <exception>
 #include <new>
 
-#include "database/messages.h"
+#include "diagnostics/rule_messages.h"
 
 RuleSectionScope::RuleSectionScope(Diagnostics& diagnostics)
     : diagnostics(diagnostics), exceptions_at_start(std::uncaught_exceptions()) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "database/diagnostics.h"
-#include "database/messages.h"
+#include "diagnostics/diagnostics.h"
+#include "diagnostics/rule_messages.h"
 #include "text/scanning.h"
 #include "text/substring_index.h"
 
@@ -51,6 +51,12 @@ std::string operator_run(const std::string& item, const Comparison& comparison, 
   while (start > 0 && is_operator_char(item[start - 1])) --start;
   while (end < item.size() && is_operator_char(item[end])) ++end;
   return item.substr(start, end - start);
+}
+
+// The comparison a test item is applied as: its text up to the operator,
+// then the number that its right side reads as ("X<=>5" applies "X<=0").
+std::string applied_test(const std::string& item, const Comparison& test) {
+  return item.substr(0, item.size() - test.value.size()) + std::to_string(test.number);
 }
 
 class RuleChecker {
@@ -175,7 +181,13 @@ void RuleChecker::check_comparison(const std::string& item, int column) {
   const bool value_starts_with_operator = !comparison.value.empty() && is_operator_char(comparison.value[0]);
   if (run.size() != item.size() - comparison.column.size() - comparison.value.size() &&
       (value_starts_with_operator || !columns.count(comparison.column))) {
-    findings.push_back({column + static_cast<int>(run_start), message::unknown_operator(item, run), true});
+    // A test of a column the rule has still filters, by what its right side
+    // reads as; anything else has no effect.
+    const bool applied =
+        value_starts_with_operator && comparison.op != Operator::equal && columns.count(comparison.column);
+    findings.push_back(
+        {column + static_cast<int>(run_start),
+         message::unknown_operator(item, run, applied ? applied_test(item, comparison) : "", comparison.value), true});
     return;
   }
   if (comparison.op == Operator::equal) {
@@ -196,7 +208,8 @@ void RuleChecker::check_test(const std::string& item, int column, const Comparis
   }
   if (!is_number(test.value)) {
     const int value_column = column + static_cast<int>(item.size() - test.value.size());
-    findings.push_back({value_column, message::comparison_value_not_number(item, test.value, test.number)});
+    findings.push_back(
+        {value_column, message::comparison_value_not_number(item, test.value, test.number, applied_test(item, test))});
   }
 }
 

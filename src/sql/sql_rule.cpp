@@ -4,7 +4,6 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "database/messages.h"
 #include "text/scanning.h"
 
 namespace {

@@ -1,70 +1,103 @@
-// The text of one grid cell in 16 bytes: up to 15 bytes are kept inline, a
-// longer text on the heap. Most cells of a table are short, so a grid costs
-// half of what a grid of std::string costs and fills without an allocation
-// per cell. A text never changes once written: copies of a long one share
-// its heap block, which counts its cells and goes with the last; moves steal.
-// The bytes of an inline cell past its text are zero, so equal short texts
-// are equal cells byte for byte.
+// The text of one grid cell in 8 bytes. A text of up to 7 bytes is kept
+// inline; a run of 8 to 16 decimal digits, the usual key or number of a
+// table, as its value and its length; any other text on the heap, in a block
+// that its copies share, counted, which goes with the last. Every text has
+// exactly one of these forms, and the bytes of an inline cell past its text
+// are zero, so two cells not on the heap are equal exactly when their 8 bytes
+// are. A text never changes once written; moves steal.
 #pragma once
 
+#include <bit>
+#include <compare>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "table/long_text.h"
 
+static_assert(std::endian::native == std::endian::little, "an inline text lies in the low bytes of a cell's word");
+
+// The text of a cell, read out of it: a value that holds the bytes of a text
+// kept inline or written as a number, and points into the shared block of a
+// long one. Its view lasts as long as the value, and for a long text as long
+// as a cell shares the block.
+class CellText {
+ public:
+  CellText() noexcept = default;
+  std::string_view view() const noexcept { return {outside ? outside : bytes, size_}; }
+  operator std::string_view() const noexcept { return view(); }  // NOLINT: it stands for its text
+  bool empty() const noexcept { return size_ == 0; }
+  size_t size() const noexcept { return size_; }
+  const char* data() const noexcept { return view().data(); }
+  std::string_view substr(size_t from, size_t count = std::string_view::npos) const {
+    return view().substr(from, count);
+  }
+
+  friend bool operator==(const CellText& a, const CellText& b) noexcept { return a.view() == b.view(); }
+  friend bool operator==(const CellText& a, std::string_view b) noexcept { return a.view() == b; }
+  friend std::strong_ordering operator<=>(const CellText& a, const CellText& b) noexcept {
+    return a.view() <=> b.view();
+  }
+  friend std::ostream& operator<<(std::ostream& out, const CellText& text) { return out << text.view(); }
+
+ private:
+  friend class Cell;
+  static constexpr size_t kInline = 16;  // the most bytes of a text not on the heap
+
+  const char* outside = nullptr;  // a long text's bytes, or null
+  uint32_t size_ = 0;
+  char bytes[kInline] = {};
+};
+
 class Cell {
  public:
-  Cell() noexcept { make_empty(); }
+  Cell() noexcept = default;
   Cell(std::string_view text);  // NOLINT: a cell stands for its text
-  Cell(const Cell& other) noexcept {
-    std::memcpy(raw, other.raw, sizeof raw);
+  Cell(const Cell& other) noexcept : word(other.word) {
     if (on_heap()) heap_block()->share();
   }
-  Cell(Cell&& other) noexcept {
-    std::memcpy(raw, other.raw, sizeof raw);
-    other.make_empty();
-  }
+  Cell(Cell&& other) noexcept : word(other.word) { other.word = 0; }
   Cell& operator=(const Cell& other) noexcept {
-    // Into an empty cell, a short text copies as its bytes.
-    if (empty() && !other.on_heap() && this != &other) {
-      std::memcpy(raw, other.raw, sizeof raw);
+    // Into an empty cell, a text not on the heap copies as its word.
+    if (word == 0 && !other.on_heap()) {
+      word = other.word;
       return *this;
     }
     return *this = Cell(other);
   }
   Cell& operator=(Cell&& other) noexcept;
-  // Replaces the text; `text` may point into this cell.
+  // Replaces the text; `text` may point into this cell's heap block.
   Cell& operator=(std::string_view text) {
-    // An empty cell is all zero bytes and no text can lie in it, so a short
-    // text is written straight in: the usual case when a grid is filled.
-    if (!empty() || text.size() > kTag) return replace(text);
-    write_inline(text);
-    return *this;
+    // The usual case when a grid is filled: an empty cell and a text that
+    // needs no block is written straight in.
+    if (word == 0 && encode_in_word(text, word)) return *this;
+    return replace(text);
   }
   ~Cell() { release(); }
 
-  std::string_view view() const noexcept {
-    if (on_heap()) return {heap_data(), heap_size()};
-    return {reinterpret_cast<const char*>(raw), raw[kTag]};
-  }
-  operator std::string_view() const noexcept { return view(); }  // NOLINT
-  bool empty() const noexcept { return raw[kTag] == 0; }
+  CellText view() const noexcept;
+  bool empty() const noexcept { return word == 0; }
   // The size of a cell in bytes.
-  static constexpr size_t kBytes = 16;
-  // For a text kept inline: writes the cell's kBytes bytes to `out` (the
-  // text, then bytes past it) and returns the text's size, 0 for an empty
-  // one. For a long text it writes nothing and returns 0.
-  size_t copy_inline(char* out) const noexcept {
+  static constexpr size_t kBytes = 8;
+  // The most bytes that write_short() writes.
+  static constexpr size_t kShortBytes = CellText::kInline;
+  // For a text not on the heap: writes kShortBytes bytes at most to `out`,
+  // the text first, and returns the text's size (0 for an empty one). For a
+  // long text it writes nothing and returns 0.
+  size_t write_short(char* out) const noexcept {
+    if (tag() < kNumber) {
+      std::memcpy(out, &word, sizeof word);
+      return tag();
+    }
     if (on_heap()) return 0;
-    std::memcpy(out, raw, kBytes);
-    return raw[kTag];
+    return write_digits(out);
   }
 
-  // Whether the text is too long to be kept inline.
+  // Whether the text lives on the heap.
   bool long_text() const noexcept { return on_heap(); }
-  // Starts fetching a long text from memory; a short one is the cell itself.
+  // Starts fetching a long text from memory; any other one is the cell itself.
   void prefetch_text() const noexcept {
     if (on_heap()) __builtin_prefetch(heap_block());
   }
@@ -73,55 +106,41 @@ class Cell {
   uint64_t hash() const noexcept;
 
   friend bool operator==(const Cell& a, const Cell& b) noexcept {
-    if (a.on_heap() && b.on_heap()) return a.heap_block() == b.heap_block() || a.view() == b.view();
-    // A long text never equals a short one, and a short one is its bytes.
-    return std::memcmp(a.raw, b.raw, kBytes) == 0;
+    if (a.word == b.word) return true;
+    // A long text never equals one of the other forms.
+    return a.on_heap() && b.on_heap() && a.heap_block()->text() == b.heap_block()->text();
   }
   friend bool operator==(const Cell& a, std::string_view b) noexcept { return a.view() == b; }
+  // Byte order of the texts: <0, 0 or >0.
+  friend int compare(const Cell& a, const Cell& b) noexcept;
 
  private:
-  static constexpr size_t kTag = 15;  // inline length, or kHeap
-  static constexpr unsigned char kHeap = 0xff;
+  // The top byte of the word tells the form: up to 7, an inline text of that
+  // many bytes in the low bytes; kNumber + n, n digits of the value in the
+  // low 7 bytes; kHeap, the address of a long text's block there.
+  static constexpr unsigned kTagShift = 56;
+  static constexpr uint64_t kPayload = (uint64_t{1} << kTagShift) - 1;
+  static constexpr unsigned kMostInline = 7;
+  static constexpr unsigned kNumber = 0x40;
+  static constexpr size_t kFewestDigits = 8;
+  static constexpr size_t kMostDigits = 16;  // 10^16 fits the 7 bytes
+  static constexpr unsigned kHeap = 0xff;
 
-  bool on_heap() const noexcept { return raw[kTag] == kHeap; }
-  LongText* heap_block() const noexcept {
-    LongText* block;
-    std::memcpy(&block, raw, sizeof block);
-    return block;
-  }
-  const char* heap_data() const noexcept { return heap_block()->bytes(); }
-  uint32_t heap_size() const noexcept {
-    uint32_t size;
-    std::memcpy(&size, raw + sizeof(char*), sizeof size);
-    return size;
-  }
-  void make_empty() noexcept { std::memset(raw, 0, sizeof raw); }
-  // Writes a text of at most kTag bytes into an empty cell, whose zero bytes
-  // are the padding. Fixed-size copies of overlapping halves cover any
-  // length without a call to memcpy.
-  void write_inline(std::string_view text) noexcept {
-    const char* from = text.data();
-    const size_t n = text.size();
-    if (n >= 8) {
-      std::memcpy(raw, from, 8);
-      std::memcpy(raw + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-      std::memcpy(raw, from, 4);
-      std::memcpy(raw + n - 4, from + n - 4, 4);
-    } else if (n > 0) {
-      raw[0] = static_cast<unsigned char>(from[0]);
-      raw[n / 2] = static_cast<unsigned char>(from[n / 2]);
-      raw[n - 1] = static_cast<unsigned char>(from[n - 1]);
-    }
-    raw[kTag] = static_cast<unsigned char>(n);
-  }
-  // The general assignment, for a cell that holds text or a long text.
+  unsigned tag() const noexcept { return static_cast<unsigned>(word >> kTagShift); }
+  bool on_heap() const noexcept { return tag() == kHeap; }
+  LongText* heap_block() const noexcept { return reinterpret_cast<LongText*>(static_cast<uintptr_t>(word & kPayload)); }
+  // The word of a text of an inline or number form; false for a text that
+  // needs a block.
+  static bool encode_in_word(std::string_view text, uint64_t& out) noexcept;
+  // Writes a number's digits, with its leading zeros, and returns how many.
+  size_t write_digits(char* out) const noexcept;
+  // The general assignment, for a cell that holds a text or a long text.
   Cell& replace(std::string_view text);
   void release() noexcept {
     if (on_heap()) heap_block()->release();
   }
 
-  alignas(8) unsigned char raw[kBytes];
+  uint64_t word = 0;
 };
 
 static_assert(sizeof(Cell) == Cell::kBytes);

@@ -22,9 +22,7 @@ struct my_pair : std::pair<int32_t, int32_t> {
 constexpr int32_t kProductCapacity = 10000;
 
 // A grid without rows has no header; its column names read as empty.
-std::string_view header_cell(const Matrix& grid, int32_t j) {
-  return grid.get_x() > 0 ? grid.get(0, j) : std::string_view();
-}
+CellText header_cell(const Matrix& grid, int32_t j) { return grid.get_x() > 0 ? grid.get(0, j) : CellText(); }
 
 // Every pair of equally named columns, in left-then-right column order.
 std::vector<my_pair> shared_columns(const Matrix& left, const Matrix& right) {

@@ -1,5 +1,6 @@
 #include "table/long_text.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -59,11 +60,12 @@ void* carve(std::size_t bytes) {
 }  // namespace
 
 LongText* LongText::make(std::string_view text) {
-  const std::size_t bytes = sizeof(LongText) + text.size();
+  const std::size_t bytes = std::max(sizeof(LongText), kHeader + text.size());
   const bool own = bytes > kLargestCarved;
   auto* block = new (own ? ::operator new[](bytes) : carve(bytes)) LongText;
   block->shares = kOne | (own ? kOwnBlock : 0);
-  std::memcpy(block + 1, text.data(), text.size());
+  block->size = static_cast<uint32_t>(text.size());
+  std::memcpy(reinterpret_cast<char*>(block) + kHeader, text.data(), text.size());
   return block;
 }
 

@@ -1,11 +1,12 @@
 // The heap block of a cell text too long to keep inline: the number of cells
-// that share it, then its bytes. Blocks are carved one after another from
+// that share it, its size, then its bytes. Blocks are carved one after another from
 // chunks of 2 MiB, offered for huge pages: millions of long texts then cost
 // no allocation each and sit densely, and a random read of one rarely misses
 // the address translation cache. A chunk goes with its last block; a text
 // too large for a chunk's share has a block of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -14,7 +15,8 @@ class LongText {
   // A block holding `text`, shared by one cell.
   static LongText* make(std::string_view text);
 
-  const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
+  const char* bytes() const { return reinterpret_cast<const char*>(this) + kHeader; }
+  std::string_view text() const { return {bytes(), size}; }
   // One more cell shares the text.
   void share() noexcept { shares += kOne; }
   // One cell lets go of the text; the last one frees the block.
@@ -26,7 +28,11 @@ class LongText {
   static constexpr uint64_t kOne = 2;
   static constexpr uint64_t kOwnBlock = 1;
 
+  // The bytes follow the size at once, not the padding after it.
+  static constexpr std::size_t kHeader = sizeof(uint64_t) + sizeof(uint32_t);
+
   LongText() = default;
 
   uint64_t shares;
+  uint32_t size;
 };

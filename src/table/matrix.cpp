@@ -193,7 +193,7 @@ Matrix Matrix::with_rows(const std::vector<int32_t>& rows) const {
 Matrix Matrix::with_columns(const std::vector<int32_t>& columns, int32_t rows) const {
   Matrix view(x, static_cast<int32_t>(columns.size()));
   if (columns.empty() || rows == 0) return view;
-  for (int32_t column : columns) view.header.emplace_back(get(0, column));
+  for (int32_t column : columns) view.header.push_back(cell_at(0, column));
   view.stored = rows;
   view.cells = cells;
   view.map = map.with_columns(columns);
@@ -206,24 +206,25 @@ Matrix Matrix::with_columns(const std::vector<int32_t>& columns, int32_t rows) c
 namespace {
 
 // Adds the texts of `row` and a line break, each text followed by
-// `separator` (the last one only when `trailing`). Short texts are copied
-// as their cells' 16 bytes, a fixed size that needs no call, and many of
-// them at a time, so that the room left in the block is checked once per
-// run of cells rather than once per byte written.
+// `separator` (the last one only when `trailing`). Texts not on the heap are
+// written straight from their cells' words (an inline text as its 8 bytes, a
+// number as its digits), which needs no call, and many of them at a time, so
+// that the room left in the block is checked once per run of cells rather
+// than once per byte written.
 template <char kSeparator, bool kTrailing>
 void add_line(BlockWriter& writer, const std::vector<const Cell*>& row) {
-  constexpr size_t kCellsPerRun = 15;
+  constexpr size_t kCellsPerRun = 16;
   const size_t n = row.size();
   for (size_t j = 0; j < n;) {
     if (row[j]->long_text()) {
-      writer.add(row[j]->view());
+      writer.add(row[j]->view().view());
       if (++j < n || kTrailing) writer.add(kSeparator);
       continue;
     }
-    writer.add_in_place<kCellsPerRun*(Cell::kBytes + 1)>([&row, &j, n](char* out) {
+    writer.add_in_place<kCellsPerRun*(Cell::kShortBytes + 1)>([&row, &j, n](char* out) {
       size_t used = 0;
       for (size_t k = 0; k < kCellsPerRun && j < n && !row[j]->long_text(); ++k) {
-        used += row[j]->copy_inline(out + used);
+        used += row[j]->write_short(out + used);
         if (++j < n || kTrailing) out[used++] = kSeparator;
       }
       return used;

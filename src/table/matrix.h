@@ -75,17 +75,17 @@ class Matrix {
   // Guarded writable access; stores the rows up to i if needed, and gives a
   // data row cells of the grid's own first.
   Cell& at(int32_t i, int32_t j);
-  // Guarded read access; an unstored row reads as empty. The text stays
-  // valid until the cell is overwritten or the grid changes size, and until
-  // the first write to a data row of a grid that shares its store or reads
-  // it through a map (that write gives the grid a store of its own).
-  std::string_view get(int32_t i, int32_t j) const {
+  // Guarded read access; an unstored row reads as empty. The text is a
+  // value (see CellText).
+  CellText get(int32_t i, int32_t j) const {
     check(i, j);
     return cell(i, j);
   }
 
-  // Cell (i, j); an unstored row's cells are empty_cell(). Valid as long as
-  // the text that get() returns.
+  // Cell (i, j); an unstored row's cells are empty_cell(). Valid until the
+  // cell is overwritten or the grid changes size, and until the first write
+  // to a data row of a grid that shares its store or reads it through a map
+  // (that write gives the grid a store of its own).
   const Cell& cell_at(int32_t i, int32_t j) const {
     check(i, j);
     const Cell* stored_cell = cell_if_stored(i, j);
@@ -214,9 +214,9 @@ class Matrix {
     if (i == 0) return &header[static_cast<size_t>(j)];
     return &(*cells)[map.index(i, j)];
   }
-  std::string_view cell(int32_t i, int32_t j) const {
+  CellText cell(int32_t i, int32_t j) const {
     const Cell* stored_text = cell_if_stored(i, j);
-    return stored_text ? stored_text->view() : std::string_view();
+    return stored_text ? stored_text->view() : CellText();
   }
   // Makes row i stored and writable in place; after it, writing row i
   // moves no cell of this grid.

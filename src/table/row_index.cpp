@@ -14,7 +14,7 @@ std::vector<int32_t> rows_with_cells(const Matrix& grid, const std::vector<int32
   const int32_t end = grid.stored_end();
   for (int32_t i = 1; i < end; ++i) {
     bool full = true;
-    for (int32_t column : columns) full = full && !grid.get(i, column).empty();
+    for (int32_t column : columns) full = full && !grid.cell_at(i, column).empty();
     if (full) rows.push_back(i);
   }
   return rows;

@@ -18,7 +18,7 @@ void RowSet::rebuild() {
   std::vector<uint64_t> hashes;
   const int32_t end = grid.stored_end();
   for (int32_t i = 1; i < end; ++i) {
-    if (grid.get(i, 0).empty()) continue;
+    if (grid.cell_at(i, 0).empty()) continue;
     rows.push_back(i);
     hashes.push_back(hash_of(grid, i));
   }

@@ -113,8 +113,11 @@ Table select_in_range(const Table& table, std::string table_name, int32_t column
 }  // namespace
 
 Table Table::select(int32_t column, std::string value) const {
+  // Equal texts are equal cells: the value is made a cell once, and each row's
+  // cell compared with it as a word.
+  const Cell wanted(value);
   return select_rows(*this, name + "_select",
-                     [this, column, &value](int32_t r) { return matrix.get(r, column) == value; });
+                     [this, column, &wanted](int32_t r) { return matrix.cell_at(r, column) == wanted; });
 }
 
 Table Table::select_less(int32_t column, int32_t value) const {

@@ -91,11 +91,15 @@ constexpr ptrdiff_t kSmallRun = 32;
 // A stable sort of a few keys whose texts agree on their first `depth`
 // bytes, by the rest of their texts; it allocates nothing.
 void insertion_sort(const Matrix& grid, KeyIterator first, KeyIterator last, size_t depth) {
-  const auto rest = [&grid, depth](const SortKey& key) { return grid.get(key.row, 0).substr(depth); };
+  const auto less = [&grid, depth](const SortKey& a, const SortKey& b) {
+    const CellText text_a = grid.get(a.row, 0);
+    const CellText text_b = grid.get(b.row, 0);
+    return text_a.substr(depth) < text_b.substr(depth);
+  };
   for (KeyIterator next = first + 1; next < last; ++next) {
     const SortKey key = *next;
     KeyIterator to = next;
-    for (; to != first && rest(key) < rest(to[-1]); --to) *to = to[-1];
+    for (; to != first && less(key, to[-1]); --to) *to = to[-1];
     *to = key;
   }
 }
@@ -183,30 +187,31 @@ struct RowCells {
     cells.resize(static_cast<size_t>(end) * width);
     for (int32_t i = 1; i < end; ++i) {
       for (size_t j = 0; j < width; ++j) {
-        cells[static_cast<size_t>(i) * width + j] = grid.get(i, static_cast<int32_t>(j));
+        cells[static_cast<size_t>(i) * width + j] = &grid.cell_at(i, static_cast<int32_t>(j));
       }
     }
   }
   // The first column from `from` on where rows a and b differ, compared: <0, 0 or >0.
-  int compare(int32_t a, int32_t b, size_t from) const {
+  int compare_rows(int32_t a, int32_t b, size_t from) const {
     for (size_t j = from; j < width; ++j) {
-      const int order = cell(a, j).compare(cell(b, j));
+      const int order = compare(cell(a, j), cell(b, j));
       if (order != 0) return order;
     }
     return 0;
   }
-  std::string_view cell(int32_t i, size_t j) const { return cells[static_cast<size_t>(i) * width + j]; }
+  const Cell& cell(int32_t i, size_t j) const { return *cells[static_cast<size_t>(i) * width + j]; }
 
   size_t width;
-  std::vector<std::string_view> cells;
+  std::vector<const Cell*> cells;
 };
 
 // The first eight bytes of a text as a number that orders like them: equal
 // numbers leave the whole texts to compare.
-uint64_t packed_prefix(std::string_view text) {
+uint64_t packed_prefix(const Cell& cell) {
+  const CellText text = cell.view();
   uint64_t prefix = 0;
   for (size_t k = 0; k < sizeof prefix; ++k) {
-    prefix = prefix << 8 | (k < text.size() ? static_cast<unsigned char>(text[k]) : 0u);
+    prefix = prefix << 8 | (k < text.size() ? static_cast<unsigned char>(text.data()[k]) : 0u);
   }
   return prefix;
 }
@@ -220,11 +225,12 @@ std::vector<int32_t>::iterator sort_run_as_set(const RowCells& rows, std::vector
   keyed.reserve(static_cast<size_t>(end - run));
   for (auto row = run; row != end; ++row) keyed.emplace_back(packed_prefix(rows.cell(*row, 1)), *row);
   std::sort(keyed.begin(), keyed.end(), [&rows](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first < b.first : rows.compare(a.second, b.second, 1) < 0;
+    return a.first != b.first ? a.first < b.first : rows.compare_rows(a.second, b.second, 1) < 0;
   });
   auto kept = run;
   for (size_t k = 0; k < keyed.size(); ++k) {
-    if (k == 0 || keyed[k].first != keyed[k - 1].first || rows.compare(keyed[k].second, keyed[k - 1].second, 1) != 0) {
+    if (k == 0 || keyed[k].first != keyed[k - 1].first ||
+        rows.compare_rows(keyed[k].second, keyed[k - 1].second, 1) != 0) {
       *kept++ = keyed[k].second;
     }
   }
@@ -242,7 +248,7 @@ void Table::sort_rows_as_set() {
   auto kept = order.begin();
   for (auto run = order.begin(); run != order.end();) {
     const auto end =
-        std::find_if(run, order.end(), [&](int32_t row) { return rows.cell(row, 0) != rows.cell(*run, 0); });
+        std::find_if(run, order.end(), [&](int32_t row) { return !(rows.cell(row, 0) == rows.cell(*run, 0)); });
     const auto run_kept = sort_run_as_set(rows, run, end);
     kept = std::move(run, run_kept, kept);
     run = end;

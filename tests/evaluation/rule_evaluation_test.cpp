@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "database/messages.h"
+#include "diagnostics/evaluation_messages.h"
 #include "session_fixture.h"
 #include "table_text.h"
 #include "temp_file.h"

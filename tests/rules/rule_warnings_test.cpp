@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "database/messages.h"
+#include "diagnostics/rule_messages.h"
 
 namespace {
 
@@ -65,10 +65,10 @@ TEST(RuleWarnings, BlanksArePartOfNames) {
       {"p(X)<-q(X),X>1 # all", {{15, message::blank_before_comment("X>1 ", false)}}},
       {"p(X)<-q(X),X >1", {{13, message::comparison_column_with_blank("X >1", "X ")}}},
       {"p(X,Y)<-q(X),Y= 5", {{16, message::term_with_blank(" 5", "Y= 5")}}},
-      {"p(X)<-q(X),X=<1", {{13, message::unknown_operator("X=<1", "=<")}}},
-      {"p(X)<-q(X),X!=1", {{13, message::unknown_operator("X!=1", "!=")}}},
-      {"p(X)<-q(X),X==1", {{13, message::unknown_operator("X==1", "==")}}},
-      {"p(X)<-q(X),X=>1", {{13, message::unknown_operator("X=>1", "=>")}}},
+      {"p(X)<-q(X),X=<1", {{13, message::unknown_operator("X=<1", "=<", "", "1")}}},
+      {"p(X)<-q(X),X!=1", {{13, message::unknown_operator("X!=1", "!=", "", "1")}}},
+      {"p(X)<-q(X),X==1", {{13, message::unknown_operator("X==1", "==", "", "1")}}},
+      {"p(X)<-q(X),X=>1", {{13, message::unknown_operator("X=>1", "=>", "", "1")}}},
   };
   for (const Case& c : cases) {
     Expected sorted = c.warnings;
@@ -89,7 +89,7 @@ TEST(RuleWarnings, IgnoredPartsAreErrorsAndSurprisesWarnings) {
       {"q(X,Y)<-q(X,Y)q(Y,X)", 15, message::atom_text_after_close("q(X,Y)q(Y,X)", "q(Y,X)"), true},
       {"r(X)<-q(X,Y)),Y>1", 13, message::atom_text_after_close("q(X,Y))", ")"), true},
       {"p(X)<-q(X).", 11, message::item_ends_with_period("q(X)."), true},
-      {"p(X)<-q(X),X!=1", 13, message::unknown_operator("X!=1", "!="), true},
+      {"p(X)<-q(X),X!=1", 13, message::unknown_operator("X!=1", "!=", "", "1"), true},
       {"p(X)<-q(X),X=0", 12, message::binding_binds_nothing("X=0"), true},
       {"p(X)<-q(X),W>1", 12, message::comparison_column_missing("W>1", "W"), true},
       {"p(X)<-q(X,0)", 11, message::term_reads_as_zero("0", "q(X,0)"), false},
@@ -104,6 +104,41 @@ TEST(RuleWarnings, IgnoredPartsAreErrorsAndSurprisesWarnings) {
   }
 }
 
+// A mistyped operator whose right side begins with an operator character is
+// still read as a test of the column, by a right side that reads as 0: the
+// message names that test, and the item stays an error.
+TEST(RuleWarnings, AMistypedOperatorNamesTheTestTheRunApplies) {
+  const std::string operators = "which is no operator (the operators are '>', '>=', '<', '<=' and '=')";
+  const std::pair<const char*, std::string> cases[] = {
+      {"p(X)<-q(X),X<=>5", "comparison 'X<=>5' uses '<=>', " + operators +
+                               "; the run applies 'X<=0', since the right side '>5' does not begin with a number "
+                               "and reads as 0"},
+      {"p(X)<-q(X),X>>5", "comparison 'X>>5' uses '>>', " + operators +
+                              "; the run applies 'X>0', since the right side '>5' does not begin with a number "
+                              "and reads as 0"},
+      {"p(X)<-q(X),X<==5", "comparison 'X<==5' uses '<==', " + operators +
+                               "; the run applies 'X<=0', since the right side '=5' does not begin with a number "
+                               "and reads as 0"},
+      // Without the column, or as a binding, the item does nothing.
+      {"p(X)<-q(X),W<=>5",
+       "comparison 'W<=>5' uses '<=>', " + operators + "; it has no effect; the rule is evaluated without it"},
+      {"p(X)<-q(X),X==5",
+       "comparison 'X==5' uses '==', " + operators + "; it has no effect; the rule is evaluated without it"},
+  };
+  for (const auto& [rule, message] : cases) {
+    const std::vector<Finding> found = rule_findings(read_rule_line(rule, 1), tables);
+    ASSERT_EQ(found.size(), 1u) << rule;
+    EXPECT_EQ(found[0].message, message) << rule;
+    EXPECT_TRUE(found[0].error) << rule;
+  }
+  const std::vector<Finding> found = rule_findings(read_rule_line("p(X)<-q(X),X>a", 1), tables);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].message,
+            "comparison 'X>a' compares with 'a', which is no number and reads as 0, so the run applies 'X>0' (the "
+            "right side is always read as a number)");
+  EXPECT_FALSE(found[0].error);
+}
+
 TEST(RuleWarnings, ComparisonsThatTestNothing) {
   struct Case {
     const char* rule;
@@ -112,11 +147,12 @@ TEST(RuleWarnings, ComparisonsThatTestNothing) {
   const Case cases[] = {
       {"p(X)<-q(X),W>1", {{12, message::comparison_column_missing("W>1", "W")}}},
       {"p(X)<-X>7,X=5", {{7, message::comparison_column_missing("X>7", "X")}}},
-      {"p(X)<-q(X),X>a", {{14, message::comparison_value_not_number("X>a", "a", 0)}}},
-      {"p(X)<-q(X),X<Y", {{14, message::comparison_value_not_number("X<Y", "Y", 0)}}},
-      {"p(X)<-q(X),X<12b", {{14, message::comparison_value_not_number("X<12b", "12b", 12)}}},
+      {"p(X)<-q(X),X>a", {{14, message::comparison_value_not_number("X>a", "a", 0, "X>0")}}},
+      {"p(X)<-q(X),X<Y", {{14, message::comparison_value_not_number("X<Y", "Y", 0, "X<0")}}},
+      {"p(X)<-q(X),X<12b", {{14, message::comparison_value_not_number("X<12b", "12b", 12, "X<12")}}},
       {"p(X)<-q(X),W>",
-       {{12, message::comparison_column_missing("W>", "W")}, {14, message::comparison_value_not_number("W>", "", 0)}}},
+       {{12, message::comparison_column_missing("W>", "W")},
+        {14, message::comparison_value_not_number("W>", "", 0, "W>0")}}},
       {"p(X)<-q(X),junk", {{12, message::item_without_operator("junk")}}},
       {"p(X)<-q(X),X=0", {{12, message::binding_binds_nothing("X=0")}}},
   };

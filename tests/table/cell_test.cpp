@@ -9,13 +9,65 @@
 #include <vector>
 
 TEST(Cell, HoldsShortAndLongTextsExactly) {
-  const std::string texts[] = {
-      "",        "a", "exactly15bytes!", "sixteen bytes!!!", std::string(1000, 'x'), std::string("nul\0inside", 10),
-      "\xc3\xa9"};
+  const std::string texts[] = {"",
+                               "a",
+                               "seven!!",
+                               "eight!!!",
+                               "exactly15bytes!",
+                               std::string(1000, 'x'),
+                               std::string("nul\0inside", 10),
+                               std::string("\0\0\0", 3),
+                               "\xc3\xa9",
+                               "1234567",
+                               "12345678",
+                               "00000000",
+                               "00000001",
+                               "9999999999999999",
+                               "0000000000000000",
+                               "12345678901234567",
+                               "-12345678",
+                               "1234567a",
+                               "a1234567",
+                               "1234 5678",
+                               "+12345678"};
   for (const std::string& text : texts) {
     const Cell cell(text);
     EXPECT_EQ(cell.view(), text);
     EXPECT_EQ(cell.empty(), text.empty());
+    // What printing writes for a text off the heap is the text.
+    char out[Cell::kShortBytes];
+    const size_t written = cell.write_short(out);
+    if (!cell.long_text()) {
+      EXPECT_EQ(std::string(out, written), text);
+    }
+  }
+}
+
+// A text takes a block only when it is neither short nor a run of digits of
+// a number's length.
+TEST(Cell, KeepsShortTextsAndNumbersOffTheHeap) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", false},         {"seven!!", false},          {"eight!!!", true},           {"12345678", false},
+      {"00000000", false}, {"9999999999999999", false}, {"12345678901234567", true},  {"-12345678", true},
+      {"1234567a", true},  {"1234 5678", true},         {std::string(7, '\0'), false}};
+  for (const auto& [text, on_heap] : cases) EXPECT_EQ(Cell(text).long_text(), on_heap) << text;
+}
+
+// Byte order, a prefix first, over every pair of forms.
+TEST(Cell, ComparesAsItsTextsInByteOrder) {
+  const std::string texts[] = {"",          "a",          std::string("a\0", 2),
+                               "ab",        "b",          "\xff",
+                               "1234567",   "12345678",   "12345679",
+                               "123456789", "2",          "99999999",
+                               "100000000", "00000000",   "0000000",
+                               "eight!!!",  "eight!!!!!", "a text longer than fifteen bytes"};
+  for (const std::string& a : texts) {
+    for (const std::string& b : texts) {
+      const int order = compare(Cell(a), Cell(b));
+      const int expected = std::string_view(a).compare(b);
+      EXPECT_EQ(order < 0, expected < 0) << a << " / " << b;
+      EXPECT_EQ(order == 0, expected == 0) << a << " / " << b;
+    }
   }
 }
 
@@ -51,13 +103,14 @@ TEST(Cell, SurvivesVectorGrowth) {
   for (int i = 0; i < 1000; ++i) EXPECT_EQ(cells[i].view(), std::string(static_cast<size_t>(i % 40), 'a' + i % 26));
 }
 
-// Whatever the cell held before, a text or a copied cell leaves the same 16
+// Whatever the cell held before, a text or a copied cell leaves the same 8
 // bytes as a cell built from the text: equal inline texts must have equal
 // bytes, padding included.
 TEST(Cell, AssigningATextLeavesTheBytesOfACellBuiltFromIt) {
   const std::string letters = "abcdefghijklmnopqrstuvwxyz";
   std::vector<std::string> texts = {std::string("\0a\0", 3), std::string(1000, 'x')};
   for (size_t n = 0; n <= 17; ++n) texts.push_back(letters.substr(n % 5, n));
+  for (size_t n = 1; n <= 17; ++n) texts.push_back(std::string(n, '7'));
   const std::string previous[] = {"", "zzzzzzzzzzzzzzz", "a text longer than fifteen bytes"};
   for (const std::string& text : texts) {
     const Cell built(text);
@@ -70,7 +123,7 @@ TEST(Cell, AssigningATextLeavesTheBytesOfACellBuiltFromIt) {
       copied = built;
       EXPECT_EQ(cell.view(), text) << before;
       EXPECT_EQ(copied.view(), text) << before;
-      if (text.size() > 15) continue;  // a heap text's bytes hold its address
+      if (built.long_text()) continue;  // a heap text's bytes hold its address
       EXPECT_EQ(std::memcmp(&cell, &built, sizeof cell), 0) << text << " over " << before;
       EXPECT_EQ(std::memcmp(&copied, &built, sizeof cell), 0) << text << " copied over " << before;
     }
@@ -85,6 +138,10 @@ TEST(Cell, EqualTextsAreEqualCellsWithEqualHashes) {
                                "abcdefgh",
                                "exactly15bytes!",
                                "sixteen bytes!!!",
+                               "12345678",
+                               "012345678",
+                               "0012345678",
+                               "1234567890123456",
                                std::string("a\0", 2),
                                std::string("\0", 1),
                                "a text longer than fifteen bytes",

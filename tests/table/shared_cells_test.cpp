@@ -160,7 +160,7 @@ TEST(SharedCellsTest, WritesNeverReachTheTablesThatShareTheCells) {
 TEST(SharedCellsTest, WritingOneGridKeepsTextsReadFromTheOthersValid) {
   Table source = make_table("t", 3, {{"A"}, {"a text longer than fifteen bytes"}});
   const Table selected = source.select(0, "a text longer than fifteen bytes");
-  const std::string_view text = selected.get_matrix().get(1, 0);
+  const CellText text = selected.get_matrix().get(1, 0);
   source.get_matrix().at(1, 0) = "other";
   Table copy = selected;
   copy.get_matrix().at(1, 0) = "mine";

@@ -22,7 +22,7 @@ Table right_operand(RandomTables& random, const Table& left) {
   for (int32_t i = 1; i < m.stored_end(); ++i) {
     if (random.below(2)) continue;
     const int32_t source = random.below(l.get_x());
-    for (int32_t j = 0; j < m.get_y(); ++j) m.at(i, j) = j < l.get_y() ? l.get(source, j) : "";
+    for (int32_t j = 0; j < m.get_y(); ++j) m.at(i, j) = j < l.get_y() ? l.get(source, j) : CellText();
   }
   return right;
 }

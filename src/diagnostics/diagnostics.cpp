@@ -1,6 +1,7 @@
-#include "database/diagnostics.h"
+#include "diagnostics/diagnostics.h"
 
-#include "database/messages.h"
+#include "diagnostics/message_text.h"
+#include "diagnostics/output_messages.h"
 
 namespace {
 
@@ -86,6 +87,13 @@ void Diagnostics::input_error(const std::string& message) {
 void Diagnostics::input_warning(const std::string& message) {
   ++warning_count;
   emit(input, "warning", message);
+}
+
+void Diagnostics::program_error(const std::string& message) {
+  ++error_count;
+  console.flush();
+  errors << message << '\n';
+  errors.flush();
 }
 
 void Diagnostics::file_error(const std::string& path, const std::string& what, const std::string& reason) {

@@ -1,10 +1,14 @@
-#include "database/diagnostics.h"
+#include "diagnostics/diagnostics.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "database/messages.h"
+#include "diagnostics/evaluation_messages.h"
+#include "diagnostics/input_messages.h"
+#include "diagnostics/message_text.h"
+#include "diagnostics/output_messages.h"
+#include "diagnostics/rule_messages.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // docs/diagnostics.md lists every diagnostic with an example, in the order
-// of messages.h and messages.cpp. This test keeps them from drifting: the
-// names must be those of messages.h in its order, messages.cpp must define
-// them in that order, and each example message must be exactly what the code
-// words for that example.
+// of the message tables of src/diagnostics, one per pass. This test keeps
+// them from drifting: the names must be those the tables' headers declare, in
+// their order, each table's source must define them in that order, and each
+// example message must be exactly what the code words for that example.
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "database/messages.h"
+#include "diagnostics/evaluation_messages.h"
+#include "diagnostics/input_messages.h"
+#include "diagnostics/output_messages.h"
+#include "diagnostics/rule_messages.h"
+#include "diagnostics/sql_messages.h"
 
 namespace {
 
@@ -40,18 +44,27 @@ std::vector<std::string> functions_in(const std::string& relative) {
   return names;
 }
 
-// The message functions declared in messages.h, in order, without the
-// helpers that only build other messages.
-std::vector<std::string> declared_messages() {
+// The message tables, in the order of the passes that report them.
+const char* const kTables[] = {"input_messages", "rule_messages", "evaluation_messages", "output_messages",
+                               "sql_messages"};
+
+// The functions of every table's header (".h") or source (".cpp"), in
+// order, without those that only build other messages.
+std::vector<std::string> table_functions(const std::string& extension) {
   std::vector<std::string> names;
-  for (std::string& name : functions_in("src/database/messages.h")) {
-    // Helpers, and the scopes that a count of hidden diagnostics names.
-    static const char* const pieces[] = {"count_of",       "rule_skipped", "escaped",        "file_label",
-                                         "source_excerpt", "in_table",     "in_rule_section"};
-    if (std::find(std::begin(pieces), std::end(pieces), name) == std::end(pieces)) names.push_back(std::move(name));
+  for (const char* table : kTables) {
+    for (std::string& name : functions_in(std::string("src/diagnostics/") + table + extension)) {
+      // The scopes that a count of hidden diagnostics names, and the start of
+      // every skipped rule line.
+      static const char* const pieces[] = {"rule_skipped", "in_table", "in_rule_section"};
+      if (std::find(std::begin(pieces), std::end(pieces), name) == std::end(pieces)) names.push_back(std::move(name));
+    }
   }
   return names;
 }
+
+// The message functions the tables declare, in order.
+std::vector<std::string> declared_messages() { return table_functions(".h"); }
 
 struct TableRow {
   std::string name;
@@ -80,7 +93,7 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"view_takes_no_output", [] { return view_takes_no_output("--graph"); }},
       {"dialect_as_operand", [] { return dialect_as_operand("postgresql"); }},
       {"graph_with_sql", [] { return graph_with_sql(); }},
-      {"unknown_option", [] { return unknown_option("-v"); }},
+      {"unknown_option", [] { return unknown_option("--recursve", "--recursive"); }},
       {"unknown_dialect", [] { return unknown_dialect("oracle"); }},
       {"output_is_dash", [] { return output_is_dash(); }},
       {"arguments_ignored", [] { return arguments_ignored({"more"}); }},
@@ -95,14 +108,15 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"cannot_read_input", [] { return cannot_read_input() + ": Input/output error"; }},
       {"cannot_create_output", [] { return cannot_create_output() + ": No such file or directory"; }},
       {"output_through_foreign_link", [] { return output_through_foreign_link() + ": Permission denied"; }},
+      {"output_is_foreign_file", [] { return output_is_foreign_file() + ": Permission denied"; }},
       {"cannot_make_replacement", [] { return cannot_make_replacement() + ": Permission denied"; }},
       {"cannot_write_output", [] { return cannot_write_output() + ": No space left on device"; }},
       {"cannot_replace_output", [] { return cannot_replace_output() + ": Device or resource busy"; }},
-      {"evaluation_needs_input_again", [] { return evaluation_needs_input_again(); }},
       {"cannot_write_graph", [] { return cannot_write_graph(); }},
       {"cannot_write_script", [] { return cannot_write_script(); }},
       {"in_place_would_lose_lines", [] { return in_place_would_lose_lines(1); }},
       {"in_place_would_change_lines", [] { return in_place_would_change_lines(2, 4); }},
+      {"in_place_after_errors", [] { return in_place_after_errors(); }},
       {"not_shown", [] { return not_shown(50, "error", 102, in_table("t")); }},
       {"out_of_memory_loading", [] { return out_of_memory_loading(); }},
       {"header_without_open_paren", [] { return header_without_open_paren(); }},
@@ -140,10 +154,10 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"item_ends_with_period", [] { return item_ends_with_period("q(X)."); }},
       {"blank_before_comment", [] { return blank_before_comment("q(X) ", true); }},
       {"item_without_operator", [] { return item_without_operator("junk"); }},
-      {"unknown_operator", [] { return unknown_operator("X!=1", "!="); }},
+      {"unknown_operator", [] { return unknown_operator("X<=>5", "<=>", "X<=0", ">5"); }},
       {"comparison_column_with_blank", [] { return comparison_column_with_blank("X >1", "X "); }},
       {"comparison_column_missing", [] { return comparison_column_missing("W>1", "W"); }},
-      {"comparison_value_not_number", [] { return comparison_value_not_number("X>a", "a", 0); }},
+      {"comparison_value_not_number", [] { return comparison_value_not_number("X>a", "a", 0, "X>0"); }},
       {"binding_binds_nothing", [] { return binding_binds_nothing("X=Y"); }},
       {"atom_unlike_head", [] { return atom_unlike_head("anc(Z,Y)", "anc", "anc(X,Y)"); }},
       {"atom_reads_own_derivation", [] { return atom_reads_own_derivation("anc(Z,Y)", "anc"); }},
@@ -164,14 +178,14 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"result_too_large", [] { return result_too_large(); }},
       {"out_of_memory_in_rule", [] { return out_of_memory_in_rule(); }},
       {"out_of_memory_finishing", [] { return out_of_memory_finishing("p"); }},
-      {"cycle",
-       [] {
-         return cycle({2}, {"a(X)", "b(X)"});
-       }},
       {"out_of_memory_in_fixpoint", [] { return out_of_memory_in_fixpoint({"t"}); }},
       {"fixpoint_too_large",
        [] {
          return fixpoint_too_large({"p", "q"});
+       }},
+      {"cycle",
+       [] {
+         return cycle({2}, {"a(X)", "b(X)"});
        }},
       {"sql_table_too_wide", [] { return sql_table_too_wide("t", 2000, 1599); }},
       {"sql_table_with_nul", [] { return sql_table_with_nul("t"); }},
@@ -188,8 +202,10 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"sql_merge_names_from_rows", [] { return sql_merge_names_from_rows("p(Y)<-u(Y)", "p"); }},
       {"sql_recursion_beyond_script",
        [] {
-         return sql_recursion_beyond_script({2, 3}, "they derive more than one table");
+         return sql_recursion_beyond_script({2, 3}, "they derive more than one table", true);
        }},
+      {"sql_recursion_beyond_fixpoint",
+       [] { return sql_recursion_beyond_fixpoint({2}, "an atom names one variable twice"); }},
   };
   return all;
 }
@@ -207,7 +223,7 @@ TEST(DiagnosticsTable, TheTableListsEveryMessageInTheOrderOfTheCode) {
 TEST(DiagnosticsTable, TheCodeDefinesTheMessagesInTheOrderItDeclaresThem) {
   const std::vector<std::string> declared = declared_messages();
   std::vector<std::string> defined;
-  for (std::string& name : functions_in("src/database/messages.cpp")) {
+  for (std::string& name : table_functions(".cpp")) {
     if (std::find(declared.begin(), declared.end(), name) != declared.end()) defined.push_back(std::move(name));
   }
   EXPECT_EQ(defined, declared);
