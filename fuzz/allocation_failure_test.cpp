@@ -28,7 +28,7 @@
 #include "app/run.h"
 #include "diagnostics/evaluation_messages.h"
 #include "evaluation/driver.h"
-#include "rules/graph_pass.h"
+#include "rules/program.h"
 #include "rules/rule_section.h"
 #include "text/console_texts.h"
 
@@ -136,10 +136,10 @@ FailedEvaluation evaluate_failing_after(std::size_t allowed, const std::string& 
   bool failed = false;
   {
     const RuleSectionScope scope(session.diagnostics);
-    fill_Graph(session.db, session.input, session.graph, console, session.diagnostics);
+    const Program program = fill_Graph(session.db, session.input, console, session.diagnostics, session.semantics);
     open_allocation_budget(SIZE_MAX, allowed);
     try {
-      datalog(session.db, session.input, session.graph, console, session.diagnostics);
+      datalog(session.db, program, console, session.diagnostics);
     } catch (const BudgetExceeded&) {
       escaped = true;
     }

@@ -26,12 +26,23 @@ int main(int argc, char** argv) {
   OutputFile standard_output(size_t{64} << 10);
   standard_output.attach(STDOUT_FILENO);
   std::ostream console(&standard_output);
-  int status = run_program(std::vector<std::string>(argv + 1, argv + argc), console, std::cerr, AtExit::leave_database);
-  if (!standard_output.finish()) {
-    std::cerr << (standard_output.reader_closed() ? message::console_closed()
-                                                  : message::cannot_write_console(standard_output.error()))
-              << '\n';
-    status = 1;
+  bool finished = false;
+  ProcessStreams streams;
+  streams.finish_console = [&]() -> std::string {
+    finished = true;
+    console.flush();
+    if (standard_output.finish()) return "";
+    return standard_output.reader_closed() ? message::console_closed()
+                                           : message::cannot_write_console(standard_output.error());
+  };
+  int status =
+      run_program(std::vector<std::string>(argv + 1, argv + argc), console, std::cerr, AtExit::leave_database, streams);
+  // The help, the version and a usage error have no closing count.
+  if (!finished) {
+    if (const std::string failure = streams.finish_console(); !failure.empty()) {
+      std::cerr << failure << '\n';
+      status = 1;
+    }
   }
   return status;
 }

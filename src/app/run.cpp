@@ -3,46 +3,67 @@
 #include <exception>
 #include <memory>
 #include <streambuf>
+#include <utility>
 
 #include "app/command_line.h"
+#include "database/saving.h"
 #include "diagnostics/input_messages.h"
 #include "diagnostics/output_messages.h"
 #include "evaluation/driver.h"
 #include "picture/graph_picture.h"
 #include "picture/table_picture.h"
-#include "rules/graph_pass.h"
+#include "rules/program.h"
 #include "rules/rule_section.h"
 #include "sql/sql_script.h"
+
+namespace {
+
+// Writes out the process's standard output, the first time only; returns its
+// failure, or an empty text.
+std::string finish_console_once(Session& session) {
+  if (!session.finish_console) return "";
+  return std::exchange(session.finish_console, nullptr)();
+}
+
+// The closing count, after the process's standard output has been written
+// out, so that its failure is counted and the count stays the last line.
+int closing_status(Session& session) {
+  if (const std::string failure = finish_console_once(session); !failure.empty()) {
+    session.diagnostics.program_error(failure);
+  }
+  session.diagnostics.report_counts();
+  return session.diagnostics.failed() ? 1 : 0;
+}
+
+}  // namespace
 
 int run_passes(Session& session, const std::string& output) {
   std::ostream& console = session.console;
   Diagnostics& diagnostics = session.diagnostics;
+  // The work would be lost: the run ends before it, without a transcript.
+  if (!output_may_be_written(output, diagnostics)) return closing_status(session);
   console << session.db.get_name() << '\n';
   console.flush();
   session.db.fill_table(session.input, console, diagnostics);
   session.db.print(console);
   {
     const RuleSectionScope scope(diagnostics);
-    fill_Graph(session.db, session.input, session.graph, console, diagnostics, session.semantics);
-    datalog(session.db, session.input, session.graph, console, diagnostics, session.semantics);
+    const Program program = fill_Graph(session.db, session.input, console, diagnostics, session.semantics);
+    datalog(session.db, program, console, diagnostics);
   }
   session.db.print_to_file(session.input, output, console, diagnostics);
   console.flush();
-  diagnostics.report_counts();
-  return diagnostics.failed() ? 1 : 0;
+  return closing_status(session);
 }
 
 namespace {
 
-// Flushes a view written to standard output; a failed write is an error.
+// Writes out a view on standard output; a failed write is an error, told
+// once, in the view's words.
 void finish_view(Session& session, std::ostream& out, const std::string& failure) {
   out.flush();
-  if (!out) session.diagnostics.input_error(failure);
-}
-
-int closing_status(Diagnostics& diagnostics) {
-  diagnostics.report_counts();
-  return diagnostics.failed() ? 1 : 0;
+  const bool console_failed = !finish_console_once(session).empty();
+  if (!out || console_failed) session.diagnostics.input_error(failure);
 }
 
 }  // namespace
@@ -50,24 +71,26 @@ int closing_status(Diagnostics& diagnostics) {
 int draw_graph(Session& session, std::ostream& out) {
   session.db.fill_table_headers(session.input, session.console, session.diagnostics);
   const RuleSectionScope scope(session.diagnostics);
-  if (session.semantics == RuleSemantics::recursive) {
-    write_table_picture(session.db, session.input, session.diagnostics, out);
+  const Program program =
+      fill_Graph(session.db, session.input, session.console, session.diagnostics, session.semantics);
+  if (program.schedule.semantics == RuleSemantics::recursive) {
+    write_table_picture(session.db, program, out);
   } else {
-    write_graph_picture(session.db, session.input, session.diagnostics, out);
+    write_graph_picture(session.db, program, session.diagnostics, out);
   }
   finish_view(session, out, message::cannot_write_graph());
-  return closing_status(session.diagnostics);
+  return closing_status(session);
 }
 
 int write_sql(Session& session, const SqlScriptOptions& options, std::ostream& out) {
   Diagnostics& diagnostics = session.diagnostics;
   session.db.fill_table(session.input, session.console, diagnostics);
   const RuleSectionScope scope(diagnostics);
-  fill_Graph(session.db, session.input, session.graph, session.console, diagnostics, session.semantics);
-  if (write_sql_script(session.db, session.input, session.graph, diagnostics, options, out, session.semantics)) {
+  const Program program = fill_Graph(session.db, session.input, session.console, diagnostics, session.semantics);
+  if (write_sql_script(session.db, session.input, program, diagnostics, options, out)) {
     finish_view(session, out, message::cannot_write_script());
   }
-  return closing_status(diagnostics);
+  return closing_status(session);
 }
 
 namespace {
@@ -105,8 +128,8 @@ int run_session(std::ostream& console, std::ostream& errors, const std::string& 
 
 }  // namespace
 
-int run_program(const std::vector<std::string>& arguments, std::ostream& console, std::ostream& errors,
-                AtExit at_exit) {
+int run_program(const std::vector<std::string>& arguments, std::ostream& console, std::ostream& errors, AtExit at_exit,
+                const ProcessStreams& streams) {
   const CommandLine command = read_command_line(arguments);
   switch (command.action) {
     case CommandLine::Action::help:
@@ -126,23 +149,21 @@ int run_program(const std::vector<std::string>& arguments, std::ostream& console
   if (!command.ignored.empty()) errors << message::arguments_ignored(command.ignored) << '\n';
   Discard nothing;
   std::ostream no_transcript(&nothing);
-  const RuleSemantics semantics = command.recursive ? RuleSemantics::recursive : RuleSemantics::plain;
+  const auto prepared = [&](Session& session) -> Session& {
+    session.semantics = command.recursive ? RuleSemantics::recursive : RuleSemantics::plain;
+    session.finish_console = streams.finish_console;
+    return session;
+  };
   if (command.action == CommandLine::Action::graph) {
     // The picture is all that standard output shows.
-    return run_session(no_transcript, errors, command.input, at_exit, [&](Session& session) {
-      session.semantics = semantics;
-      return draw_graph(session, console);
-    });
+    return run_session(no_transcript, errors, command.input, at_exit,
+                       [&](Session& session) { return draw_graph(prepared(session), console); });
   }
   if (command.action == CommandLine::Action::sql) {
     // The script is all that standard output shows.
-    return run_session(no_transcript, errors, command.input, at_exit, [&](Session& session) {
-      session.semantics = semantics;
-      return write_sql(session, command.sql, console);
-    });
+    return run_session(no_transcript, errors, command.input, at_exit,
+                       [&](Session& session) { return write_sql(prepared(session), command.sql, console); });
   }
-  return run_session(command.quiet ? no_transcript : console, errors, command.input, at_exit, [&](Session& session) {
-    session.semantics = semantics;
-    return run_passes(session, command.output);
-  });
+  return run_session(command.quiet ? no_transcript : console, errors, command.input, at_exit,
+                     [&](Session& session) { return run_passes(prepared(session), command.output); });
 }

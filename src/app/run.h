@@ -4,6 +4,7 @@
 // here, so they cannot drift.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,8 +31,17 @@ int write_sql(Session& session, const SqlScriptOptions& options, std::ostream& o
 // A left session is never touched again, its streams included.
 enum class AtExit { free_database, leave_database };
 
+// What the entry point knows of the process's own streams.
+struct ProcessStreams {
+  // Writes out standard output and returns its failure as a whole message,
+  // or an empty text. A run calls it before its closing count, which is
+  // then the last line of the diagnostics and counts the failure; the entry
+  // point calls it when no run did.
+  std::function<std::string()> finish_console;
+};
+
 // What the command line `arguments` (without the program's name) asks for,
 // with the transcript on `console` and diagnostics on `errors`; returns the
 // exit status.
 int run_program(const std::vector<std::string>& arguments, std::ostream& console, std::ostream& errors,
-                AtExit at_exit = AtExit::free_database);
+                AtExit at_exit = AtExit::free_database, const ProcessStreams& streams = {});

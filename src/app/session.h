@@ -1,17 +1,17 @@
 // Everything one run of the program holds: the database (its catalog of
-// tables), the input file, the dependency graph of its rules, and where its
-// console transcript and diagnostics go. The passes each take the parts they
+// tables), the input file, how its rules are read, and where its console
+// transcript and diagnostics go. The passes each take the parts they
 // need; a session lives as long as its run.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 
 #include "database/database.h"
 #include "database/input_file.h"
 #include "diagnostics/diagnostics.h"
-#include "graph/graph.h"
-#include "rules/recursive_order.h"
+#include "rules/schedule.h"
 #include "text/console_texts.h"
 
 struct Session {
@@ -25,7 +25,9 @@ struct Session {
   std::ostream& console;
   Diagnostics diagnostics;
   InputFile input;
-  Graph graph;
   // How the passes read the rules: plainly, or with --recursive.
   RuleSemantics semantics = RuleSemantics::plain;
+  // Writes out the process's standard output and returns its failure as a
+  // whole message (empty for none); called once, before the closing count.
+  std::function<std::string()> finish_console;
 };

@@ -29,21 +29,19 @@ bool equal_ignoring_case(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::string Database::similar_table_name(const std::string& table_name) {
+std::string Database::similar_table_name(const std::string& table_name, SearchBudget& budget) const {
   constexpr int kMaxEdits = 2;  // within kMaxEditBound
   // Each search looks at every table's name and compares the bytes of those
   // within reach; the budget bounds what all the missing tables of a run
   // cost together, however long their names.
-  if (similar_name_cost > kSimilarNameBytes) return {};
-  similar_name_cost += static_cast<int64_t>(tables.size());
+  if (!budget.spend(static_cast<int64_t>(tables.size()))) return {};
   std::string nearest;
   int nearest_distance = kMaxEdits + 1;
   for (const auto& table : tables) {
     const std::string& name = table->get_name();
     // A length that differs by more than the edits is out of reach.
     if (name.size() + kMaxEdits < table_name.size() || table_name.size() + kMaxEdits < name.size()) continue;
-    similar_name_cost += static_cast<int64_t>(table_name.size() + name.size());
-    if (similar_name_cost > kSimilarNameBytes) return {};
+    if (!budget.spend(static_cast<int64_t>(table_name.size() + name.size()))) return {};
     const int distance = bounded_edit_distance(table_name, name, kMaxEdits);
     // A name that would have to be rewritten whole is no hint, unless only
     // its case differs.

@@ -27,11 +27,9 @@ class Database {
   Table* find_table(const std::string& table_name) const;
   // The table name nearest to `table_name` within two edits (that keep a byte
   // of it, or change only its case), the first of the nearest; empty when
-  // there is none, or when the searches of the run have cost more than
-  // `kSimilarNameBytes`: one for each table looked at, and the bytes of both
-  // names for each pair compared.
-  std::string similar_table_name(const std::string& table_name);
-  static constexpr int64_t kSimilarNameBytes = int64_t{1} << 28;
+  // there is none, or when `budget` is spent: the search costs one for each
+  // table looked at, and the bytes of both names for each pair compared.
+  std::string similar_table_name(const std::string& table_name, SearchBudget& budget) const;
   // The names of the tables the database holds.
   std::unordered_set<std::string> table_names() const;
   // Appends a table, after the stored ones and every table added before.
@@ -57,5 +55,4 @@ class Database {
   std::string name;
   std::vector<std::unique_ptr<Table>> tables;
   std::unordered_map<std::string, Table*> first_by_name;
-  int64_t similar_name_cost = 0;
 };

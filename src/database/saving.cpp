@@ -16,6 +16,8 @@ std::string failure_message(OutputFile::Failure failure) {
       return message::cannot_create_output();
     case OutputFile::Failure::foreign_link:
       return message::output_through_foreign_link();
+    case OutputFile::Failure::foreign_file:
+      return message::output_is_foreign_file();
     case OutputFile::Failure::make_replacement:
       return message::cannot_make_replacement();
     case OutputFile::Failure::replace:
@@ -57,6 +59,13 @@ void write_tables(const Database& db, const InputFile& input, OutputFile& file) 
 }
 
 }  // namespace
+
+bool output_may_be_written(const std::string& path, Diagnostics& diagnostics) {
+  OutputFile probe(0);
+  if (probe.check(path)) return true;
+  diagnostics.file_error(path, failure_message(probe.failure()), probe.error());
+  return false;
+}
 
 void save_database(const Database& db, const InputFile& input, const std::string& path, std::ostream& console,
                    Diagnostics& diagnostics) {

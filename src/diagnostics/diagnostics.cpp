@@ -89,6 +89,13 @@ void Diagnostics::input_warning(const std::string& message) {
   emit(input, "warning", message);
 }
 
+void Diagnostics::program_error(const std::string& message) {
+  ++error_count;
+  console.flush();
+  errors << message << '\n';
+  errors.flush();
+}
+
 void Diagnostics::file_error(const std::string& path, const std::string& what, const std::string& reason) {
   const std::string message = reason.empty() ? what : what + ": " + reason;
   if (!reported_file_errors.insert(path + '\n' + message).second) return;

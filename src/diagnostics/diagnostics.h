@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "diagnostics/search_budget.h"
+
 class Diagnostics {
  public:
   // Diagnostics of one kind shown in one scope; the rest are only counted.
@@ -38,6 +40,9 @@ class Diagnostics {
   void input_error(const std::string& message);
   // "INPUT: warning: message", for what the input as a whole lacks.
   void input_warning(const std::string& message);
+  // A whole message of the program's own ("datalog: error: ..."), counted
+  // as an error.
+  void program_error(const std::string& message);
   // The lines that a diagnostic with a column shows, numbered from 1; lines
   // past their end show none. Null for none at all.
   void set_source_lines(const std::vector<std::string>* lines) { source_lines = lines; }
@@ -58,6 +63,9 @@ class Diagnostics {
   void count_lost_report() { ++error_count; }
   // Whether any error was reported.
   bool failed() const { return error_count != 0; }
+  // What the run's "did you mean" searches may still cost, so that the hints
+  // of many missing names cost no more than the run can afford.
+  SearchBudget& search_budget() { return budget; }
   // Ends the open scope, then the closing line with the counts of errors and
   // warnings, when there were any.
   void report_counts();
@@ -85,4 +93,5 @@ class Diagnostics {
   // By the hash of their kind.
   std::unordered_map<uint64_t, Kind> kinds;
   std::vector<uint64_t> kinds_in_order;
+  SearchBudget budget;
 };

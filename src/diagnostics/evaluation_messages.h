@@ -1,5 +1,5 @@
 // The messages of evaluation: a rule that cannot be planned or evaluated as
-// written, and what memory or the input file stopped. Each returns one whole
+// written, and what memory stopped. Each returns one whole
 // sentence; the Diagnostics class adds the place and the kind.
 // docs/diagnostics.md lists them with an example each.
 #pragma once
@@ -24,11 +24,12 @@ std::string unsafe_head_variable(const std::string& variable);
 std::string rows_cut_off(int64_t row, const std::string& table, int64_t rows_after);
 std::string result_names_stored_table(const std::string& table);
 std::string merge_width_differs(const std::string& rule, int64_t got, const std::string& table, int64_t have);
+std::string result_width_differs(int64_t got, const std::string& table, int64_t have);
 std::string result_too_large();
 std::string out_of_memory_in_rule();
 std::string out_of_memory_finishing(const std::string& table);
-
-// The input file read again for the rule section.
-std::string evaluation_needs_input_again();
+// `tables` are the tables of the recursive component.
+std::string out_of_memory_in_fixpoint(const std::vector<std::string>& tables);
+std::string fixpoint_too_large(const std::vector<std::string>& tables);
 
 }  // namespace message

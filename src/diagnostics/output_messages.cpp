@@ -30,6 +30,12 @@ std::string output_through_foreign_link() {
          "is left as it was";
 }
 
+std::string output_is_foreign_file() {
+  return "the output file is no regular file, and another user owns it in a sticky directory anyone may write, "
+         "where it may have been put to take the output; the system's rule for protected FIFOs does not open "
+         "it, and it is left as it was";
+}
+
 std::string cannot_make_replacement() {
   return "cannot create the new output file in its directory, to replace the old one";
 }

@@ -19,6 +19,7 @@ std::string closing_count(int64_t errors, int64_t warnings);
 // Files; each is followed by the operating system's reason.
 std::string cannot_create_output();
 std::string output_through_foreign_link();
+std::string output_is_foreign_file();
 std::string cannot_make_replacement();
 std::string cannot_write_output();
 std::string cannot_replace_output();

@@ -6,74 +6,65 @@
 #include "evaluation/derived_tables.h"
 #include "evaluation/fixpoint.h"
 #include "evaluation/rule_evaluation.h"
-#include "rules/evaluation_order.h"
-#include "rules/rule_section.h"
 #include "text/console_texts.h"
 
 namespace {
 
-// Where a rule's words go, how the rules are read, and what the rules
-// derived so far.
+// Where a rule's words go, which columns the results keep, and what the
+// rules derived so far.
 struct Run {
   std::ostream& console;
   Diagnostics& diagnostics;
-  RuleSemantics semantics;
+  HeadProjection projection;
   DerivedTables derived;
-  // The rules of the plain order not evaluated yet.
-  PendingRules* pending = nullptr;
 };
 
 // Evaluates one rule and adds its result to the database, or merges it into
 // the table of that name that rules derived before.
-void evaluate_and_store(Database& db, const RuleLine& rule, Run& run) {
-  const HeadProjection projection =
-      run.semantics == RuleSemantics::plain ? HeadProjection::by_head_text : HeadProjection::by_head_variables;
+void evaluate_and_store(Database& db, const RuleLine& rule, const PendingRules& pending, Run& run) {
   within_limits(run.diagnostics, rule, [&] {
-    std::optional<Table> ready = evaluate_rule(db, rule, run.console, run.diagnostics, run.pending, projection);
+    std::optional<Table> ready = evaluate_rule(db, rule, run.console, run.diagnostics, &pending, run.projection);
     if (ready) store_result(db, run.diagnostics, rule, std::move(*ready), run.derived);
   });
 }
 
-void evaluate_plainly(Database& db, const EvaluationOrder& order, Run& run) {
-  PendingRules pending(order);
-  run.pending = &pending;
-  for (const EvaluationStep& step : order.steps) {
-    if (step.stored) continue;
+// The same for a rule of --recursive that no rule of its step reads: its
+// result is a set, shown without its repeated rows, and as wide as the table
+// it derives.
+void evaluate_as_set(Database& db, const RuleLine& rule, const PendingRules& pending, Run& run) {
+  within_limits(run.diagnostics, rule, [&] {
+    const std::optional<RulePlan> plan =
+        plan_rule(db, rule, {.console = &run.console, .pending = &pending, .projection = run.projection},
+                  run.diagnostics)
+            .plan;
+    if (!plan) return;
+    Table ready = compute_plan(*plan, run.diagnostics);
+    if (!fits_derived_width(db, run.diagnostics, rule, plan->table_name, ready.get_matrix().get_y(), run.derived)) {
+      return;
+    }
+    ready = ready.distinct();
+    print_result(run.console, ready);
+    store_result(db, run.diagnostics, rule, std::move(ready), run.derived);
+  });
+}
+
+void evaluate_steps(Database& db, const Schedule& schedule, Run& run) {
+  PendingRules pending(schedule);
+  for (const ScheduleStep& step : schedule.steps) {
+    if (step.recursive) {
+      for (const RuleLine* rule : step.rules) pending.take(*rule);
+      evaluate_to_fixpoint(db, step, run.console, run.diagnostics, run.derived);
+      continue;
+    }
     for (const RuleLine* rule : step.rules) {
       pending.take(*rule);
-      evaluate_and_store(db, *rule, run);
+      if (run.derived.as_sets) {
+        evaluate_as_set(db, *rule, pending, run);
+      } else {
+        evaluate_and_store(db, *rule, pending, run);
+      }
     }
   }
-  run.pending = nullptr;
-}
-
-void evaluate_recursively(Database& db, const std::vector<RuleComponent>& components, Run& run) {
-  for (const RuleComponent& component : components) {
-    if (component.recursive) {
-      evaluate_to_fixpoint(db, component, run.console, run.diagnostics, run.derived);
-    } else {
-      evaluate_and_store(db, *component.rules.front(), run);
-    }
-  }
-}
-
-void evaluate_in_order(Database& db, InputFile& input, Graph& graph, Run& run) {
-  const std::optional<std::vector<RuleLine>> rules =
-      read_rules(input, run.diagnostics, &run.console, console_text::kOpenFailedEvaluation);
-  if (!rules) {
-    run.diagnostics.input_error(message::evaluation_needs_input_again());
-    return;
-  }
-  // Before the first rule, every table the database holds is stored.
-  const std::unordered_set<std::string> stored = db.table_names();
-  const EvaluationOrder order = evaluation_order(graph, *rules, stored);
-  if (run.semantics == RuleSemantics::recursive) {
-    evaluate_recursively(db, rule_components(rules_by_priority(*rules, order, stored)), run);
-    return;
-  }
-  report_reads_own_derivation(*rules, order, stored, run.diagnostics);
-  evaluate_plainly(db, order, run);
-  report_cycle(order, *rules, run.diagnostics);
 }
 
 void print_derived(std::ostream& console, const Table& table) {
@@ -118,10 +109,11 @@ void finish_derived_tables(Database& db, Run& run) {
 
 }  // namespace
 
-void datalog(Database& db, InputFile& input, Graph& graph, std::ostream& console, Diagnostics& diagnostics,
-             RuleSemantics semantics) {
-  Run run{console, diagnostics, semantics, {}};
-  if (graph.size() != 0) evaluate_in_order(db, input, graph, run);
+void datalog(Database& db, const Program& program, std::ostream& console, Diagnostics& diagnostics) {
+  Run run{console, diagnostics, program.schedule.projection(), {}};
+  run.derived.as_sets = program.schedule.semantics == RuleSemantics::recursive;
+  evaluate_steps(db, program.schedule, run);
+  report_cycles(program, diagnostics);
   // No pass over the rules follows, so the rule section's scope ends here:
   // its tally of the diagnostics it did not show comes before the final
   // report.

@@ -1,18 +1,15 @@
-// The driver: takes the rules in the evaluation order, evaluates each, stores
-// a new result or merges it by union into the table derived before (see
-// derived_tables.h), and ends with the sorted derived tables on the console.
-// A plain run takes the order of evaluation_order.h, every rule once;
-// --recursive the components of recursive_order.h, each recursive one to its
-// fixpoint (fixpoint.h).
+// The driver: takes the steps of the program's schedule in order, evaluates
+// each rule, stores a new result or merges it by union into the table derived
+// before (see derived_tables.h), and ends with the sorted derived tables on
+// the console. A recursive step (a component of --recursive whose rules read
+// its own tables) is evaluated to its fixpoint (fixpoint.h), every other rule
+// once.
 #pragma once
 
 #include <ostream>
 
 #include "database/database.h"
-#include "graph/graph.h"
-#include "rules/recursive_order.h"
+#include "rules/program.h"
 
-// Evaluates the rules of `input` in the order of `graph` (which is taken
-// apart) and adds the derived tables to `db`.
-void datalog(Database& db, InputFile& input, Graph& graph, std::ostream& console, Diagnostics& diagnostics,
-             RuleSemantics semantics = RuleSemantics::plain);
+// Evaluates the steps of `program` and adds the derived tables to `db`.
+void datalog(Database& db, const Program& program, std::ostream& console, Diagnostics& diagnostics);

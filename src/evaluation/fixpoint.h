@@ -13,9 +13,9 @@
 
 #include "database/database.h"
 #include "evaluation/derived_tables.h"
-#include "rules/recursive_order.h"
+#include "rules/schedule.h"
 
-// Evaluates `component` (a recursive one) into `db`, printing its tables to
+// Evaluates `component` (a recursive step) into `db`, printing its tables to
 // `console` once they are whole.
-void evaluate_to_fixpoint(Database& db, const RuleComponent& component, std::ostream& console, Diagnostics& diagnostics,
+void evaluate_to_fixpoint(Database& db, const ScheduleStep& component, std::ostream& console, Diagnostics& diagnostics,
                           DerivedTables& derived);

@@ -201,11 +201,12 @@ void print_result(std::ostream& console, const Table& result) {
   console.flush();
 }
 
-std::optional<Table> evaluate_rule(Database& db, const RuleLine& rule, std::ostream& console, Diagnostics& diagnostics,
-                                   const PendingRules* pending, HeadProjection projection) {
-  const std::optional<RulePlan> plan = plan_rule(db, rule, diagnostics, &console, pending, nullptr, projection);
-  if (!plan) return std::nullopt;
-  return execute_plan(*plan, console, diagnostics);
+std::optional<Table> evaluate_rule(const Database& db, const RuleLine& rule, std::ostream& console,
+                                   Diagnostics& diagnostics, const PendingRules* pending, HeadProjection projection) {
+  const PlanResult planned =
+      plan_rule(db, rule, {.console = &console, .pending = pending, .projection = projection}, diagnostics);
+  if (!planned.plan) return std::nullopt;
+  return execute_plan(*planned.plan, console, diagnostics);
 }
 
 Table execute_plan(const RulePlan& plan, std::ostream& console, Diagnostics& diagnostics) {

@@ -14,8 +14,8 @@
 // The rule's table, printed between banners; nothing when the rule cannot be
 // evaluated (the reason is reported). `pending`, when given, holds the rules
 // still to come.
-std::optional<Table> evaluate_rule(Database& db, const RuleLine& rule, std::ostream& console, Diagnostics& diagnostics,
-                                   const PendingRules* pending = nullptr,
+std::optional<Table> evaluate_rule(const Database& db, const RuleLine& rule, std::ostream& console,
+                                   Diagnostics& diagnostics, const PendingRules* pending = nullptr,
                                    HeadProjection projection = HeadProjection::by_head_text);
 
 // Prints a derived table between the banners of a result.

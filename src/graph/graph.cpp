@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "graph/strong_components.h"
+
 void Graph::Node::add_edge(Node* target) { edges.emplace_back(target); }
 
 void Graph::add_node(std::string name, int32_t number) {
@@ -95,69 +97,6 @@ namespace {
 
 constexpr size_t kUnseen = SIZE_MAX;
 
-// Tarjan's strongly connected components over nodes numbered 0..n-1, with an
-// explicit stack of calls, so that a long chain cannot exhaust the real one.
-class Components {
- public:
-  explicit Components(const std::vector<std::vector<size_t>>& next)
-      : next(next), order(next.size(), kUnseen), low(next.size()), component(next.size(), kUnseen) {
-    for (size_t root = 0; root < next.size(); ++root) {
-      if (order[root] == kUnseen) visit(root);
-    }
-  }
-  // The component of each node; components are numbered 0, 1, ...
-  const std::vector<size_t>& of_nodes() const { return component; }
-
- private:
-  void enter(size_t node) {
-    order[node] = low[node] = counter++;
-    open.push_back(node);
-    calls.emplace_back(node, 0);
-  }
-  void visit(size_t root);
-  void close(size_t node);
-
-  const std::vector<std::vector<size_t>>& next;
-  std::vector<size_t> order, low, component;
-  std::vector<size_t> open;                      // entered, no component yet
-  std::vector<std::pair<size_t, size_t>> calls;  // node, next edge to follow
-  size_t counter = 0;
-  size_t components = 0;
-};
-
-void Components::visit(size_t root) {
-  enter(root);
-  while (!calls.empty()) {
-    const size_t node = calls.back().first;
-    const size_t edge = calls.back().second++;
-    if (edge < next[node].size()) {
-      const size_t target = next[node][edge];
-      if (order[target] == kUnseen) {
-        enter(target);
-      } else if (component[target] == kUnseen) {
-        low[node] = std::min(low[node], order[target]);
-      }
-      continue;
-    }
-    calls.pop_back();
-    close(node);
-    if (!calls.empty()) low[calls.back().first] = std::min(low[calls.back().first], low[node]);
-  }
-}
-
-// A node whose edges are all followed closes its component if it is the
-// component's first.
-void Components::close(size_t node) {
-  if (low[node] != order[node]) return;
-  size_t member;
-  do {
-    member = open.back();
-    open.pop_back();
-    component[member] = components;
-  } while (member != node);
-  ++components;
-}
-
 bool has_loop(const std::vector<size_t>& targets, size_t node) {
   return std::find(targets.begin(), targets.end(), node) != targets.end();
 }
@@ -165,7 +104,7 @@ bool has_loop(const std::vector<size_t>& targets, size_t node) {
 // The nodes on a cycle, grouped by component: groups in the order of their
 // first nodes, each in node order.
 std::vector<std::vector<size_t>> cyclic_groups(const std::vector<std::vector<size_t>>& next) {
-  const Components components(next);
+  const StrongComponents components(next);
   const std::vector<size_t>& component = components.of_nodes();
   std::vector<size_t> members(next.size(), 0);
   for (size_t c : component) ++members[c];

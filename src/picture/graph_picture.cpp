@@ -8,11 +8,8 @@
 
 #include "diagnostics/evaluation_messages.h"
 #include "picture/dot_text.h"
-#include "rules/evaluation_order.h"
 #include "rules/graph_pass.h"
-#include "rules/recursive_order.h"
 #include "rules/rule_plan.h"
-#include "rules/rule_section.h"
 
 namespace {
 
@@ -168,11 +165,11 @@ void write_legend(std::ostream& out) {
 // the atoms written unlike the head they meant.
 class Picture {
  public:
-  Picture(const Database& db, const Graph& graph, const RuleIndex& index, const std::vector<RuleLine>& rules);
+  Picture(const Database& db, const Program& program, const RuleIndex& index);
   // Records what the run does with one node.
-  void record(const EvaluationStep& step, Database& db, Diagnostics& diagnostics, PendingRules& pending);
+  void record(const ScheduleStep& step, Database& db, Diagnostics& diagnostics, PendingRules& pending);
   // Marks the nodes a cycle left in the graph.
-  void mark_left(const EvaluationOrder& order);
+  void mark_left(const Schedule& schedule);
   void write(std::ostream& out) const;
 
  private:
@@ -191,26 +188,29 @@ class Picture {
   int steps = 0;
 };
 
-Picture::Picture(const Database& db, const Graph& graph, const RuleIndex& index, const std::vector<RuleLine>& rules) {
-  // By node, so that no edge hashes its target's name, which may be long.
-  std::unordered_map<const Graph::Node*, size_t> position;
-  for (const std::string& name : graph.node_names()) {
-    position.emplace(graph.get_node(name), nodes.size());
+Picture::Picture(const Database& db, const Program& program, const RuleIndex& index) {
+  for (const std::string& name : program.atoms) {
     node_of.emplace(name, nodes.size());
     PictureNode& node = nodes.emplace_back();
     node.name = name;
-    node.number = graph.get_node(name)->get_number();
+    node.number = static_cast<int32_t>(nodes.size());
     node.head = index.is_head(name);
     node.stored = db.find_table(atom_name(name)) != nullptr;
   }
+  // Each node's edges in the order the graph pass added them: by rule, then
+  // by atom.
+  std::vector<std::vector<size_t>> edges_from(nodes.size());
+  for (const RuleLine& rule : program.rules) {
+    if (!rule.is_rule()) continue;
+    const size_t head = node_of.at(rule.head);
+    for (const std::string& atom : table_atoms(rule)) edges_from[node_of.at(atom)].push_back(head);
+  }
   for (size_t from = 0; from < nodes.size(); ++from) {
-    for (const Graph::Edge& edge : graph.get_node(nodes[from].name)->get_edges()) {
-      add_edge(from, position.at(edge.get_target()));
-    }
+    for (const size_t to : edges_from[from]) add_edge(from, to);
     const std::string* meant = nodes[from].head ? nullptr : index.head_meant_by(nodes[from].name);
     if (meant) traps.emplace_back(from, node_of.at(*meant));
   }
-  add_lines(rules);
+  add_lines(program.rules);
 }
 
 void Picture::add_edge(size_t from, size_t to) {
@@ -247,6 +247,9 @@ std::string skipped_note(int line, const PlanFailure& failure) {
     case PlanFailure::Reason::head_names_no_column:
       why = "its head names no column";
       break;
+    case PlanFailure::Reason::unsafe_head_variable:
+      why = "a head variable that no body column binds";
+      break;
     case PlanFailure::Reason::none:
       break;
   }
@@ -272,27 +275,25 @@ void add_result_header(Database& db, const RulePlan& plan, Diagnostics& diagnost
 
 // Plans each rule of the step as a run would evaluate it, so that the
 // picture shows what the run skips and the diagnostics are the run's.
-void Picture::record(const EvaluationStep& step, Database& db, Diagnostics& diagnostics, PendingRules& pending) {
+void Picture::record(const ScheduleStep& step, Database& db, Diagnostics& diagnostics, PendingRules& pending) {
   PictureNode& node = nodes[node_of.at(step.node)];
-  if (step.stored || step.rules.empty()) return;
   node.step = ++steps;
   for (const RuleLine* rule : step.rules) {
     pending.take(*rule);
-    PlanFailure failure;
-    const std::optional<RulePlan> plan = plan_rule(db, *rule, diagnostics, nullptr, &pending, &failure);
-    if (!plan) {
-      node.skipped.push_back(skipped_note(rule->line, failure));
+    const PlanResult planned = plan_rule(db, *rule, {.pending = &pending}, diagnostics);
+    if (!planned.plan) {
+      node.skipped.push_back(skipped_note(rule->line, planned.failure));
       continue;
     }
     node.lines.push_back(rule->line);
-    add_result_header(db, *plan, diagnostics);
+    add_result_header(db, *planned.plan, diagnostics);
   }
 }
 
-void Picture::mark_left(const EvaluationOrder& order) {
-  for (const std::string& name : order.left_behind) nodes[node_of.at(name)].left = true;
+void Picture::mark_left(const Schedule& schedule) {
+  for (const std::string& name : schedule.left_behind) nodes[node_of.at(name)].left = true;
   std::vector<size_t> cycle_of(nodes.size(), kNoCycle);
-  const std::vector<std::vector<std::string>>& cycles = order.cycles;
+  const std::vector<std::vector<std::string>>& cycles = schedule.cycles;
   for (size_t c = 0; c < cycles.size(); ++c) {
     for (const std::string& name : cycles[c]) cycle_of[node_of.at(name)] = c;
   }
@@ -344,19 +345,12 @@ void Picture::write(std::ostream& out) const {
 
 }  // namespace
 
-void write_graph_picture(Database& db, InputFile& input, Diagnostics& diagnostics, std::ostream& out) {
-  const std::optional<std::vector<RuleLine>> rules = read_rules(input, diagnostics);
-  if (!rules) return;
-  Graph graph;
-  add_rules_to_graph(db, *rules, graph, diagnostics);
-  Picture picture(db, graph, RuleIndex(*rules), *rules);
-  // Nothing is evaluated, so every table the database holds is stored.
-  const std::unordered_set<std::string> stored = db.table_names();
-  const EvaluationOrder order = evaluation_order(graph, *rules, stored);
-  report_reads_own_derivation(*rules, order, stored, diagnostics);
-  PendingRules pending(order);
-  for (const EvaluationStep& step : order.steps) picture.record(step, db, diagnostics, pending);
-  report_cycle(order, *rules, diagnostics);
-  if (!order.complete()) picture.mark_left(order);
+void write_graph_picture(Database& db, const Program& program, Diagnostics& diagnostics, std::ostream& out) {
+  if (!program.read) return;
+  Picture picture(db, program, RuleIndex(program.rules));
+  PendingRules pending(program.schedule);
+  for (const ScheduleStep& step : program.schedule.steps) picture.record(step, db, diagnostics, pending);
+  report_cycles(program, diagnostics);
+  if (!program.schedule.complete()) picture.mark_left(program.schedule);
   picture.write(out);
 }

@@ -1,6 +1,6 @@
-// The dependency graph of a run as a Graphviz DOT picture. The graph is built
-// by the graph pass, exactly as a run builds it, and then taken in the run's
-// evaluation order without evaluating anything. The picture shows one node
+// The dependency graph of a run as a Graphviz DOT picture: the program's atom
+// texts and rules, exactly as a run reads them, taken in the steps of its
+// schedule without evaluating anything. The picture shows one node
 // per atom text (stored tables, rule heads and other atoms each drawn their
 // own way, with a legend), an edge from every body atom to its rule's head
 // labelled with the rule lines, each head's step in the evaluation order
@@ -13,10 +13,11 @@
 #include <ostream>
 
 #include "database/database.h"
+#include "rules/program.h"
 
-// Writes the picture of the rule section of `input` to `out`, given the
-// stored tables of `db` (their headers are enough), and reports what a run's
-// graph pass, order and rule plans would report; writes nothing when the
-// input cannot be read. Each rule that can be evaluated adds the header of
-// its result to `db`, as the rules after it would find the table.
-void write_graph_picture(Database& db, InputFile& input, Diagnostics& diagnostics, std::ostream& out);
+// Writes the picture of a plain run's `program` to `out`, given the stored
+// tables of `db` (their headers are enough), and reports what the run's rule
+// plans and cycles would report; writes nothing when the input could not be
+// read. Each rule that can be evaluated adds the header of its result to
+// `db`, as the rules after it would find the table.
+void write_graph_picture(Database& db, const Program& program, Diagnostics& diagnostics, std::ostream& out);

@@ -8,10 +8,7 @@
 #include <vector>
 
 #include "picture/dot_text.h"
-#include "rules/evaluation_order.h"
 #include "rules/graph_pass.h"
-#include "rules/recursive_order.h"
-#include "rules/rule_section.h"
 
 namespace {
 
@@ -39,7 +36,7 @@ struct TableEdge {
 
 class TablePicture {
  public:
-  TablePicture(const Database& db, const std::vector<RuleLine>& rules, const std::vector<RuleComponent>& components)
+  TablePicture(const Database& db, const std::vector<RuleLine>& rules, const std::vector<ScheduleStep>& components)
       : db(db) {
     for (const RuleLine& rule : rules) add_rule_tables(rule);
     for (size_t k = 0; k < components.size(); ++k) add_component(components[k], k + 1);
@@ -79,7 +76,7 @@ class TablePicture {
     for (const std::string& atom : table_atoms(rule)) node(atom_name(atom));
   }
 
-  void add_component(const RuleComponent& component, size_t step) {
+  void add_component(const ScheduleStep& component, size_t step) {
     std::vector<int> lines;
     for (const RuleLine* rule : component.rules) {
       lines.push_back(rule->line);
@@ -151,13 +148,7 @@ class TablePicture {
 
 }  // namespace
 
-void write_table_picture(const Database& db, InputFile& input, Diagnostics& diagnostics, std::ostream& out) {
-  const std::optional<std::vector<RuleLine>> rules = read_rules(input, diagnostics);
-  if (!rules) return;
-  Graph graph;
-  add_rules_to_graph(db, *rules, graph, diagnostics, RuleSemantics::recursive);
-  // Nothing is evaluated, so every table the database holds is stored.
-  const std::unordered_set<std::string> stored = db.table_names();
-  const EvaluationOrder order = evaluation_order(graph, *rules, stored);
-  TablePicture(db, *rules, rule_components(rules_by_priority(*rules, order, stored))).write(out);
+void write_table_picture(const Database& db, const Program& program, std::ostream& out) {
+  if (!program.read) return;
+  TablePicture(db, program.rules, program.schedule.steps).write(out);
 }

@@ -12,9 +12,9 @@
 #include <ostream>
 
 #include "database/database.h"
+#include "rules/program.h"
 
-// Writes the picture of the rule section of `input` to `out`, given the
-// stored tables of `db` (their headers are enough), and reports what a run
-// with --recursive reports before it evaluates; writes nothing when the
-// input cannot be read.
-void write_table_picture(const Database& db, InputFile& input, Diagnostics& diagnostics, std::ostream& out);
+// Writes the picture of `program`, read with --recursive, to `out`, given the
+// stored tables of `db` (their headers are enough); writes nothing when the
+// input could not be read.
+void write_table_picture(const Database& db, const Program& program, std::ostream& out);

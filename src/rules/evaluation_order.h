@@ -4,17 +4,15 @@
 // names a stored table is a step with no rules to evaluate, since rules never
 // change a stored table. When every node left has an input, the rules depend
 // on each other in a cycle: the order ends there and keeps the nodes left
-// behind, grouped into their cycles. The driver, the picture and the SQL
-// script all read this one value.
+// behind, grouped into their cycles. The schedule of a plain run is made
+// from it.
 #pragma once
 
-#include <deque>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
-#include "diagnostics/diagnostics.h"
 #include "graph/graph.h"
 #include "rules/rule_line.h"
 
@@ -47,22 +45,3 @@ EvaluationOrder evaluation_order(Graph& graph, const std::vector<RuleLine>& rule
 // Each node that a cycle left behind, with the number of its group: two
 // nodes share a number when each reaches the other.
 std::unordered_map<std::string, size_t> cycle_groups(const EvaluationOrder& order);
-
-// Reports each cycle that ended the order at its first rule line, with the
-// lines of its other rules and its atoms. Nothing when the order is complete.
-void report_cycle(const EvaluationOrder& order, const std::vector<RuleLine>& rules, Diagnostics& diagnostics);
-
-// The rule lines of an order that a walk has not taken yet, by the table
-// each derives, so that a rule that reads a missing table can be told which
-// later rule derives it.
-class PendingRules {
- public:
-  explicit PendingRules(const EvaluationOrder& order);
-  // Takes the next rule of the order, which must be `rule`.
-  void take(const RuleLine& rule);
-  // The first rule not taken yet that derives `table_name`, or null.
-  const RuleLine* deriving(const std::string& table_name) const;
-
- private:
-  std::unordered_map<std::string, std::deque<const RuleLine*>> by_table;
-};

@@ -4,9 +4,7 @@
 
 #include "diagnostics/input_messages.h"
 #include "diagnostics/rule_messages.h"
-#include "rules/rule_section.h"
 #include "rules/rule_warnings.h"
-#include "text/console_texts.h"
 
 RuleIndex::RuleIndex(const std::vector<RuleLine>& rules) {
   for (const RuleLine& rule : rules) {
@@ -152,11 +150,4 @@ void add_rules_to_graph(const Database& db, const std::vector<RuleLine>& rules, 
       ++k;
     }
   }
-}
-
-void fill_Graph(const Database& db, InputFile& input, Graph& graph, std::ostream& console, Diagnostics& diagnostics,
-                RuleSemantics semantics) {
-  const std::optional<std::vector<RuleLine>> rules =
-      read_rules(input, diagnostics, &console, console_text::kOpenFailedGraph);
-  if (rules) add_rules_to_graph(db, *rules, graph, diagnostics, semantics);
 }

@@ -8,7 +8,6 @@
 // no node and no word.
 #pragma once
 
-#include <ostream>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -16,8 +15,8 @@
 
 #include "database/database.h"
 #include "graph/graph.h"
-#include "rules/recursive_order.h"
 #include "rules/rule_line.h"
+#include "rules/schedule.h"
 
 // What the whole rule section says about atom texts: which are heads, which
 // are nodes, and the first head of every table that rules derive.
@@ -47,8 +46,5 @@ class RuleIndex {
 // --recursive leaves out the warnings about what only a plain run does.
 void add_rules_to_graph(const Database& db, const std::vector<RuleLine>& rules, Graph& graph, Diagnostics& diagnostics,
                         RuleSemantics semantics = RuleSemantics::plain);
-// Builds the dependency graph from the rule section of `input`.
-void fill_Graph(const Database& db, InputFile& input, Graph& graph, std::ostream& console, Diagnostics& diagnostics,
-                RuleSemantics semantics = RuleSemantics::plain);
 // The body items of a rule that become nodes: its table atoms, in order.
 std::vector<std::string> table_atoms(const RuleLine& rule);

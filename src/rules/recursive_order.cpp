@@ -6,9 +6,14 @@
 #include <unordered_map>
 
 #include "diagnostics/rule_messages.h"
+#include "graph/strong_components.h"
 
-bool RuleComponent::derives(const std::string& table_name) const {
-  return std::find(tables.begin(), tables.end(), table_name) != tables.end();
+std::vector<TableRead> tables_read(const RuleLine& rule) {
+  std::vector<TableRead> reads;
+  for (const std::string& item : rule.items) {
+    if (is_table_atom(item)) reads.push_back({atom_name(item), false});
+  }
+  return reads;
 }
 
 std::vector<const RuleLine*> rules_by_priority(const std::vector<RuleLine>& rules, const EvaluationOrder& plain,
@@ -24,21 +29,26 @@ std::vector<const RuleLine*> rules_by_priority(const std::vector<RuleLine>& rule
   return ordered;
 }
 
-StandInTables stand_ins_for(const RuleComponent& component, const Database& db) {
-  StandInTables stand_ins;
-  for (const std::string& name : component.tables) {
-    if (db.find_table(name)) continue;
-    int32_t width = 1;
-    for (const RuleLine* rule : component.rules) {
-      for (const std::string& item : rule->items) {
-        if (is_table_atom(item) && atom_name(item) == name) {
-          width = std::max(width, static_cast<int32_t>(atom_terms(item).size()));
-        }
-      }
+StandInTables stand_ins_for(const ScheduleStep& step, const Database& db) {
+  // The widest atom of each table of the step, in one pass over its atoms.
+  std::unordered_map<std::string, int32_t> widths;
+  for (const std::string& name : step.tables) {
+    if (!db.find_table(name)) widths.emplace(name, 1);
+  }
+  for (const RuleLine* rule : step.rules) {
+    for (const std::string& item : rule->items) {
+      if (!is_table_atom(item)) continue;
+      const auto width = widths.find(atom_name(item));
+      if (width != widths.end()) width->second = std::max(width->second, static_cast<int32_t>(atom_terms(item).size()));
     }
+  }
+  StandInTables stand_ins;
+  for (const std::string& name : step.tables) {
+    const auto width = widths.find(name);
+    if (width == widths.end()) continue;
     auto table = std::make_unique<Table>(name);
-    table->get_matrix().set_size(1, width);
-    for (int32_t j = 0; j < width; ++j) table->set_column_name(std::to_string(j + 1), j);
+    table->get_matrix().set_size(1, width->second);
+    for (int32_t j = 0; j < width->second; ++j) table->set_column_name(std::to_string(j + 1), j);
     stand_ins.by_name.emplace(name, table.get());
     stand_ins.tables.push_back(std::move(table));
   }
@@ -47,131 +57,96 @@ StandInTables stand_ins_for(const RuleComponent& component, const Database& db) 
 
 namespace {
 
-// For each rule (by priority), the rules that derive a table it reads.
-std::vector<std::vector<size_t>> dependencies(const std::vector<const RuleLine*>& ordered) {
-  std::unordered_map<std::string, std::vector<size_t>> deriving;
-  for (size_t i = 0; i < ordered.size(); ++i) deriving[ordered[i]->table_name].push_back(i);
-  std::vector<std::vector<size_t>> depends(ordered.size());
+// The dependency graph: nodes 0 to R-1 are the rules (by priority), then one
+// node per table a rule reads or derives. A rule leads to each table it
+// reads, a table to each rule that derives it.
+struct Dependencies {
+  size_t rule_count = 0;
+  std::vector<std::vector<size_t>> next;
+  // Parallel to `next`: whether the edge is a negated read.
+  std::vector<std::vector<bool>> negated;
+  std::unordered_map<std::string, size_t> table_node;
+
+  size_t node_of(const std::string& table) {
+    const auto [place, added] = table_node.emplace(table, next.size());
+    if (added) {
+      next.emplace_back();
+      negated.emplace_back();
+    }
+    return place->second;
+  }
+};
+
+Dependencies dependencies(const std::vector<const RuleLine*>& ordered,
+                          const std::vector<std::vector<TableRead>>& reads) {
+  Dependencies graph;
+  graph.rule_count = ordered.size();
+  graph.next.resize(ordered.size());
+  graph.negated.resize(ordered.size());
   for (size_t i = 0; i < ordered.size(); ++i) {
-    std::unordered_set<std::string> read;
-    for (const std::string& item : ordered[i]->items) {
-      if (!is_table_atom(item) || !read.insert(atom_name(item)).second) continue;
-      const auto rules = deriving.find(atom_name(item));
-      if (rules != deriving.end()) depends[i].insert(depends[i].end(), rules->second.begin(), rules->second.end());
-    }
+    const size_t table = graph.node_of(ordered[i]->table_name);
+    graph.next[table].push_back(i);
+    graph.negated[table].push_back(false);
   }
-  return depends;
-}
-
-// Tarjan's strongly connected components, without recursion so that a long
-// chain of rules cannot exhaust the stack: the component of every node.
-class Components {
- public:
-  explicit Components(const std::vector<std::vector<size_t>>& edges)
-      : edges(edges),
-        index(edges.size(), kUnvisited),
-        low(edges.size()),
-        on_stack(edges.size(), false),
-        component(edges.size()) {
-    for (size_t start = 0; start < edges.size(); ++start) {
-      if (index[start] == kUnvisited) visit(start);
-    }
-  }
-  const std::vector<size_t>& of() const { return component; }
-  size_t count() const { return components; }
-
- private:
-  static constexpr size_t kUnvisited = static_cast<size_t>(-1);
-
-  void enter(size_t node) {
-    index[node] = low[node] = next_index++;
-    stack.push_back(node);
-    on_stack[node] = true;
-    calls.push_back({node, 0});
-  }
-  void visit(size_t start) {
-    enter(start);
-    while (!calls.empty()) {
-      auto& [node, edge] = calls.back();
-      if (edge < edges[node].size()) {
-        const size_t next = edges[node][edge++];
-        if (index[next] == kUnvisited) {
-          enter(next);
-        } else if (on_stack[next]) {
-          low[node] = std::min(low[node], index[next]);
-        }
-        continue;
-      }
-      const size_t done = node;
-      calls.pop_back();
-      if (!calls.empty()) low[calls.back().first] = std::min(low[calls.back().first], low[done]);
-      if (low[done] == index[done]) close(done);
-    }
-  }
-  // Pops the component whose first node is `root`.
-  void close(size_t root) {
-    size_t node;
-    do {
-      node = stack.back();
-      stack.pop_back();
-      on_stack[node] = false;
-      component[node] = components;
-    } while (node != root);
-    ++components;
-  }
-
-  const std::vector<std::vector<size_t>>& edges;
-  std::vector<size_t> index, low;
-  std::vector<bool> on_stack;
-  std::vector<size_t> component;
-  std::vector<size_t> stack;
-  std::vector<std::pair<size_t, size_t>> calls;  // node, next edge
-  size_t next_index = 0;
-  size_t components = 0;
-};
-
-// The graph of the components: for each, its first rule, how many edges from
-// other components lead to it, and the components that depend on it.
-struct Condensed {
-  std::vector<size_t> first_rule;
-  std::vector<size_t> waiting;
-  std::vector<std::vector<size_t>> dependents;
-};
-
-Condensed condensed(const std::vector<std::vector<size_t>>& depends, const Components& components) {
-  const std::vector<size_t>& of = components.of();
-  Condensed graph{std::vector<size_t>(components.count(), depends.size()), std::vector<size_t>(components.count(), 0),
-                  std::vector<std::vector<size_t>>(components.count())};
-  for (size_t i = 0; i < depends.size(); ++i) {
-    graph.first_rule[of[i]] = std::min(graph.first_rule[of[i]], i);
-    for (size_t j : depends[i]) {
-      if (of[j] == of[i]) continue;
-      graph.dependents[of[j]].push_back(of[i]);
-      ++graph.waiting[of[i]];
+  for (size_t i = 0; i < ordered.size(); ++i) {
+    for (const TableRead& read : reads[i]) {
+      const size_t table = graph.node_of(read.table);
+      graph.next[i].push_back(table);
+      graph.negated[i].push_back(read.negated);
     }
   }
   return graph;
 }
 
-// The components in a topological order of their dependencies; of those
-// ready, the one with the rule of the lowest priority first.
-std::vector<size_t> component_order(const std::vector<std::vector<size_t>>& depends, const Components& components) {
-  Condensed graph = condensed(depends, components);
-  const std::vector<size_t>& first_rule = graph.first_rule;
-  std::vector<size_t>& waiting = graph.waiting;
-  const std::vector<std::vector<size_t>>& dependents = graph.dependents;
-  // Ready components by their first rule, which no two share.
-  std::priority_queue<std::pair<size_t, size_t>, std::vector<std::pair<size_t, size_t>>, std::greater<>> ready;
-  for (size_t c = 0; c < components.count(); ++c) {
-    if (waiting[c] == 0) ready.push({first_rule[c], c});
+// The graph of the components: for each, its first rule (or none, for a
+// component of tables alone), how many edges from it lead to other
+// components, and the edges that lead to it from other components, with
+// whether each is a negated read.
+struct Condensed {
+  static constexpr size_t kNoRule = static_cast<size_t>(-1);
+  std::vector<size_t> first_rule;
+  std::vector<size_t> waiting;
+  std::vector<std::vector<std::pair<size_t, bool>>> dependents;
+};
+
+Condensed condensed(const Dependencies& graph, const StrongComponents& components) {
+  const std::vector<size_t>& of = components.of_nodes();
+  Condensed result{std::vector<size_t>(components.count(), Condensed::kNoRule),
+                   std::vector<size_t>(components.count(), 0),
+                   std::vector<std::vector<std::pair<size_t, bool>>>(components.count())};
+  for (size_t i = 0; i < graph.rule_count; ++i) result.first_rule[of[i]] = std::min(result.first_rule[of[i]], i);
+  for (size_t node = 0; node < graph.next.size(); ++node) {
+    for (size_t e = 0; e < graph.next[node].size(); ++e) {
+      const size_t target = graph.next[node][e];
+      if (of[target] == of[node]) continue;
+      result.dependents[of[target]].emplace_back(of[node], graph.negated[node][e]);
+      ++result.waiting[of[node]];
+    }
+  }
+  return result;
+}
+
+// The components in a topological order of their dependencies, with the
+// stratum of each; of those ready, a component of tables alone first (it
+// evaluates nothing), then the one with the rule of the lowest priority.
+std::vector<size_t> component_order(Condensed& graph, std::vector<int>& strata) {
+  using Ready = std::pair<size_t, size_t>;  // first rule + 1 (0 for none), component
+  std::priority_queue<Ready, std::vector<Ready>, std::greater<>> ready;
+  const auto push = [&](size_t c) {
+    ready.push({graph.first_rule[c] == Condensed::kNoRule ? 0 : graph.first_rule[c] + 1, c});
+  };
+  strata.assign(graph.first_rule.size(), 0);
+  for (size_t c = 0; c < graph.first_rule.size(); ++c) {
+    if (graph.waiting[c] == 0) push(c);
   }
   std::vector<size_t> order;
   while (!ready.empty()) {
     const size_t c = ready.top().second;
     ready.pop();
     order.push_back(c);
-    for (size_t next : dependents[c]) {
-      if (--waiting[next] == 0) ready.push({first_rule[next], next});
+    for (const auto& [next, negated] : graph.dependents[c]) {
+      strata[next] = std::max(strata[next], strata[c] + (negated ? 1 : 0));
+      if (--graph.waiting[next] == 0) push(next);
     }
   }
   return order;
@@ -179,18 +154,29 @@ std::vector<size_t> component_order(const std::vector<std::vector<size_t>>& depe
 
 }  // namespace
 
-std::vector<RuleComponent> rule_components(const std::vector<const RuleLine*>& ordered) {
-  const std::vector<std::vector<size_t>> depends = dependencies(ordered);
-  const Components components(depends);
+std::vector<RuleComponent> rule_components(const std::vector<const RuleLine*>& ordered,
+                                           const std::vector<std::vector<TableRead>>& reads) {
+  const Dependencies graph = dependencies(ordered, reads);
+  const StrongComponents components(graph.next);
+  const std::vector<size_t>& of = components.of_nodes();
   std::vector<RuleComponent> by_number(components.count());
   for (size_t i = 0; i < ordered.size(); ++i) {
-    RuleComponent& component = by_number[components.of()[i]];
-    component.rules.push_back(ordered[i]);
-    if (!component.derives(ordered[i]->table_name)) component.tables.push_back(ordered[i]->table_name);
-    for (size_t j : depends[i]) component.recursive |= components.of()[j] == components.of()[i];
+    RuleComponent& component = by_number[of[i]];
+    component.step.add_rule(ordered[i]);
+    for (size_t e = 0; e < graph.next[i].size(); ++e) {
+      if (of[graph.next[i][e]] != of[i]) continue;
+      component.step.recursive = true;
+      component.cycle_through_negation = component.cycle_through_negation || graph.negated[i][e];
+    }
   }
+  Condensed condensed_graph = condensed(graph, components);
+  std::vector<int> strata;
   std::vector<RuleComponent> result;
-  for (size_t c : component_order(depends, components)) result.push_back(std::move(by_number[c]));
+  for (size_t c : component_order(condensed_graph, strata)) {
+    if (by_number[c].step.rules.empty()) continue;
+    by_number[c].step.stratum = strata[c];
+    result.push_back(std::move(by_number[c]));
+  }
   return result;
 }
 
@@ -204,13 +190,12 @@ bool on_same_cycle(const std::unordered_map<std::string, size_t>& groups, const 
 
 }  // namespace
 
-void report_reads_own_derivation(const std::vector<RuleLine>& rules, const EvaluationOrder& plain,
-                                 const std::unordered_set<std::string>& stored_tables, Diagnostics& diagnostics) {
-  const std::vector<RuleComponent> components = rule_components(rules_by_priority(rules, plain, stored_tables));
-  std::unordered_map<const RuleLine*, const RuleComponent*> recursive_of;
+void report_reads_own_derivation(const std::vector<RuleLine>& rules, const std::vector<RuleComponent>& components,
+                                 const EvaluationOrder& plain, Diagnostics& diagnostics) {
+  std::unordered_map<const RuleLine*, const ScheduleStep*> recursive_of;
   for (const RuleComponent& component : components) {
-    for (const RuleLine* rule : component.rules) {
-      if (component.recursive) recursive_of.emplace(rule, &component);
+    for (const RuleLine* rule : component.step.rules) {
+      if (component.step.recursive) recursive_of.emplace(rule, &component.step);
     }
   }
   const std::unordered_map<std::string, size_t> cycles = cycle_groups(plain);

@@ -1,9 +1,12 @@
-// The order of --recursive: a body atom depends on every rule that derives
-// the table it names (by name, whatever its variables are called); the rules
-// fall into strongly connected components of that relation, taken in a
-// topological order. Among the components that are ready, the one holding
-// the rule that a plain run evaluates first goes first, so a program without
-// recursion keeps the plain run's order.
+// The order of --recursive: a rule depends on the tables its body reads (by
+// name, whatever their variables are called), and a table on the rules that
+// derive it, so the dependencies are as many as the atoms and heads. The
+// rules fall into strongly connected components of that graph, taken in a
+// topological order. Among the components that are ready, the one holding the
+// rule that a plain run evaluates first goes first, so a program without
+// recursion keeps the plain run's order. A negated read is one more edge,
+// marked: it raises the stratum of the reading component, and within one
+// component it is a cycle through negation.
 #pragma once
 
 #include <memory>
@@ -15,45 +18,50 @@
 #include "rules/evaluation_order.h"
 #include "rules/rule_line.h"
 #include "rules/rule_plan.h"
+#include "rules/schedule.h"
 
-// How a run reads its rules: in the plain run's order of atom texts, every
-// rule once, or with --recursive, by table names to a fixpoint.
-enum class RuleSemantics { plain, recursive };
-
-// Rules that reach each other through the tables they read and derive.
-struct RuleComponent {
-  // In the order a plain run takes them.
-  std::vector<const RuleLine*> rules;
-  // The tables its rules derive, in the order of their first rule.
-  std::vector<std::string> tables;
-  // A rule of it reads a table of it: the component is evaluated to its
-  // fixpoint.
-  bool recursive = false;
-
-  // Whether one of its rules derives the table of this name.
-  bool derives(const std::string& table_name) const;
+// One table atom of a rule's body: the table it reads, and whether it reads
+// it negated (the rows it must not hold).
+struct TableRead {
+  std::string table;
+  bool negated = false;
 };
 
-// Empty tables that stand in, inside a component, for the tables of the
-// component the database does not hold yet: each as wide as the widest atom
-// of the component that reads it.
+// The tables a rule's body reads, one per table atom, in body order. A body
+// syntax for negation marks its atoms negated here, and the order, the
+// strata and the report of a cycle through negation follow.
+std::vector<TableRead> tables_read(const RuleLine& rule);
+
+// A step of --recursive and what its order found.
+struct RuleComponent {
+  ScheduleStep step;
+  // A rule of it reads negated a table of it: no stratum can come first.
+  bool cycle_through_negation = false;
+};
+
+// Empty tables that stand in, inside a step, for the tables of the step the
+// database does not hold yet: each as wide as the widest atom of the step
+// that reads it.
 struct StandInTables {
   std::vector<std::unique_ptr<Table>> tables;
   StandIns by_name;
 };
-StandInTables stand_ins_for(const RuleComponent& component, const Database& db);
+StandInTables stand_ins_for(const ScheduleStep& step, const Database& db);
 
 // The rules a run evaluates, in the order of `plain`, the plain run's order,
 // then the rules that it left behind in a cycle, in file order.
 std::vector<const RuleLine*> rules_by_priority(const std::vector<RuleLine>& rules, const EvaluationOrder& plain,
                                                const std::unordered_set<std::string>& stored_tables);
 
-// The components of `rules`, dependencies first; of the components ready,
-// the one whose first rule comes first in `rules` goes first.
-std::vector<RuleComponent> rule_components(const std::vector<const RuleLine*>& rules);
+// The components of `rules`, whose k-th rule reads `reads[k]`, dependencies
+// first; of the components ready, the one whose first rule comes first in
+// `rules` goes first.
+std::vector<RuleComponent> rule_components(const std::vector<const RuleLine*>& rules,
+                                           const std::vector<std::vector<TableRead>>& reads);
 
-// Reports each body atom that reads a table derived by its own component, at
-// its line and column, unless its text already lies on the cycle that
-// `plain` reports: a plain run reads only the rows derived before it.
-void report_reads_own_derivation(const std::vector<RuleLine>& rules, const EvaluationOrder& plain,
-                                 const std::unordered_set<std::string>& stored_tables, Diagnostics& diagnostics);
+// Reports each body atom that reads a table derived by its own recursive
+// component, at its line and column, unless its text already lies on the
+// cycle that `plain` reports: a plain run reads only the rows derived before
+// it.
+void report_reads_own_derivation(const std::vector<RuleLine>& rules, const std::vector<RuleComponent>& components,
+                                 const EvaluationOrder& plain, Diagnostics& diagnostics);

@@ -61,55 +61,57 @@ namespace {
 struct Planning {
   const RuleLine& rule;
   Diagnostics& diagnostics;
-  const PendingRules* pending;
-  PlanFailure* failure;
-  const StandIns* stand_ins;
+  const PlanOptions& options;
+  PlanFailure& failure;
 
   // Reports why the rule cannot be evaluated, and keeps the reason.
   void fail(int column, const std::string& message, PlanFailure::Reason reason, const std::string& table = {}) const {
     diagnostics.error(rule.line, column, message);
-    if (failure) *failure = {reason, table};
+    failure = {reason, table};
   }
 };
 
 // Why a table the atom reads is not there: a rule derives it later (the
 // atom, written unlike its head, is not ordered after it), or the nearest
 // name of a table that is.
-std::string missing_table(Database& db, const Planning& planning, const Piece& atom) {
+std::string missing_table(const Database& db, const Planning& planning, const Piece& atom) {
   const std::string table_name = atom_name(atom.text);
-  const RuleLine* later = planning.pending ? planning.pending->deriving(table_name) : nullptr;
+  const RuleLine* later = planning.options.pending ? planning.options.pending->deriving(table_name) : nullptr;
   if (later) return message::missing_table_derived_later(table_name, atom.text, later->line, later->head);
   // The search for a hint costs much on many long names; it is made only
   // while a message with a hint is still shown (any hint words it alike).
   const std::string any_hint = table_name + "?";
   const bool hint_shown =
       planning.diagnostics.would_show("error", message::missing_table(table_name, atom.text, any_hint));
-  return message::missing_table(table_name, atom.text, hint_shown ? db.similar_table_name(table_name) : std::string());
+  return message::missing_table(
+      table_name, atom.text,
+      hint_shown ? db.similar_table_name(table_name, planning.diagnostics.search_budget()) : std::string());
 }
 
 // The source table of an atom, checked against the atom's terms; null (with
 // the reason reported at the atom's column) when the rule cannot use it.
-const Table* atom_source(Database& db, const Planning& planning, const Piece& atom, size_t terms) {
+const Table* atom_source(const Database& db, const Planning& planning, const Piece& atom, size_t terms) {
   const std::string table_name = atom_name(atom.text);
   const Table* source = db.find_table(table_name);
-  if (!source && planning.stand_ins) {
+  const StandIns* stand_ins = planning.options.stand_ins;
+  if (!source && stand_ins) {
     // A stand-in is as wide as the widest atom that reads it: the atom is
     // checked against the table that takes its place.
-    const auto stand_in = planning.stand_ins->find(table_name);
-    if (stand_in != planning.stand_ins->end()) return stand_in->second;
+    const auto stand_in = stand_ins->find(table_name);
+    if (stand_in != stand_ins->end()) return stand_in->second;
   }
   if (!source) {
     planning.fail(atom.column, missing_table(db, planning, atom), PlanFailure::Reason::missing_table, table_name);
     return nullptr;
   }
   if (!atom_fits(planning.rule, atom, terms, *source, planning.diagnostics)) {
-    if (planning.failure) *planning.failure = {PlanFailure::Reason::too_many_terms, table_name};
+    planning.failure = {PlanFailure::Reason::too_many_terms, table_name};
     return nullptr;
   }
   return source;
 }
 
-std::optional<AtomPlan> plan_atom(Database& db, const Planning& planning, const Piece& atom) {
+std::optional<AtomPlan> plan_atom(const Database& db, const Planning& planning, const Piece& atom) {
   AtomPlan plan{atom, nullptr, atom_terms(atom.text), {}, {}, false};
   plan.source = atom_source(db, planning, atom, plan.terms.size());
   if (!plan.source) return std::nullopt;
@@ -174,11 +176,12 @@ std::vector<Piece> head_variables(const RuleLine& rule) {
 
 // A rule is safe when every head variable gets a value from the body: the
 // first one that gets none is reported at its column.
-bool check_safe(Diagnostics& diagnostics, RulePlan& plan) {
+bool check_safe(const Planning& planning, RulePlan& plan) {
   for (const Piece& variable : head_variables(*plan.rule)) {
     const std::vector<std::string>& joined = plan.joined_columns;
     if (std::find(joined.begin(), joined.end(), variable.text) == joined.end()) {
-      diagnostics.error(plan.rule->line, variable.column, message::unsafe_head_variable(variable.text));
+      planning.fail(variable.column, message::unsafe_head_variable(variable.text),
+                    PlanFailure::Reason::unsafe_head_variable);
       return false;
     }
     plan.head_variables.push_back(variable.text);
@@ -186,15 +189,12 @@ bool check_safe(Diagnostics& diagnostics, RulePlan& plan) {
   return true;
 }
 
-}  // namespace
-
-std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, Diagnostics& diagnostics, std::ostream* console,
-                                  const PendingRules* pending, PlanFailure* failure, HeadProjection projection,
-                                  const StandIns* stand_ins) {
-  const Planning planning{rule, diagnostics, pending, failure, stand_ins};
+// The plan, or none once a reason is reported.
+std::optional<RulePlan> plan_of(const Database& db, const Planning& planning) {
+  const RuleLine& rule = planning.rule;
   RulePlan plan;
   plan.rule = &rule;
-  plan.projection = projection;
+  plan.projection = planning.options.projection;
   plan.table_name = atom_name(rule.head);
   for (size_t k = 0; k < rule.items.size(); ++k) {
     if (!is_table_atom(rule.items[k])) continue;
@@ -202,13 +202,15 @@ std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, Diagnostic
     if (!atom) return std::nullopt;
     plan.atoms.push_back(std::move(*atom));
   }
-  plan.steps = plan_steps(rule, console);
+  plan.steps = plan_steps(rule, planning.options.console);
   plan_joined_columns(plan);
   if (plan.joined_columns.empty()) {
     planning.fail(0, message::no_rows_to_take(), PlanFailure::Reason::no_rows_to_take);
     return std::nullopt;
   }
-  if (projection == HeadProjection::by_head_variables && !check_safe(diagnostics, plan)) return std::nullopt;
+  if (plan.projection == HeadProjection::by_head_variables && !check_safe(planning, plan)) {
+    return std::nullopt;
+  }
   for (int32_t column : plan.result_columns(plan.joined_columns)) {
     plan.head_columns.push_back(static_cast<size_t>(column));
   }
@@ -217,4 +219,13 @@ std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, Diagnostic
     return std::nullopt;
   }
   return plan;
+}
+
+}  // namespace
+
+PlanResult plan_rule(const Database& catalog, const RuleLine& rule, const PlanOptions& options,
+                     Diagnostics& diagnostics) {
+  PlanResult result;
+  result.plan = plan_of(catalog, {rule, diagnostics, options, result.failure});
+  return result;
 }

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "database/database.h"
-#include "rules/evaluation_order.h"
 #include "rules/rule_line.h"
+#include "rules/schedule.h"
 
 // One body atom. Its working table has a column per variable (`wcols`, the
 // working columns: the positions of the variables among the atom's terms),
@@ -78,19 +78,42 @@ using StandIns = std::unordered_map<std::string, const Table*>;
 
 // Why a rule has no plan, for a back end that shows it (the picture).
 struct PlanFailure {
-  enum class Reason { none, missing_table, too_many_terms, no_rows_to_take, head_names_no_column };
+  enum class Reason {
+    none,
+    missing_table,
+    too_many_terms,
+    no_rows_to_take,
+    head_names_no_column,
+    unsafe_head_variable
+  };
   Reason reason = Reason::none;
   std::string table;  // the table an atom reads, for the first two
 };
 
-// The plan of `rule` over the tables the database holds now (or, for a name
-// it lacks, the one `stand_ins` gives), or none when the rule cannot be
-// evaluated (the reason is reported, and kept in `failure` when given).
-// Items with no operator write their console text to `console`, when given,
-// as the run's transcript shows them. `pending`, when given, holds the rules
-// still to come, so that a missing table can name the later rule that
-// derives it. `projection` decides the result's columns.
-std::optional<RulePlan> plan_rule(Database& db, const RuleLine& rule, Diagnostics& diagnostics, std::ostream* console,
-                                  const PendingRules* pending = nullptr, PlanFailure* failure = nullptr,
-                                  HeadProjection projection = HeadProjection::by_head_text,
-                                  const StandIns* stand_ins = nullptr);
+// How a rule is planned, besides the catalog it reads.
+struct PlanOptions {
+  // Where items with no operator write their console text, as the run's
+  // transcript shows them; none for a back end that shows no transcript.
+  std::ostream* console = nullptr;
+  // The rules still to come, so that a missing table can name the later rule
+  // that derives it; none where no later rule can derive it.
+  const PendingRules* pending = nullptr;
+  // Which columns the result has.
+  HeadProjection projection = HeadProjection::by_head_text;
+  // Tables that stand in for tables the catalog lacks; none for none.
+  const StandIns* stand_ins = nullptr;
+};
+
+// A plan, or why the rule has none.
+struct PlanResult {
+  std::optional<RulePlan> plan;
+  // Without a plan: the reason, reported already.
+  PlanFailure failure;
+};
+
+// The plan of `rule` over the tables `catalog` holds now (or, for a name it
+// lacks, the one the options' stand-ins give), or the reason the rule cannot
+// be evaluated, reported to `diagnostics`. A "did you mean" hint spends from
+// the diagnostics' search budget.
+PlanResult plan_rule(const Database& catalog, const RuleLine& rule, const PlanOptions& options,
+                     Diagnostics& diagnostics);

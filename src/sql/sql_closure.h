@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "rules/recursive_order.h"
 #include "rules/rule_plan.h"
+#include "rules/schedule.h"
 #include "sql/sql_dialect.h"
 #include "sql/sql_rule.h"
 
 // Why the plans of a recursive component (the rules that it could plan) are
 // beyond the script, or nothing. `table` is the SQL side of the table the
 // component derives.
-std::optional<std::string> closure_problem(const RuleComponent& component, const std::vector<RulePlan>& plans,
+std::optional<std::string> closure_problem(const ScheduleStep& component, const std::vector<RulePlan>& plans,
                                            const SqlRelation& table, const SqlRelations& tables);
 
 // The statements that make `table` the closure of the rule of `plan` over it.

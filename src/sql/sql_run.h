@@ -1,5 +1,5 @@
-// The run replayed as SQL statements: the rules taken in the order of the
-// dependency graph, each result stored as a new derived table or merged into
+// The run replayed as SQL statements: the rules taken in the steps of the
+// program's schedule, each result stored as a new derived table or merged into
 // the one derived before (adding only the rows it did not hold, narrower
 // results padded with empty cells), and at the end every derived table
 // sorted by its first column, stably, into the table the script leaves. Only
@@ -8,14 +8,15 @@
 // look-up and every diagnostic is the run's.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "database/database.h"
-#include "graph/graph.h"
-#include "rules/recursive_order.h"
+#include "rules/program.h"
 #include "rules/rule_line.h"
+#include "sql/sql_fixpoint.h"
 #include "sql/sql_rule.h"
 
 // The statement that drops the table of this name that an earlier run of a
@@ -27,25 +28,28 @@ class SqlRun {
  public:
   // `tables` holds the SQL side of the stored tables and receives that of
   // the derived ones.
-  SqlRun(Database& db, Diagnostics& diagnostics, SqlDialect dialect, SqlRelations& tables)
-      : db(db), diagnostics(diagnostics), dialect(dialect), tables(tables) {}
+  // `rules_only`: the stored tables' cells are unknown, any may be empty.
+  SqlRun(Database& db, Diagnostics& diagnostics, SqlDialect dialect, SqlRelations& tables, bool rules_only)
+      : db(db), diagnostics(diagnostics), dialect(dialect), tables(tables), rules_only(rules_only) {}
 
-  // Replays the run over the rule section's lines, reporting what a run
-  // reports; false when the rules cannot be ordered (a cycle), a result is
-  // too wide for an SQL table, or a merge takes its column names from rows.
-  // --recursive replays the components of recursive_order.h: a recursive
-  // one as the closure query of sql_closure.h, or else it is refused.
-  bool replay(const std::vector<RuleLine>& rules, Graph& graph, RuleSemantics semantics);
+  // Replays the run of `program`, reporting what a run reports; false when a
+  // cycle left rules out, a result is too wide for an SQL table, or a merge
+  // takes its column names from rows. A recursive step is replayed as the
+  // closure query of sql_closure.h, or in PostgreSQL as the fixpoint of
+  // sql_fixpoint.h, or else it is refused.
+  bool replay(const Program& program);
   // The statements that evaluate the rules and sort the derived tables.
   const std::string& statements() const { return sql; }
 
  private:
-  void replay_components(const std::vector<RuleComponent>& components);
-  void store_result(const RuleLine& rule, const PendingRules* pending, HeadProjection projection);
-  std::vector<RulePlan> plans_of(const RuleComponent& component);
+  void store_result(const RuleLine& rule, const PendingRules& pending, HeadProjection projection);
   void create_empty(const std::string& name, const std::vector<std::string>& columns);
-  void store_closure(const RuleComponent& component);
-  void refuse(const RuleComponent& component, const std::string& reason);
+  std::vector<RulePlan> first_round(const ScheduleStep& component);
+  std::optional<std::string> set_problem(const std::vector<RulePlan>& plans, bool known_cells) const;
+  void store_component(const ScheduleStep& component);
+  FixpointComponent fixpoint_of(const ScheduleStep& component) const;
+  std::string set_statements(SqlRelation& table) const;
+  void refuse(const ScheduleStep& component, const std::string& reason, bool beyond_closure);
   void create_derived(const std::string& name, const SqlRuleResult& result);
   void merge(const RuleLine& rule, const Table& table, const SqlRuleResult& result);
   void sort_derived();
@@ -55,6 +59,7 @@ class SqlRun {
   Diagnostics& diagnostics;
   SqlDialect dialect;
   SqlRelations& tables;
+  bool rules_only;
   std::unordered_set<std::string> derived;
   std::vector<const Table*> derived_tables;
   std::string sql;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "diagnostics/sql_messages.h"
-#include "rules/rule_section.h"
 #include "sql/sql_rows.h"
 #include "sql/sql_run.h"
 
@@ -240,23 +239,23 @@ std::string output(const Database& db, const std::vector<RuleLine>& rules, const
 
 }  // namespace
 
-bool write_sql_script(Database& db, InputFile& input, Graph& graph, Diagnostics& diagnostics,
-                      const SqlScriptOptions& options, std::ostream& out, RuleSemantics semantics) {
-  const std::optional<std::vector<RuleLine>> rules = read_rules(input, diagnostics);
-  if (!rules) return false;
+bool write_sql_script(Database& db, const InputFile& input, const Program& program, Diagnostics& diagnostics,
+                      const SqlScriptOptions& options, std::ostream& out) {
+  if (!program.read) return false;
+  const std::vector<RuleLine>& rules = program.rules;
   SqlRelations tables;
   const size_t stored = db.get_tables().size();
   for (size_t k = 0; k < stored; ++k) {
     const Table& table = *db.get_tables()[k];
     tables.add(&table, stored_relation(table, k + 1, options.rules_only));
   }
-  bool fits = check_rules(*rules, diagnostics);
+  bool fits = check_rules(rules, diagnostics);
   fits = check_tables(db, diagnostics) && fits;
-  fits = fits && check_bytes(db, input, *rules, options, diagnostics);
-  SqlRun run(db, diagnostics, options.dialect, tables);
-  fits = run.replay(*rules, graph, semantics) && fits;
+  fits = fits && check_bytes(db, input, rules, options, diagnostics);
+  SqlRun run(db, diagnostics, options.dialect, tables, options.rules_only);
+  fits = run.replay(program) && fits;
   if (!fits) return false;
-  const bool cr_twin = options.rules_only || any_cell_ends_in_cr(db, *rules);
+  const bool cr_twin = options.rules_only || any_cell_ends_in_cr(db, rules);
   out << sql_preamble(options.dialect);
   if (!options.rules_only) {
     out << "-- The stored tables and their rows.\n";
@@ -269,6 +268,6 @@ bool write_sql_script(Database& db, InputFile& input, Graph& graph, Diagnostics&
   out << "-- The rules.\n" << catalog(db, tables, options.dialect) << run.statements();
   // The queries that print the output run each on its own: one transaction
   // that read every table would hold a lock on each.
-  out << "COMMIT;\n-- The output file.\n" << output(db, *rules, tables, cr_twin, options.dialect) << "-- The end.\n";
+  out << "COMMIT;\n-- The output file.\n" << output(db, rules, tables, cr_twin, options.dialect) << "-- The end.\n";
   return true;
 }

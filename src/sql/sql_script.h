@@ -10,16 +10,13 @@
 #include <string>
 
 #include "database/database.h"
-#include "graph/graph.h"
-#include "rules/recursive_order.h"
+#include "rules/program.h"
 #include "sql/sql_script_options.h"
 
-// Writes the script for the run over `input` to `out`: `db` holds its stored
-// tables, and `graph` the graph of its rule section, whose lines have been
-// checked (fill_table and fill_Graph). Reports what a run would report;
+// Writes the script for the run of `program` over `input` to `out`: `db`
+// holds its stored tables (fill_table and fill_Graph). Reports what a run would report;
 // writes nothing and returns false when the run cannot be translated (a
 // malformed rule line, a cycle, a text with a NUL byte, a table too wide for
 // SQL, a recursive component beyond WITH RECURSIVE).
-bool write_sql_script(Database& db, InputFile& input, Graph& graph, Diagnostics& diagnostics,
-                      const SqlScriptOptions& options, std::ostream& out,
-                      RuleSemantics semantics = RuleSemantics::plain);
+bool write_sql_script(Database& db, const InputFile& input, const Program& program, Diagnostics& diagnostics,
+                      const SqlScriptOptions& options, std::ostream& out);

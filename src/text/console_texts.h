@@ -23,7 +23,6 @@ inline constexpr char kDerivedTables[] = "\nAz ujjonan letrejott adat tablak: \n
 // A pass that cannot open the input file.
 inline constexpr char kOpenFailedLoading[] = "\nFile Open Faild in fill_table!\n";
 inline constexpr char kOpenFailedGraph[] = "\nFile Open Faild in fill_Graph!\n";
-inline constexpr char kOpenFailedEvaluation[] = "File Open Faild in datalog!";
 // Saving was cut short by an exception.
 inline constexpr char kSaveFailed[] = "Some error in print_to_file";
 

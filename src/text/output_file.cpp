@@ -2,84 +2,41 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <random>
+
+#include "text/output_place.h"
+#include "text/removal_on_signal.h"
 
 namespace {
 
-// As many links as the system itself follows in one path.
-constexpr int kMaxLinks = 40;
-// The type of the /proc file system (PROC_SUPER_MAGIC).
-constexpr long kProcFileSystem = 0x9fa0;
 // A replacement is its owner's alone while it is written: a descriptor that
 // another user opened on it then would read everything written after.
 constexpr mode_t kWhileWritten = 0600;
+// How many names a replacement tries before the run gives up, as mkstemp
+// does: with a random suffix, only a file already planted under each of
+// them could make every attempt fail.
+constexpr int kNameAttempts = 100;
+// The letters of a replacement's random suffix, 62 to the power of its length
+// names to guess.
+constexpr char kSuffixLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t kSuffixLength = 12;
 
-// The directory part of `path`, with its final "/", or "" for a bare name.
-std::string directory_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+// A suffix that no other user can foresee, so that none can put a file or a
+// link under the replacement's name before it is made.
+std::string random_suffix() {
+  static std::random_device source;
+  std::uniform_int_distribution<size_t> letter(0, sizeof kSuffixLetters - 2);
+  std::string suffix(kSuffixLength, ' ');
+  for (char& c : suffix) c = kSuffixLetters[letter(source)];
+  return suffix;
 }
 
-// The directory that holds the last name of `path`, as a name to open.
-std::string holder_of(const std::string& path) {
-  const std::string directory = directory_of(path);
-  return directory.empty() ? "." : directory;
-}
-
-// Whether the system's rule for protected links lets this process follow
-// the link `path` (whose own status is `link`): not in a sticky directory
-// that anyone may write, unless the link is this user's or the directory
-// owner's. Any other user could have made it there, to lead anywhere.
-bool may_follow(const std::string& path, const struct stat& link) {
-  if (link.st_uid == ::geteuid()) return true;
-  struct stat directory;
-  if (::stat(holder_of(path).c_str(), &directory) != 0) return false;
-  const bool shared = (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & S_IWOTH) != 0;
-  return !shared || link.st_uid == directory.st_uid;
-}
-
-// The file that a chain of symbolic links from `path` ends at (a relative
-// link counts from its own directory): the name a replacement must take, so
-// that the links keep leading to it. `last_link` is the chain's last link,
-// or stays empty. A link that may not be followed is a foreign_link; a chain
-// too long or a link unreadable, a failure to create.
-OutputFile::Failure follow_links(std::string path, std::string& file, std::string& last_link) {
-  char text[4096];
-  for (int hops = 0; hops < kMaxLinks; ++hops) {
-    struct stat status;
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-      file = path;
-      return OutputFile::Failure::none;
-    }
-    if (!may_follow(path, status)) {
-      errno = EACCES;
-      return OutputFile::Failure::foreign_link;
-    }
-    const ssize_t size = ::readlink(path.c_str(), text, sizeof text);
-    if (size < 0) return OutputFile::Failure::create;
-    if (static_cast<size_t>(size) == sizeof text) {
-      errno = ENAMETOOLONG;
-      return OutputFile::Failure::create;
-    }
-    last_link = path;
-    const std::string to(text, static_cast<size_t>(size));
-    path = to[0] == '/' ? to : directory_of(path) + to;
-  }
-  errno = ELOOP;
-  return OutputFile::Failure::create;
-}
-
-// Whether the link `path` is one of /proc's, such as /proc/self/fd/1, where
-// /dev/stdout leads: its text may name no file ("pipe:[7]"), yet opening it
-// opens what it stands for, and no user can make it lead elsewhere.
-bool in_proc(const std::string& path) {
-  struct statfs file_system;
-  return ::statfs(holder_of(path).c_str(), &file_system) == 0 && file_system.f_type == kProcFileSystem;
-}
+// Whether this process may add a file to `directory`.
+bool may_add_file(const Descriptor& directory) { return ::faccessat(directory.get(), ".", W_OK | X_OK, 0) == 0; }
 
 // The permission bits that the umask leaves any new file.
 unsigned new_file_permissions() {
@@ -88,17 +45,13 @@ unsigned new_file_permissions() {
   return 0666 & ~mask;
 }
 
-// Makes the directory entries in `directory` durable. A directory that this
+// Makes the directory entries of `directory` durable. A directory that this
 // user may write but not read cannot be opened to sync, and is left to the
 // system.
-bool sync_directory(const std::string& directory) {
-  const int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return errno == EACCES;
-  const bool synced = ::fsync(descriptor) == 0;
-  const int reason = errno;
-  ::close(descriptor);
-  errno = reason;
-  return synced;
+bool sync_directory(const Descriptor& directory) {
+  const Descriptor readable(::openat(directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!readable.valid()) return errno == EACCES;
+  return ::fsync(readable.get()) == 0;
 }
 
 }  // namespace
@@ -107,43 +60,106 @@ OutputFile::OutputFile(size_t block_size) : block(block_size) { setp(block.data(
 
 OutputFile::~OutputFile() {
   if (owns_fd && fd >= 0) ::close(fd);
-  if (!replacement.empty()) ::unlink(replacement.c_str());
+  remove_replacement();
 }
 
 bool OutputFile::open(const std::string& path) {
-  std::string last_link;
-  const Failure walk = follow_links(path, target, last_link);
-  if (walk != Failure::none) return fail(walk);
-  struct stat status;
-  if (::lstat(target.c_str(), &status) == 0) return open_existing(status);
-  if (errno != ENOENT) return fail(Failure::create);
-  if (!last_link.empty() && in_proc(last_link) && ::stat(last_link.c_str(), &status) == 0) {
-    return open_directly(last_link, status, 0);
-  }
+  OutputPlace place;
+  const PlaceFailure walk = find_output_place(path, place);
+  if (walk == PlaceFailure::foreign_link) return fail(Failure::foreign_link);
+  if (walk != PlaceFailure::none) return fail(Failure::create);
+  directory = std::move(place.directory);
+  target = place.name;
+  if (place.exists) return open_existing(place.status);
+  if (place.proc_link_directory.valid()) return open_proc_link(place);
   // No file yet: the new one is made as any new file, under the umask.
   return create_replacement(new_file_permissions(), Failure::create);
 }
 
-// The file at the end of the links, which is no link itself.
-bool OutputFile::open_existing(const struct stat& status) {
-  if (!S_ISREG(status.st_mode)) return open_directly(target, status, O_NOFOLLOW);
-  // A file the user may not write stays as it is, though its directory
-  // would let a replacement take its name.
-  if (::access(target.c_str(), W_OK) != 0) return fail(Failure::create);
-  return create_replacement(status.st_mode & 0777, Failure::make_replacement);
+bool OutputFile::check(const std::string& path) {
+  OutputPlace place;
+  const PlaceFailure walk = find_output_place(path, place);
+  if (walk == PlaceFailure::foreign_link) return fail(Failure::foreign_link);
+  if (walk != PlaceFailure::none) return fail(Failure::create);
+  if (place.exists) return check_existing(place);
+  // A link of /proc's (/dev/stdout) is opened as what it stands for.
+  if (place.proc_link_directory.valid()) return true;
+  return may_add_file(place.directory) || fail(Failure::create);
 }
 
-// A device or a FIFO takes the output as it comes; a directory takes none.
-// `no_follow` keeps a link that took the place of a checked name since from
-// being followed. A FIFO that no process reads fails to open at once rather
-// than hanging the run; once open, writes wait for the reader again.
-bool OutputFile::open_directly(const std::string& path, const struct stat& status, int no_follow) {
+// What open_existing would find of the file at the end of the links.
+bool OutputFile::check_existing(const OutputPlace& place) {
+  const struct stat& status = place.status;
   if (S_ISDIR(status.st_mode)) {
     errno = EISDIR;
     return fail(Failure::create);
   }
-  fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK | no_follow);
-  if (fd < 0) return fail(Failure::create);
+  if (!S_ISREG(status.st_mode)) {
+    struct stat holder;
+    if (::fstat(place.directory.get(), &holder) != 0) return fail(Failure::create);
+    if (!planted_by_another_user(holder, status)) return true;
+    errno = EACCES;
+    return fail(Failure::foreign_file);
+  }
+  if (::faccessat(place.directory.get(), place.name.c_str(), W_OK, 0) != 0) return fail(Failure::create);
+  return may_add_file(place.directory) || fail(Failure::make_replacement);
+}
+
+// The file at the end of the links, which is no link itself.
+bool OutputFile::open_existing(const struct stat& status) {
+  if (S_ISDIR(status.st_mode)) {
+    errno = EISDIR;
+    return fail(Failure::create);
+  }
+  if (!S_ISREG(status.st_mode)) return open_checked(status);
+  // A file the user may not write stays as it is, though its directory
+  // would let a replacement take its name.
+  if (::faccessat(directory.get(), target.c_str(), W_OK, 0) != 0) return fail(Failure::create);
+  return create_replacement(status.st_mode & 0777, Failure::make_replacement);
+}
+
+// A device or a FIFO takes the output as it comes, unless another user may
+// have put it there to read the output. It is opened without O_TRUNC (which
+// it does not need) and must be the file that was looked at: a file put in
+// its place since is neither cut short nor written.
+bool OutputFile::open_checked(const struct stat& status) {
+  struct stat holder;
+  if (::fstat(directory.get(), &holder) != 0) return fail(Failure::create);
+  if (planted_by_another_user(holder, status)) {
+    errno = EACCES;
+    return fail(Failure::foreign_file);
+  }
+  if (!take_descriptor(::openat(directory.get(), target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW))) {
+    return false;
+  }
+  struct stat opened;
+  if (::fstat(fd, &opened) == 0 && opened.st_dev == status.st_dev && opened.st_ino == status.st_ino) return true;
+  ::close(fd);
+  fd = -1;
+  errno = EAGAIN;
+  return fail(Failure::create);
+}
+
+// A /proc link whose text names no file is opened as the link itself, which
+// no user can make lead elsewhere.
+bool OutputFile::open_proc_link(const OutputPlace& place) {
+  const int link_directory = place.proc_link_directory.get();
+  struct stat status;
+  if (::fstatat(link_directory, place.proc_link.c_str(), &status, 0) != 0) return fail(Failure::create);
+  if (S_ISDIR(status.st_mode)) {
+    errno = EISDIR;
+    return fail(Failure::create);
+  }
+  return take_descriptor(
+      ::openat(link_directory, place.proc_link.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK));
+}
+
+// Keeps a descriptor opened with O_NONBLOCK, so that a FIFO that no process
+// reads failed to open at once rather than hanging the run; once open,
+// writes wait for the reader again.
+bool OutputFile::take_descriptor(int opened) {
+  if (opened < 0) return fail(Failure::create);
+  fd = opened;
   owns_fd = true;
   const int flags = ::fcntl(fd, F_GETFL);
   return (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) || fail(Failure::create);
@@ -151,27 +167,33 @@ bool OutputFile::open_directly(const std::string& path, const struct stat& statu
 
 // A new file beside the target, under a name no other file has, that gets
 // `permissions` once written; when it cannot be made, `failure` is what
-// failed.
+// failed. The old file's name, cut short, tells a user whose output a
+// replacement left by a killed run was.
 bool OutputFile::create_replacement(unsigned bits, Failure failure) {
   permissions = bits;
-  const size_t slash = target.rfind('/');
-  const std::string base = target.substr(slash == std::string::npos ? 0 : slash + 1);
-  // A name of its own per process and attempt; the old file's name, cut
-  // short, tells a user whose output a replacement left by a killed run was.
-  const std::string prefix =
-      directory_of(target) + "." + base.substr(0, 100) + ".datalog-" + std::to_string(::getpid()) + "-";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    // Named before it is made: once it exists, the destructor removes it.
-    replacement = prefix + std::to_string(attempt);
-    fd = ::open(replacement.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kWhileWritten);
+  const std::string prefix = "." + target.substr(0, 100) + ".datalog-";
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string name = prefix + random_suffix();
+    // Made and marked for removal at once: a signal in between would leave it.
+    removal_on_signal::SignalsHeld held;
+    fd = ::openat(directory.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kWhileWritten);
     if (fd >= 0) {
       owns_fd = true;
+      replacement = name;
+      removal_on_signal::arm(directory.get(), replacement.c_str());
       return true;
     }
-    replacement.clear();
     if (errno != EEXIST) return fail(failure);
   }
   return fail(failure);
+}
+
+void OutputFile::remove_replacement() {
+  if (replacement.empty()) return;
+  removal_on_signal::SignalsHeld held;
+  ::unlinkat(directory.get(), replacement.c_str(), 0);
+  removal_on_signal::disarm(directory.get(), replacement.c_str());
+  replacement.clear();
 }
 
 void OutputFile::attach(int descriptor) {
@@ -192,9 +214,15 @@ bool OutputFile::put_in_place() {
   const int descriptor = fd;
   fd = -1;
   if (::close(descriptor) != 0) return fail(Failure::write);
-  if (::rename(replacement.c_str(), target.c_str()) != 0) return fail(Failure::replace);
-  replacement.clear();
-  return sync_directory(holder_of(target)) || fail(Failure::write);
+  {
+    removal_on_signal::SignalsHeld held;
+    if (::renameat(directory.get(), replacement.c_str(), directory.get(), target.c_str()) != 0) {
+      return fail(Failure::replace);
+    }
+    removal_on_signal::disarm(directory.get(), replacement.c_str());
+    replacement.clear();
+  }
+  return sync_directory(directory) || fail(Failure::write);
 }
 
 bool OutputFile::fail(Failure what) {

@@ -93,6 +93,12 @@ TEST(CommandLine, TheScriptTakesADialectAndInputAlone) {
       {{"in", "--sql=postgresql"}, Action::sql, SqlDialect::postgresql, false, ""},
       {{"--sql=sqlite", "--sql-rules-only", "in"}, Action::sql, SqlDialect::sqlite, true, ""},
       {{"--sql-rules-only", "in"}, Action::sql, SqlDialect::portable, true, ""},
+      {{"--sql-rules-only=postgresql", "in"}, Action::sql, SqlDialect::postgresql, true, ""},
+      {{"--sql-rules-only=oracle", "in"},
+       Action::usage_error,
+       SqlDialect::portable,
+       true,
+       "datalog: error: unknown SQL dialect 'oracle'; the dialects are sqlite, postgresql and duckdb"},
       {{"--sql=duckdb", "--", "--sql"}, Action::sql, SqlDialect::duckdb, false, ""},
       {{"--sql", "in", "out"},
        Action::usage_error,
@@ -190,4 +196,31 @@ TEST(RunProgram, AUsageErrorReadsAndWritesNothing) {
   EXPECT_EQ(console.str(), "");
   EXPECT_EQ(errors.str(), "datalog: error: unknown option '-v'\n" + message::usage() + "\nTry 'datalog --help'.\n");
   EXPECT_EQ(input.read(), "p(X)<-t(X)\n\nt(a)\n1\n");
+}
+
+TEST(RunProgram, TheConsolesFailureComesBeforeTheClosingCountAndIsCounted) {
+  TempFile input("console_in.txt", "p(X)<-t(X),X>a\n\nt(a)\n1\n");
+  TempFile output("console_out.txt", "");
+  int finished = 0;
+  ProcessStreams streams;
+  streams.finish_console = [&] {
+    ++finished;
+    return std::string("datalog: error: the console failed");
+  };
+  std::ostringstream console, errors;
+  EXPECT_EQ(run_program({input.name(), output.name()}, console, errors, AtExit::free_database, streams), 1);
+  EXPECT_EQ(finished, 1);
+  const std::string tail = "datalog: error: the console failed\ndatalog: 1 error, 1 warning\n";
+  ASSERT_GE(errors.str().size(), tail.size());
+  EXPECT_EQ(errors.str().substr(errors.str().size() - tail.size()), tail);
+  // A view reports the failure once, in its own words.
+  std::ostringstream picture, picture_errors;
+  EXPECT_EQ(run_program({"--graph", input.name()}, picture, picture_errors, AtExit::free_database, streams), 1);
+  EXPECT_EQ(finished, 2);
+  EXPECT_EQ(picture_errors.str().find("the console failed"), std::string::npos);
+  EXPECT_NE(picture_errors.str().find("cannot write the graph"), std::string::npos);
+  // The help has no closing count: the entry point finishes its console.
+  std::ostringstream help, help_errors;
+  EXPECT_EQ(run_program({"--help"}, help, help_errors, AtExit::free_database, streams), 0);
+  EXPECT_EQ(finished, 2);
 }

@@ -163,7 +163,8 @@ TEST(Database, SimilarTableNamesAreTheNearestWithinTwoEdits) {
       {"parnet", "parent"}, {"persons", "person"}, {"qq", "q"},           {" q", "q"}, {"Q", "q"}, {"z", ""}, {"", ""},
       {"xy", ""},           {"pers", "person"},    {"parents", "parent"}, {"a", "ab"},  // one edit keeps the "a"
   };
-  for (const Case& c : cases) EXPECT_EQ(loaded.db.similar_table_name(c.missing), c.similar) << c.missing;
+  SearchBudget budget;
+  for (const Case& c : cases) EXPECT_EQ(loaded.db.similar_table_name(c.missing, budget), c.similar) << c.missing;
 }
 
 TEST(Database, SimilarNamesAreSoughtWithinABudgetOfBytes) {
@@ -179,9 +180,10 @@ TEST(Database, SimilarNamesAreSoughtWithinABudgetOfBytes) {
   }
   TempFile input("similar_bound.txt", tables);
   LoadedDatabase loaded(input);
-  const int64_t searches = Database::kSimilarNameBytes / cost;
-  for (int64_t k = 0; k < searches; ++k) ASSERT_EQ(loaded.db.similar_table_name("tt1"), "t1") << k;
-  EXPECT_EQ(loaded.db.similar_table_name("tt1"), "");
+  const int64_t searches = SearchBudget::kBytes / cost;
+  SearchBudget budget;
+  for (int64_t k = 0; k < searches; ++k) ASSERT_EQ(loaded.db.similar_table_name("tt1", budget), "t1") << k;
+  EXPECT_EQ(loaded.db.similar_table_name("tt1", budget), "");
 }
 
 TEST(Database, LoadingOnlyHeadersKeepsNamesAndColumnsAndReadsNoRow) {
@@ -211,7 +213,8 @@ TEST(Database, EveryPassSeesTheInputAsTheLoaderReadIt) {
   loaded.evaluate_rules();
   loaded.print_to_file(output.name());
   EXPECT_EQ(output.read(), "p(X)<-t(X)\n\nt(a)\n1\n\np(X)\n1\n");
-  EXPECT_EQ(loaded.session.graph.size(), 0u);
+  ASSERT_EQ(loaded.program.rules.size(), 1u);
+  EXPECT_EQ(loaded.program.rules[0].text, "p(X)<-t(X)");
   EXPECT_EQ(loaded.errors.str(), "");
 }
 

@@ -108,10 +108,10 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"cannot_read_input", [] { return cannot_read_input() + ": Input/output error"; }},
       {"cannot_create_output", [] { return cannot_create_output() + ": No such file or directory"; }},
       {"output_through_foreign_link", [] { return output_through_foreign_link() + ": Permission denied"; }},
+      {"output_is_foreign_file", [] { return output_is_foreign_file() + ": Permission denied"; }},
       {"cannot_make_replacement", [] { return cannot_make_replacement() + ": Permission denied"; }},
       {"cannot_write_output", [] { return cannot_write_output() + ": No space left on device"; }},
       {"cannot_replace_output", [] { return cannot_replace_output() + ": Device or resource busy"; }},
-      {"evaluation_needs_input_again", [] { return evaluation_needs_input_again(); }},
       {"cannot_write_graph", [] { return cannot_write_graph(); }},
       {"cannot_write_script", [] { return cannot_write_script(); }},
       {"in_place_would_lose_lines", [] { return in_place_would_lose_lines(1); }},
@@ -174,9 +174,15 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"rows_cut_off", [] { return rows_cut_off(2, "p", 1); }},
       {"result_names_stored_table", [] { return result_names_stored_table("q"); }},
       {"merge_width_differs", [] { return merge_width_differs("p(A)<-r(A)", 1, "p", 2); }},
+      {"result_width_differs", [] { return result_width_differs(2, "p", 1); }},
       {"result_too_large", [] { return result_too_large(); }},
       {"out_of_memory_in_rule", [] { return out_of_memory_in_rule(); }},
       {"out_of_memory_finishing", [] { return out_of_memory_finishing("p"); }},
+      {"out_of_memory_in_fixpoint", [] { return out_of_memory_in_fixpoint({"t"}); }},
+      {"fixpoint_too_large",
+       [] {
+         return fixpoint_too_large({"p", "q"});
+       }},
       {"cycle",
        [] {
          return cycle({2}, {"a(X)", "b(X)"});
@@ -196,8 +202,10 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"sql_merge_names_from_rows", [] { return sql_merge_names_from_rows("p(Y)<-u(Y)", "p"); }},
       {"sql_recursion_beyond_script",
        [] {
-         return sql_recursion_beyond_script({2, 3}, "they derive more than one table");
+         return sql_recursion_beyond_script({2, 3}, "they derive more than one table", true);
        }},
+      {"sql_recursion_beyond_fixpoint",
+       [] { return sql_recursion_beyond_fixpoint({2}, "an atom names one variable twice"); }},
   };
   return all;
 }

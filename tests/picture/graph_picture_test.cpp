@@ -21,7 +21,9 @@ struct Drawn {
     run.fill_table_headers();
     {
       const RuleSectionScope scope(run.session.diagnostics);
-      write_graph_picture(run.db, run.session.input, run.session.diagnostics, out);
+      const Program program =
+          fill_Graph(run.db, run.session.input, console, run.session.diagnostics, RuleSemantics::plain);
+      write_graph_picture(run.db, program, run.session.diagnostics, out);
     }
     console << run.console.str();
     errors << run.errors.str();
@@ -211,7 +213,8 @@ TEST(GraphPicture, AnUnreadableInputDrawsNothing) {
   std::ostringstream out;
   TestSession run("/nonexistent/datalog.txt");
   run.fill_table_headers();
-  write_graph_picture(run.db, run.session.input, run.session.diagnostics, out);
+  run.fill_Graph();
+  write_graph_picture(run.db, run.program, run.session.diagnostics, out);
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(run.exit_status(), 1);
   EXPECT_EQ(run.errors.str(), "/nonexistent/datalog.txt: error: cannot open input file: No such file or directory\n");

@@ -1,24 +1,32 @@
+#include "rules/graph_pass.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
+#include "graph/graph.h"
+#include "rules/rule_section.h"
 #include "session_fixture.h"
 #include "temp_file.h"
 
 namespace {
 
+// The graph pass over an input's rule section, on a graph of its own.
 struct Built : TestSession {
   explicit Built(const TempFile& input) : TestSession(input.name()) {
     fill_table();
-    fill_Graph();
+    if (std::optional<std::vector<RuleLine>> read = read_rules(session.input, session.diagnostics)) rules = *read;
+    add_rules_to_graph(db, rules, graph, session.diagnostics, RuleSemantics::plain);
   }
   std::string node_summary(const std::string& name) const {
-    const Graph::Node* node = session.graph.get_node(name);
+    const Graph::Node* node = graph.get_node(name);
     if (!node) return "missing";
     std::string summary = std::to_string(node->get_number());
     for (const Graph::Edge& edge : node->get_edges()) summary += " -> " + edge.get_target()->get_name();
     return summary;
   }
+  std::vector<RuleLine> rules;
+  Graph graph;
 };
 
 }  // namespace
@@ -26,7 +34,7 @@ struct Built : TestSession {
 TEST(GraphPass, NumbersNodesInCreationOrderWithEdgesToTheHeads) {
   TempFile input("builder.txt", "a(X)<-b(X)\nc(X)<-a(X),d(X)\n\nb(v)\n1\n");
   Built built(input);
-  EXPECT_EQ(built.session.graph.node_names(), (std::vector<std::string>{"a(X)", "b(X)", "c(X)", "d(X)"}));
+  EXPECT_EQ(built.graph.node_names(), (std::vector<std::string>{"a(X)", "b(X)", "c(X)", "d(X)"}));
   EXPECT_EQ(built.node_summary("a(X)"), "1 -> c(X)");
   EXPECT_EQ(built.node_summary("b(X)"), "2 -> a(X)");
   EXPECT_EQ(built.node_summary("c(X)"), "3");
@@ -36,7 +44,7 @@ TEST(GraphPass, NumbersNodesInCreationOrderWithEdgesToTheHeads) {
 TEST(GraphPass, SharedHeadsRepeatedAtomsSelfEdgesAndSkippedItems) {
   TempFile input("builder2.txt", "p(X)<-q(X),q(X),X>1\np(X)<-p(X),r(X) ,s(X)\n   \nbad line\n\n");
   Built built(input);
-  EXPECT_EQ(built.session.graph.node_names(), (std::vector<std::string>{"p(X)", "q(X)", "s(X)"}));
+  EXPECT_EQ(built.graph.node_names(), (std::vector<std::string>{"p(X)", "q(X)", "s(X)"}));
   EXPECT_EQ(built.node_summary("q(X)"), "2 -> p(X) -> p(X)");
   EXPECT_EQ(built.node_summary("p(X)"), "1 -> p(X)");
   EXPECT_EQ(built.node_summary("s(X)"), "3 -> p(X)");
@@ -59,7 +67,9 @@ TEST(GraphPass, SharedHeadsRepeatedAtomsSelfEdgesAndSkippedItems) {
 TEST(GraphPass, AnUnreadableInputLeavesTheGraphEmpty) {
   TestSession run("/nonexistent/datalog.txt");
   run.fill_Graph();
-  EXPECT_EQ(run.session.graph.size(), 0u);
+  EXPECT_FALSE(run.program.read);
+  EXPECT_TRUE(run.program.rules.empty());
+  EXPECT_TRUE(run.program.schedule.steps.empty());
   EXPECT_EQ(run.console.str(), "\nFile Open Faild in fill_Graph!\n");
   EXPECT_EQ(run.exit_status(), 1);
 }

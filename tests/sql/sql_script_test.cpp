@@ -21,8 +21,7 @@ struct Translated {
     {
       const RuleSectionScope scope(run.session.diagnostics);
       run.fill_Graph();
-      written =
-          write_sql_script(run.db, run.session.input, run.session.graph, run.session.diagnostics, options, script);
+      written = write_sql_script(run.db, run.session.input, run.program, run.session.diagnostics, options, script);
     }
     console << run.console.str();
     errors << run.errors.str();

@@ -1,0 +1,127 @@
+#include "rules/program.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "diagnostics/rule_messages.h"
+#include "graph/graph.h"
+#include "rules/evaluation_order.h"
+#include "rules/graph_pass.h"
+#include "rules/recursive_order.h"
+#include "rules/rule_section.h"
+#include "text/console_texts.h"
+
+namespace {
+
+// Whether some body atom of the rule lies on a cycle with its head.
+bool in_cycle(const RuleLine& rule, const std::unordered_map<std::string, size_t>& groups) {
+  auto head = groups.find(rule.head);
+  if (head == groups.end()) return false;
+  for (const std::string& item : rule.items) {
+    auto atom = groups.find(item);
+    if (is_table_atom(item) && atom != groups.end() && atom->second == head->second) return true;
+  }
+  return false;
+}
+
+// A plain run's steps: the atom texts that have rules, in the order of the
+// walk; an atom that names a stored table evaluates none of its rules.
+std::vector<ScheduleStep> plain_steps(const EvaluationOrder& order) {
+  std::vector<ScheduleStep> steps;
+  for (const EvaluationStep& walked : order.steps) {
+    if (walked.stored || walked.rules.empty()) continue;
+    ScheduleStep& step = steps.emplace_back();
+    step.node = walked.node;
+    for (const RuleLine* rule : walked.rules) step.add_rule(rule);
+  }
+  return steps;
+}
+
+std::vector<ScheduleStep> recursive_steps(std::vector<RuleComponent>& components) {
+  std::vector<ScheduleStep> steps;
+  // No read is negated yet: no component is a cycle through negation.
+  for (RuleComponent& component : components) steps.push_back(std::move(component.step));
+  return steps;
+}
+
+// The rules no step evaluates, in file order, and why.
+std::vector<LeftOut> left_out(const std::vector<RuleLine>& rules, const Schedule& schedule,
+                              const std::unordered_set<std::string>& stored) {
+  std::unordered_set<const RuleLine*> scheduled;
+  for (const ScheduleStep& step : schedule.steps) scheduled.insert(step.rules.begin(), step.rules.end());
+  std::unordered_map<std::string, size_t> groups;
+  for (size_t group = 0; group < schedule.cycles.size(); ++group) {
+    for (const std::string& atom : schedule.cycles[group]) groups.emplace(atom, group);
+  }
+  const std::unordered_set<std::string> left(schedule.left_behind.begin(), schedule.left_behind.end());
+  std::vector<LeftOut> out;
+  for (const RuleLine& rule : rules) {
+    if (!rule.is_rule() || scheduled.count(&rule)) continue;
+    if (in_cycle(rule, groups)) {
+      out.push_back({&rule, LeftOut::Reason::in_cycle, groups.at(rule.head)});
+    } else if (stored.count(rule.table_name)) {
+      out.push_back({&rule, LeftOut::Reason::stored_table});
+    } else {
+      out.push_back({&rule, left.count(rule.key) ? LeftOut::Reason::after_cycle : LeftOut::Reason::key_is_no_atom});
+    }
+  }
+  return out;
+}
+
+void schedule_rules(Program& program, const EvaluationOrder& order, const std::unordered_set<std::string>& stored,
+                    Diagnostics& diagnostics) {
+  const std::vector<const RuleLine*> by_priority = rules_by_priority(program.rules, order, stored);
+  std::vector<std::vector<TableRead>> reads;
+  reads.reserve(by_priority.size());
+  for (const RuleLine* rule : by_priority) reads.push_back(tables_read(*rule));
+  std::vector<RuleComponent> components = rule_components(by_priority, reads);
+  Schedule& schedule = program.schedule;
+  if (schedule.semantics == RuleSemantics::plain) {
+    report_reads_own_derivation(program.rules, components, order, diagnostics);
+    schedule.steps = plain_steps(order);
+    schedule.left_behind = order.left_behind;
+    schedule.cycles = order.cycles;
+  } else {
+    schedule.steps = recursive_steps(components);
+  }
+  schedule.left_out = left_out(program.rules, schedule, stored);
+}
+
+}  // namespace
+
+Program fill_Graph(const Database& db, InputFile& input, std::ostream& console, Diagnostics& diagnostics,
+                   RuleSemantics semantics) {
+  Program program;
+  program.schedule.semantics = semantics;
+  std::optional<std::vector<RuleLine>> rules = read_rules(input, diagnostics, &console, console_text::kOpenFailedGraph);
+  if (!rules) return program;
+  program.read = true;
+  program.rules = std::move(*rules);
+  Graph graph;
+  add_rules_to_graph(db, program.rules, graph, diagnostics, semantics);
+  program.atoms = graph.node_names();
+  // Before the first rule, every table the database holds is stored.
+  const std::unordered_set<std::string> stored = db.table_names();
+  const EvaluationOrder order = evaluation_order(graph, program.rules, stored);
+  schedule_rules(program, order, stored, diagnostics);
+  return program;
+}
+
+void report_cycles(const Program& program, Diagnostics& diagnostics) {
+  const Schedule& schedule = program.schedule;
+  std::vector<std::vector<int>> lines(schedule.cycles.size());
+  for (const LeftOut& rule : schedule.left_out) {
+    if (rule.reason == LeftOut::Reason::in_cycle) lines[rule.cycle].push_back(rule.rule->line);
+  }
+  // In the order of their first lines.
+  std::vector<size_t> reported;
+  for (size_t group = 0; group < lines.size(); ++group) {
+    if (!lines[group].empty()) reported.push_back(group);
+  }
+  std::sort(reported.begin(), reported.end(), [&](size_t a, size_t b) { return lines[a].front() < lines[b].front(); });
+  for (const size_t group : reported) {
+    const std::vector<int> others(lines[group].begin() + 1, lines[group].end());
+    diagnostics.error(lines[group].front(), message::cycle(others, schedule.cycles[group]));
+  }
+}

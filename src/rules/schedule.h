@@ -1,0 +1,98 @@
+// The schedule of a run: the steps that evaluate its rules, in order, each a
+// group of rules taken together, and what was left out and why. A plain run's
+// step is one atom text of the dependency graph with the rules written like
+// it, each evaluated once; a step of --recursive is a component of rules that
+// reach each other through the tables they read and derive, evaluated to its
+// fixpoint when a rule of it reads a table of it. Steps carry their stratum:
+// with negation, a step comes after every step whose tables it reads negated,
+// and its stratum is one more than theirs (0 without negation).
+#pragma once
+
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "rules/rule_line.h"
+
+// How a run reads its rules: in the plain run's order of atom texts, every
+// rule once, or with --recursive, by table names to a fixpoint.
+enum class RuleSemantics { plain, recursive };
+
+struct ScheduleStep {
+  // The rules, in the order they are evaluated.
+  std::vector<const RuleLine*> rules;
+  // The tables its rules derive, in the order of their first rule.
+  std::vector<std::string> tables;
+  // A plain run's step: the atom text whose rules these are. Empty with
+  // --recursive.
+  std::string node;
+  // A rule of it reads a table of it: the step is evaluated to its fixpoint.
+  bool recursive = false;
+  // The negated reads on the longest chain of dependencies that ends here.
+  int stratum = 0;
+
+  // Adds a rule, and its table when it is the first rule of that table here.
+  void add_rule(const RuleLine* rule);
+  // Whether one of its rules derives the table of this name.
+  bool derives(const std::string& table_name) const { return table_set.count(table_name) != 0; }
+
+ private:
+  std::unordered_set<std::string> table_set;
+};
+
+// A rule that no step evaluates.
+struct LeftOut {
+  enum class Reason {
+    // Its head names a stored table, which rules never change.
+    stored_table,
+    // Its key (the line up to its first ")") is no atom of the graph: the
+    // head has text after its ")" and no other rule is written like the key.
+    key_is_no_atom,
+    // It lies on a cycle of the plain run's graph (`cycle` says which).
+    in_cycle,
+    // It waits for a rule on a cycle.
+    after_cycle,
+  };
+  const RuleLine* rule = nullptr;
+  Reason reason = Reason::stored_table;
+  // For in_cycle, the cycle's place in Schedule::cycles.
+  size_t cycle = 0;
+};
+
+struct Schedule {
+  RuleSemantics semantics = RuleSemantics::plain;
+  std::vector<ScheduleStep> steps;
+  // In file order.
+  std::vector<LeftOut> left_out;
+  // The atom texts that a cycle left in the plain run's graph, in creation
+  // order, and those of them that reach each other, one group per cycle
+  // (each in creation order, the groups in the order of their first atom).
+  // Empty with --recursive, which evaluates cycles.
+  std::vector<std::string> left_behind;
+  std::vector<std::vector<std::string>> cycles;
+
+  // Whether every rule that can be evaluated is: no cycle stopped the walk.
+  bool complete() const { return left_behind.empty(); }
+  // Which columns the results have: by the head's text in a plain run, by
+  // its variables with --recursive.
+  HeadProjection projection() const {
+    return semantics == RuleSemantics::plain ? HeadProjection::by_head_text : HeadProjection::by_head_variables;
+  }
+};
+
+// The rules of a schedule that a walk over its steps has not taken yet, by the
+// table each derives, so that a rule that reads a missing table can be told
+// which later rule derives it.
+class PendingRules {
+ public:
+  explicit PendingRules(const Schedule& schedule);
+  // Takes the next rule of the schedule, which must be `rule`.
+  void take(const RuleLine& rule);
+  // The first rule not taken yet that derives `table_name`, or null.
+  const RuleLine* deriving(const std::string& table_name) const;
+
+ private:
+  std::unordered_map<std::string, std::deque<const RuleLine*>> by_table;
+};
