@@ -74,12 +74,12 @@ constexpr Option kOptions[] = {
      "where the engines differ:\n"
      "  datalog --sql=postgresql INPUT | psql -X -q -A -t",
      request_sql},
-    {nullptr, "--sql-rules-only", nullptr,
+    {nullptr, "--sql-rules-only", "DIALECT",
      "the same, without the stored tables' rows, for tables that\n"
-     "sit in the engine already",
-     [](Requests& r, const std::string&) {
-       r.sql = true;
+     "sit in the engine already; DIALECT as for --sql",
+     [](Requests& r, const std::string& dialect) {
        if (!r.sql_option) r.sql_option = "--sql-rules-only";
+       request_sql(r, dialect);
        r.sql_options.rules_only = true;
      }},
 };

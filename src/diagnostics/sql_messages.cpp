@@ -42,12 +42,25 @@ std::string sql_merge_names_from_rows(const std::string& rule, const std::string
          "script cannot know; the script is not written";
 }
 
-std::string sql_recursion_beyond_script(const std::vector<int>& lines, const std::string& reason) {
+namespace {
+
+std::string recursive_rules_on(const std::vector<int>& lines) {
   return "the recursive rules on " + std::string(lines.size() == 1 ? "line " : "lines ") +
-         first_of(lines, [](int line) { return std::to_string(line); }) +
+         first_of(lines, [](int line) { return std::to_string(line); });
+}
+
+}  // namespace
+
+std::string sql_recursion_beyond_script(const std::vector<int>& lines, const std::string& reason, bool fixpoint_can) {
+  return recursive_rules_on(lines) +
          " are beyond an SQL WITH RECURSIVE, which takes one table derived by one rule that reads it in one "
          "atom: " +
-         reason + "; the script is not written";
+         reason + (fixpoint_can ? " (--sql=postgresql writes them as a fixpoint in PL/pgSQL)" : "") +
+         "; the script is not written";
+}
+
+std::string sql_recursion_beyond_fixpoint(const std::vector<int>& lines, const std::string& reason) {
+  return recursive_rules_on(lines) + " are beyond the script's fixpoint: " + reason + "; the script is not written";
 }
 
 }  // namespace message

@@ -18,6 +18,8 @@ std::string sql_text_beyond_ascii(const std::string& text, const std::vector<std
 std::string sql_text_not_utf8(const std::string& text, const std::vector<std::string>& options);
 std::string sql_result_too_wide(const std::string& rule, int64_t columns, int64_t limit);
 std::string sql_merge_names_from_rows(const std::string& rule, const std::string& table);
-std::string sql_recursion_beyond_script(const std::vector<int>& lines, const std::string& reason);
+// `fixpoint_can`: --sql=postgresql writes the rules as a fixpoint.
+std::string sql_recursion_beyond_script(const std::vector<int>& lines, const std::string& reason, bool fixpoint_can);
+std::string sql_recursion_beyond_fixpoint(const std::vector<int>& lines, const std::string& reason);
 
 }  // namespace message

@@ -1,9 +1,9 @@
 #include "sql/sql_closure.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <unordered_set>
 
+#include "sql/sql_set_query.h"
 #include "text/scanning.h"
 
 namespace {
@@ -38,68 +38,6 @@ std::optional<std::string> plan_problem(const RulePlan& plan, const std::string&
   return std::nullopt;
 }
 
-// The plan's rule as one SELECT over the closure and its other tables: the
-// value of each variable and the conditions on the rows.
-class RecursivePart {
- public:
-  RecursivePart(const RulePlan& plan, const std::string& table, const SqlRelations& tables, SqlDialect dialect)
-      : plan(plan), dialect(dialect) {
-    for (size_t k = 0; k < plan.atoms.size(); ++k) add_atom(plan.atoms[k], k, table, tables);
-    for (const Comparison& step : plan.steps) add_step(step);
-  }
-
-  std::string select() const {
-    std::string exprs;
-    for (const std::string& variable : plan.head_variables) exprs += (exprs.empty() ? "" : ", ") + values.at(variable);
-    std::string where;
-    for (const std::string& condition : conditions) where += (where.empty() ? " WHERE " : " AND ") + condition;
-    return "SELECT " + exprs + " FROM " + from + where;
-  }
-
- private:
-  void add_atom(const AtomPlan& atom, size_t k, const std::string& table, const SqlRelations& tables) {
-    const std::string alias = std::string(1, 'a') + std::to_string(k + 1);
-    from += (from.empty() ? "" : ", ") +
-            (reads(atom, table) ? std::string(kClosure) : tables.of(atom.source).sql_table) + " AS " + alias;
-    for (const auto& [column, text] : atom.constants) {
-      conditions.push_back(alias + ".c" + std::to_string(column) + " = " + sql_literal(dialect, text));
-    }
-    for (int32_t column : atom.wcols) {
-      const std::string& variable = atom.terms[static_cast<size_t>(column)];
-      const std::string cell = alias + ".c" + std::to_string(column);
-      const auto [value, added] = values.emplace(variable, cell);
-      if (!added) conditions.push_back(value->second + " = " + cell);
-      from_atoms.insert(variable);
-    }
-  }
-
-  // A binding joins on its column or adds it; a comparison filters the
-  // atoms' columns of its name and tests the bindings before it now.
-  void add_step(const Comparison& step) {
-    if (step.op == Operator::equal) {
-      const auto [value, added] = values.emplace(step.column, sql_literal(dialect, step.value));
-      if (!added) conditions.push_back(value->second + " = " + sql_literal(dialect, step.value));
-      if (!from_atoms.count(step.column)) bound.emplace(step.column, step.value);
-      return;
-    }
-    if (from_atoms.count(step.column)) {
-      conditions.push_back(sql_integer_comparison(dialect, values.at(step.column), step.op, step.number));
-    }
-    const auto binding = bound.find(step.column);
-    if (binding != bound.end() && !order_holds(read_integer(binding->second), step.op, step.number)) {
-      conditions.push_back("1 = 0");
-    }
-  }
-
-  const RulePlan& plan;
-  SqlDialect dialect;
-  std::string from;
-  std::vector<std::string> conditions;
-  std::unordered_map<std::string, std::string> values;
-  std::unordered_set<std::string> from_atoms;
-  std::unordered_map<std::string, std::string> bound;  // by bindings alone
-};
-
 }  // namespace
 
 std::optional<std::string> closure_problem(const ScheduleStep& component, const std::vector<RulePlan>& plans,
@@ -123,11 +61,14 @@ std::string closure_statements(const RulePlan& plan, const SqlRelation& table, c
   for (size_t k = 0; k < width; ++k) order += (k ? ", c" : "c") + std::to_string(k) + sql_byte_order(dialect);
   std::string definitions = "ord BIGINT";
   for (size_t k = 0; k < width; ++k) definitions += ", c" + std::to_string(k) + " TEXT";
-  const RecursivePart part(plan, plan.table_name, tables, dialect);
+  std::vector<std::string> sources;
+  for (const AtomPlan& atom : plan.atoms) {
+    sources.push_back(reads(atom, plan.table_name) ? std::string(kClosure) : tables.of(atom.source).sql_table);
+  }
   return "CREATE TEMP TABLE datalog_result (" + definitions + ");\n" + "WITH RECURSIVE " + kClosure + " (" +
-         cells(width) + ") AS (SELECT " + cells(width) + " FROM " + table.sql_table + " UNION " + part.select() +
-         ")\nINSERT INTO datalog_result (ord, " + cells(width) + ") SELECT ROW_NUMBER() OVER (ORDER BY " + order +
-         "), " + cells(width) + " FROM " + kClosure + ";\n" + "DELETE FROM " + table.sql_table + ";\nINSERT INTO " +
-         table.sql_table + " (ord, " + cells(width) + ") SELECT ord, " + cells(width) +
-         " FROM datalog_result;\nDROP TABLE datalog_result;\n";
+         cells(width) + ") AS (SELECT " + cells(width) + " FROM " + table.sql_table + " UNION " +
+         set_query(plan, sources, dialect) + ")\nINSERT INTO datalog_result (ord, " + cells(width) +
+         ") SELECT ROW_NUMBER() OVER (ORDER BY " + order + "), " + cells(width) + " FROM " + kClosure + ";\n" +
+         "DELETE FROM " + table.sql_table + ";\nINSERT INTO " + table.sql_table + " (ord, " + cells(width) +
+         ") SELECT ord, " + cells(width) + " FROM datalog_result;\nDROP TABLE datalog_result;\n";
 }

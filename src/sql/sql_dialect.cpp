@@ -86,12 +86,13 @@ std::string sqlite_escaped(std::string_view text) {
 }
 
 // The body of a literal in which a backslash starts an escape: every byte
-// but printable ASCII, and the backslash itself, as \xHH; quotes doubled.
+// but printable ASCII, the backslash itself and '$', as \xHH; quotes
+// doubled.
 std::string backslash_escaped(std::string_view text) {
   std::string out;
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte == '\\' || byte < 0x20 || byte > 0x7E) {
+    if (byte == '\\' || byte == '$' || byte < 0x20 || byte > 0x7E) {
       append_hex(out, "\\x", byte);
     } else {
       out += c;
@@ -118,6 +119,14 @@ std::string escaped_literal(SqlDialect dialect, std::string_view text) {
   }
 }
 
+// Whether the dialect writes `text` in its escape form: a text beyond the
+// script bytes, and in PostgreSQL one with a '$', which would end the
+// dollar quotes of a PL/pgSQL block around it.
+bool written_escaped(SqlDialect dialect, std::string_view text) {
+  if (dialect == SqlDialect::portable) return false;
+  return !is_script_text(text) || (dialect == SqlDialect::postgresql && text.find('$') != std::string_view::npos);
+}
+
 }  // namespace
 
 std::optional<SqlDialect> sql_dialect_named(std::string_view name) {
@@ -129,7 +138,7 @@ std::optional<SqlDialect> sql_dialect_named(std::string_view name) {
 }
 
 std::string sql_literal(SqlDialect dialect, std::string_view text) {
-  if (dialect != SqlDialect::portable && !is_script_text(text)) return escaped_literal(dialect, text);
+  if (written_escaped(dialect, text)) return escaped_literal(dialect, text);
   std::string quoted(1, '\'');
   quoted += doubled(doubled(text, '\''), '\\');
   quoted += '\'';

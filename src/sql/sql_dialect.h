@@ -25,7 +25,9 @@ std::optional<SqlDialect> sql_dialect_named(std::string_view name);
 // replace(), so that the literal reads the same with and without backslash
 // escapes and no quote can be escaped away. A text with bytes that are no
 // script bytes is written as SQLite's CAST(X'..' AS TEXT), PostgreSQL's
-// E'..\x..' or DuckDB's decode('..\x..'::BLOB).
+// E'..\x..' or DuckDB's decode('..\x..'::BLOB); so is a PostgreSQL text
+// with a '$', which is written \x24, so that no text can end the dollar
+// quotes of a PL/pgSQL block.
 std::string sql_literal(SqlDialect dialect, std::string_view text);
 
 // Whether the dialect's script can hold `text`: every dialect but the

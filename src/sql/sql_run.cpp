@@ -7,6 +7,8 @@
 #include "diagnostics/sql_messages.h"
 #include "rules/recursive_order.h"
 #include "sql/sql_closure.h"
+#include "sql/sql_fixpoint.h"
+#include "text/scanning.h"
 
 namespace {
 
@@ -97,7 +99,7 @@ bool SqlRun::replay(const Program& program) {
   for (const ScheduleStep& step : schedule.steps) {
     if (step.recursive) {
       for (const RuleLine* rule : step.rules) pending.take(*rule);
-      store_closure(step);
+      store_component(step);
       continue;
     }
     for (const RuleLine* rule : step.rules) {
@@ -110,20 +112,6 @@ bool SqlRun::replay(const Program& program) {
   return schedule.complete() && !untranslatable;
 }
 
-// The plans of the component's rules, as the first round of a run makes
-// them (reporting what it reports), over empty stand-ins for its tables that
-// do not exist yet.
-std::vector<RulePlan> SqlRun::plans_of(const ScheduleStep& component) {
-  const StandInTables stand_ins = stand_ins_for(component, db);
-  std::vector<RulePlan> plans;
-  for (const RuleLine* rule : component.rules) {
-    PlanResult planned = plan_rule(
-        db, *rule, {.projection = HeadProjection::by_head_variables, .stand_ins = &stand_ins.by_name}, diagnostics);
-    if (planned.plan) plans.push_back(std::move(*planned.plan));
-  }
-  return plans;
-}
-
 // A new derived table without rows, as a first result without rows makes it.
 void SqlRun::create_empty(const std::string& name, const std::vector<std::string>& columns) {
   const std::string work_table = "datalog_w" + std::to_string(db.get_tables().size() + 1);
@@ -134,42 +122,123 @@ void SqlRun::create_empty(const std::string& name, const std::vector<std::string
   tables.add(derived_tables.back(), {work_table, std::vector<bool>(columns.size(), false), true});
 }
 
-// The table a recursive component derives is created as the run's first
-// round creates it, then the closure query fills it.
-void SqlRun::store_closure(const ScheduleStep& component) {
-  std::vector<RulePlan> plans = plans_of(component);
-  if (plans.empty()) return;
-  if (component.tables.size() != 1) return refuse(component, "they derive more than one table");
-  const std::string& name = component.tables.front();
-  const bool created = !db.find_table(name);
-  if (created) create_empty(name, plans.front().head_variables);
-  const Table* table = db.find_table(name);
-  // The atoms that read the new table are checked against it, as a run
-  // checks them after its first round.
-  std::vector<RulePlan> fitting;
+// The plans of the component's rules as a run's first round makes them,
+// reporting what it reports: each rule planned over the tables as they are
+// (empty stand-ins for those of the component that do not exist yet), its
+// result creating its table; then the atoms that read a stand-in read the
+// table that took its place, checked against it. A rule that still reads a
+// stand-in reads a table no rule derives, which stays empty: it adds nothing.
+std::vector<RulePlan> SqlRun::first_round(const ScheduleStep& component) {
+  const StandInTables stand_ins = stand_ins_for(component, db);
+  std::vector<RulePlan> plans;
+  for (const RuleLine* rule : component.rules) {
+    std::optional<RulePlan> plan =
+        plan_rule(db, *rule, {.projection = HeadProjection::by_head_variables, .stand_ins = &stand_ins.by_name},
+                  diagnostics)
+            .plan;
+    if (!plan) continue;
+    if (!db.find_table(plan->table_name)) create_empty(plan->table_name, plan->head_variables);
+    plans.push_back(std::move(*plan));
+  }
+  std::vector<RulePlan> reading;
   for (RulePlan& plan : plans) {
     bool fits = true;
+    bool empty = false;
     for (AtomPlan& atom : plan.atoms) {
-      if (atom_name(atom.atom.text) != name || !created) continue;
-      fits = fits && atom_fits(*plan.rule, atom.atom, atom.terms.size(), *table, diagnostics);
+      const auto stand_in = stand_ins.by_name.find(atom_name(atom.atom.text));
+      if (!fits || stand_in == stand_ins.by_name.end() || atom.source != stand_in->second) continue;
+      const Table* table = db.find_table(stand_in->first);
+      empty = empty || !table;
+      if (!table) continue;
+      fits = atom_fits(*plan.rule, atom.atom, atom.terms.size(), *table, diagnostics);
       atom.read_from(table);
     }
-    if (fits) fitting.push_back(std::move(plan));
+    if (fits && !empty) reading.push_back(std::move(plan));
   }
-  plans = std::move(fitting);
-  if (plans.empty()) return;
-  SqlRelation& relation = tables.of(table);
-  if (const std::optional<std::string> problem = closure_problem(component, plans, relation, tables)) {
-    return refuse(component, *problem);
-  }
-  emit(closure_statements(plans.front(), relation, tables, dialect));
+  return reading;
 }
 
-void SqlRun::refuse(const ScheduleStep& component, const std::string& reason) {
+// Why the component's plans are beyond a set query (the fixpoint's and the
+// closure's), or nothing.
+std::optional<std::string> SqlRun::set_problem(const std::vector<RulePlan>& plans, bool known_cells) const {
+  for (const RulePlan& plan : plans) {
+    const Table* table = db.find_table(plan.table_name);
+    if (plan.head_variables.size() != static_cast<size_t>(table->get_matrix().get_y())) {
+      return "a rule's result is not as wide as the table";
+    }
+    for (const AtomPlan& atom : plan.atoms) {
+      const std::vector<std::string> names = atom.column_names();
+      if (std::unordered_set<std::string>(names.begin(), names.end()).size() != names.size()) {
+        return "an atom names one variable twice";
+      }
+      const SqlRelation& relation = tables.of(atom.source);
+      const bool empty =
+          std::find(relation.may_be_empty.begin(), relation.may_be_empty.end(), true) != relation.may_be_empty.end();
+      if (known_cells && !relation.derived && empty) {
+        return "a table it reads holds an empty cell, where a run's tables end";
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// The tables a recursive component derives become sets sorted by the whole
+// row, as the run leaves them, whether or not a rule of it could be
+// evaluated. A linear recursion over one table is one WITH RECURSIVE query;
+// in PostgreSQL any other component is a fixpoint in PL/pgSQL.
+void SqlRun::store_component(const ScheduleStep& component) {
+  const std::vector<RulePlan> plans = first_round(component);
+  if (!plans.empty()) {
+    if (const std::optional<std::string> problem = set_problem(plans, !rules_only)) {
+      return refuse(component, *problem, false);
+    }
+    const Table* table = db.find_table(component.tables.front());
+    std::optional<std::string> beyond = "they derive more than one table";
+    if (component.tables.size() == 1) beyond = closure_problem(component, plans, tables.of(table), tables);
+    if (!beyond) return emit(closure_statements(plans.front(), tables.of(table), tables, dialect));
+    if (dialect != SqlDialect::postgresql) return refuse(component, *beyond, true);
+    emit(fixpoint_block(plans, fixpoint_of(component), tables));
+  }
+  for (const std::string& name : component.tables) {
+    if (const Table* table = db.find_table(name)) emit(set_statements(tables.of(table)));
+  }
+}
+
+// The component's tables as the fixpoint reads them, and the tables its
+// rules read that may hold an empty cell.
+FixpointComponent SqlRun::fixpoint_of(const ScheduleStep& component) const {
+  FixpointComponent fixpoint;
+  std::unordered_set<std::string> guarded;
+  for (const std::string& name : component.tables) {
+    if (const Table* table = db.find_table(name)) fixpoint.tables.push_back({name, &tables.of(table)});
+  }
+  for (const RuleLine* rule : component.rules) fixpoint.lines.push_back(rule->line);
+  std::sort(fixpoint.lines.begin(), fixpoint.lines.end());
+  const auto guard = [&](const SqlRelation& relation) {
+    const auto& empty = relation.may_be_empty;
+    if (std::find(empty.begin(), empty.end(), true) == empty.end() || !guarded.insert(relation.sql_table).second)
+      return;
+    fixpoint.guarded.emplace_back(relation.sql_table, empty.size());
+  };
+  for (const FixpointTable& table : fixpoint.tables) guard(*table.relation);
+  for (const RuleLine* rule : component.rules) {
+    for (const std::string& item : rule->items) {
+      if (!is_table_atom(item)) continue;
+      if (const Table* table = db.find_table(atom_name(item))) guard(tables.of(table));
+    }
+  }
+  return fixpoint;
+}
+
+// `beyond_closure`: the component is beyond WITH RECURSIVE alone, which the
+// PostgreSQL dialect's fixpoint can write.
+void SqlRun::refuse(const ScheduleStep& component, const std::string& reason, bool beyond_closure) {
   std::vector<int> lines;
   for (const RuleLine* rule : component.rules) lines.push_back(rule->line);
   std::sort(lines.begin(), lines.end());
-  diagnostics.error(lines.front(), message::sql_recursion_beyond_script(lines, reason));
+  diagnostics.error(lines.front(), dialect == SqlDialect::postgresql
+                                       ? message::sql_recursion_beyond_fixpoint(lines, reason)
+                                       : message::sql_recursion_beyond_script(lines, reason, beyond_closure));
   untranslatable = true;
 }
 
@@ -234,6 +303,25 @@ void SqlRun::merge(const RuleLine& rule, const Table& into, const SqlRuleResult&
   // The table's rows past its first empty first cell are gone, and every
   // added row has a first cell.
   table.may_be_empty[0] = false;
+}
+
+// The table as a set: each of its rows before its first empty first cell
+// once, numbered in the order of the whole row, each cell in byte order.
+std::string SqlRun::set_statements(SqlRelation& table) const {
+  const size_t width = table.may_be_empty.size();
+  std::string cells;
+  std::string order;
+  for (size_t k = 0; k < width; ++k) {
+    cells += ", c" + std::to_string(k);
+    order += (k ? ", c" : "c") + std::to_string(k) + sql_byte_order(dialect);
+  }
+  const std::string where = table.may_be_empty[0] ? " WHERE " + before_first_empty("w", table.sql_table) : "";
+  table.may_be_empty[0] = false;
+  return create_table("TEMP ", "datalog_result", width) + "INSERT INTO datalog_result (" + column_list(width) +
+         ") SELECT ROW_NUMBER() OVER (ORDER BY " + order + ")" + cells + " FROM (SELECT DISTINCT " + cells.substr(2) +
+         " FROM " + table.sql_table + " AS w" + where + ") AS s;\nDELETE FROM " + table.sql_table + ";\nINSERT INTO " +
+         table.sql_table + " (" + column_list(width) + ") SELECT " + column_list(width) +
+         " FROM datalog_result;\nDROP TABLE datalog_result;\n";
 }
 
 void SqlRun::sort_derived() {

@@ -8,6 +8,7 @@
 // look-up and every diagnostic is the run's.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "database/database.h"
 #include "rules/program.h"
 #include "rules/rule_line.h"
+#include "sql/sql_fixpoint.h"
 #include "sql/sql_rule.h"
 
 // The statement that drops the table of this name that an earlier run of a
@@ -26,23 +28,28 @@ class SqlRun {
  public:
   // `tables` holds the SQL side of the stored tables and receives that of
   // the derived ones.
-  SqlRun(Database& db, Diagnostics& diagnostics, SqlDialect dialect, SqlRelations& tables)
-      : db(db), diagnostics(diagnostics), dialect(dialect), tables(tables) {}
+  // `rules_only`: the stored tables' cells are unknown, any may be empty.
+  SqlRun(Database& db, Diagnostics& diagnostics, SqlDialect dialect, SqlRelations& tables, bool rules_only)
+      : db(db), diagnostics(diagnostics), dialect(dialect), tables(tables), rules_only(rules_only) {}
 
   // Replays the run of `program`, reporting what a run reports; false when a
   // cycle left rules out, a result is too wide for an SQL table, or a merge
   // takes its column names from rows. A recursive step is replayed as the
-  // closure query of sql_closure.h, or else it is refused.
+  // closure query of sql_closure.h, or in PostgreSQL as the fixpoint of
+  // sql_fixpoint.h, or else it is refused.
   bool replay(const Program& program);
   // The statements that evaluate the rules and sort the derived tables.
   const std::string& statements() const { return sql; }
 
  private:
   void store_result(const RuleLine& rule, const PendingRules& pending, HeadProjection projection);
-  std::vector<RulePlan> plans_of(const ScheduleStep& component);
   void create_empty(const std::string& name, const std::vector<std::string>& columns);
-  void store_closure(const ScheduleStep& component);
-  void refuse(const ScheduleStep& component, const std::string& reason);
+  std::vector<RulePlan> first_round(const ScheduleStep& component);
+  std::optional<std::string> set_problem(const std::vector<RulePlan>& plans, bool known_cells) const;
+  void store_component(const ScheduleStep& component);
+  FixpointComponent fixpoint_of(const ScheduleStep& component) const;
+  std::string set_statements(SqlRelation& table) const;
+  void refuse(const ScheduleStep& component, const std::string& reason, bool beyond_closure);
   void create_derived(const std::string& name, const SqlRuleResult& result);
   void merge(const RuleLine& rule, const Table& table, const SqlRuleResult& result);
   void sort_derived();
@@ -52,6 +59,7 @@ class SqlRun {
   Diagnostics& diagnostics;
   SqlDialect dialect;
   SqlRelations& tables;
+  bool rules_only;
   std::unordered_set<std::string> derived;
   std::vector<const Table*> derived_tables;
   std::string sql;

@@ -252,7 +252,7 @@ bool write_sql_script(Database& db, const InputFile& input, const Program& progr
   bool fits = check_rules(rules, diagnostics);
   fits = check_tables(db, diagnostics) && fits;
   fits = fits && check_bytes(db, input, rules, options, diagnostics);
-  SqlRun run(db, diagnostics, options.dialect, tables);
+  SqlRun run(db, diagnostics, options.dialect, tables, options.rules_only);
   fits = run.replay(program) && fits;
   if (!fits) return false;
   const bool cr_twin = options.rules_only || any_cell_ends_in_cr(db, rules);

@@ -197,8 +197,10 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"sql_merge_names_from_rows", [] { return sql_merge_names_from_rows("p(Y)<-u(Y)", "p"); }},
       {"sql_recursion_beyond_script",
        [] {
-         return sql_recursion_beyond_script({2, 3}, "they derive more than one table");
+         return sql_recursion_beyond_script({2, 3}, "they derive more than one table", true);
        }},
+      {"sql_recursion_beyond_fixpoint",
+       [] { return sql_recursion_beyond_fixpoint({2}, "an atom names one variable twice"); }},
   };
   return all;
 }

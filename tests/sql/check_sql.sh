@@ -72,8 +72,9 @@ run_only='(of the result has an empty first cell|cannot (create|write) output fi
 sql_only='the script is not written'
 closing_count='^datalog: [0-9]+ (error|warning)'
 beyond_limits="(more rows than a table can hold|memory ran out)"
-# A text that one dialect cannot write: the others still write the script.
-dialect_refusal='(holds bytes outside printable ASCII|is no UTF-8, which DuckDB cannot hold)' 
+# A text that one dialect cannot write, or a recursion that only the
+# PostgreSQL dialect writes: the others still write the script.
+dialect_refusal='(holds bytes outside printable ASCII|is no UTF-8, which DuckDB cannot hold|writes them as a fixpoint in PL/pgSQL)' 
 
 # Keeps the lines of FILE that do not match PATTERN, and drops the closing
 # count when it dropped any line.
@@ -219,15 +220,42 @@ check_rules_only() {  # input
     [ -s full.sql ] || option=--sql=$engine
     "$binary" "$option" $recursive -- "$1" >full.sql 2>/dev/null </dev/null
     "$binary" "$option" --sql-rules-only $recursive -- "$1" >rules.sql 2>rules.stderr </dev/null
+    # A recursion beyond the engine's dialect has no script to check, with
+    # the stored rows or without.
+    if [ ! -s full.sql ] && [ ! -s rules.sql ]; then continue; fi
     # Without the stored rows, the script cannot know that no cell is empty,
     # which a recursive component's closure query needs.
     if [ -n "$recursive" ] && [ ! -s rules.sql ] && grep -q 'may hold an empty cell' rules.stderr; then continue; fi
-    { sed -n '1,/^-- The stored tables and their rows\.$/p' full.sql
-      sed -n '/^-- The stored tables and their rows\.$/,/^-- The rules\.$/p' full.sql | sed '1d;$d'
-      echo 'COMMIT;'; } >stored.sql
+    if [ ! -s full.sql ]; then
+      # The whole script refused rows that the rules-only one, which cannot
+      # see them, must refuse when it meets them.
+      "$binary" "$option" -- "$1" >full.sql 2>/dev/null </dev/null
+      stored_part full.sql >stored.sql
+      check_stops "$engine" "$option --sql-rules-only" stored.sql rules.sql || ok=1
+      continue
+    fi
+    stored_part full.sql >stored.sql
     check_engine "$engine" "$option --sql-rules-only" 1 stored.sql rules.sql rules.sql || ok=1
   done
   return $ok
+}
+
+# The part of a whole script that makes the stored tables.
+stored_part() {  # script
+  sed -n '1,/^-- The stored tables and their rows\.$/p' "$1"
+  sed -n '/^-- The stored tables and their rows\.$/,/^-- The rules\.$/p' "$1" | sed '1d;$d'
+  echo 'COMMIT;'
+}
+
+# The script SCRIPT, run after STORED in one database of ENGINE, must stop
+# with the error of a recursion that reads an empty cell and print nothing.
+check_stops() {  # engine label stored script
+  if (execute "$1" engine.out engine.err "$(realpath "$3")" "$(realpath "$4")") ||
+    ! grep -q 'read a table that holds an empty cell' engine.err || [ -s engine.out.2 ]; then
+    echo "  $1 did not stop the script of $2 at the empty cell it reads:"
+    head -n 5 engine.err | sed 's/^/    /'
+    return 1
+  fi
 }
 
 # The INPUT of a case's command line when it is a run over a file: options

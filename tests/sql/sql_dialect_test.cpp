@@ -149,6 +149,20 @@ TEST(SqlLiteral, EscapedFormsHoldPrintableAsciiOnlyAndReadBack) {
   EXPECT_EQ(sql_literal(SqlDialect::postgresql, "a\tb"), "'a\tb'");
 }
 
+// A PL/pgSQL block is quoted by dollars: no PostgreSQL literal may hold one,
+// or a cell could end the block and run as statements of its own.
+TEST(SqlLiteral, PostgresqlLiteralsHoldNoDollar) {
+  for (const std::string text : {"$datalog$", "a$q$b", "$$", "$", "caf\xc3\xa9$x$"}) {
+    const std::string literal = sql_literal(SqlDialect::postgresql, text);
+    EXPECT_EQ(literal.find('$'), std::string::npos) << literal;
+    ASSERT_EQ(literal.substr(0, 2), "E'");
+    EXPECT_EQ(unescaped(literal.substr(2, literal.size() - 3)), text);
+  }
+  // The other dialects have no such quotes: their plain form stays.
+  EXPECT_EQ(sql_literal(SqlDialect::sqlite, "$datalog$"), "'$datalog$'");
+  EXPECT_EQ(sql_literal(SqlDialect::portable, "$datalog$"), "'$datalog$'");
+}
+
 TEST(SqlDialect, WhatEachDialectCanWrite) {
   const std::string not_utf8 = "\x81'\x81";
   const std::string utf8 = "caf\xc3\xa9";

@@ -1,0 +1,76 @@
+#include "sql/sql_set_query.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "text/scanning.h"
+
+namespace {
+
+// The value of each variable and the conditions on the rows.
+class SetQuery {
+ public:
+  SetQuery(const RulePlan& plan, const std::vector<std::string>& sources, SqlDialect dialect)
+      : plan(plan), dialect(dialect) {
+    for (size_t k = 0; k < plan.atoms.size(); ++k) add_atom(plan.atoms[k], k, sources[k]);
+    for (const Comparison& step : plan.steps) add_step(step);
+  }
+
+  std::string select() const {
+    std::string exprs;
+    for (const std::string& variable : plan.head_variables) exprs += (exprs.empty() ? "" : ", ") + values.at(variable);
+    std::string where;
+    for (const std::string& condition : conditions) where += (where.empty() ? " WHERE " : " AND ") + condition;
+    return "SELECT " + exprs + (from.empty() ? "" : " FROM " + from) + where;
+  }
+
+ private:
+  void add_atom(const AtomPlan& atom, size_t k, const std::string& source) {
+    const std::string alias = std::string(1, 'a') + std::to_string(k + 1);
+    from += (from.empty() ? "" : ", ") + source + " AS " + alias;
+    // Such an atom's working table keeps no row.
+    if (atom.unnamed) conditions.emplace_back("1 = 0");
+    for (const auto& [column, text] : atom.constants) {
+      conditions.push_back(alias + ".c" + std::to_string(column) + " = " + sql_literal(dialect, text));
+    }
+    for (int32_t column : atom.wcols) {
+      const std::string& variable = atom.terms[static_cast<size_t>(column)];
+      const std::string cell = alias + ".c" + std::to_string(column);
+      const auto [value, added] = values.emplace(variable, cell);
+      if (!added) conditions.push_back(value->second + " = " + cell);
+      from_atoms.insert(variable);
+    }
+  }
+
+  // A binding joins on its column or adds it; a comparison filters the
+  // atoms' columns of its name and tests the bindings before it now.
+  void add_step(const Comparison& step) {
+    if (step.op == Operator::equal) {
+      const auto [value, added] = values.emplace(step.column, sql_literal(dialect, step.value));
+      if (!added) conditions.push_back(value->second + " = " + sql_literal(dialect, step.value));
+      if (!from_atoms.count(step.column)) bound.emplace(step.column, step.value);
+      return;
+    }
+    if (from_atoms.count(step.column)) {
+      conditions.push_back(sql_integer_comparison(dialect, values.at(step.column), step.op, step.number));
+    }
+    const auto binding = bound.find(step.column);
+    if (binding != bound.end() && !order_holds(read_integer(binding->second), step.op, step.number)) {
+      conditions.emplace_back("1 = 0");
+    }
+  }
+
+  const RulePlan& plan;
+  SqlDialect dialect;
+  std::string from;
+  std::vector<std::string> conditions;
+  std::unordered_map<std::string, std::string> values;
+  std::unordered_set<std::string> from_atoms;
+  std::unordered_map<std::string, std::string> bound;  // by bindings alone
+};
+
+}  // namespace
+
+std::string set_query(const RulePlan& plan, const std::vector<std::string>& sources, SqlDialect dialect) {
+  return SetQuery(plan, sources, dialect).select();
+}
