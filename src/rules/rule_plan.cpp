@@ -176,11 +176,12 @@ std::vector<Piece> head_variables(const RuleLine& rule) {
 
 // A rule is safe when every head variable gets a value from the body: the
 // first one that gets none is reported at its column.
-bool check_safe(Diagnostics& diagnostics, RulePlan& plan) {
+bool check_safe(const Planning& planning, RulePlan& plan) {
   for (const Piece& variable : head_variables(*plan.rule)) {
     const std::vector<std::string>& joined = plan.joined_columns;
     if (std::find(joined.begin(), joined.end(), variable.text) == joined.end()) {
-      diagnostics.error(plan.rule->line, variable.column, message::unsafe_head_variable(variable.text));
+      planning.fail(variable.column, message::unsafe_head_variable(variable.text),
+                    PlanFailure::Reason::unsafe_head_variable);
       return false;
     }
     plan.head_variables.push_back(variable.text);
@@ -207,7 +208,7 @@ std::optional<RulePlan> plan_of(const Database& db, const Planning& planning) {
     planning.fail(0, message::no_rows_to_take(), PlanFailure::Reason::no_rows_to_take);
     return std::nullopt;
   }
-  if (plan.projection == HeadProjection::by_head_variables && !check_safe(planning.diagnostics, plan)) {
+  if (plan.projection == HeadProjection::by_head_variables && !check_safe(planning, plan)) {
     return std::nullopt;
   }
   for (int32_t column : plan.result_columns(plan.joined_columns)) {

@@ -78,7 +78,14 @@ using StandIns = std::unordered_map<std::string, const Table*>;
 
 // Why a rule has no plan, for a back end that shows it (the picture).
 struct PlanFailure {
-  enum class Reason { none, missing_table, too_many_terms, no_rows_to_take, head_names_no_column };
+  enum class Reason {
+    none,
+    missing_table,
+    too_many_terms,
+    no_rows_to_take,
+    head_names_no_column,
+    unsafe_head_variable
+  };
   Reason reason = Reason::none;
   std::string table;  // the table an atom reads, for the first two
 };
