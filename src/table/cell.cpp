@@ -9,7 +9,8 @@ bool Cell::encode_in_word(std::string_view text, uint64_t& out) noexcept {
   const size_t n = text.size();
   if (n <= kMostInline) {
     uint64_t bytes = 0;
-    std::memcpy(&bytes, text.data(), n);
+    // An empty view may point nowhere, which memcpy may not be given.
+    if (n > 0) std::memcpy(&bytes, text.data(), n);
     out = bytes | uint64_t{n} << kTagShift;
     return true;
   }

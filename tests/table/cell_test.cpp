@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,15 @@ TEST(Cell, HoldsShortAndLongTextsExactly) {
       EXPECT_EQ(std::string(out, written), text);
     }
   }
+}
+
+// An empty view that points nowhere (as a default string_view does) is the
+// empty text.
+TEST(Cell, AnEmptyViewThatPointsNowhereIsTheEmptyText) {
+  const Cell cell{std::string_view()};
+  EXPECT_TRUE(cell.empty());
+  EXPECT_EQ(cell.view(), "");
+  EXPECT_EQ(cell, Cell(""));
 }
 
 // A text takes a block only when it is neither short nor a run of digits of
