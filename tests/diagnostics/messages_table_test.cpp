@@ -175,9 +175,15 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"rows_cut_off", [] { return rows_cut_off(2, "p", 1); }},
       {"result_names_stored_table", [] { return result_names_stored_table("q"); }},
       {"merge_width_differs", [] { return merge_width_differs("p(A)<-r(A)", 1, "p", 2); }},
+      {"result_width_differs", [] { return result_width_differs(2, "p", 1); }},
       {"result_too_large", [] { return result_too_large(); }},
       {"out_of_memory_in_rule", [] { return out_of_memory_in_rule(); }},
       {"out_of_memory_finishing", [] { return out_of_memory_finishing("p"); }},
+      {"out_of_memory_in_fixpoint", [] { return out_of_memory_in_fixpoint({"t"}); }},
+      {"fixpoint_too_large",
+       [] {
+         return fixpoint_too_large({"p", "q"});
+       }},
       {"cycle",
        [] {
          return cycle({2}, {"a(X)", "b(X)"});
