@@ -131,6 +131,7 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"data_line_empty_extras_dropped", [] { return data_line_empty_extras_dropped(4, "t", 2); }},
       {"data_line_like_header", [] { return data_line_like_header("t"); }},
       {"data_line_close_paren", [] { return data_line_close_paren(); }},
+      {"cell_with_blank", [] { return cell_with_blank(" bob", "y", "par", true); }},
       {"no_arrow", [] { return rule_skipped(no_arrow()); }},
       {"no_arrow_but_colon_dash", [] { return rule_skipped(no_arrow_but_colon_dash()); }},
       {"no_arrow_in_block", [] { return no_arrow_in_block(2, 4); }},
