@@ -1,27 +1,30 @@
 // The whole program on the fuzzer's bytes: they become the input file, the
-// program runs through the entry point's run function, and then the run is checked against
-// what must hold for any input:
+// program runs through the entry point's run function, and then the run is
+// checked against what must hold for any input, in every mode (plain and
+// --recursive):
 // - the exit status is 0 or 1, and 1 exactly when an error was reported;
 // - every diagnostic is one line naming the input (and a line of it, and a
 //   column within that line), and a line with their counts closes them;
 // - the stored tables are as loaded, with every data line kept visible;
 // - the derived tables are sorted, and the console ends with their report;
 // - the output holds the input's rule section, then one block per table: an
-//   empty line, the header, data lines of the header's width.
-// The output is then run through the program again, in place (INPUT and
-// OUTPUT the same file): it must load without a single diagnostic into
+//   empty line, the header, data lines of the header's width;
+// - the picture of the input (--graph) is well-formed DOT, the same bytes
+//   when drawn twice, with a status that agrees with its diagnostics, each
+//   of which the run reported too;
+// - the SQL script of every dialect is whole and holds printable ASCII
+//   only (in PostgreSQL, no '$' but the quotes of its PL/pgSQL blocks), or
+//   is absent with an error, and reports only what the run did.
+// The plain output is then run through the program again, in place (INPUT
+// and OUTPUT the same file): it must load without a diagnostic (but the
+// warnings of cells with a blank at an end, saved as they were read) into
 // exactly the tables that were saved, and the second output must start with
-// the first. The picture of the input (--graph) must be well-formed DOT, the
-// same bytes when drawn twice, with a status that agrees with its
-// diagnostics, each of which the run reported too. The SQL script of every
-// dialect, plain and with --recursive, must be whole and hold printable ASCII
-// only (in PostgreSQL, no '$' but the quotes of its PL/pgSQL blocks), or be
-// absent with an error. One more run goes through
-// the command line, as the user would start it, and must agree with the
-// first: quiet (no console, the same diagnostics and output), from standard
-// input ("-"), or in place on a copy of the input (which is left as it was
-// when the loader skipped lines, and becomes the output otherwise). Any
-// broken invariant aborts, so that libFuzzer keeps the input.
+// the first. One more run goes through the command line, as the user would
+// start it, and must agree with the first: quiet (no console, the same
+// diagnostics and output), from standard input ("-"), or in place on a copy
+// of the input (which is left as it was after an error or when the loader
+// changed lines, and becomes the output otherwise). Any broken invariant
+// aborts, so that libFuzzer keeps the input.
 
 #include <unistd.h>
 
@@ -148,7 +151,7 @@ struct Run {
   std::string dump;                 // what the console dump must be
   int status = 0;
 
-  void execute(const std::string& input, const std::string& output) {
+  void execute(const std::string& input, const std::string& output, RuleSemantics semantics = RuleSemantics::plain) {
     const LoadAlone alone(input);
     load_errors = alone.errors.str();
     dump = console_text::kDumpStart;
@@ -158,6 +161,7 @@ struct Run {
     }
     dump += console_text::kDumpEnd;
     session = std::make_unique<Session>(console, errors, input);
+    session->semantics = semantics;
     status = run_passes(*session, output);
   }
 };
@@ -315,12 +319,25 @@ void check_output_layout(const std::string& output, const std::vector<std::strin
 
 // The output, loaded by a second run on itself, holds exactly the tables saved
 // without a word of complaint, and that run's output starts with it.
+// What loading reported, without the warnings about cells that begin or end
+// with a blank: such a cell is saved as it was read, and warned about again.
+std::string without_blank_cell_warnings(const std::string& reported) {
+  std::istringstream lines(reported);
+  std::string kept;
+  for (std::string line; std::getline(lines, line);) {
+    const bool blank_cell = line.find(": warning: cell '") != std::string::npos &&
+                            line.find(" with a blank, which is part of the cell") != std::string::npos;
+    if (!blank_cell) kept += line + '\n';
+  }
+  return kept;
+}
+
 void check_second_run(const std::string& output, const Run& first) {
   const std::string saved = read_file(output);
   Run second;
   second.execute(output, output);
   const std::string errors = second.errors.str();
-  if (!second.load_errors.empty()) fail("the output does not load cleanly", errors);
+  if (!without_blank_cell_warnings(second.load_errors).empty()) fail("the output does not load cleanly", errors);
   if (second.loaded.size() != first.session->db.get_tables().size())
     fail("the output loads another number of tables", errors);
   for (size_t k = 0; k < second.loaded.size(); ++k) {
@@ -333,17 +350,36 @@ void check_second_run(const std::string& output, const Run& first) {
   if (read_file(output).compare(0, saved.size(), saved) != 0) fail("a run on its own output lost some of it", errors);
 }
 
-// What `datalog --graph INPUT` writes and reports.
+// How the rules are read in each mode that the fuzzer runs, and the option
+// that asks for it on the command line.
+struct Mode {
+  RuleSemantics semantics;
+  std::vector<std::string> options;
+};
+const Mode kPlain{RuleSemantics::plain, {}};
+const Mode kRecursive{RuleSemantics::recursive, {"--recursive"}};
+
+// The command line of `first` and the mode's options before `input`.
+std::vector<std::string> command(const std::string& first, const Mode& mode, const std::string& input) {
+  std::vector<std::string> arguments{first};
+  arguments.insert(arguments.end(), mode.options.begin(), mode.options.end());
+  arguments.push_back(input);
+  return arguments;
+}
+
+// What `datalog --graph [--recursive] INPUT` writes and reports.
 struct Picture {
   std::ostringstream dot, errors;
   int status;
-  explicit Picture(const std::string& input) : status(run_program({"--graph", input}, dot, errors)) {}
+  Picture(const std::string& input, const Mode& mode)
+      : status(run_program(command("--graph", mode, input), dot, errors)) {}
 };
 
 // The picture is well-formed DOT and drawn alike each time; its status
-// agrees with its diagnostics, and the run reported each of them too.
-void check_picture(const std::string& input, const std::vector<size_t>& lengths, const Run& run) {
-  const Picture picture(input), again(input);
+// agrees with its diagnostics, and the run of the same mode reported each of
+// them too.
+void check_picture(const std::string& input, const std::vector<size_t>& lengths, const Run& run, const Mode& mode) {
+  const Picture picture(input, mode), again(input, mode);
   const std::string errors = picture.errors.str();
   if (picture.dot.str().empty()) fail("no picture", errors);
   if (std::optional<std::string> problem = dot_syntax_problem(picture.dot.str())) {
@@ -400,16 +436,13 @@ bool dollars_are_quotes(const std::string& text) {
   return !in_block;
 }
 
-// The script of `arguments` (an option of every dialect, with or without
-// --recursive, and the input) is written whole, in plain ASCII, or not at
+// The script of every dialect is written whole, in plain ASCII, or not at
 // all, not at all only with an error, and every diagnostic of the
-// translation but its own is the run's (`run`, of the same semantics).
-void check_script(const std::vector<std::string>& arguments, const std::vector<size_t>& lengths,
-                  const std::string& run_errors) {
-  const std::string& option = arguments.front();
-  const std::string& input = arguments.back();
+// translation but its own is the run's.
+void check_script(const std::string& input, const std::vector<size_t>& lengths, const Run& run, const Mode& mode,
+                  const std::string& option) {
   std::ostringstream script, errors;
-  const int status = run_program(arguments, script, errors);
+  const int status = run_program(command(option, mode, input), script, errors);
   check_diagnostics(errors.str(), status, input, lengths);
   const std::string text = script.str();
   const std::string end = "-- The end.\n";
@@ -429,15 +462,15 @@ void check_script(const std::vector<std::string>& arguments, const std::vector<s
   // The last line is the count, which the run's own diagnostics change.
   for (size_t k = 0; k + 1 < lines.size(); ++k) {
     if (lines[k].find("the script is not written") != std::string::npos) continue;
-    if (("\n" + run_errors).find("\n" + lines[k] + "\n") == std::string::npos)
+    if (("\n" + run.errors.str()).find("\n" + lines[k] + "\n") == std::string::npos)
       fail("the script of " + option + " reports what the run does not: " + lines[k], errors.str());
   }
 }
 
-constexpr const char* kScriptOptions[] = {"--sql", "--sql=sqlite", "--sql=postgresql", "--sql=duckdb"};
-
-void check_scripts(const std::string& input, const std::vector<size_t>& lengths, const Run& run) {
-  for (const char* option : kScriptOptions) check_script({option, input}, lengths, run.errors.str());
+void check_scripts(const std::string& input, const std::vector<size_t>& lengths, const Run& run, const Mode& mode) {
+  for (const char* option : {"--sql", "--sql=sqlite", "--sql=postgresql", "--sql=duckdb"}) {
+    check_script(input, lengths, run, mode, option);
+  }
 }
 
 // `text` with every line that starts with `from` starting with `to` instead.
@@ -456,21 +489,6 @@ struct CommandRun {
   int status;
   explicit CommandRun(const std::vector<std::string>& arguments) : status(run_program(arguments, console, errors)) {}
 };
-
-// With --recursive: a run that reports as the diagnostics say and writes its
-// output whole, a picture of well-formed DOT, and the script of every
-// dialect as check_script holds it.
-void check_recursive(const WorkFiles& files, const std::vector<size_t>& lengths) {
-  const CommandRun run({"--recursive", files.input, files.other});
-  check_diagnostics(run.errors.str(), run.status, files.input, lengths);
-  const CommandRun picture({"--graph", "--recursive", files.input});
-  if (std::optional<std::string> problem = dot_syntax_problem(picture.console.str())) {
-    fail("the picture of --recursive is no well-formed DOT: " + *problem, picture.errors.str());
-  }
-  for (const char* option : kScriptOptions) {
-    check_script({option, "--recursive", files.input}, lengths, run.errors.str());
-  }
-}
 
 void check_quiet_run(const WorkFiles& files, const Run& first, const std::string& first_output) {
   const CommandRun quiet({"--quiet", files.input, files.other});
@@ -504,22 +522,31 @@ void check_in_place_run(const std::string& bytes, const WorkFiles& files, const 
   if (kept && in_place.status != 1) fail("an in-place run that kept its input did not fail", "");
 }
 
+// A run of the mode into `output`, its picture and its scripts in every
+// dialect, each checked.
+void check_mode(const std::string& bytes, const std::string& input, const std::string& output, const Mode& mode,
+                Run& run) {
+  run.execute(input, output, mode.semantics);
+  check_diagnostics(run.errors.str(), run.status, input, line_lengths(bytes));
+  check_tables(run);
+  check_output_layout(output, rule_section(input), run);
+  if (read_file(input) != bytes) fail("the run changed its input file", run.errors.str());
+  check_picture(input, line_lengths(bytes), run, mode);
+  check_scripts(input, line_lengths(bytes), run, mode);
+}
+
 void check_pipeline(const std::string& bytes) {
   const WorkFiles files;
-  const std::string& input = files.input;
   const std::string& output = files.output;
-  std::ofstream(input, std::ios::binary | std::ios::trunc) << bytes;
+  std::ofstream(files.input, std::ios::binary | std::ios::trunc) << bytes;
+  // The plain run's output goes on to the runs below; the recursive run's is
+  // checked first and then replaced.
+  Run recursive;
+  check_mode(bytes, files.input, output, kRecursive, recursive);
   Run first;
-  first.execute(input, output);
-  check_diagnostics(first.errors.str(), first.status, input, line_lengths(bytes));
-  check_tables(first);
-  check_output_layout(output, rule_section(input), first);
-  if (read_file(input) != bytes) fail("the run changed its input file", first.errors.str());
-  check_picture(input, line_lengths(bytes), first);
-  check_scripts(input, line_lengths(bytes), first);
+  check_mode(bytes, files.input, output, kPlain, first);
   const std::string first_output = read_file(output);
   check_second_run(output, first);
-  check_recursive(files, line_lengths(bytes));
   switch (bytes.size() % 3) {
     case 0:
       check_quiet_run(files, first, first_output);

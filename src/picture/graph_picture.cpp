@@ -247,6 +247,12 @@ std::string skipped_note(int line, const PlanFailure& failure) {
     case PlanFailure::Reason::head_names_no_column:
       why = "its head names no column";
       break;
+    case PlanFailure::Reason::unsafe_head_variable:
+      why = "a head variable that no body column binds";
+      break;
+    case PlanFailure::Reason::unsafe_variable:
+      why = "a compared or negated variable that no body column binds";
+      break;
     case PlanFailure::Reason::none:
       break;
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,11 @@ TEST(Cell, HoldsShortAndLongTextsExactly) {
                                "00000001",
                                "9999999999999999",
                                "0000000000000000",
+                               "9876543210",
+                               "100000000000000",
+                               "0000000012345678",
+                               "1234567890123456",
+                               "31415926535",
                                "12345678901234567",
                                "-12345678",
                                "1234567a",
@@ -41,6 +47,15 @@ TEST(Cell, HoldsShortAndLongTextsExactly) {
       EXPECT_EQ(std::string(out, written), text);
     }
   }
+}
+
+// An empty view that points nowhere (as a default string_view does) is the
+// empty text.
+TEST(Cell, AnEmptyViewThatPointsNowhereIsTheEmptyText) {
+  const Cell cell{std::string_view()};
+  EXPECT_TRUE(cell.empty());
+  EXPECT_EQ(cell.view(), "");
+  EXPECT_EQ(cell, Cell(""));
 }
 
 // A text takes a block only when it is neither short nor a run of digits of

@@ -1,0 +1,150 @@
+// Planning one rule over the tables q(a,b) and n(v): what the plan reads and
+// keeps, or why there is none, for each option that changes it.
+
+#include "rules/rule_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "session_fixture.h"
+#include "temp_file.h"
+#include "text/console_texts.h"
+
+namespace {
+
+// "q[1 2]" for an atom reading q into working columns 1 and 2 (0-based
+// positions of its variables), "=0:'a'" for a constant term, then the steps
+// as "X>1" and the joined columns with the kept ones marked "*".
+std::string plan_text(const RulePlan& plan) {
+  std::string text;
+  for (const AtomPlan& atom : plan.atoms) {
+    text += atom.source->get_name() + "[";
+    for (size_t k = 0; k < atom.wcols.size(); ++k) text += (k ? " " : "") + std::to_string(atom.wcols[k]);
+    text += "]";
+    for (const auto& [column, constant] : atom.constants) text += "=" + std::to_string(column) + ":" + constant;
+    text += " ";
+  }
+  for (const Comparison& step : plan.steps) text += step.column + "?" + step.value + " ";
+  text += "->";
+  for (size_t k = 0; k < plan.joined_columns.size(); ++k) {
+    const bool kept = std::find(plan.head_columns.begin(), plan.head_columns.end(), k) != plan.head_columns.end();
+    text += " " + plan.joined_columns[k] + (kept ? "*" : "");
+  }
+  return text;
+}
+
+class Planning : public ::testing::Test {
+ protected:
+  Planning() { run.fill_table(); }
+
+  PlanResult plan(const std::string& line, const PlanOptions& options = {}) {
+    rule = read_rule_line(line, 1);
+    return plan_rule(run.db, rule, options, run.session.diagnostics);
+  }
+
+  TempFile input{"planning.txt", "\nq(a,b)\n1,x\n2,y\n\nn(v)\n5\n"};
+  TestSession run{input.name()};
+  RuleLine rule;
+};
+
+}  // namespace
+
+TEST_F(Planning, PlansAtomsStepsAndKeptColumns) {
+  struct Case {
+    const char* rule;
+    HeadProjection projection;
+    const char* plan;
+  };
+  const Case cases[] = {
+      {"p(X,Y)<-q(X,Y)", HeadProjection::by_head_text, "q[0 1] -> X* Y*"},
+      {"p(X)<-q(X,'x'),n(X)", HeadProjection::by_head_text, "q[0]=1:'x' n[0] -> X*"},
+      // Constants only: a test that the table holds a row, with no columns.
+      {"p(V)<-q('1','x'),n(V)", HeadProjection::by_head_text, "q[]=0:'1'=1:'x' n[0] -> V*"},
+      {"p(X)<-q(X,Y),X>1,Z=3", HeadProjection::by_head_text, "q[0 1] X?1 Z?3 -> X* Y Z"},
+      // By the head's text, a column is kept when the head contains its
+      // name; by its variables, only a whole variable is.
+      {"p(XY)<-q(X,Y)", HeadProjection::by_head_text, "q[0 1] -> X* Y*"},
+      {"p(XY,X)<-q(XY,X)", HeadProjection::by_head_variables, "q[0 1] -> XY* X*"},
+      // A binding to 0 binds nothing and is no step.
+      {"p(X)<-q(X,Y),W=0", HeadProjection::by_head_text, "q[0 1] -> X* Y"},
+  };
+  for (const Case& c : cases) {
+    const PlanResult planned = plan(c.rule, {.projection = c.projection});
+    ASSERT_TRUE(planned.plan) << c.rule << ": " << run.errors.str();
+    EXPECT_EQ(plan_text(*planned.plan), c.plan) << c.rule;
+    EXPECT_EQ(planned.failure.reason, PlanFailure::Reason::none) << c.rule;
+  }
+  EXPECT_EQ(run.errors.str(), "");
+}
+
+TEST_F(Planning, AFailureIsReportedAndKeptWithItsReason) {
+  struct Case {
+    const char* rule;
+    HeadProjection projection;
+    PlanFailure::Reason reason;
+    const char* table;
+    const char* message;
+  };
+  using Reason = PlanFailure::Reason;
+  const Case cases[] = {
+      {"p(X)<-qq(X,Y)", HeadProjection::by_head_text, Reason::missing_table, "qq",
+       "table 'qq' of body atom 'qq(X,Y)' does not exist"},
+      {"p(X)<-q(X,Y,Z)", HeadProjection::by_head_text, Reason::too_many_terms, "q", "has 3 terms"},
+      {"p(X)<-X>1", HeadProjection::by_head_text, Reason::no_rows_to_take, "", "no table atom"},
+      {"p(W)<-q(X,Y)", HeadProjection::by_head_text, Reason::head_names_no_column, "", "names no column"},
+      {"p(X,Z)<-q(X,Y)", HeadProjection::by_head_variables, Reason::unsafe_head_variable, "", "'Z'"},
+  };
+  for (const Case& c : cases) {
+    run.errors.str("");
+    const PlanResult planned = plan(c.rule, {.projection = c.projection});
+    EXPECT_FALSE(planned.plan) << c.rule;
+    EXPECT_EQ(planned.failure.reason, c.reason) << c.rule;
+    EXPECT_EQ(planned.failure.table, c.table) << c.rule;
+    EXPECT_NE(run.errors.str().find(c.message), std::string::npos) << c.rule << ": " << run.errors.str();
+    EXPECT_NE(run.errors.str().find(": error: "), std::string::npos) << c.rule;
+  }
+}
+
+TEST_F(Planning, TheOptionsGiveTheConsoleTheLaterRulesAndTheStandIns) {
+  // An item with no operator writes its console text where the options say,
+  // and nowhere without a console.
+  std::ostringstream console;
+  ASSERT_TRUE(plan("p(X)<-q(X,Y),junk", {.console = &console}).plan);
+  EXPECT_EQ(console.str(), console_text::kNoOperator);
+  console.str("");
+  ASSERT_TRUE(plan("p(X)<-q(X,Y),junk").plan);
+  EXPECT_EQ(console.str(), "");
+
+  // The rules still to come name the one that derives a missing table.
+  const TempFile later("planning_later.txt", "p(X)<-r(X)\nr(X)<-n(X)\n\nn(v)\n5\n");
+  TestSession session(later.name());
+  session.fill_table();
+  session.fill_Graph();
+  const PendingRules pending(session.program.schedule);
+  const RuleLine& reader = session.program.rules[0];
+  EXPECT_FALSE(plan_rule(session.db, reader, {.pending = &pending}, session.session.diagnostics).plan);
+  EXPECT_NE(session.errors.str().find("line 2"), std::string::npos) << session.errors.str();
+
+  // A stand-in takes the place of a table the catalog lacks.
+  Table stand_in = Table::with_header("r", {"1", "2"});
+  const StandIns stand_ins{{"r", &stand_in}};
+  const PlanResult planned =
+      plan("p(X)<-r(X,Y)", {.projection = HeadProjection::by_head_variables, .stand_ins = &stand_ins});
+  ASSERT_TRUE(planned.plan);
+  EXPECT_EQ(planned.plan->atoms[0].source, &stand_in);
+  EXPECT_FALSE(plan("p(X)<-r(X,Y)").plan);
+}
+
+TEST_F(Planning, HintsSpendTheDiagnosticsSearchBudget) {
+  // A missing table near a stored one gets a hint while the budget lasts.
+  ASSERT_FALSE(plan("p(X)<-nn(X)").plan);
+  EXPECT_NE(run.errors.str().find("did you mean 'n'?"), std::string::npos) << run.errors.str();
+  run.errors.str("");
+  while (run.session.diagnostics.search_budget().spend(SearchBudget::kBytes)) {
+  }
+  ASSERT_FALSE(plan("p(X)<-nn(X)").plan);
+  EXPECT_EQ(run.errors.str().find("did you mean"), std::string::npos) << run.errors.str();
+}
