@@ -59,5 +59,11 @@ int64_t postgresql_row_bytes(const std::vector<size_t>& cell_lengths);
 // The most bytes a row of `width` cells, none longer than `longest`, takes.
 int64_t postgresql_row_bytes(size_t width, size_t longest);
 
+// The condition that two cells stand in the relation `op` as a comparison
+// of two terms has them: "=" and "!=" compare the texts exactly; the order
+// operators compare integers of any length when both cells are integers (an
+// optional sign and digits, nothing else), and else the texts by their bytes.
+std::string sql_cells_compare(SqlDialect dialect, const std::string& left, Operator op, const std::string& right);
+
 // The clause after a text in ORDER BY that orders by unsigned bytes.
 std::string sql_byte_order(SqlDialect dialect);

@@ -77,6 +77,16 @@ std::string added_rows(const SqlRelation& table, const SqlRuleResult& result) {
          table.sql_table + ") + ROW_NUMBER() OVER (ORDER BY r.ord)" + cells + " FROM " + from + where + ";\n";
 }
 
+bool any_of(const std::vector<bool>& flags) { return std::find(flags.begin(), flags.end(), true) != flags.end(); }
+
+// The atoms of a plan that read a table, negated ones too.
+std::vector<const AtomPlan*> atoms_read(const RulePlan& plan) {
+  std::vector<const AtomPlan*> atoms;
+  for (const AtomPlan& atom : plan.atoms) atoms.push_back(&atom);
+  for (const AtomPlan& atom : plan.negations) atoms.push_back(&atom);
+  return atoms;
+}
+
 }  // namespace
 
 std::string replace_table(const std::string& table) { return "DROP TABLE IF EXISTS " + table + ";\n"; }
@@ -93,10 +103,18 @@ void SqlRun::emit(const std::string& statements) {
   sql += statements;
 }
 
-// The forms of standard Datalog are not translated yet: a script that read
-// them as a plain run does would differ from the run.
-void SqlRun::refuse_standard_forms(const std::vector<RuleLine>& rules) {
-  for (const RuleLine& rule : rules) {
+// The forms of standard Datalog are translated in the set queries of a
+// recursive component only: elsewhere a script that read them as a plain run
+// does would differ from the run.
+void SqlRun::refuse_standard_forms(const Schedule& schedule) {
+  for (const ScheduleStep& step : schedule.steps) {
+    if (!step.recursive) refuse_standard_forms(step.rules);
+  }
+}
+
+void SqlRun::refuse_standard_forms(const std::vector<const RuleLine*>& rules) {
+  for (const RuleLine* line : rules) {
+    const RuleLine& rule = *line;
     if (!rule.is_rule()) continue;
     const Piece form = first_standard_form(rule);
     if (form.column == 0) continue;
@@ -108,7 +126,7 @@ void SqlRun::refuse_standard_forms(const std::vector<RuleLine>& rules) {
 bool SqlRun::replay(const Program& program) {
   const Schedule& schedule = program.schedule;
   if (schedule.projection() == HeadProjection::by_head_variables) {
-    refuse_standard_forms(program.rules);
+    refuse_standard_forms(schedule);
     if (untranslatable) return false;
   }
   PendingRules pending(schedule);
@@ -198,15 +216,12 @@ std::optional<std::string> SqlRun::set_problem(const std::vector<RulePlan>& plan
     if (plan.head_variables.size() != static_cast<size_t>(table->get_matrix().get_y())) {
       return "a rule's result is not as wide as the table";
     }
-    for (const AtomPlan& atom : plan.atoms) {
-      const std::vector<std::string> names = atom.column_names();
-      if (std::unordered_set<std::string>(names.begin(), names.end()).size() != names.size()) {
-        return "an atom names one variable twice";
-      }
-      const SqlRelation& relation = tables.of(atom.source);
-      const bool empty =
-          std::find(relation.may_be_empty.begin(), relation.may_be_empty.end(), true) != relation.may_be_empty.end();
-      if (known_cells && !relation.derived && empty) {
+    for (const AtomPlan& negation : plan.negations) {
+      if (negation.unnamed) return "a negated atom reads a table whose first column has no name";
+    }
+    for (const AtomPlan* atom : atoms_read(plan)) {
+      const SqlRelation& relation = tables.of(atom->source);
+      if (known_cells && !relation.derived && any_of(relation.may_be_empty)) {
         return "a table it reads holds an empty cell, where a run's tables end";
       }
     }
@@ -229,7 +244,7 @@ void SqlRun::store_component(const ScheduleStep& component) {
     if (component.tables.size() == 1) beyond = closure_problem(component, plans, tables.of(table), tables);
     if (!beyond) return emit(closure_statements(plans.front(), tables.of(table), tables, dialect));
     if (dialect != SqlDialect::postgresql) return refuse(component, *beyond, true);
-    emit(fixpoint_block(plans, fixpoint_of(component), tables));
+    emit(fixpoint_block(plans, fixpoint_of(component, plans), tables));
   }
   for (const std::string& name : component.tables) {
     if (const Table* table = db.find_table(name)) emit(set_statements(tables.of(table)));
@@ -238,7 +253,7 @@ void SqlRun::store_component(const ScheduleStep& component) {
 
 // The component's tables as the fixpoint reads them, and the tables its
 // rules read that may hold an empty cell.
-FixpointComponent SqlRun::fixpoint_of(const ScheduleStep& component) const {
+FixpointComponent SqlRun::fixpoint_of(const ScheduleStep& component, const std::vector<RulePlan>& plans) const {
   FixpointComponent fixpoint;
   std::unordered_set<std::string> guarded;
   for (const std::string& name : component.tables) {
@@ -248,16 +263,12 @@ FixpointComponent SqlRun::fixpoint_of(const ScheduleStep& component) const {
   std::sort(fixpoint.lines.begin(), fixpoint.lines.end());
   const auto guard = [&](const SqlRelation& relation) {
     const auto& empty = relation.may_be_empty;
-    if (std::find(empty.begin(), empty.end(), true) == empty.end() || !guarded.insert(relation.sql_table).second)
-      return;
+    if (!any_of(empty) || !guarded.insert(relation.sql_table).second) return;
     fixpoint.guarded.emplace_back(relation.sql_table, empty.size());
   };
   for (const FixpointTable& table : fixpoint.tables) guard(*table.relation);
-  for (const RuleLine* rule : component.rules) {
-    for (const std::string& item : rule->items) {
-      if (!is_table_atom(item)) continue;
-      if (const Table* table = db.find_table(atom_name(item))) guard(tables.of(table));
-    }
+  for (const RulePlan& plan : plans) {
+    for (const AtomPlan* atom : atoms_read(plan)) guard(tables.of(atom->source));
   }
   return fixpoint;
 }

@@ -51,11 +51,12 @@ class SqlRun {
   void store_result(const RuleLine& rule, const PendingRules& pending, HeadProjection projection);
   bool row_fits(const RuleLine& rule, size_t width);
   void create_empty(const std::string& name, const std::vector<std::string>& columns);
-  void refuse_standard_forms(const std::vector<RuleLine>& rules);
+  void refuse_standard_forms(const Schedule& schedule);
+  void refuse_standard_forms(const std::vector<const RuleLine*>& rules);
   std::vector<RulePlan> first_round(const ScheduleStep& component);
   std::optional<std::string> set_problem(const std::vector<RulePlan>& plans, bool known_cells) const;
   void store_component(const ScheduleStep& component);
-  FixpointComponent fixpoint_of(const ScheduleStep& component) const;
+  FixpointComponent fixpoint_of(const ScheduleStep& component, const std::vector<RulePlan>& plans) const;
   std::string set_statements(SqlRelation& table) const;
   void refuse(const ScheduleStep& component, const std::string& reason, bool beyond_closure);
   void create_derived(const std::string& name, const SqlRuleResult& result);

@@ -217,7 +217,7 @@ const std::map<std::string, std::function<std::string()>>& examples() {
          return sql_recursion_beyond_script({2, 3}, "they derive more than one table", true);
        }},
       {"sql_recursion_beyond_fixpoint",
-       [] { return sql_recursion_beyond_fixpoint({2}, "an atom names one variable twice"); }},
+       [] { return sql_recursion_beyond_fixpoint({2}, "a rule's result is not as wide as the table"); }},
       {"sql_standard_form", [] { return sql_standard_form("!q(Y)"); }},
   };
   return all;
