@@ -226,4 +226,14 @@ std::string cycle(const std::vector<int>& others, const std::vector<std::string>
          first_of(atoms, [](const std::string& atom) { return quoted(atom); });
 }
 
+std::string negation_cycle(const std::string& atom, const std::vector<int>& others) {
+  const std::string with = others.empty()
+                               ? "itself"
+                               : std::string(others.size() == 1 ? "the rule on line " : "the rules on lines ") +
+                                     first_of(others, [](int line) { return std::to_string(line); });
+  return "the negated atom " + quoted(atom) + " reads a table that depends on this rule: the rule depends on " + with +
+         " through a negation, which no order of strata can evaluate; the cycle is not evaluated, nor any rule that "
+         "reads its tables";
+}
+
 }  // namespace message

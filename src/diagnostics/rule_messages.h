@@ -69,5 +69,8 @@ std::string plain_compares_with_zero(const std::string& item, const std::string&
 // Rules that depend on themselves.
 // `others` are the lines of the cycle's other rules, `atoms` its atoms.
 std::string cycle(const std::vector<int>& others, const std::vector<std::string>& atoms);
+// `atom` is the negated atom that closes the cycle, `others` the lines of the
+// cycle's other rules.
+std::string negation_cycle(const std::string& atom, const std::vector<int>& others);
 
 }  // namespace message

@@ -196,6 +196,7 @@ const std::map<std::string, std::function<std::string()>>& examples() {
        [] {
          return cycle({2}, {"a(X)", "b(X)"});
        }},
+      {"negation_cycle", [] { return negation_cycle("!q(X)", {2}); }},
       {"sql_table_too_wide", [] { return sql_table_too_wide("t", 2000, 1599); }},
       {"sql_table_with_nul", [] { return sql_table_with_nul("t"); }},
       {"sql_rule_with_nul", [] { return sql_rule_with_nul(); }},
