@@ -1,6 +1,8 @@
 #include "rules/rule_plan.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "diagnostics/evaluation_messages.h"
@@ -20,11 +22,12 @@ void AtomPlan::read_from(const Table* table) {
 }
 
 bool RulePlan::keeps(const std::string& column) const {
+  const auto found = kept_by_head.find(column);
+  if (found != kept_by_head.end()) return found->second;
   if (projection == HeadProjection::by_head_variables) {
     return std::find(head_variables.begin(), head_variables.end(), column) != head_variables.end();
   }
-  const auto found = kept_by_head.find(column);
-  return found != kept_by_head.end() ? found->second : contains(rule->head, column);
+  return contains(rule->head, column);
 }
 
 std::vector<int32_t> RulePlan::result_columns(const std::vector<std::string>& names) const {
@@ -35,9 +38,13 @@ std::vector<int32_t> RulePlan::result_columns(const std::vector<std::string>& na
     }
     return columns;
   }
+  // Each variable takes the first column of its name, found by name: a wide
+  // head over a wide table costs their widths, not their product.
+  std::unordered_map<std::string_view, int32_t> first_of;
+  for (size_t i = names.size(); i-- > 0;) first_of[names[i]] = static_cast<int32_t>(i);
   for (const std::string& variable : head_variables) {
-    const auto found = std::find(names.begin(), names.end(), variable);
-    if (found != names.end()) columns.push_back(static_cast<int32_t>(found - names.begin()));
+    const auto found = first_of.find(variable);
+    if (found != first_of.end()) columns.push_back(found->second);
   }
   return columns;
 }
@@ -176,16 +183,20 @@ std::vector<Piece> head_variables(const RuleLine& rule) {
 
 // A rule is safe when every head variable gets a value from the body: the
 // first one that gets none is reported at its column.
+// The answers of keeps() are then whether each joined column is a head
+// variable.
 bool check_safe(const Planning& planning, RulePlan& plan) {
+  const std::unordered_set<std::string_view> joined(plan.joined_columns.begin(), plan.joined_columns.end());
   for (const Piece& variable : head_variables(*plan.rule)) {
-    const std::vector<std::string>& joined = plan.joined_columns;
-    if (std::find(joined.begin(), joined.end(), variable.text) == joined.end()) {
+    if (joined.count(variable.text) == 0) {
       planning.fail(variable.column, message::unsafe_head_variable(variable.text),
                     PlanFailure::Reason::unsafe_head_variable);
       return false;
     }
     plan.head_variables.push_back(variable.text);
   }
+  const std::unordered_set<std::string_view> in_head(plan.head_variables.begin(), plan.head_variables.end());
+  for (const std::string& column : plan.joined_columns) plan.kept_by_head[column] = in_head.count(column) != 0;
   return true;
 }
 
