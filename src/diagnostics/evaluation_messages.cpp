@@ -41,6 +41,16 @@ std::string unsafe_head_variable(const std::string& variable) {
          skipped("rule");
 }
 
+std::string unsafe_compared_variable(const std::string& variable) {
+  return "variable " + quoted(variable) +
+         " of a comparison gets no value from a body atom or a binding: the rule is unsafe" + skipped("rule");
+}
+
+std::string unsafe_negated_variable(const std::string& variable, const std::string& atom) {
+  return "variable " + quoted(variable) + " of the negated atom " + quoted(atom) +
+         " gets no value from a positive body atom or a binding: the rule is unsafe" + skipped("rule");
+}
+
 std::string rows_cut_off(int64_t row, const std::string& table, int64_t rows_after) {
   return "row " + std::to_string(row) + " of the result has an empty first cell, which ends table " + quoted(table) +
          ": it and the " + count_of(rows_after, "row") + " after it are not shown or saved";
@@ -55,6 +65,11 @@ std::string merge_width_differs(const std::string& rule, int64_t got, const std:
          count_of(have, "column") + "; its rows are merged column by column";
 }
 
+std::string result_width_differs(int64_t got, const std::string& table, int64_t have) {
+  return "the rule yields " + count_of(got, "column") + " but table " + quoted(table) + " has " +
+         count_of(have, "column") + ", and a table has one number of columns" + skipped("rule");
+}
+
 std::string result_too_large() { return "the rule's result has more rows than a table can hold" + skipped("rule"); }
 
 std::string out_of_memory_in_rule() { return "memory ran out while evaluating the rule" + skipped("rule"); }
@@ -62,6 +77,30 @@ std::string out_of_memory_in_rule() { return "memory ran out while evaluating th
 std::string out_of_memory_finishing(const std::string& table) {
   return "memory ran out while sorting or printing table " + quoted(table) +
          ", which this rule derived first; the table is left out";
+}
+
+namespace {
+
+// "table 'a'" or "tables 'a', 'b'", the first few of them.
+std::string tables_named(const std::vector<std::string>& tables) {
+  return std::string(tables.size() == 1 ? "table " : "tables ") +
+         first_of(tables, [](const std::string& table) { return quoted(table); });
+}
+
+std::string left_out(const std::vector<std::string>& tables) {
+  return tables.size() == 1 ? "the table is left out" : "those tables are left out";
+}
+
+}  // namespace
+
+std::string out_of_memory_in_fixpoint(const std::vector<std::string>& tables) {
+  return "memory ran out while evaluating the recursive rules of " + tables_named(tables) + " to their fixpoint; " +
+         left_out(tables);
+}
+
+std::string fixpoint_too_large(const std::vector<std::string>& tables) {
+  return "the recursive rules of " + tables_named(tables) + " derive more rows than a table can hold; " +
+         left_out(tables);
 }
 
 }  // namespace message

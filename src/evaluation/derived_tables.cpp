@@ -1,5 +1,6 @@
 #include "evaluation/derived_tables.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -15,14 +16,18 @@ void merge_result(Diagnostics& diagnostics, const RuleLine& rule, Table& existin
   Matrix& grid = existing.get_matrix();
   const int32_t have = grid.get_y();
   const int32_t got = ready.get_matrix().get_y();
-  if (have != got) {
+  if (have != got && !derived.as_sets) {
     diagnostics.warning(rule.line, message::merge_width_differs(rule.text, got, ready.get_name(), have));
   }
   auto rows = derived.rows.try_emplace(&existing, grid).first;
   const int32_t visible = grid.visible_end();
   const int32_t capacity = grid.get_x();
   try {
-    existing.merge(ready, rows->second);
+    if (derived.as_sets) {
+      existing.merge_distinct(ready, rows->second);
+    } else {
+      existing.merge(ready, rows->second);
+    }
   } catch (...) {
     grid.truncate_rows(visible);
     grid.set_x(capacity);
@@ -52,18 +57,49 @@ void add_result(Database& db, const RuleLine& rule, Table ready, DerivedTables& 
 
 }  // namespace
 
-void store_result(Database& db, Diagnostics& diagnostics, const RuleLine& rule, Table ready, DerivedTables& derived) {
+int DerivedTables::first_line(const Table* table) const {
+  const auto found = std::find(new_tables.begin(), new_tables.end(), table);
+  return found == new_tables.end() ? 0 : first_lines[static_cast<size_t>(found - new_tables.begin())];
+}
+
+void DerivedTables::forget(const Table* table) {
+  const auto found = std::find(new_tables.begin(), new_tables.end(), table);
+  if (found != new_tables.end()) {
+    first_lines.erase(first_lines.begin() + (found - new_tables.begin()));
+    new_tables.erase(found);
+  }
+  names.erase(table->get_name());
+  rows.erase(table);
+  sets.erase(table);
+}
+
+bool store_result(Database& db, Diagnostics& diagnostics, const RuleLine& rule, Table ready, DerivedTables& derived) {
   const std::string ready_name = ready.get_name();
+  // Its table was reported left out already.
+  if (derived.left_out.count(ready_name)) return false;
   Table* existing = db.find_table(ready_name);
   if (existing && !derived.names.count(ready_name)) {
     diagnostics.warning(rule.line, message::result_names_stored_table(ready_name));
-    return;
+    return false;
   }
+  if (!fits_derived_width(db, diagnostics, rule, ready_name, ready.get_matrix().get_y(), derived)) return false;
   if (existing) {
     merge_result(diagnostics, rule, *existing, ready, derived);
-    return;
+  } else {
+    add_result(db, rule, derived.as_sets ? ready.distinct() : std::move(ready), derived);
   }
-  add_result(db, rule, std::move(ready), derived);
+  return true;
+}
+
+bool fits_derived_width(const Database& db, Diagnostics& diagnostics, const RuleLine& rule, const std::string& table,
+                        int32_t width, const DerivedTables& derived) {
+  const Table* existing = db.find_table(table);
+  if (!derived.as_sets || !existing || !derived.names.count(table)) return true;
+  const int32_t have = existing->get_matrix().get_y();
+  if (have == width) return true;
+  // The head begins the line.
+  diagnostics.error(rule.line, 1, message::result_width_differs(width, table, have));
+  return false;
 }
 
 void report_limit(Diagnostics& diagnostics, const RuleLine& rule) {

@@ -3,6 +3,8 @@
 // rule's result becomes a new table or is merged by union into the table
 // derived before under its name; the limits of a table and of memory end one
 // rule, reported at its line, and leave the tables as they were before it.
+// Under --recursive every derived table is a set of one width: a result adds
+// each row it lacks once, and a result of another width is an error.
 #pragma once
 
 #include <string>
@@ -23,12 +25,29 @@ struct DerivedTables {
   // The tables of recursive components: sets, sorted by the whole row, and
   // so by their first column already.
   std::unordered_set<const Table*> sets;
+  // Whether the tables are sets of one width (--recursive).
+  bool as_sets = false;
+  // Tables whose rules failed as a whole: they are not derived, and later
+  // results under their names are dropped.
+  std::unordered_set<std::string> left_out;
+
+  // The line of the rule that first derived `table`, one of new_tables.
+  int first_line(const Table* table) const;
+  // Takes `table` out of these lists, before the database drops it.
+  void forget(const Table* table);
 };
 
 // Adds `ready`, the result of `rule`, to the database, or merges it into the
 // table of its name that rules derived before; a result that names a stored
-// table is left out, with a warning.
-void store_result(Database& db, Diagnostics& diagnostics, const RuleLine& rule, Table ready, DerivedTables& derived);
+// table is left out, with a warning, and one of another width than its table
+// when the tables are sets, with an error. Returns whether it was stored.
+bool store_result(Database& db, Diagnostics& diagnostics, const RuleLine& rule, Table ready, DerivedTables& derived);
+
+// Whether a result of `rule` of `width` columns may join the table it
+// derives: always in a plain run; with sets, when the table does not exist
+// yet or is as wide (otherwise the error is reported at the head).
+bool fits_derived_width(const Database& db, Diagnostics& diagnostics, const RuleLine& rule, const std::string& table,
+                        int32_t width, const DerivedTables& derived);
 
 // Runs `evaluate`, which evaluates `rule`; a table too large or memory
 // running out is an error of the rule. Returns whether it ran to its end.

@@ -28,6 +28,26 @@ void evaluate_and_store(Database& db, const RuleLine& rule, const PendingRules& 
   });
 }
 
+// The same for a rule of --recursive that no rule of its step reads: its
+// result is a set, shown without its repeated rows, and as wide as the table
+// it derives.
+void evaluate_as_set(Database& db, const RuleLine& rule, const PendingRules& pending, Run& run) {
+  within_limits(run.diagnostics, rule, [&] {
+    const std::optional<RulePlan> plan =
+        plan_rule(db, rule, {.console = &run.console, .pending = &pending, .projection = run.projection},
+                  run.diagnostics)
+            .plan;
+    if (!plan) return;
+    Table ready = compute_plan(*plan, run.diagnostics);
+    if (!fits_derived_width(db, run.diagnostics, rule, plan->table_name, ready.get_matrix().get_y(), run.derived)) {
+      return;
+    }
+    ready = ready.distinct();
+    print_result(run.console, ready);
+    store_result(db, run.diagnostics, rule, std::move(ready), run.derived);
+  });
+}
+
 void evaluate_steps(Database& db, const Schedule& schedule, Run& run) {
   PendingRules pending(schedule);
   for (const ScheduleStep& step : schedule.steps) {
@@ -38,7 +58,11 @@ void evaluate_steps(Database& db, const Schedule& schedule, Run& run) {
     }
     for (const RuleLine* rule : step.rules) {
       pending.take(*rule);
-      evaluate_and_store(db, *rule, pending, run);
+      if (run.derived.as_sets) {
+        evaluate_as_set(db, *rule, pending, run);
+      } else {
+        evaluate_and_store(db, *rule, pending, run);
+      }
     }
   }
 }
@@ -87,6 +111,7 @@ void finish_derived_tables(Database& db, Run& run) {
 
 void datalog(Database& db, const Program& program, std::ostream& console, Diagnostics& diagnostics) {
   Run run{console, diagnostics, program.schedule.projection(), {}};
+  run.derived.as_sets = program.schedule.semantics == RuleSemantics::recursive;
   evaluate_steps(db, program.schedule, run);
   report_cycles(program, diagnostics);
   // No pass over the rules follows, so the rule section's scope ends here:

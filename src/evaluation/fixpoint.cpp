@@ -1,11 +1,16 @@
 #include "evaluation/fixpoint.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <new>
 #include <optional>
+#include <queue>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "diagnostics/evaluation_messages.h"
 #include "evaluation/rule_evaluation.h"
 #include "rules/recursive_order.h"
 
@@ -29,31 +34,62 @@ bool shares_variable(const AtomPlan& atom, const std::unordered_set<std::string>
   return std::any_of(columns.begin(), columns.end(), [&names](const std::string& name) { return names.count(name); });
 }
 
-// Puts the plan's atoms in the order the join takes them: the atoms
-// `leading` (positions, in that order), then each time the first atom left
-// that shares a variable with those before it (or else the first atom
-// left). The result is a set of rows, so the order decides only what the
-// join costs: an atom that would join on nothing waits while another one
-// joins on a variable.
-void order_atoms(RulePlan& plan, const std::vector<size_t>& leading) {
-  std::vector<AtomPlan> left = std::move(plan.atoms);
-  plan.atoms.clear();
+// The order in which a join takes a plan's atoms: the atoms `leading`
+// (positions, in that order), then each time the first atom left that
+// shares a variable with those before it (or else the first atom left). The
+// atoms that share a variable wait in a queue by position, each entered
+// once per variable, so a long body costs about its terms, not their square.
+class AtomOrder {
+ public:
+  AtomOrder(const RulePlan& plan, const std::vector<size_t>& leading) : names(plan.atoms.size()), taken(names.size()) {
+    for (size_t k = 0; k < names.size(); ++k) {
+      names[k] = plan.atoms[k].column_names();
+      for (const std::string& name : names[k]) atoms_of[name].push_back(k);
+    }
+    for (size_t k : leading) {
+      if (k < names.size()) take(k);
+    }
+    while (order.size() < names.size()) take(next());
+  }
+  const std::vector<size_t>& positions() const { return order; }
+
+ private:
+  void take(size_t k) {
+    taken[k] = true;
+    order.push_back(k);
+    for (const std::string& name : names[k]) {
+      if (!joined.insert(name).second) continue;
+      for (size_t j : atoms_of[name]) {
+        if (!taken[j]) sharing.push(j);
+      }
+    }
+  }
+  size_t next() {
+    while (!sharing.empty() && taken[sharing.top()]) sharing.pop();
+    if (!sharing.empty()) return sharing.top();
+    while (taken[first_left]) ++first_left;
+    return first_left;
+  }
+
+  std::vector<std::vector<std::string>> names;
+  std::unordered_map<std::string, std::vector<size_t>> atoms_of;
+  std::vector<bool> taken;
   std::unordered_set<std::string> joined;
-  for (size_t k : leading) {
-    for (const std::string& name : left[k].column_names()) joined.insert(name);
-    plan.atoms.push_back(left[k]);
-  }
-  std::vector<size_t> positions(leading);
-  std::sort(positions.begin(), positions.end());
-  for (size_t k = positions.size(); k-- > 0;) left.erase(left.begin() + static_cast<std::ptrdiff_t>(positions[k]));
-  while (!left.empty()) {
-    const auto shares = std::find_if(left.begin(), left.end(),
-                                     [&joined](const AtomPlan& atom) { return shares_variable(atom, joined); });
-    const size_t next = shares == left.end() ? 0 : static_cast<size_t>(shares - left.begin());
-    for (const std::string& name : left[next].column_names()) joined.insert(name);
-    plan.atoms.push_back(std::move(left[next]));
-    left.erase(left.begin() + static_cast<std::ptrdiff_t>(next));
-  }
+  std::priority_queue<size_t, std::vector<size_t>, std::greater<>> sharing;
+  size_t first_left = 0;
+  std::vector<size_t> order;
+};
+
+// Puts the plan's atoms in the order the join takes them (see AtomOrder).
+// The result is a set of rows, so the order decides only what the join
+// costs: an atom that would join on nothing waits while another one joins on
+// a variable.
+void order_atoms(RulePlan& plan, const std::vector<size_t>& leading) {
+  const AtomOrder order(plan, leading);
+  std::vector<AtomPlan> ordered;
+  ordered.reserve(plan.atoms.size());
+  for (size_t k : order.positions()) ordered.push_back(std::move(plan.atoms[k]));
+  plan.atoms = std::move(ordered);
 }
 
 // The atoms that lead the join of a round in which atom k reads the new
@@ -79,9 +115,17 @@ class Fixpoint {
       : db(db), component(component), console(console), diagnostics(diagnostics), derived(derived) {}
 
   void run() {
-    first_round();
-    read_derived_tables();
-    while (take_deltas()) next_round();
+    try {
+      first_round();
+      read_derived_tables();
+      while (take_deltas()) next_round();
+    } catch (const std::length_error&) {
+      leave_out_tables(message::fixpoint_too_large(component.tables));
+      return;
+    } catch (const std::bad_alloc&) {
+      leave_out_tables(message::out_of_memory_in_fixpoint(component.tables));
+      return;
+    }
     finish();
   }
 
@@ -132,26 +176,38 @@ class Fixpoint {
   // that atom reading only them.
   void next_round() {
     start_round();
-    std::vector<bool> failed(plans.size(), false);
-    for (size_t r = 0; r < plans.size(); ++r) {
-      for (size_t k = 0; k < plans[r].atoms.size() && !failed[r]; ++k) {
-        const auto delta = deltas.find(atom_name(plans[r].atoms[k].atom.text));
+    for (const RulePlan& plan : plans) {
+      for (size_t k = 0; k < plan.atoms.size(); ++k) {
+        const auto delta = deltas.find(atom_name(plan.atoms[k].atom.text));
         if (delta == deltas.end() || delta->second.get_matrix().visible_end() <= 1) continue;
-        RulePlan reading_delta = plans[r];
+        RulePlan reading_delta = plan;
         reading_delta.atoms[k].source = &delta->second;
         order_atoms(reading_delta, leading_atoms(reading_delta, k));
-        failed[r] = !evaluate(reading_delta);
+        evaluate(reading_delta);
       }
-    }
-    // A rule past a limit is reported once and evaluated no more.
-    for (size_t r = plans.size(); r-- > 0;) {
-      if (failed[r]) plans.erase(plans.begin() + static_cast<std::ptrdiff_t>(r));
     }
   }
 
+  // Merges the plan's result into its table. A limit met on the way is the
+  // failure of the whole component, which run() reports.
   bool evaluate(const RulePlan& plan) {
-    return within_limits(diagnostics, *plan.rule,
-                         [&] { store_result(db, diagnostics, *plan.rule, compute_plan(plan, diagnostics), derived); });
+    return store_result(db, diagnostics, *plan.rule, compute_plan(plan, diagnostics), derived);
+  }
+
+  // The component's tables are incomplete: each is left out of the database
+  // (and so from what the rules after it read), then `message` reports it.
+  void leave_out_tables(const std::string& message) {
+    deltas.clear();
+    for (const std::string& name : component.tables) leave_out(name);
+    diagnostics.error(component.rules.front()->line, message);
+  }
+
+  void leave_out(const std::string& name) {
+    derived.left_out.insert(name);
+    Table* table = db.find_table(name);
+    if (!table || !derived.names.count(name)) return;
+    derived.forget(table);
+    db.remove_table(table);
   }
 
   // Where the rows that this round adds to each table will start.
@@ -176,16 +232,23 @@ class Fixpoint {
     return added;
   }
 
-  // Each table of the component becomes a sorted set and is printed once.
+  // Each table of the component becomes a sorted set and is printed once;
+  // one that memory runs out for on the way is left out, with its error.
   void finish() {
     for (const std::string& name : component.tables) {
       Table* table = db.find_table(name);
-      if (!table) continue;
-      table->sort_rows_as_set();
-      // The set indexed the rows by their places, which the sort changed.
-      derived.rows.erase(table);
-      derived.sets.insert(table);
-      print_result(console, *table);
+      if (!table || !derived.names.count(name)) continue;
+      try {
+        // The set indexed the rows by their places, which the sort changes.
+        derived.rows.erase(table);
+        table->sort_rows_as_set();
+        derived.sets.insert(table);
+        print_result(console, *table);
+      } catch (const std::bad_alloc&) {
+        const int line = derived.first_line(table);
+        leave_out(name);
+        diagnostics.error(line, message::out_of_memory_finishing(name));
+      }
     }
   }
 

@@ -97,6 +97,8 @@ class Cell {
 
   // Whether the text lives on the heap.
   bool long_text() const noexcept { return on_heap(); }
+  // The text of a cell whose text lives on the heap, read in place.
+  std::string_view long_view() const noexcept { return heap_block()->text(); }
   // Starts fetching a long text from memory; any other one is the cell itself.
   void prefetch_text() const noexcept {
     if (on_heap()) __builtin_prefetch(heap_block());
@@ -122,7 +124,6 @@ class Cell {
   static constexpr uint64_t kPayload = (uint64_t{1} << kTagShift) - 1;
   static constexpr unsigned kMostInline = 7;
   static constexpr unsigned kNumber = 0x40;
-  static constexpr size_t kFewestDigits = 8;
   static constexpr size_t kMostDigits = 16;  // 10^16 fits the 7 bytes
   static constexpr unsigned kHeap = 0xff;
 
@@ -131,7 +132,33 @@ class Cell {
   LongText* heap_block() const noexcept { return reinterpret_cast<LongText*>(static_cast<uintptr_t>(word & kPayload)); }
   // The word of a text of an inline or number form; false for a text that
   // needs a block.
-  static bool encode_in_word(std::string_view text, uint64_t& out) noexcept;
+  static bool encode_in_word(std::string_view text, uint64_t& out) noexcept {
+    if (text.size() > kMostInline) return encode_number(text, out);
+    out = inline_word(text);
+    return true;
+  }
+  // The word of a text of at most kMostInline bytes. Fixed-size copies of
+  // overlapping halves cover any size without a call to memcpy; the bytes
+  // past the text stay zero.
+  static uint64_t inline_word(std::string_view text) noexcept {
+    unsigned char bytes[8] = {};
+    const char* from = text.data();
+    const size_t n = text.size();
+    if (n >= 4) {
+      std::memcpy(bytes, from, 4);
+      std::memcpy(bytes + n - 4, from + n - 4, 4);
+    } else if (n > 0) {
+      bytes[0] = static_cast<unsigned char>(from[0]);
+      bytes[n / 2] = static_cast<unsigned char>(from[n / 2]);
+      bytes[n - 1] = static_cast<unsigned char>(from[n - 1]);
+    }
+    uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return word | uint64_t{n} << kTagShift;
+  }
+  // The word of a text of more than kMostInline bytes that is a number's
+  // digits; false for any other text.
+  static bool encode_number(std::string_view text, uint64_t& out) noexcept;
   // Writes a number's digits, with its leading zeros, and returns how many.
   size_t write_digits(char* out) const noexcept;
   // The general assignment, for a cell that holds a text or a long text.

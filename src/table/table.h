@@ -85,6 +85,11 @@ class Table {
   // Becomes unio(other) in place, keeping its name; `rows` indexes this
   // table's grid and is kept up to date.
   void merge(const Table& other, RowSet& rows);
+  // The same as a set: each row of `other` that this table lacks is added
+  // once, however often `other` holds it.
+  void merge_distinct(const Table& other, RowSet& rows);
+  // This table's visible rows with every repeat of an earlier row left out.
+  Table distinct() const;
   // Puts the data rows in ascending byte order of column 0, stably.
   void sort_rows();
   // Makes the data rows a set in ascending order of the whole row: cell by
@@ -93,6 +98,9 @@ class Table {
   void sort_rows_as_set();
 
  private:
+  // merge() or, when `distinct`, merge_distinct().
+  void merge_rows(const Table& other, RowSet& rows, bool distinct);
+
   std::string name;
   Matrix matrix;
 };

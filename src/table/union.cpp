@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <vector>
 
@@ -11,7 +12,55 @@ int32_t union_capacity(int32_t left_rows, int32_t right_rows) {
   return static_cast<int32_t>(std::min<int64_t>(int64_t{left_rows} + right_rows, std::numeric_limits<int32_t>::max()));
 }
 
+// Whether rows a and b of `grid` hold the same first `width` cells.
+bool same_cells(const Matrix& grid, int32_t a, int32_t b, int32_t width, std::vector<const Cell*>& left,
+                std::vector<const Cell*>& right) {
+  grid.read_row(a, left.data(), width);
+  grid.read_row(b, right.data(), width);
+  for (size_t j = 0; j < left.size(); ++j) {
+    if (!(*left[j] == *right[j])) return false;
+  }
+  return true;
+}
+
+// Drops from `rows` (with their `hashes`) each row of `grid` that repeats an
+// earlier one in its first `width` cells; the first of equal rows stays.
+// Open addressing over the rows' hashes, so the cost follows the rows.
+void keep_first_of_equal_rows(const Matrix& grid, int32_t width, std::vector<int32_t>& rows,
+                              std::vector<uint64_t>& hashes) {
+  constexpr size_t kFree = static_cast<size_t>(-1);
+  std::vector<size_t> slots(std::bit_ceil(2 * rows.size() + 1), kFree);
+  const size_t mask = slots.size() - 1;
+  std::vector<const Cell*> left(static_cast<size_t>(width)), right(static_cast<size_t>(width));
+  size_t kept = 0;
+  for (size_t k = 0; k < rows.size(); ++k) {
+    size_t slot = (hashes[k] >> 32) & mask;
+    bool repeated = false;
+    for (; slots[slot] != kFree && !repeated; slot = (slot + 1) & mask) {
+      const size_t other = slots[slot];
+      repeated = hashes[other] == hashes[k] && same_cells(grid, rows[other], rows[k], width, left, right);
+    }
+    if (repeated) continue;
+    slots[slot] = kept;
+    rows[kept] = rows[k];
+    hashes[kept++] = hashes[k];
+  }
+  rows.resize(kept);
+  hashes.resize(kept);
+}
+
 }  // namespace
+
+Table Table::distinct() const {
+  Table result(name);
+  const int32_t width = matrix.get_y();
+  if (matrix.visible_end() == 0 || width == 0) return *this;
+  result.matrix.set_size(1, width);
+  result.matrix.copy_cells(0, 0, matrix, 0, 0, width);
+  RowSet rows(result.matrix);
+  result.merge_distinct(*this, rows);
+  return result;
+}
 
 Table Table::unio(const Table& other) const {
   Table result(*this);
@@ -21,7 +70,11 @@ Table Table::unio(const Table& other) const {
   return result;
 }
 
-void Table::merge(const Table& other, RowSet& rows) {
+void Table::merge(const Table& other, RowSet& rows) { merge_rows(other, rows, false); }
+
+void Table::merge_distinct(const Table& other, RowSet& rows) { merge_rows(other, rows, true); }
+
+void Table::merge_rows(const Table& other, RowSet& rows, bool distinct) {
   const Matrix& right = other.matrix;
   // Which rows to add is decided against the table as it was before the
   // merge: equal rows within `other` are all added.
@@ -34,9 +87,10 @@ void Table::merge(const Table& other, RowSet& rows) {
   });
   const int32_t visible = matrix.visible_end();
   const bool drops_rows = matrix.stored_end() > visible;
+  const int32_t width = std::min(matrix.get_y(), right.get_y());
+  if (distinct && width > 0) keep_first_of_equal_rows(right, width, added, hashes);
   matrix.truncate_rows(visible);
   matrix.set_x(union_capacity(matrix.get_x(), right.get_x()));
-  const int32_t width = std::min(matrix.get_y(), right.get_y());
   if (visible == 0 || width == 0) {
     // The first row goes into row 0, where a union never looks for a match,
     // so the set leaves it out too; or there are no cells to copy.
