@@ -15,14 +15,15 @@
 // - the SQL script of every dialect is whole and holds printable ASCII
 //   only, or is absent with an error, and reports only what the run did.
 // The plain output is then run through the program again, in place (INPUT
-// and OUTPUT the same file): it must load without a single diagnostic into
+// and OUTPUT the same file): it must load without a diagnostic (but the
+// warnings of cells with a blank at an end, saved as they were read) into
 // exactly the tables that were saved, and the second output must start with
 // the first. One more run goes through the command line, as the user would
 // start it, and must agree with the first: quiet (no console, the same
 // diagnostics and output), from standard input ("-"), or in place on a copy
-// of the input (which is left as it was when the loader skipped lines, and
-// becomes the output otherwise). Any broken invariant aborts, so that
-// libFuzzer keeps the input.
+// of the input (which is left as it was after an error or when the loader
+// changed lines, and becomes the output otherwise). Any broken invariant
+// aborts, so that libFuzzer keeps the input.
 
 #include <unistd.h>
 
@@ -317,12 +318,25 @@ void check_output_layout(const std::string& output, const std::vector<std::strin
 
 // The output, loaded by a second run on itself, holds exactly the tables saved
 // without a word of complaint, and that run's output starts with it.
+// What loading reported, without the warnings about cells that begin or end
+// with a blank: such a cell is saved as it was read, and warned about again.
+std::string without_blank_cell_warnings(const std::string& reported) {
+  std::istringstream lines(reported);
+  std::string kept;
+  for (std::string line; std::getline(lines, line);) {
+    const bool blank_cell = line.find(": warning: cell '") != std::string::npos &&
+                            line.find(" with a blank, which is part of the cell") != std::string::npos;
+    if (!blank_cell) kept += line + '\n';
+  }
+  return kept;
+}
+
 void check_second_run(const std::string& output, const Run& first) {
   const std::string saved = read_file(output);
   Run second;
   second.execute(output, output);
   const std::string errors = second.errors.str();
-  if (!second.load_errors.empty()) fail("the output does not load cleanly", errors);
+  if (!without_blank_cell_warnings(second.load_errors).empty()) fail("the output does not load cleanly", errors);
   if (second.loaded.size() != first.session->db.get_tables().size())
     fail("the output loads another number of tables", errors);
   for (size_t k = 0; k < second.loaded.size(); ++k) {

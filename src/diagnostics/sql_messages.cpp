@@ -63,4 +63,11 @@ std::string sql_recursion_beyond_fixpoint(const std::vector<int>& lines, const s
   return recursive_rules_on(lines) + " are beyond the script's fixpoint: " + reason + "; the script is not written";
 }
 
+std::string sql_standard_form(const std::string& piece) {
+  return quoted(piece) +
+         " is a form of standard Datalog that the SQL script of --recursive does not translate (a negated atom, "
+         "'_', a double-quoted constant, a variable twice in one atom, a comparison of two terms, a constant in "
+         "the head); the script is not written";
+}
+
 }  // namespace message

@@ -21,5 +21,6 @@ std::string sql_merge_names_from_rows(const std::string& rule, const std::string
 // `fixpoint_can`: --sql=postgresql writes the rules as a fixpoint.
 std::string sql_recursion_beyond_script(const std::vector<int>& lines, const std::string& reason, bool fixpoint_can);
 std::string sql_recursion_beyond_fixpoint(const std::vector<int>& lines, const std::string& reason);
+std::string sql_standard_form(const std::string& piece);
 
 }  // namespace message

@@ -250,6 +250,9 @@ std::string skipped_note(int line, const PlanFailure& failure) {
     case PlanFailure::Reason::unsafe_head_variable:
       why = "a head variable that no body column binds";
       break;
+    case PlanFailure::Reason::unsafe_variable:
+      why = "a compared or negated variable that no body column binds";
+      break;
     case PlanFailure::Reason::none:
       break;
   }

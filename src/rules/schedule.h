@@ -54,11 +54,30 @@ struct LeftOut {
     in_cycle,
     // It waits for a rule on a cycle.
     after_cycle,
+    // With --recursive, it lies on a cycle through a negated atom (`cycle`
+    // says which, in Schedule::negation_cycles).
+    in_negation_cycle,
+    // It reads a table of such a cycle, or of a rule that does.
+    after_negation_cycle,
   };
   const RuleLine* rule = nullptr;
   Reason reason = Reason::stored_table;
-  // For in_cycle, the cycle's place in Schedule::cycles.
+  // For in_cycle, the cycle's place in Schedule::cycles; for
+  // in_negation_cycle, in Schedule::negation_cycles.
   size_t cycle = 0;
+};
+
+// A component of --recursive whose rules read one of its own tables
+// negated: no stratum of it can come first, so it has no meaning of
+// stratified Datalog, and neither it nor what reads its tables is
+// evaluated.
+struct NegationCycle {
+  // Its rules, in file order.
+  std::vector<const RuleLine*> rules;
+  // The first of them with a negated atom of a table of the cycle, and that
+  // atom (with its column).
+  const RuleLine* rule = nullptr;
+  Piece atom;
 };
 
 struct Schedule {
@@ -72,6 +91,8 @@ struct Schedule {
   // Empty with --recursive, which evaluates cycles.
   std::vector<std::string> left_behind;
   std::vector<std::vector<std::string>> cycles;
+  // The cycles through negation of --recursive, in the order of the steps.
+  std::vector<NegationCycle> negation_cycles;
 
   // Whether every rule that can be evaluated is: no cycle stopped the walk.
   bool complete() const { return left_behind.empty(); }

@@ -93,8 +93,24 @@ void SqlRun::emit(const std::string& statements) {
   sql += statements;
 }
 
+// The forms of standard Datalog are not translated yet: a script that read
+// them as a plain run does would differ from the run.
+void SqlRun::refuse_standard_forms(const std::vector<RuleLine>& rules) {
+  for (const RuleLine& rule : rules) {
+    if (!rule.is_rule()) continue;
+    const Piece form = first_standard_form(rule);
+    if (form.column == 0) continue;
+    diagnostics.error(rule.line, form.column, message::sql_standard_form(form.text));
+    untranslatable = true;
+  }
+}
+
 bool SqlRun::replay(const Program& program) {
   const Schedule& schedule = program.schedule;
+  if (schedule.projection() == HeadProjection::by_head_variables) {
+    refuse_standard_forms(program.rules);
+    if (untranslatable) return false;
+  }
   PendingRules pending(schedule);
   for (const ScheduleStep& step : schedule.steps) {
     if (step.recursive) {

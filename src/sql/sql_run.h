@@ -44,6 +44,7 @@ class SqlRun {
  private:
   void store_result(const RuleLine& rule, const PendingRules& pending, HeadProjection projection);
   void create_empty(const std::string& name, const std::vector<std::string>& columns);
+  void refuse_standard_forms(const std::vector<RuleLine>& rules);
   std::vector<RulePlan> first_round(const ScheduleStep& component);
   std::optional<std::string> set_problem(const std::vector<RulePlan>& plans, bool known_cells) const;
   void store_component(const ScheduleStep& component);
