@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "picture/dot_text.h"
+#include "picture/line_list.h"
 #include "rules/graph_pass.h"
 #include "rules/recursive_order.h"
 
@@ -19,17 +20,15 @@ constexpr char kDerivedFill[] = "#d9ead3";
 constexpr char kRecursiveFill[] = "#fff2cc";
 constexpr char kRecursiveColour[] = "#b45f06";
 
-std::string lines_text(const std::vector<int>& lines) {
-  std::string text = lines.size() == 1 ? "line " : "lines ";
-  for (size_t k = 0; k < lines.size(); ++k) text += (k ? ", " : "") + std::to_string(lines[k]);
-  return text;
-}
+// The steps a table's label names: a table that many rules derive, each its
+// own step, shows the first few.
+constexpr size_t kMostSteps = 8;
 
 struct TableNode {
   std::string name;
   bool stored = false;
   bool recursive = false;
-  std::vector<std::string> steps;  // "step K: lines ..."
+  std::vector<std::string> steps;  // "step K: line L", or "step K: to a fixpoint"
 };
 
 struct TableEdge {
@@ -62,7 +61,7 @@ class TablePicture {
     for (const auto& [key, edge] : edges) {
       const auto& [from, to, recursive, negated] = key;
       out << "  t" << from << " -> t" << to << " [label="
-          << dot_quoted(lines_text(edge.lines) + (recursive ? "\\nrecursive" : "") + (negated ? "\\nnegated" : ""));
+          << dot_quoted(line_list(edge.lines) + (recursive ? "\\nrecursive" : "") + (negated ? "\\nnegated" : ""));
       if (recursive && negated) {
         out << ", style=\"bold,dashed\", color=\"" << kRecursiveColour << "\", fontcolor=\"" << kRecursiveColour
             << "\"";
@@ -111,10 +110,12 @@ class TablePicture {
     // A step above the first stratum says so: a table it reads negated is
     // whole before it.
     const std::string stratum = component.stratum ? ", stratum " + std::to_string(component.stratum) : "";
-    const std::string note = "step " + std::to_string(step) + stratum + ": " + lines_text(lines);
+    const std::string note = "step " + std::to_string(step) + stratum + ": " + line_list(lines);
+    // A recursive component's lines are named once, on its box.
     for (const std::string& table : component.tables) {
       TableNode& derived = nodes[node(table)];
-      derived.steps.push_back(component.recursive ? note + " to a fixpoint" : note);
+      derived.steps.push_back(component.recursive ? "step " + std::to_string(step) + stratum + ": to a fixpoint"
+                                                  : note);
       if (!component.recursive) continue;
       derived.recursive = true;
       clusters[step].push_back(node(table));
@@ -143,7 +144,8 @@ class TablePicture {
     std::string label = dot_text(n.name);
     if (n.stored) label += "\\nstored table";
     if (!n.stored && n.steps.empty()) label += "\\nneither stored nor derived";
-    for (const std::string& step : n.steps) label += "\\n" + step;
+    for (size_t k = 0; k < n.steps.size() && k < kMostSteps; ++k) label += "\\n" + n.steps[k];
+    if (n.steps.size() > kMostSteps) label += "\\nand " + std::to_string(n.steps.size() - kMostSteps) + " more steps";
     std::string look = n.stored ? std::string("shape=cylinder, style=filled, fillcolor=\"") + kStoredFill + "\""
                        : n.steps.empty() ? std::string("shape=ellipse")
                                          : std::string("shape=box, style=\"rounded,filled\", fillcolor=\"") +
