@@ -121,8 +121,7 @@ AtomOutcome atom_table(const AtomPlan& atom) {
   // copy and view of it below.
   source.get_matrix().data_end();
   std::optional<Table> selected;
-  for (const auto& [column, constant] : atom.constants)
-    selected = (selected ? *selected : source).select(column, constant);
+  if (!atom.constants.empty()) selected = source.select_all(atom.constants);
   if (!atom.equal_columns.empty()) selected = with_equal_columns(selected ? *selected : source, atom.equal_columns);
   if (atom.is_test()) {
     const bool holds = (selected ? *selected : source).get_matrix().visible_end() > 1;

@@ -1,6 +1,8 @@
 #include "rules/rule_plan.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "diagnostics/evaluation_messages.h"
@@ -39,10 +41,14 @@ std::vector<int32_t> RulePlan::result_columns(const std::vector<std::string>& na
     }
     return columns;
   }
+  // Each variable takes the first column of its name, found by name: a wide
+  // head over a wide table costs their widths, not their product.
+  std::unordered_map<std::string_view, int32_t> first_of;
+  for (size_t i = names.size(); i-- > 0;) first_of[names[i]] = static_cast<int32_t>(i);
   for (const HeadTerm& term : head_terms) {
     if (term.constant) continue;
-    const auto found = std::find(names.begin(), names.end(), term.source);
-    if (found != names.end()) columns.push_back(static_cast<int32_t>(found - names.begin()));
+    const auto found = first_of.find(term.source);
+    if (found != first_of.end()) columns.push_back(found->second);
   }
   return columns;
 }
@@ -336,7 +342,7 @@ bool plan_negations(const Database& db, const Planning& planning, RulePlan& plan
 // reading a head constant writes its cell, and its column is named by its
 // position.
 bool check_safe(const Planning& planning, RulePlan& plan, const Aliases& aliases) {
-  const std::vector<std::string>& joined = plan.joined_columns;
+  const std::unordered_set<std::string_view> joined(plan.joined_columns.begin(), plan.joined_columns.end());
   const std::vector<Piece> variables = head_variables(*plan.rule);
   for (size_t k = 0; k < variables.size(); ++k) {
     const Piece& variable = variables[k];
@@ -347,7 +353,7 @@ bool check_safe(const Planning& planning, RulePlan& plan, const Aliases& aliases
       continue;
     }
     const std::string source = resolved(aliases, variable.text);
-    if (term.kind == Term::Kind::anonymous || std::find(joined.begin(), joined.end(), source) == joined.end()) {
+    if (term.kind == Term::Kind::anonymous || joined.count(source) == 0) {
       planning.fail(variable.column, message::unsafe_head_variable(variable.text),
                     PlanFailure::Reason::unsafe_head_variable);
       return false;
