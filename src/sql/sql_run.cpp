@@ -118,17 +118,16 @@ void SqlRun::refuse_standard_forms(const std::vector<const RuleLine*>& rules) {
     if (!rule.is_rule()) continue;
     const Piece form = first_standard_form(rule);
     if (form.column == 0) continue;
-    diagnostics.error(rule.line, form.column, message::sql_standard_form(form.text));
+    diagnostics.error(rule.line, message::sql_standard_form(form.text));
     untranslatable = true;
   }
 }
 
 bool SqlRun::replay(const Program& program) {
   const Schedule& schedule = program.schedule;
-  if (schedule.projection() == HeadProjection::by_head_variables) {
-    refuse_standard_forms(schedule);
-    if (untranslatable) return false;
-  }
+  // The replay goes on after a refusal, so that the script's diagnostics
+  // are the run's: the script is not written all the same.
+  if (schedule.projection() == HeadProjection::by_head_variables) refuse_standard_forms(schedule);
   PendingRules pending(schedule);
   for (const ScheduleStep& step : schedule.steps) {
     if (step.recursive) {
