@@ -118,17 +118,16 @@ void SqlRun::refuse_standard_forms(const std::vector<const RuleLine*>& rules) {
     if (!rule.is_rule()) continue;
     const Piece form = first_standard_form(rule);
     if (form.column == 0) continue;
-    diagnostics.error(rule.line, form.column, message::sql_standard_form(form.text));
+    diagnostics.error(rule.line, message::sql_standard_form(form.text));
     untranslatable = true;
   }
 }
 
 bool SqlRun::replay(const Program& program) {
   const Schedule& schedule = program.schedule;
-  if (schedule.projection() == HeadProjection::by_head_variables) {
-    refuse_standard_forms(schedule);
-    if (untranslatable) return false;
-  }
+  // The replay goes on after a refusal, so that the script's diagnostics
+  // are the run's: the script is not written all the same.
+  if (schedule.projection() == HeadProjection::by_head_variables) refuse_standard_forms(schedule);
   PendingRules pending(schedule);
   for (const ScheduleStep& step : schedule.steps) {
     if (step.recursive) {
@@ -300,6 +299,12 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
   }
   if (!existing) return create_derived(name, *result);
   const int64_t have = existing->get_matrix().get_y();
+  if (have != got && projection == HeadProjection::by_head_variables) {
+    // Under --recursive a derived table is a set of one width: the run skips
+    // a rule of another width, and so does the script.
+    diagnostics.error(rule.line, 1, message::result_width_differs(got, name, have));
+    return;
+  }
   if (have != got) diagnostics.warning(rule.line, message::merge_width_differs(rule.text, got, name, have));
   merge(rule, *existing, *result);
 }
