@@ -461,7 +461,11 @@ void check_script(const std::string& input, const std::vector<size_t>& lengths, 
   for (std::string line; std::getline(stream, line);) lines.push_back(line);
   // The last line is the count, which the run's own diagnostics change.
   for (size_t k = 0; k + 1 < lines.size(); ++k) {
-    if (lines[k].find("the script is not written") != std::string::npos) continue;
+    if (lines[k].find("the script is not written") != std::string::npos) {
+      // The excerpt under the translation's own diagnostic is its own too.
+      if (is_source_excerpt(lines, k + 1)) k += 2;
+      continue;
+    }
     if (("\n" + run.errors.str()).find("\n" + lines[k] + "\n") == std::string::npos)
       fail("the script of " + option + " reports what the run does not: " + lines[k], errors.str());
   }

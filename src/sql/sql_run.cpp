@@ -299,6 +299,12 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
   }
   if (!existing) return create_derived(name, *result);
   const int64_t have = existing->get_matrix().get_y();
+  if (have != got && projection == HeadProjection::by_head_variables) {
+    // Under --recursive a derived table is a set of one width: the run skips
+    // a rule of another width, and so does the script.
+    diagnostics.error(rule.line, 1, message::result_width_differs(got, name, have));
+    return;
+  }
   if (have != got) diagnostics.warning(rule.line, message::merge_width_differs(rule.text, got, name, have));
   merge(rule, *existing, *result);
 }
