@@ -10,8 +10,8 @@
 
 #include "picture/dot_text.h"
 #include "picture/line_list.h"
-#include "rules/graph_pass.h"
 #include "rules/recursive_order.h"
+#include "rules/rule_index.h"
 
 namespace {
 
