@@ -82,8 +82,35 @@ def cycle(size):
     return "\n".join(rules), "t(X)\n1\n"
 
 
+def wide_join(size):
+    """One rule joining two atoms on all their variables: the join matches
+    its columns by name, where comparing every pair costs the width's
+    square."""
+    count = max(size // 16, 1)
+    variables = ",".join(f"V{k}" for k in range(count))
+    table = "(" + ",".join(f"c{k}" for k in range(count)) + ")\n" + ",".join("1" for _ in range(count)) + "\n"
+    return f"p(V0)<-t({variables}),u({variables})", "t" + table + "\nu" + table
+
+
+def wide_head(size):
+    """A recursive rule whose head names every variable of its wide body:
+    each head variable finds its column by name, where a search of all the
+    columns costs the width's square."""
+    count = max(size // 16, 1)
+    variables = ",".join(f"V{k}" for k in range(count))
+    table = "t(" + ",".join(f"c{k}" for k in range(count)) + ")\n" + ",".join("1" for _ in range(count)) + "\n"
+    return f"p({variables})<-t({variables})\np({variables})<-p({variables})", table
+
+
+def constants(size):
+    """One atom of `,1`: its rows are selected by all its constants in one
+    pass, where a selection per constant copies the header each time."""
+    count = max(size // 2, 1)
+    return "p(X)<-t(X" + ",1" * count + ")", "t(" + ",".join(f"c{k}" for k in range(count + 1)) + ")\nyes" + ",1" * count + "\n"
+
+
 SHAPES = {"bindings": bindings, "atoms": atoms, "head": head, "near_names": near_names, "items": items, "fan": fan,
-          "cycle": cycle}
+          "cycle": cycle, "wide_join": wide_join, "wide_head": wide_head, "constants": constants}
 
 
 def measure(command):

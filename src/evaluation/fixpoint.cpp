@@ -234,13 +234,15 @@ class Fixpoint {
   // The rows the round added to the tables it merged into, for the next
   // round; false when there are none.
   bool take_deltas() {
-    deltas.clear();
+    // Fresh maps rather than cleared ones: clearing a map goes over every
+    // bucket it ever had, and the first round may touch every table.
+    deltas = decltype(deltas)();
     for (const auto& [name, start] : round_start) {
       const Table* table = db.find_table(name);
       if (!table || table->get_matrix().visible_end() <= start) continue;
       deltas.emplace(name, rows_from(*table, start));
     }
-    round_start.clear();
+    round_start = decltype(round_start)();
     return !deltas.empty();
   }
 

@@ -9,7 +9,7 @@
 #include "diagnostics/evaluation_messages.h"
 #include "picture/dot_text.h"
 #include "picture/line_list.h"
-#include "rules/graph_pass.h"
+#include "rules/rule_index.h"
 #include "rules/rule_plan.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "rules/rule_line.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -106,11 +107,26 @@ bool is_table_atom(const std::string& item) { return !item.empty() && item.back(
 
 std::string atom_name(const std::string& atom) { return text_before(atom, '('); }
 
+namespace {
+
+// The text of an atom's terms: after the "(" at `open`, up to the first ")".
+std::string_view terms_text(const std::string& atom, size_t open) {
+  const std::string_view after = std::string_view(atom).substr(open + 1);
+  return after.substr(0, after.find(')'));
+}
+
+// How many terms that text holds: one more than its commas. Reserved up
+// front, a long atom's terms are not copied again as their list grows.
+size_t term_count(std::string_view text) { return static_cast<size_t>(std::count(text.begin(), text.end(), ',')) + 1; }
+
+}  // namespace
+
 std::vector<std::string> atom_terms(const std::string& atom) {
   const size_t open = atom.find('(');
   if (open == std::string::npos) return {};
-  const std::string param = text_before(atom.substr(open + 1), ')');
+  const std::string_view param = terms_text(atom, open);
   std::vector<std::string> terms;
+  terms.reserve(term_count(param));
   for (size_t pos = 0; pos <= param.size(); ++pos) terms.push_back(read_term(param, pos));
   return terms;
 }
@@ -119,8 +135,11 @@ std::vector<Piece> atom_term_pieces(const std::string& atom, int column) {
   std::vector<Piece> pieces;
   const size_t open = atom.find('(');
   if (open == std::string::npos) return pieces;
+  const std::string_view param = terms_text(atom, open);
+  pieces.reserve(term_count(param));
   int at = column + static_cast<int>(open) + 1;
-  for (std::string& term : atom_terms(atom)) {
+  for (size_t pos = 0; pos <= param.size(); ++pos) {
+    std::string term = read_term(param, pos);
     const int length = static_cast<int>(term.size());
     pieces.push_back({std::move(term), at});
     at += length + 1;

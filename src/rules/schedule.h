@@ -8,7 +8,6 @@
 // and its stratum is one more than theirs (0 without negation).
 #pragma once
 
-#include <deque>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -36,9 +35,12 @@ struct ScheduleStep {
   // Adds a rule, and its table when it is the first rule of that table here.
   void add_rule(const RuleLine* rule);
   // Whether one of its rules derives the table of this name.
-  bool derives(const std::string& table_name) const { return table_set.count(table_name) != 0; }
+  bool derives(const std::string& table_name) const;
 
  private:
+  // Most steps derive a table or two, which are looked for in `tables`; a
+  // step of more tables (a long cycle) keeps them in a set.
+  static constexpr size_t kTablesLookedThrough = 8;
   std::unordered_set<std::string> table_set;
 };
 
@@ -115,5 +117,10 @@ class PendingRules {
   const RuleLine* deriving(const std::string& table_name) const;
 
  private:
-  std::unordered_map<std::string, std::deque<const RuleLine*>> by_table;
+  // The rules of each table in schedule order, and how many of them are taken.
+  struct TableRules {
+    std::vector<const RuleLine*> rules;
+    size_t taken = 0;
+  };
+  std::unordered_map<std::string, TableRules> by_table;
 };

@@ -209,13 +209,15 @@ const std::map<std::string, std::function<std::string()>>& examples() {
          return sql_text_not_utf8("x", {"--sql=sqlite", "--sql=postgresql"});
        }},
       {"sql_result_too_wide", [] { return sql_result_too_wide("p(...)<-q(...)", 2000, 1599); }},
+      {"sql_row_too_big", [] { return sql_row_too_big("t", 14424, 8160); }},
+      {"sql_result_row_too_big", [] { return sql_result_row_too_big("p(...)<-q(...)", 400, 9632, 8160); }},
       {"sql_merge_names_from_rows", [] { return sql_merge_names_from_rows("p(Y)<-u(Y)", "p"); }},
       {"sql_recursion_beyond_script",
        [] {
          return sql_recursion_beyond_script({2, 3}, "they derive more than one table", true);
        }},
       {"sql_recursion_beyond_fixpoint",
-       [] { return sql_recursion_beyond_fixpoint({2}, "an atom names one variable twice"); }},
+       [] { return sql_recursion_beyond_fixpoint({2}, "a rule's result is not as wide as the table"); }},
       {"sql_standard_form", [] { return sql_standard_form("!q(Y)"); }},
   };
   return all;

@@ -69,6 +69,26 @@ TEST(TablePicture, ACycleNamesItsLinesOnceOnItsBoxAndEveryLabelIsBounded) {
       "    t1 [label=\"p1\\nstep 11: to a fixpoint\", shape=box, style=\"rounded,filled\", fillcolor=\"#fff2cc\"];"));
 }
 
+// A negated read is a dashed edge of the table itself (not of "!s"), and the
+// step that reads it names its stratum; a cycle through negation is drawn
+// with its rules left out, and so is what reads its tables.
+TEST(TablePicture, NegatedReadsAreDashedAndStrataNamed) {
+  const Drawn drawn("s(X)<-t(X),X>1\nok(X)<-t(X),!s(X)\np(X)<-t(X),!q(X)\nq(X)<-p(X)\nr(X)<-q(X)\n\nt(a)\n1\n2\n");
+  EXPECT_EQ(drawn.status, 1);
+  EXPECT_EQ(dot_syntax_problem(drawn.dot.str()), std::nullopt);
+  EXPECT_EQ(drawn.dot.str().find("!s"), std::string::npos);
+  EXPECT_TRUE(drawn.has_line("  t0 -> t2 [label=\"line 2\\nnegated\", style=dashed];"));
+  EXPECT_TRUE(
+      drawn.has_line("  t2 [label=\"ok\\nstep 2, stratum 1: line 2\", shape=box, style=\"rounded,filled\", "
+                     "fillcolor=\"#d9ead3\"];"));
+  EXPECT_TRUE(
+      drawn.has_line("  t4 -> t3 [label=\"line 3\\nrecursive\\nnegated\", style=\"bold,dashed\", "
+                     "color=\"#b45f06\", fontcolor=\"#b45f06\"];"));
+  EXPECT_NE(drawn.dot.str().find("q\\nline 4 left out: a cycle through negation"), std::string::npos);
+  EXPECT_NE(drawn.dot.str().find("r\\nline 5 left out: reads a cycle through negation"), std::string::npos);
+  EXPECT_NE(drawn.errors.str().find("the negated atom '!q(X)'"), std::string::npos);
+}
+
 TEST(TablePicture, AnyNamesGiveValidDot) {
   const Drawn drawn("a\"\\ b(X)<-\xff{}(X),a\"\\ b(X)\n\n\xff{}(n)\n1\n");
   EXPECT_EQ(dot_syntax_problem(drawn.dot.str()), std::nullopt) << drawn.dot.str();
