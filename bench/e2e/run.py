@@ -5,7 +5,9 @@
                      [--sql [ENGINES]] [N ...]
 
 --workloads recursive runs the recursive workloads (tc_dag, tc_chain,
-same_generation) with datalog --recursive beside WITH RECURSIVE queries.
+same_generation, tc_nonlinear) with datalog --recursive beside WITH
+RECURSIVE queries (for tc_nonlinear, the linear closure, which has the same
+rows; its PostgreSQL script is a PL/pgSQL fixpoint).
 
 For every size N and workload it generates the input (deterministic by
 --seed, cached under --work), runs datalog (console to /dev/null, output to a

@@ -33,7 +33,7 @@ WORKLOADS = ["load", "join", "join3", "select", "union", "filters", "join_long",
              "join_prefix", "join_zipf", "product", "chain"]
 # Run with datalog --recursive, beside WITH RECURSIVE in the peers; not run
 # unless asked for (--workloads recursive).
-RECURSIVE_WORKLOADS = ["tc_dag", "tc_chain", "same_generation"]
+RECURSIVE_WORKLOADS = ["tc_dag", "tc_chain", "same_generation", "tc_nonlinear"]
 
 # Rows written to a data file per write call: large tables are never held
 # whole as one text.
@@ -348,12 +348,13 @@ def chain(n, rng, folder):
     return plan
 
 
-def closure_plan(name, n, folder, edges):
+def closure_plan(name, n, folder, edges, recursive_rule="tc(X,Y)<-e(X,Z),tc(Z,Y)"):
     """tc(X,Y), the transitive closure of the edges e(X,Y), with --recursive;
-    a set, written in the order of the whole row."""
+    a set, written in the order of the whole row. The peers compute it by
+    the linear rule, whatever `recursive_rule` datalog is given."""
     plan = Plan(name, n, folder)
     plan.options = ["--recursive"]
-    plan.rules += ["tc(X,Y)<-e(X,Y)", "tc(X,Y)<-e(X,Z),tc(Z,Y)"]
+    plan.rules += ["tc(X,Y)<-e(X,Y)", recursive_rule]
     plan.table("e", ["x", "y"], edges)
     plan.sql("CREATE TABLE tc AS WITH RECURSIVE r(c0, c1) AS (SELECT c0, c1 FROM e "
              "UNION SELECT e.c0, r.c1 FROM e JOIN r ON e.c1 = r.c0) SELECT c0, c1 FROM r")
@@ -379,6 +380,19 @@ def dag_block(rng, size):
 def tc_dag(n, rng, folder):
     """The closure of a random DAG, made of blocks of 32 nodes, with about n
     pairs: paths of many lengths, and many rounds."""
+    return closure_plan("tc_dag", n, folder, dag_edges(n, rng))
+
+
+def tc_nonlinear(n, rng, folder):
+    """The closure of tc_dag's graph by the non-linear rule, which joins the
+    closure with itself: beyond WITH RECURSIVE, a fixpoint of PL/pgSQL in the
+    PostgreSQL script."""
+    return closure_plan("tc_nonlinear", n, folder, dag_edges(n, rng), "tc(X,Z)<-tc(X,Y),tc(Y,Z)")
+
+
+def dag_edges(n, rng):
+    """The edges of a random DAG of blocks of 32 nodes whose closure has
+    about n pairs."""
     names = list(range(10 * n))
     rng.shuffle(names)
     edges, pairs, start = [], 0, 0
@@ -388,7 +402,7 @@ def tc_dag(n, rng, folder):
         pairs += closure
         start += 32
     rng.shuffle(edges)
-    return closure_plan("tc_dag", n, folder, edges)
+    return edges
 
 
 def tc_chain(n, rng, folder):

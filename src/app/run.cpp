@@ -77,6 +77,8 @@ int draw_graph(Session& session, std::ostream& out) {
       fill_Graph(session.db, session.input, session.console, session.diagnostics, session.semantics);
   if (program.schedule.semantics == RuleSemantics::recursive) {
     write_table_picture(session.db, program, out);
+    // A cycle through negation is an error of the run, so of its picture.
+    report_cycles(program, session.diagnostics);
   } else {
     write_graph_picture(session.db, program, session.diagnostics, out);
   }

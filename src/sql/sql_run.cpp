@@ -77,6 +77,16 @@ std::string added_rows(const SqlRelation& table, const SqlRuleResult& result) {
          table.sql_table + ") + ROW_NUMBER() OVER (ORDER BY r.ord)" + cells + " FROM " + from + where + ";\n";
 }
 
+bool any_of(const std::vector<bool>& flags) { return std::find(flags.begin(), flags.end(), true) != flags.end(); }
+
+// The atoms of a plan that read a table, negated ones too.
+std::vector<const AtomPlan*> atoms_read(const RulePlan& plan) {
+  std::vector<const AtomPlan*> atoms;
+  for (const AtomPlan& atom : plan.atoms) atoms.push_back(&atom);
+  for (const AtomPlan& atom : plan.negations) atoms.push_back(&atom);
+  return atoms;
+}
+
 }  // namespace
 
 std::string replace_table(const std::string& table) { return "DROP TABLE IF EXISTS " + table + ";\n"; }
@@ -93,8 +103,31 @@ void SqlRun::emit(const std::string& statements) {
   sql += statements;
 }
 
+// The forms of standard Datalog are translated in the set queries of a
+// recursive component only: elsewhere a script that read them as a plain run
+// does would differ from the run.
+void SqlRun::refuse_standard_forms(const Schedule& schedule) {
+  for (const ScheduleStep& step : schedule.steps) {
+    if (!step.recursive) refuse_standard_forms(step.rules);
+  }
+}
+
+void SqlRun::refuse_standard_forms(const std::vector<const RuleLine*>& rules) {
+  for (const RuleLine* line : rules) {
+    const RuleLine& rule = *line;
+    if (!rule.is_rule()) continue;
+    const Piece form = first_standard_form(rule);
+    if (form.column == 0) continue;
+    diagnostics.error(rule.line, message::sql_standard_form(form.text));
+    untranslatable = true;
+  }
+}
+
 bool SqlRun::replay(const Program& program) {
   const Schedule& schedule = program.schedule;
+  // The replay goes on after a refusal, so that the script's diagnostics
+  // are the run's: the script is not written all the same.
+  if (schedule.projection() == HeadProjection::by_head_variables) refuse_standard_forms(schedule);
   PendingRules pending(schedule);
   for (const ScheduleStep& step : schedule.steps) {
     if (step.recursive) {
@@ -110,6 +143,22 @@ bool SqlRun::replay(const Program& program) {
   report_cycles(program, diagnostics);
   sort_derived();
   return schedule.complete() && !untranslatable;
+}
+
+// Whether a result of `width` columns fits an SQL table of the script, and in
+// PostgreSQL a row of it a page, whatever cells it gets; reported when not.
+bool SqlRun::row_fits(const RuleLine& rule, size_t width) {
+  const auto columns = static_cast<int64_t>(width);
+  if (columns > kSqlMaxColumns) {
+    diagnostics.error(rule.line, message::sql_result_too_wide(rule.text, columns, kSqlMaxColumns));
+  } else if (dialect == SqlDialect::postgresql && postgresql_row_bytes(width, cells.longest) > kPostgresqlRowBytes) {
+    const int64_t bytes = postgresql_row_bytes(width, cells.longest);
+    diagnostics.error(rule.line, message::sql_result_row_too_big(rule.text, columns, bytes, kPostgresqlRowBytes));
+  } else {
+    return true;
+  }
+  untranslatable = true;
+  return false;
 }
 
 // A new derived table without rows, as a first result without rows makes it.
@@ -136,7 +185,7 @@ std::vector<RulePlan> SqlRun::first_round(const ScheduleStep& component) {
         plan_rule(db, *rule, {.projection = HeadProjection::by_head_variables, .stand_ins = &stand_ins.by_name},
                   diagnostics)
             .plan;
-    if (!plan) continue;
+    if (!plan || !row_fits(*rule, plan->head_variables.size())) continue;
     if (!db.find_table(plan->table_name)) create_empty(plan->table_name, plan->head_variables);
     plans.push_back(std::move(*plan));
   }
@@ -166,15 +215,12 @@ std::optional<std::string> SqlRun::set_problem(const std::vector<RulePlan>& plan
     if (plan.head_variables.size() != static_cast<size_t>(table->get_matrix().get_y())) {
       return "a rule's result is not as wide as the table";
     }
-    for (const AtomPlan& atom : plan.atoms) {
-      const std::vector<std::string> names = atom.column_names();
-      if (std::unordered_set<std::string>(names.begin(), names.end()).size() != names.size()) {
-        return "an atom names one variable twice";
-      }
-      const SqlRelation& relation = tables.of(atom.source);
-      const bool empty =
-          std::find(relation.may_be_empty.begin(), relation.may_be_empty.end(), true) != relation.may_be_empty.end();
-      if (known_cells && !relation.derived && empty) {
+    for (const AtomPlan& negation : plan.negations) {
+      if (negation.unnamed) return "a negated atom reads a table whose first column has no name";
+    }
+    for (const AtomPlan* atom : atoms_read(plan)) {
+      const SqlRelation& relation = tables.of(atom->source);
+      if (known_cells && !relation.derived && any_of(relation.may_be_empty)) {
         return "a table it reads holds an empty cell, where a run's tables end";
       }
     }
@@ -189,7 +235,7 @@ std::optional<std::string> SqlRun::set_problem(const std::vector<RulePlan>& plan
 void SqlRun::store_component(const ScheduleStep& component) {
   const std::vector<RulePlan> plans = first_round(component);
   if (!plans.empty()) {
-    if (const std::optional<std::string> problem = set_problem(plans, !rules_only)) {
+    if (const std::optional<std::string> problem = set_problem(plans, !cells.rules_only)) {
       return refuse(component, *problem, false);
     }
     const Table* table = db.find_table(component.tables.front());
@@ -197,7 +243,7 @@ void SqlRun::store_component(const ScheduleStep& component) {
     if (component.tables.size() == 1) beyond = closure_problem(component, plans, tables.of(table), tables);
     if (!beyond) return emit(closure_statements(plans.front(), tables.of(table), tables, dialect));
     if (dialect != SqlDialect::postgresql) return refuse(component, *beyond, true);
-    emit(fixpoint_block(plans, fixpoint_of(component), tables));
+    emit(fixpoint_block(plans, fixpoint_of(component, plans), tables));
   }
   for (const std::string& name : component.tables) {
     if (const Table* table = db.find_table(name)) emit(set_statements(tables.of(table)));
@@ -206,7 +252,7 @@ void SqlRun::store_component(const ScheduleStep& component) {
 
 // The component's tables as the fixpoint reads them, and the tables its
 // rules read that may hold an empty cell.
-FixpointComponent SqlRun::fixpoint_of(const ScheduleStep& component) const {
+FixpointComponent SqlRun::fixpoint_of(const ScheduleStep& component, const std::vector<RulePlan>& plans) const {
   FixpointComponent fixpoint;
   std::unordered_set<std::string> guarded;
   for (const std::string& name : component.tables) {
@@ -216,16 +262,12 @@ FixpointComponent SqlRun::fixpoint_of(const ScheduleStep& component) const {
   std::sort(fixpoint.lines.begin(), fixpoint.lines.end());
   const auto guard = [&](const SqlRelation& relation) {
     const auto& empty = relation.may_be_empty;
-    if (std::find(empty.begin(), empty.end(), true) == empty.end() || !guarded.insert(relation.sql_table).second)
-      return;
+    if (!any_of(empty) || !guarded.insert(relation.sql_table).second) return;
     fixpoint.guarded.emplace_back(relation.sql_table, empty.size());
   };
   for (const FixpointTable& table : fixpoint.tables) guard(*table.relation);
-  for (const RuleLine* rule : component.rules) {
-    for (const std::string& item : rule->items) {
-      if (!is_table_atom(item)) continue;
-      if (const Table* table = db.find_table(atom_name(item))) guard(tables.of(table));
-    }
+  for (const RulePlan& plan : plans) {
+    for (const AtomPlan* atom : atoms_read(plan)) guard(tables.of(atom->source));
   }
   return fixpoint;
 }
@@ -249,11 +291,7 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
   const std::optional<SqlRuleResult> result = translate_rule(*plan, tables, dialect, stage);
   const std::string name = atom_name(rule.head);
   const auto got = static_cast<int64_t>(result->columns.size());
-  if (got > kSqlMaxColumns) {
-    diagnostics.error(rule.line, message::sql_result_too_wide(rule.text, got, kSqlMaxColumns));
-    untranslatable = true;
-    return;
-  }
+  if (!row_fits(rule, result->columns.size())) return;
   const Table* existing = db.find_table(name);
   if (existing && !derived.count(name)) {
     diagnostics.warning(rule.line, message::result_names_stored_table(name));
@@ -261,6 +299,12 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
   }
   if (!existing) return create_derived(name, *result);
   const int64_t have = existing->get_matrix().get_y();
+  if (have != got && projection == HeadProjection::by_head_variables) {
+    // Under --recursive a derived table is a set of one width: the run skips
+    // a rule of another width, and so does the script.
+    diagnostics.error(rule.line, 1, message::result_width_differs(got, name, have));
+    return;
+  }
   if (have != got) diagnostics.warning(rule.line, message::merge_width_differs(rule.text, got, name, have));
   merge(rule, *existing, *result);
 }

@@ -60,7 +60,7 @@ Cell::Cell(std::string_view text) {
     block->release();
     throw std::length_error("cell: a text's address does not fit a cell");
   }
-  word = address | uint64_t{kHeap} << kTagShift;
+  word = address;
 }
 
 namespace {
@@ -120,10 +120,10 @@ int compare(const Cell& a, const Cell& b) noexcept {
   const uint64_t payload_a = a.word & Cell::kPayload;
   const uint64_t payload_b = b.word & Cell::kPayload;
   // Numbers of one length order as their values.
-  if (tag_a == tag_b && tag_a > Cell::kNumber && !a.on_heap()) return payload_a < payload_b ? -1 : 1;
+  if (tag_a == tag_b && tag_a > Cell::kNumber) return payload_a < payload_b ? -1 : 1;
   // Inline texts order as their bytes read from the first, the zero padding
   // putting a prefix first, and then by size.
-  if (tag_a <= Cell::kMostInline && tag_b <= Cell::kMostInline) {
+  if (tag_a <= Cell::kMostInline && tag_b <= Cell::kMostInline && !a.on_heap() && !b.on_heap()) {
     const uint64_t first_a = __builtin_bswap64(payload_a);
     const uint64_t first_b = __builtin_bswap64(payload_b);
     if (first_a != first_b) return first_a < first_b ? -1 : 1;

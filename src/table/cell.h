@@ -87,11 +87,11 @@ class Cell {
   // the text first, and returns the text's size (0 for an empty one). For a
   // long text it writes nothing and returns 0.
   size_t write_short(char* out) const noexcept {
+    if (on_heap()) return 0;
     if (tag() < kNumber) {
       std::memcpy(out, &word, sizeof word);
       return tag();
     }
-    if (on_heap()) return 0;
     return write_digits(out);
   }
 
@@ -117,19 +117,20 @@ class Cell {
   friend int compare(const Cell& a, const Cell& b) noexcept;
 
  private:
-  // The top byte of the word tells the form: up to 7, an inline text of that
+  // The top byte of the word tells the form: 1 to 7, an inline text of that
   // many bytes in the low bytes; kNumber + n, n digits of the value in the
-  // low 7 bytes; kHeap, the address of a long text's block there.
+  // low 7 bytes; 0, the empty text when the word is 0, else the address of a
+  // long text's block as it is (every address lies below 2^56 here), so that
+  // tools that look for live blocks find them.
   static constexpr unsigned kTagShift = 56;
   static constexpr uint64_t kPayload = (uint64_t{1} << kTagShift) - 1;
   static constexpr unsigned kMostInline = 7;
   static constexpr unsigned kNumber = 0x40;
   static constexpr size_t kMostDigits = 16;  // 10^16 fits the 7 bytes
-  static constexpr unsigned kHeap = 0xff;
 
   unsigned tag() const noexcept { return static_cast<unsigned>(word >> kTagShift); }
-  bool on_heap() const noexcept { return tag() == kHeap; }
-  LongText* heap_block() const noexcept { return reinterpret_cast<LongText*>(static_cast<uintptr_t>(word & kPayload)); }
+  bool on_heap() const noexcept { return tag() == 0 && word != 0; }
+  LongText* heap_block() const noexcept { return reinterpret_cast<LongText*>(static_cast<uintptr_t>(word)); }
   // The word of a text of an inline or number form; false for a text that
   // needs a block.
   static bool encode_in_word(std::string_view text, uint64_t& out) noexcept {
