@@ -19,6 +19,22 @@ std::vector<std::pair<int, std::string>> warnings_of(const std::string& line) {
 
 using Expected = std::vector<std::pair<int, std::string>>;
 
+// A rule with exactly one finding: its column, message and kind.
+struct OneFinding {
+  const char* rule;
+  int column;
+  std::string message;
+  bool error;
+};
+
+void expect_one_finding(const OneFinding& c) {
+  const std::vector<Finding> found = rule_findings(read_rule_line(c.rule, 1), tables);
+  ASSERT_EQ(found.size(), 1u) << c.rule;
+  EXPECT_EQ(found[0].column, c.column) << c.rule;
+  EXPECT_EQ(found[0].message, c.message) << c.rule;
+  EXPECT_EQ(found[0].error, c.error) << c.rule;
+}
+
 }  // namespace
 
 TEST(RuleWarnings, WarnsAboutItemsWithoutEffect) {
@@ -78,13 +94,7 @@ TEST(RuleWarnings, BlanksArePartOfNames) {
 
 // What the run ignores is an error; what it reads as written, a warning.
 TEST(RuleWarnings, IgnoredPartsAreErrorsAndSurprisesWarnings) {
-  struct Case {
-    const char* rule;
-    int column;
-    std::string message;
-    bool error;
-  };
-  const Case cases[] = {
+  const OneFinding cases[] = {
       {"q(X,Y)<-q(X,Y)q(Y,X)", 15, message::atom_text_after_close("q(X,Y)q(Y,X)", "q(Y,X)"), true},
       {"r(X)<-q(X,Y)),Y>1", 13, message::atom_text_after_close("q(X,Y))", ")"), true},
       {"p(X)<-q(X).", 11, message::item_ends_with_period("q(X)."), true},
@@ -94,13 +104,7 @@ TEST(RuleWarnings, IgnoredPartsAreErrorsAndSurprisesWarnings) {
       {"p(X)<-q(X,0)", 11, message::term_reads_as_zero("0", "q(X,0)"), false},
       {"p(X)<-q(X,-00)", 11, message::term_reads_as_zero("-00", "q(X,-00)"), false},
   };
-  for (const Case& c : cases) {
-    const std::vector<Finding> found = rule_findings(read_rule_line(c.rule, 1), tables);
-    ASSERT_EQ(found.size(), 1u) << c.rule;
-    EXPECT_EQ(found[0].column, c.column) << c.rule;
-    EXPECT_EQ(found[0].message, c.message) << c.rule;
-    EXPECT_EQ(found[0].error, c.error) << c.rule;
-  }
+  for (const OneFinding& c : cases) expect_one_finding(c);
 }
 
 // The forms that --recursive reads in the standard meaning of Datalog are
@@ -108,13 +112,7 @@ TEST(RuleWarnings, IgnoredPartsAreErrorsAndSurprisesWarnings) {
 // error where it ignores the form, else a warning. Under --recursive they are
 // plain Datalog and get no word.
 TEST(RuleWarnings, FormsOfStandardDatalogAreToldOfInAPlainRun) {
-  struct Case {
-    const char* rule;
-    int column;
-    std::string message;
-    bool error;
-  };
-  const Case cases[] = {
+  const OneFinding cases[] = {
       {"rep(X)<-q(X,X)", 13, message::plain_repeated_variable("X", "q(X,X)"), false},
       {"p(X)<-q(X,_)", 11, message::plain_anonymous_variable("q(X,_)"), false},
       {"p(X)<-q(X,\"a\")", 11, message::plain_double_quoted_term("\"a\""), false},
@@ -126,14 +124,9 @@ TEST(RuleWarnings, FormsOfStandardDatalogAreToldOfInAPlainRun) {
       {"p(X)<-q(X),X='a'", 12, message::plain_ignores_comparison("X='a'"), true},
       {"p(X)<-q(X,Y),X!=Y", 15, message::plain_ignores_comparison("X!=Y"), true},
   };
-  for (const Case& c : cases) {
-    const RuleLine line = read_rule_line(c.rule, 1);
-    const std::vector<Finding> found = rule_findings(line, tables);
-    ASSERT_EQ(found.size(), 1u) << c.rule;
-    EXPECT_EQ(found[0].column, c.column) << c.rule;
-    EXPECT_EQ(found[0].message, c.message) << c.rule;
-    EXPECT_EQ(found[0].error, c.error) << c.rule;
-    EXPECT_TRUE(rule_findings(line, tables, HeadProjection::by_head_variables).empty()) << c.rule;
+  for (const OneFinding& c : cases) {
+    expect_one_finding(c);
+    EXPECT_TRUE(rule_findings(read_rule_line(c.rule, 1), tables, HeadProjection::by_head_variables).empty()) << c.rule;
   }
 }
 
