@@ -288,8 +288,14 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
   const std::optional<RulePlan> plan =
       plan_rule(db, rule, {.pending = &pending, .projection = projection}, diagnostics).plan;
   if (!plan) return;
-  const std::optional<SqlRuleResult> result = translate_rule(*plan, tables, dialect, stage);
   const std::string name = atom_name(rule.head);
+  if (projection == HeadProjection::by_head_variables && first_standard_form(rule).column != 0) {
+    // Refused above. Its table is made as the run makes it, of the head's
+    // width, so that the rules after it are checked as the run checks them.
+    if (!db.find_table(name)) create_empty(name, plan->head_variables);
+    return;
+  }
+  const std::optional<SqlRuleResult> result = translate_rule(*plan, tables, dialect, stage);
   const auto got = static_cast<int64_t>(result->columns.size());
   if (!row_fits(rule, result->columns.size())) return;
   const Table* existing = db.find_table(name);
