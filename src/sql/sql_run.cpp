@@ -77,6 +77,21 @@ std::string added_rows(const SqlRelation& table, const SqlRuleResult& result) {
          table.sql_table + ") + ROW_NUMBER() OVER (ORDER BY r.ord)" + cells + " FROM " + from + where + ";\n";
 }
 
+// The statements that leave of a result in `table` a set, as a run of
+// --recursive keeps it: its rows before its first empty first cell, each
+// the first time it comes. No row is left with an empty first cell.
+std::string first_rows_only(const std::string& table, std::vector<bool>& may_be_empty) {
+  std::string cells;
+  for (size_t k = 0; k < may_be_empty.size(); ++k) cells += (k ? ", c" : "c") + std::to_string(k);
+  std::string out;
+  if (may_be_empty[0]) {
+    out = "DELETE FROM " + table + " WHERE ord >= (SELECT MIN(ord) FROM " + table + " WHERE c0 = '');\n";
+  }
+  may_be_empty[0] = false;
+  return out + "DELETE FROM " + table + " WHERE ord NOT IN (SELECT MIN(ord) FROM " + table + " GROUP BY " + cells +
+         ");\n";
+}
+
 bool any_of(const std::vector<bool>& flags) { return std::find(flags.begin(), flags.end(), true) != flags.end(); }
 
 // The atoms of a plan that read a table, negated ones too.
@@ -303,7 +318,8 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
     diagnostics.warning(rule.line, message::result_names_stored_table(name));
     return;
   }
-  if (!existing) return create_derived(name, *result);
+  const bool as_set = projection == HeadProjection::by_head_variables;
+  if (!existing) return create_derived(name, *result, as_set);
   const int64_t have = existing->get_matrix().get_y();
   if (have != got && projection == HeadProjection::by_head_variables) {
     // Under --recursive a derived table is a set of one width: the run skips
@@ -312,24 +328,26 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
     return;
   }
   if (have != got) diagnostics.warning(rule.line, message::merge_width_differs(rule.text, got, name, have));
-  merge(rule, *existing, *result);
+  merge(rule, *existing, *result, as_set);
 }
 
-void SqlRun::create_derived(const std::string& name, const SqlRuleResult& result) {
+void SqlRun::create_derived(const std::string& name, const SqlRuleResult& result, bool as_set) {
   const std::string work_table = "datalog_w" + std::to_string(db.get_tables().size() + 1);
-  emit(create_table("TEMP ", work_table, result.columns.size()) + insert_result(work_table, result));
+  std::vector<bool> may_be_empty = result.may_be_empty;
+  emit(create_table("TEMP ", work_table, result.columns.size()) + insert_result(work_table, result) +
+       (as_set ? first_rows_only(work_table, may_be_empty) : ""));
   derived.insert(name);
   // During the replay the database holds a derived table as its header.
   db.add_table(std::make_unique<Table>(Table::with_header(name, result.columns)));
   derived_tables.push_back(db.get_tables().back().get());
-  tables.add(derived_tables.back(), {work_table, result.may_be_empty, true});
+  tables.add(derived_tables.back(), {work_table, may_be_empty, true});
 }
 
 // The result's rows before its first empty first cell that the table does
 // not hold (row for row over the table's width, missing cells read as
 // empty; a wider row is never held) are added after the table's own rows
 // before its first empty first cell, in the result's order.
-void SqlRun::merge(const RuleLine& rule, const Table& into, const SqlRuleResult& result) {
+void SqlRun::merge(const RuleLine& rule, const Table& into, const SqlRuleResult& result, bool as_set) {
   if (into.get_matrix().get(0, 0).empty()) {
     // Such a table holds no row; the union writes the first row it adds
     // into the header, so the names after it depend on the rows.
@@ -340,8 +358,10 @@ void SqlRun::merge(const RuleLine& rule, const Table& into, const SqlRuleResult&
   SqlRelation& table = tables.of(&into);
   const size_t have = table.may_be_empty.size();
   const size_t got = result.columns.size();
+  SqlRuleResult kept = result;
   std::string statements = create_table("TEMP ", "datalog_result", got) + insert_result("datalog_result", result) +
-                           create_table("TEMP ", "datalog_added", have) + added_rows(table, result);
+                           (as_set ? first_rows_only("datalog_result", kept.may_be_empty) : "") +
+                           create_table("TEMP ", "datalog_added", have) + added_rows(table, kept);
   if (table.may_be_empty[0]) {
     statements += "DELETE FROM " + table.sql_table + " WHERE ord >= (SELECT MIN(ord) FROM " + table.sql_table +
                   " WHERE c0 = '');\n";

@@ -1,7 +1,8 @@
 // The run replayed as SQL statements: the rules taken in the steps of the
 // program's schedule, each result stored as a new derived table or merged into
 // the one derived before (adding only the rows it did not hold, narrower
-// results padded with empty cells), and at the end every derived table
+// results padded with empty cells; with --recursive each result a set, its
+// later repeated rows dropped), and at the end every derived table
 // sorted by its first column, stably, into the table the script leaves. Only
 // table headers are read: which rules run, and how, never depends on rows.
 // The derived tables join the database by their headers, so that every
@@ -59,8 +60,8 @@ class SqlRun {
   FixpointComponent fixpoint_of(const ScheduleStep& component, const std::vector<RulePlan>& plans) const;
   std::string set_statements(SqlRelation& table) const;
   void refuse(const ScheduleStep& component, const std::string& reason, bool beyond_closure);
-  void create_derived(const std::string& name, const SqlRuleResult& result);
-  void merge(const RuleLine& rule, const Table& table, const SqlRuleResult& result);
+  void create_derived(const std::string& name, const SqlRuleResult& result, bool as_set);
+  void merge(const RuleLine& rule, const Table& table, const SqlRuleResult& result, bool as_set);
   void sort_derived();
   void emit(const std::string& statements);
 
