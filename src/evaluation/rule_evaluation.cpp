@@ -105,6 +105,17 @@ Table with_equal_columns(const Table& table, const std::vector<std::pair<int32_t
   });
 }
 
+// The table of one row that a body without working tables joins to: a head
+// of constants only takes that row when the body holds. Its column is named
+// ")", which no variable can be.
+Table unit_table() {
+  Table unit("unit");
+  unit.get_matrix().set_size(2, 1);
+  unit.set_column_name(")", 0);
+  unit.get_matrix().at(1, 0) = std::string_view("1");
+  return unit;
+}
+
 // What one body atom gives its rule: a working table, or an existence test
 // that holds or fails (an atom of constants only, which adds no table).
 struct AtomOutcome {
@@ -358,6 +369,7 @@ Table compute_plan(const RulePlan& plan, Diagnostics& diagnostics) {
     if (outcome.kind == AtomOutcome::Kind::working_table) l_majdnemkesz.push_back(std::move(outcome.table));
   }
   apply_steps(plan, l_majdnemkesz);
+  if (l_majdnemkesz.empty()) l_majdnemkesz.push_back(unit_table());
   Table ready = join_and_project(diagnostics, plan, l_majdnemkesz);
   if (plan.has_late_forms()) {
     ready = with_tests(ready, plan.tests);

@@ -364,6 +364,13 @@ bool check_safe(const Planning& planning, RulePlan& plan, const Aliases& aliases
   return true;
 }
 
+// Whether a head has terms, each a constant of the standard reading.
+bool constants_only(const std::string& head) {
+  const std::vector<std::string> terms = atom_terms(head);
+  return !terms.empty() && std::all_of(terms.begin(), terms.end(),
+                                       [](const std::string& term) { return read_standard_term(term).is_constant(); });
+}
+
 // The joined columns that tests and negations read.
 void find_late_columns(RulePlan& plan) {
   std::unordered_set<std::string> late;
@@ -418,7 +425,9 @@ std::optional<RulePlan> plan_of(const Database& db, const Planning& planning) {
   std::vector<TermComparison> tests;
   plan.steps = plan_steps(rule, planning.options.console, standard, tests);
   plan_joined_columns(plan);
-  if (plan.joined_columns.empty()) {
+  // In the standard reading a head of constants only needs no column: its
+  // one row holds when the body does.
+  if (plan.joined_columns.empty() && !(standard && constants_only(rule.head))) {
     planning.fail(0, message::no_rows_to_take(), PlanFailure::Reason::no_rows_to_take);
     return std::nullopt;
   }

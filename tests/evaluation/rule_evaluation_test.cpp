@@ -256,6 +256,9 @@ TEST_F(StandardReading, EachFormGivesTheStandardAnswer) {
       // with a variable that has no value gives it one.
       {"p(X,\"yes\",7)<-s(X)", {"X,2,3", "a,yes,7"}},
       {"p(\"k\")<-s(X)", {"1", "k"}},
+      {"p(\"k\",1)<-e(_,_),!s(\"b\")", {"1,2", "k,1"}},
+      {"p(\"k\")<-e(\"zz\",_)", {"1"}},
+      {"p(\"k\")<-s(_),!s(\"a\")", {"1"}},
       {"p(X,Y)<-s(X),Y=X", {"X,Y", "a,a"}},
       {"p(Z)<-s(X),X=Y,Z=Y", {"Z", "a"}},
       // Negation keeps the rows that the negated atom matches no row of.
