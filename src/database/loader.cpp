@@ -216,6 +216,7 @@ void TableLoader::load_rows(Table& table) {
     grid.ensure_rows(row + 1);
     grid.put_row(row++, cells);
     note_row_bytes(line);
+    diagnostics.progress().advance();
   }
 }
 
@@ -310,6 +311,7 @@ void load_tables(Database& db, InputFile& input, Diagnostics& diagnostics, bool 
   input.keep_rule_section();
   LineReader& in = input.reader();
   TableLoader loader{in, diagnostics, db, input, with_rows};
+  diagnostics.progress().phase({.name = "loading the tables", .unit = "rows"});
   for (std::string line = in.next(); !in.at_end() || !line.empty(); line = in.next()) {
     if (line.empty()) continue;  // extra empty lines between tables
     loader.load_table(line);

@@ -116,10 +116,17 @@ class Fixpoint {
 
   void run() {
     try {
+      ProgressLine& progress = diagnostics.progress();
+      const int line = component.rules.front()->line;
+      progress.phase({.name = "fixpoint round", .step = 1, .line = line});
       first_round();
       read_derived_tables();
       index_readers();
-      while (take_deltas()) next_round();
+      for (int64_t round = 2; take_deltas(); ++round) {
+        progress.phase({.name = "fixpoint round", .step = round, .line = line, .unit = "new rows to join"});
+        progress.advance(new_rows());
+        next_round();
+      }
     } catch (const std::length_error&) {
       leave_out_tables(message::fixpoint_too_large(component.tables));
       return;
@@ -229,6 +236,13 @@ class Fixpoint {
     if (!table || !derived.names.count(name)) return;
     derived.forget(table);
     db.remove_table(table);
+  }
+
+  // How many rows the last round added.
+  int64_t new_rows() const {
+    int64_t rows = 0;
+    for (const auto& [name, delta] : deltas) rows += delta.get_matrix().visible_end() - 1;
+    return rows;
   }
 
   // The rows the round added to the tables it merged into, for the next
