@@ -63,32 +63,9 @@ Cell::Cell(std::string_view text) {
   word = address;
 }
 
-namespace {
-
-// The eight decimal digits of n < 10^8, the first in the lowest byte: split
-// into halves of four digits, each half into two of two digits, and each of
-// those into its two digits, all lanes of a step at once. Each quotient is a
-// multiplication and a shift whose error stays below one within its lane
-// (x * 5243 >> 19 is x / 100 for x < 10^4, y * 103 >> 10 is y / 10 for y < 100).
-uint64_t eight_digits(uint64_t n) {
-  const uint64_t fours = n / 10000 | (n % 10000) << 32;
-  const uint64_t hundreds = (fours * 5243 >> 19) & 0x0000007f0000007full;
-  const uint64_t twos = hundreds | (fours - hundreds * 100) << 16;
-  const uint64_t tens = (twos * 103 >> 10) & 0x000f000f000f000full;
-  const uint64_t digits = tens | (twos - tens * 10) << 8;
-  return digits + 0x3030303030303030ull;
-}
-
-}  // namespace
-
-size_t Cell::write_digits(char* out) const noexcept {
+size_t Cell::write_long_number(char* out) const noexcept {
   const size_t n = tag() - kNumber;
   const uint64_t value = word & kPayload;
-  if (n == 8) {
-    const uint64_t digits = eight_digits(value);
-    std::memcpy(out, &digits, sizeof digits);
-    return n;
-  }
   // All 16 digits of the value, leading zeros included, then the last n of
   // them moved to the front: a shift of the two words by the zeros cut off.
   const uint64_t first = eight_digits(value / 100000000);

@@ -92,7 +92,13 @@ class Cell {
       std::memcpy(out, &word, sizeof word);
       return tag();
     }
-    return write_digits(out);
+    // A number of eight digits, the most usual, is written here at once.
+    if (tag() == kNumber + 8) {
+      const uint64_t digits = eight_digits(word & kPayload);
+      std::memcpy(out, &digits, sizeof digits);
+      return 8;
+    }
+    return write_long_number(out);
   }
 
   // Whether the text lives on the heap.
@@ -160,8 +166,22 @@ class Cell {
   // The word of a text of more than kMostInline bytes that is a number's
   // digits; false for any other text.
   static bool encode_number(std::string_view text, uint64_t& out) noexcept;
-  // Writes a number's digits, with its leading zeros, and returns how many.
-  size_t write_digits(char* out) const noexcept;
+  // The eight decimal digits of n < 10^8, the first in the lowest byte: split
+  // into halves of four digits, each half into two of two digits, and each of
+  // those into its two digits, all lanes of a step at once. Each quotient is a
+  // multiplication and a shift whose error stays below one within its lane
+  // (x * 5243 >> 19 is x / 100 for x < 10^4, y * 103 >> 10 is y / 10 for y < 100).
+  static uint64_t eight_digits(uint64_t n) noexcept {
+    const uint64_t fours = n / 10000 | (n % 10000) << 32;
+    const uint64_t hundreds = (fours * 5243 >> 19) & 0x0000007f0000007full;
+    const uint64_t twos = hundreds | (fours - hundreds * 100) << 16;
+    const uint64_t tens = (twos * 103 >> 10) & 0x000f000f000f000full;
+    const uint64_t digits = tens | (twos - tens * 10) << 8;
+    return digits + 0x3030303030303030ull;
+  }
+  // Writes the digits of a number of more than eight, with its leading
+  // zeros, and returns how many.
+  size_t write_long_number(char* out) const noexcept;
   // The general assignment, for a cell that holds a text or a long text.
   Cell& replace(std::string_view text);
   void release() noexcept {
