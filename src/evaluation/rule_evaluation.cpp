@@ -191,11 +191,13 @@ std::vector<std::string> column_names(const Table& table) {
   return names;
 }
 
-// The columns of `names` that the plan keeps after the joins.
+// The columns of `names` that the plan keeps after the joins; column 0
+// stays, as it decides where the rows end (a head of constants only keeps
+// no other).
 std::vector<int32_t> kept_columns(const RulePlan& plan, const std::vector<std::string>& names) {
   std::vector<int32_t> columns;
   for (size_t i = 0; i < names.size(); ++i) {
-    if (plan.keeps(names[i])) columns.push_back(static_cast<int32_t>(i));
+    if (i == 0 || plan.keeps(names[i])) columns.push_back(static_cast<int32_t>(i));
   }
   return columns;
 }
