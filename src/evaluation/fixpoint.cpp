@@ -241,7 +241,9 @@ class Fixpoint {
       try {
         // The set indexed the rows by their places, which the sort changes.
         derived.rows.erase(table);
-        table->sort_rows_as_set();
+        // A set already: the sort drops nothing, so a repeat that a round let
+        // in would show.
+        table->sort_rows_by_whole_row();
         derived.sets.insert(table);
         print_result(console, *table);
       } catch (const std::bad_alloc&) {
