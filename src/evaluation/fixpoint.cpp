@@ -108,6 +108,26 @@ std::vector<size_t> leading_atoms(const RulePlan& plan, size_t k) {
   return {k};
 }
 
+// Whether an atom names some variable twice.
+bool repeats_a_term(const AtomPlan& atom) {
+  const std::vector<std::string> names = atom.column_names();
+  return std::unordered_set<std::string>(names.begin(), names.end()).size() != names.size();
+}
+
+// Leaves out each atom written exactly like an atom before it: its working
+// table is the earlier one's, and the join of a set with itself on every
+// column is that set, so it adds nothing but a round's work per copy. An
+// atom that names a variable twice stays, as the join then compares more
+// columns than either copy alone.
+void drop_repeated_atoms(RulePlan& plan) {
+  std::unordered_set<std::string> written;
+  std::vector<AtomPlan> kept;
+  for (AtomPlan& atom : plan.atoms) {
+    if (repeats_a_term(atom) || written.insert(atom.atom.text).second) kept.push_back(std::move(atom));
+  }
+  plan.atoms = std::move(kept);
+}
+
 class Fixpoint {
  public:
   Fixpoint(Database& db, const ScheduleStep& component, std::ostream& console, Diagnostics& diagnostics,
@@ -142,6 +162,7 @@ class Fixpoint {
               diagnostics)
               .plan;
       if (!plan) continue;
+      drop_repeated_atoms(*plan);
       RulePlan joined = *plan;
       order_atoms(joined, {0});
       if (evaluate(joined)) plans.push_back(std::move(*plan));
@@ -191,7 +212,8 @@ class Fixpoint {
   // Merges the plan's result into its table. A limit met on the way is the
   // failure of the whole component, which run() reports.
   bool evaluate(const RulePlan& plan) {
-    return store_result(db, diagnostics, *plan.rule, compute_plan(plan, diagnostics), derived);
+    Table rows = derived.as_sets ? compute_set(plan, diagnostics) : compute_plan(plan, diagnostics);
+    return store_result(db, diagnostics, *plan.rule, std::move(rows), derived);
   }
 
   // The component's tables are incomplete: each is left out of the database

@@ -129,8 +129,9 @@ std::unordered_map<std::string, size_t> last_tables(const std::vector<Table>& ta
 
 // Joins tables[k] to `ready` and drops the columns that neither the head nor
 // a later table names; column 0 stays, as it decides where the rows end.
+// With `distinct` the rows that the drop makes equal are written once.
 Table join_keeping_needed(const RulePlan& plan, const Table& ready, const std::vector<Table>& tables, size_t k,
-                          const std::unordered_map<std::string, size_t>& last) {
+                          const std::unordered_map<std::string, size_t>& last, bool distinct) {
   const std::vector<std::string> names = ready.join_columns(tables[k]);
   // Without a name in column 0 the join shows no row, yet the next join
   // takes them all; a projection would drop them.
@@ -143,28 +144,33 @@ Table join_keeping_needed(const RulePlan& plan, const Table& ready, const std::v
     }
   }
   if (cols.size() == names.size()) return ready.join(tables[k]);
-  return ready.join_project(tables[k], cols);
+  return distinct ? ready.join_project_distinct(tables[k], cols) : ready.join_project(tables[k], cols);
 }
 
 // Joins the working tables left to right and keeps the columns the head
 // names (the plan holds that there are some); the last join writes only
-// those.
-Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, std::vector<Table>& tables_of_rule) {
+// those. With `distinct` the result is a set, and no join writes a row
+// twice.
+Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, std::vector<Table>& tables_of_rule,
+                       bool distinct) {
   Table ready = std::move(tables_of_rule.front());
   const size_t last = tables_of_rule.size() - 1;
   const std::unordered_map<std::string, size_t> last_uses = last_tables(tables_of_rule);
   for (size_t k = 1; k < last; ++k) {
-    ready = join_keeping_needed(plan, ready, tables_of_rule, k, last_uses);
+    ready = join_keeping_needed(plan, ready, tables_of_rule, k, last_uses, distinct);
     // A join's name holds both operands' names: no one sees it before the
     // end, and kept it would grow with every join of a long body.
     ready.set_name(plan.table_name);
   }
   if (last > 0) {
-    ready = ready.join_project(tables_of_rule[last], plan.result_columns(ready.join_columns(tables_of_rule[last])));
+    const std::vector<int32_t> columns = plan.result_columns(ready.join_columns(tables_of_rule[last]));
+    ready = distinct ? ready.join_project_distinct(tables_of_rule[last], columns)
+                     : ready.join_project(tables_of_rule[last], columns);
   } else {
     std::vector<std::string> names;
     for (int32_t i = 0; i < ready.get_matrix().get_y(); ++i) names.emplace_back(ready.get_matrix().get(0, i));
     ready = ready.project(plan.result_columns(names));
+    if (distinct) ready = ready.distinct();
   }
   ready.set_name(plan.table_name);
   report_rows_cut_off(diagnostics, *plan.rule, ready);
@@ -192,6 +198,23 @@ void apply_steps(const RulePlan& plan, std::vector<Table>& tables) {
   for (auto binding = bindings.rbegin(); binding != bindings.rend(); ++binding) tables.push_back(std::move(*binding));
 }
 
+// The plan's table; a set when `distinct`.
+Table compute(const RulePlan& plan, Diagnostics& diagnostics, bool distinct) {
+  // The "almost ready" tables (l_majdnemkesz): a working table per atom with
+  // variables, and one per binding, which the joins then make one.
+  std::vector<Table> l_majdnemkesz;
+  bool holds = true;
+  for (const AtomPlan& atom : plan.atoms) {
+    AtomOutcome outcome = atom_table(atom);
+    if (outcome.kind == AtomOutcome::Kind::test_fails) holds = false;
+    if (outcome.kind == AtomOutcome::Kind::working_table) l_majdnemkesz.push_back(std::move(outcome.table));
+  }
+  apply_steps(plan, l_majdnemkesz);
+  Table ready = join_and_project(diagnostics, plan, l_majdnemkesz, distinct);
+  if (!holds) ready = without_rows(ready);
+  return ready;
+}
+
 }  // namespace
 
 void print_result(std::ostream& console, const Table& result) {
@@ -215,18 +238,6 @@ Table execute_plan(const RulePlan& plan, std::ostream& console, Diagnostics& dia
   return ready;
 }
 
-Table compute_plan(const RulePlan& plan, Diagnostics& diagnostics) {
-  // The "almost ready" tables (l_majdnemkesz): a working table per atom with
-  // variables, and one per binding, which the joins then make one.
-  std::vector<Table> l_majdnemkesz;
-  bool holds = true;
-  for (const AtomPlan& atom : plan.atoms) {
-    AtomOutcome outcome = atom_table(atom);
-    if (outcome.kind == AtomOutcome::Kind::test_fails) holds = false;
-    if (outcome.kind == AtomOutcome::Kind::working_table) l_majdnemkesz.push_back(std::move(outcome.table));
-  }
-  apply_steps(plan, l_majdnemkesz);
-  Table ready = join_and_project(diagnostics, plan, l_majdnemkesz);
-  if (!holds) ready = without_rows(ready);
-  return ready;
-}
+Table compute_plan(const RulePlan& plan, Diagnostics& diagnostics) { return compute(plan, diagnostics, false); }
+
+Table compute_set(const RulePlan& plan, Diagnostics& diagnostics) { return compute(plan, diagnostics, true); }

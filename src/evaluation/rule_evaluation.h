@@ -26,3 +26,6 @@ void print_result(std::ostream& console, const Table& result);
 Table execute_plan(const RulePlan& plan, std::ostream& console, Diagnostics& diagnostics);
 // The same table, not printed.
 Table compute_plan(const RulePlan& plan, Diagnostics& diagnostics);
+// Its set of rows: no join writes a row twice, so a result that many
+// derivations give costs memory for its rows, not for its derivations.
+Table compute_set(const RulePlan& plan, Diagnostics& diagnostics);

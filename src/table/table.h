@@ -75,6 +75,9 @@ class Table {
   // join(other).project(columns), without ever writing the columns that the
   // projection drops.
   Table join_project(const Table& other, const std::vector<int32_t>& columns) const;
+  // The same without its repeated rows: each row is written once, so the
+  // result is never larger than its set of rows.
+  Table join_project_distinct(const Table& other, const std::vector<int32_t>& columns) const;
   // The union ("unio", its Latin name): this table's visible rows, then the
   // rows of `other` that this one lacks.
   Table unio(const Table& other) const;
