@@ -93,17 +93,18 @@ void order_atoms(RulePlan& plan, const std::vector<size_t>& leading) {
 }
 
 // The atoms that lead the join of a round in which atom k reads the new
-// rows. A join indexes its right side: when the first atom that shares a
-// variable with the new rows reads more rows than they are, it goes first
-// and the new rows second, so that no round indexes a whole table it could
-// have probed instead.
-std::vector<size_t> leading_atoms(const RulePlan& plan, size_t k) {
+// rows. A join indexes its right side, and a stable table's index is made
+// once for the component: the new rows lead and probe it. When the first
+// atom that shares a variable with them reads a table of the component, and
+// more rows than they are, it goes first and the new rows second, so that no
+// round indexes a whole table it could have probed instead.
+std::vector<size_t> leading_atoms(const RulePlan& plan, size_t k, const StableTables& stable) {
   const std::vector<std::string> names = plan.atoms[k].column_names();
   const std::unordered_set<std::string> delta_names(names.begin(), names.end());
   for (size_t j = 0; j < plan.atoms.size(); ++j) {
     if (j == k || !shares_variable(plan.atoms[j], delta_names)) continue;
     const bool larger = plan.atoms[j].source->get_matrix().data_end() > plan.atoms[k].source->get_matrix().data_end();
-    return larger ? std::vector<size_t>{j, k} : std::vector<size_t>{k};
+    return larger && !stable.is_stable(plan.atoms[j]) ? std::vector<size_t>{j, k} : std::vector<size_t>{k};
   }
   return {k};
 }
@@ -203,7 +204,7 @@ class Fixpoint {
         if (delta == deltas.end() || delta->second.get_matrix().visible_end() <= 1) continue;
         RulePlan reading_delta = plan;
         reading_delta.atoms[k].source = &delta->second;
-        order_atoms(reading_delta, leading_atoms(reading_delta, k));
+        order_atoms(reading_delta, leading_atoms(reading_delta, k, stable));
         evaluate(reading_delta);
       }
     }
@@ -212,7 +213,7 @@ class Fixpoint {
   // Merges the plan's result into its table. A limit met on the way is the
   // failure of the whole component, which run() reports.
   bool evaluate(const RulePlan& plan) {
-    Table rows = derived.as_sets ? compute_set(plan, diagnostics) : compute_plan(plan, diagnostics);
+    Table rows = derived.as_sets ? compute_set(plan, diagnostics, &stable) : compute_plan(plan, diagnostics);
     return store_result(db, diagnostics, *plan.rule, std::move(rows), derived);
   }
 
@@ -282,6 +283,7 @@ class Fixpoint {
   Diagnostics& diagnostics;
   DerivedTables& derived;
   const StandInTables stand_ins{stand_ins_for(component, db)};
+  StableTables stable{{component.tables.begin(), component.tables.end()}};
   std::vector<RulePlan> plans;
   std::unordered_map<std::string, int32_t> round_start;
   std::unordered_map<std::string, Table> deltas;

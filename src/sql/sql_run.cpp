@@ -77,6 +77,16 @@ std::string added_rows(const SqlRelation& table, const SqlRuleResult& result) {
          table.sql_table + ") + ROW_NUMBER() OVER (ORDER BY r.ord)" + cells + " FROM " + from + where + ";\n";
 }
 
+// Drops every row of `sql_table` that repeats one before it: with
+// --recursive every derived table is a set, whose rows keep the order of
+// their first derivation.
+std::string without_later_repeats(const std::string& sql_table, size_t width) {
+  if (width == 0) return "";
+  const std::string cells = column_list(width).substr(5);
+  return "DELETE FROM " + sql_table + " WHERE ord NOT IN (SELECT MIN(ord) FROM " + sql_table + " GROUP BY " + cells +
+         ");\n";
+}
+
 }  // namespace
 
 std::string replace_table(const std::string& table) { return "DROP TABLE IF EXISTS " + table + ";\n"; }
@@ -137,7 +147,15 @@ std::vector<RulePlan> SqlRun::first_round(const ScheduleStep& component) {
                   diagnostics)
             .plan;
     if (!plan) continue;
-    if (!db.find_table(plan->table_name)) create_empty(plan->table_name, plan->head_variables);
+    const Table* existing = db.find_table(plan->table_name);
+    const auto width = static_cast<int64_t>(plan->head_variables.size());
+    if (existing && derived.count(plan->table_name) && existing->get_matrix().get_y() != width) {
+      // As in the run, a table has one width; the head begins the line.
+      diagnostics.error(rule->line, 1,
+                        message::result_width_differs(width, plan->table_name, existing->get_matrix().get_y()));
+      continue;
+    }
+    if (!existing) create_empty(plan->table_name, plan->head_variables);
     plans.push_back(std::move(*plan));
   }
   std::vector<RulePlan> reading;
@@ -259,10 +277,23 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
     diagnostics.warning(rule.line, message::result_names_stored_table(name));
     return;
   }
-  if (!existing) return create_derived(name, *result);
-  const int64_t have = existing->get_matrix().get_y();
-  if (have != got) diagnostics.warning(rule.line, message::merge_width_differs(rule.text, got, name, have));
-  merge(rule, *existing, *result);
+  const bool as_set = projection == HeadProjection::by_head_variables;
+  if (!existing) {
+    create_derived(name, *result);
+  } else {
+    const int64_t have = existing->get_matrix().get_y();
+    if (have != got && as_set) {
+      // The head begins the line.
+      diagnostics.error(rule.line, 1, message::result_width_differs(got, name, have));
+      return;
+    }
+    if (have != got) diagnostics.warning(rule.line, message::merge_width_differs(rule.text, got, name, have));
+    merge(rule, *existing, *result);
+  }
+  if (as_set) {
+    const SqlRelation& table = tables.of(db.find_table(name));
+    emit(without_later_repeats(table.sql_table, table.may_be_empty.size()));
+  }
 }
 
 void SqlRun::create_derived(const std::string& name, const SqlRuleResult& result) {

@@ -129,13 +129,20 @@ class KeptRows {
 // pair needs a non-empty left cell in each shared column; leaving the right
 // rows with an empty shared cell (the unstored ones included) out of the
 // index enforces that.
+// `built`, when given and keyed on those right columns, is the right side's
+// index, made before.
 template <typename Write>
-void for_each_matching_pair(const Matrix& left, const Matrix& right, const std::vector<my_pair>& same, Write&& write) {
+void for_each_matching_pair(const Matrix& left, const Matrix& right, const std::vector<my_pair>& same, Write&& write,
+                            const RowIndex* built = nullptr) {
   std::vector<int32_t> left_columns;
   std::vector<int32_t> right_columns;
   for (const my_pair& pair : same) {
     left_columns.push_back(pair.first);
     right_columns.push_back(pair.second);
+  }
+  if (built && built->columns() == right_columns) {
+    built->for_each_pair(left, left_columns, left.data_end(), write);
+    return;
   }
   const RowIndex index(right, right_columns, rows_with_cells(right, right_columns));
   index.for_each_pair(left, left_columns, left.data_end(), write);
@@ -165,14 +172,15 @@ Table product(std::string name, const Matrix& left, const Matrix& right, const S
 }
 
 // The join on the shared columns `same`, in the columns `sources`; without
-// repeated rows when `distinct`.
+// repeated rows when `distinct`; through the right side's index `built`
+// when that is given.
 Table matching_rows(std::string name, const Matrix& left, const Matrix& shared_right, const std::vector<my_pair>& same,
-                    const Sources& sources, bool distinct = false) {
+                    const Sources& sources, bool distinct = false, const RowIndex* built = nullptr) {
   // The right rows are read in the order of the matches. Through a list of
   // rows, each read would wait for a second load from memory; a copy of the
-  // listed rows costs less.
+  // listed rows costs less, unless an index made before is to be read.
   Matrix right = shared_right;
-  if (right.lists_rows()) right.own_cells();
+  if (right.lists_rows() && !built) right.own_cells();
   // Each row is written as its match is found, while the right row is still
   // in the cache; the capacity, which depends on the number of rows, is set
   // once they are all written.
@@ -181,11 +189,14 @@ Table matching_rows(std::string name, const Matrix& left, const Matrix& shared_r
   KeptRows kept(to, distinct);
   RowWriter writer(sources);
   int32_t out = 1;
-  for_each_matching_pair(left, right, same, [&](int32_t i, int32_t j) {
-    if (out == std::numeric_limits<int32_t>::max()) too_many_rows();
-    writer.write(to, out, left, i, right, j);
-    out += kept.keeps(out);
-  });
+  for_each_matching_pair(
+      left, right, same,
+      [&](int32_t i, int32_t j) {
+        if (out == std::numeric_limits<int32_t>::max()) too_many_rows();
+        writer.write(to, out, left, i, right, j);
+        out += kept.keeps(out);
+      },
+      built);
   kept.drop_rows_from(to, out);
   to.set_x(capacity_for(left.get_x(), out - 1));
   return result;
@@ -236,7 +247,18 @@ Table Table::join_project(const Table& other, const std::vector<int32_t>& column
   return matching_rows(name + "<- JOIN ->" + other.name + "_project", matrix, other.matrix, same, sources);
 }
 
-Table Table::join_project_distinct(const Table& other, const std::vector<int32_t>& columns) const {
+std::vector<int32_t> Table::join_key_columns(const Table& other) const {
+  std::vector<int32_t> keys;
+  for (const my_pair& pair : shared_columns(matrix, other.matrix)) keys.push_back(pair.second);
+  return keys;
+}
+
+std::unique_ptr<RowIndex> Table::index_on(const std::vector<int32_t>& columns) const {
+  return std::make_unique<RowIndex>(matrix, columns, rows_with_cells(matrix, columns));
+}
+
+Table Table::join_project_distinct(const Table& other, const std::vector<int32_t>& columns,
+                                   const RowIndex* other_index) const {
   // As in join_project, a header without a name in column 0 shows no row.
   if (matrix.get_y() == 0 || header_cell(matrix, 0).empty() || columns.empty()) {
     return join(other).project(columns).distinct();
@@ -247,5 +269,6 @@ Table Table::join_project_distinct(const Table& other, const std::vector<int32_t
     return product(name + "<- DIRECT ->" + other.name + "_project", matrix, other.matrix, sources, true);
   }
   const Sources sources = pick(combined_columns(matrix, kept_right_columns(same, other.matrix.get_y())), columns);
-  return matching_rows(name + "<- JOIN ->" + other.name + "_project", matrix, other.matrix, same, sources, true);
+  return matching_rows(name + "<- JOIN ->" + other.name + "_project", matrix, other.matrix, same, sources, true,
+                       other_index);
 }

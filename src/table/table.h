@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "table/matrix.h"
+#include "table/row_index.h"
 #include "table/row_set.h"
 
 // A test of a column's cells read as integers: whether the integer is less
@@ -76,8 +78,17 @@ class Table {
   // projection drops.
   Table join_project(const Table& other, const std::vector<int32_t>& columns) const;
   // The same without its repeated rows: each row is written once, so the
-  // result is never larger than its set of rows.
-  Table join_project_distinct(const Table& other, const std::vector<int32_t>& columns) const;
+  // result is never larger than its set of rows. `other_index`, when given,
+  // is other.index_on(join_key_columns(other)), made before: a table read
+  // by many joins is indexed once.
+  Table join_project_distinct(const Table& other, const std::vector<int32_t>& columns,
+                              const RowIndex* other_index = nullptr) const;
+  // The columns of `other` that join(other) matches on, in the order its
+  // index keys them.
+  std::vector<int32_t> join_key_columns(const Table& other) const;
+  // The index of the data rows on `columns` that a join builds for its right
+  // side; it reads this table's grid, which must outlive it unchanged.
+  std::unique_ptr<RowIndex> index_on(const std::vector<int32_t>& columns) const;
   // The union ("unio", its Latin name): this table's visible rows, then the
   // rows of `other` that this one lacks.
   Table unio(const Table& other) const;
