@@ -5,7 +5,9 @@
                      [--sql [ENGINES]] [N ...]
 
 --workloads recursive runs the recursive workloads (tc_dag, tc_chain,
-same_generation) with datalog --recursive beside WITH RECURSIVE queries.
+same_generation, tc_nonlinear, points_to, sg_tree, reach, tc_left) with
+datalog --recursive beside WITH RECURSIVE queries where those can do the same
+work.
 
 For every size N and workload it generates the input (deterministic by
 --seed, cached under --work), runs datalog (console to /dev/null, output to a
@@ -314,7 +316,7 @@ def run_workload(workload, n, args, datalog, peers, postgres):
 
     outputs = {}
     engines = [Engine("datalog", lambda out: [datalog, *options, source, out])]
-    peers = [p for p in peers if not skipped(p, workload, n, args.max_n)]
+    peers = [p for p in peers if not skipped(p, workload, n, args.max_n) and plan.get("peers", True)]
     if "sqlite3" in peers:
         script = os.path.join(folder, "sqlite3.sql")
         with open(script, "w") as f:
