@@ -13,16 +13,18 @@
 //   when drawn twice, with a status that agrees with its diagnostics, each
 //   of which the run reported too;
 // - the SQL script of every dialect is whole and holds printable ASCII
-//   only, or is absent with an error, and reports only what the run did.
+//   only (in PostgreSQL, no '$' but the quotes of its PL/pgSQL blocks), or
+//   is absent with an error, and reports only what the run did.
 // The plain output is then run through the program again, in place (INPUT
-// and OUTPUT the same file): it must load without a single diagnostic into
+// and OUTPUT the same file): it must load without a diagnostic (but the
+// warnings of cells with a blank at an end, saved as they were read) into
 // exactly the tables that were saved, and the second output must start with
 // the first. One more run goes through the command line, as the user would
 // start it, and must agree with the first: quiet (no console, the same
 // diagnostics and output), from standard input ("-"), or in place on a copy
-// of the input (which is left as it was when the loader skipped lines, and
-// becomes the output otherwise). Any broken invariant aborts, so that
-// libFuzzer keeps the input.
+// of the input (which is left as it was after an error or when the loader
+// changed lines, and becomes the output otherwise). Any broken invariant
+// aborts, so that libFuzzer keeps the input.
 
 #include <unistd.h>
 
@@ -317,12 +319,25 @@ void check_output_layout(const std::string& output, const std::vector<std::strin
 
 // The output, loaded by a second run on itself, holds exactly the tables saved
 // without a word of complaint, and that run's output starts with it.
+// What loading reported, without the warnings about cells that begin or end
+// with a blank: such a cell is saved as it was read, and warned about again.
+std::string without_blank_cell_warnings(const std::string& reported) {
+  std::istringstream lines(reported);
+  std::string kept;
+  for (std::string line; std::getline(lines, line);) {
+    const bool blank_cell = line.find(": warning: cell '") != std::string::npos &&
+                            line.find(" with a blank, which is part of the cell") != std::string::npos;
+    if (!blank_cell) kept += line + '\n';
+  }
+  return kept;
+}
+
 void check_second_run(const std::string& output, const Run& first) {
   const std::string saved = read_file(output);
   Run second;
   second.execute(output, output);
   const std::string errors = second.errors.str();
-  if (!second.load_errors.empty()) fail("the output does not load cleanly", errors);
+  if (!without_blank_cell_warnings(second.load_errors).empty()) fail("the output does not load cleanly", errors);
   if (second.loaded.size() != first.session->db.get_tables().size())
     fail("the output loads another number of tables", errors);
   for (size_t k = 0; k < second.loaded.size(); ++k) {
@@ -390,6 +405,37 @@ bool is_plain_ascii(const std::string& text) {
                      [](char c) { return (c >= 0x20 && c <= 0x7E) || (c >= '\t' && c <= '\r'); });
 }
 
+// Whether every '$' of a PostgreSQL script's statements is one of the dollar
+// quotes the script writes: a PL/pgSQL block opened by a line "DO $datalog$"
+// and closed by a line "$datalog$;", and within it statements of one line,
+// "EXECUTE $q$...$q$;". No text of the input may end either quote. The rows
+// of a COPY are data, never read as statements.
+bool dollars_are_quotes(const std::string& text) {
+  const std::string open = "EXECUTE $q$";
+  const std::string close = "$q$;";
+  bool in_block = false;
+  bool copying = false;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (copying) {
+      copying = line != "\\.";
+      continue;
+    }
+    copying = line.rfind("COPY ", 0) == 0;
+    if (line == (in_block ? "$datalog$;" : "DO $datalog$")) {
+      in_block = !in_block;
+      continue;
+    }
+    const std::string statement = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+    const bool executed = in_block && statement.size() >= open.size() + close.size() && statement.rfind(open, 0) == 0 &&
+                          statement.compare(statement.size() - close.size(), close.size(), close) == 0;
+    const std::string unquoted =
+        executed ? statement.substr(open.size(), statement.size() - open.size() - close.size()) : statement;
+    if (unquoted.find('$') != std::string::npos) return false;
+  }
+  return !in_block;
+}
+
 // The script of every dialect is written whole, in plain ASCII, or not at
 // all, not at all only with an error, and every diagnostic of the
 // translation but its own is the run's.
@@ -406,13 +452,20 @@ void check_script(const std::string& input, const std::vector<size_t>& lengths, 
     fail("the script of " + option + " is not whole", errors.str());
   }
   if (!is_plain_ascii(text)) fail("the script of " + option + " holds bytes beyond printable ASCII", errors.str());
+  if (option == "--sql=postgresql" && !dollars_are_quotes(text)) {
+    fail("the script of " + option + " holds a '$' outside its dollar quotes", errors.str());
+  }
   if (text.empty() && status == 0) fail("no script of " + option + ", yet no error", errors.str());
   std::vector<std::string> lines;
   std::istringstream stream(errors.str());
   for (std::string line; std::getline(stream, line);) lines.push_back(line);
   // The last line is the count, which the run's own diagnostics change.
   for (size_t k = 0; k + 1 < lines.size(); ++k) {
-    if (lines[k].find("the script is not written") != std::string::npos) continue;
+    if (lines[k].find("the script is not written") != std::string::npos) {
+      // The excerpt under the translation's own diagnostic is its own too.
+      if (is_source_excerpt(lines, k + 1)) k += 2;
+      continue;
+    }
     if (("\n" + run.errors.str()).find("\n" + lines[k] + "\n") == std::string::npos)
       fail("the script of " + option + " reports what the run does not: " + lines[k], errors.str());
   }

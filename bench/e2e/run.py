@@ -5,9 +5,10 @@
                      [--sql [ENGINES]] [N ...]
 
 --workloads recursive runs the recursive workloads (tc_dag, tc_chain,
-same_generation, tc_nonlinear, points_to, sg_tree, reach, tc_left) with
-datalog --recursive beside WITH RECURSIVE queries where those can do the same
-work.
+same_generation, tc_nonlinear, tc_random_nonlinear, points_to, sg_tree,
+reach, tc_left) with datalog --recursive beside WITH RECURSIVE queries where
+those can do the same work (for the non-linear closures, the linear closure,
+which has the same rows; points_to has no peer).
 
 For every size N and workload it generates the input (deterministic by
 --seed, cached under --work), runs datalog (console to /dev/null, output to a
@@ -441,26 +442,28 @@ def print_targets(title, lines):
             print(f"- {target}: {status}")
 
 
+# The workloads that the targets at N = 10,000,000 name.
+LARGE_N_TARGETED = ["join", "union", "join_skew", "join_prefix", "join_zipf"]
+
+
 def report_targets(results, n):
     """The targets at N = 1,000,000 on every workload: at most half of
     one-thread DuckDB's time and at most all-core DuckDB's, peak RSS at most
     one-thread DuckDB's, load within 5x of the I/O floor (cat). At any other
-    size the same figures are judged against 1x one-thread DuckDB's time and
-    all-core DuckDB's on at least half of the workloads, the targets at
-    N = 10,000,000. The recursive workloads have targets of their own."""
+    size, the targets at N = 10,000,000: on the workloads LARGE_N_TARGETED
+    names, at most half of one-thread DuckDB's time and peak RSS at most
+    one-thread DuckDB's (peak RSS is also judged on every workload). The
+    recursive workloads have targets of their own."""
     rows = [r for r in results if r["n"] == n and r["workload"] not in workloads.RECURSIVE_WORKLOADS]
     lines = []
     if n == 1_000_000:
         lines.append(("at most 1/2 of duckdb's time", time_ratio_verdict(rows, "duckdb", 0.5)))
         lines.append(("at most duckdb-all's time", time_ratio_verdict(rows, "duckdb-all", 1.0)))
     else:
-        lines.append(("at most duckdb's time", time_ratio_verdict(rows, "duckdb", 1.0)))
-        all_cores = [r for r in rows if get(r, "duckdb-all", "time")]
-        if all_cores:
-            ahead = [r["workload"] for r in all_cores if r["datalog"]["time"] <= r["duckdb-all"]["time"]]
-            met = "met" if 2 * len(ahead) >= len(all_cores) else "not met"
-            lines.append(("at most duckdb-all's time on at least half",
-                          f"{met}, on {len(ahead)} of {len(all_cores)} ({', '.join(ahead) or 'none'})"))
+        named = [r for r in rows if r["workload"] in LARGE_N_TARGETED]
+        lines.append((f"{', '.join(LARGE_N_TARGETED)}: at most 1/2 of duckdb's time",
+                      time_ratio_verdict(named, "duckdb", 0.5)))
+        lines.append((f"{', '.join(LARGE_N_TARGETED)}: peak RSS at most duckdb's", rss_verdict(named)))
     lines.append(("peak RSS at most duckdb's", rss_verdict(rows)))
     for r in rows:
         if "cat" in r:

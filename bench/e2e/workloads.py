@@ -33,8 +33,8 @@ WORKLOADS = ["load", "join", "join3", "select", "union", "filters", "join_long",
              "join_prefix", "join_zipf", "product", "chain"]
 # Run with datalog --recursive, beside WITH RECURSIVE in the peers; not run
 # unless asked for (--workloads recursive).
-RECURSIVE_WORKLOADS = ["tc_dag", "tc_chain", "same_generation", "tc_nonlinear", "points_to", "sg_tree", "reach",
-                       "tc_left"]
+RECURSIVE_WORKLOADS = ["tc_dag", "tc_chain", "same_generation", "tc_nonlinear", "tc_random_nonlinear", "points_to",
+                       "sg_tree", "reach", "tc_left"]
 
 # Rows written to a data file per write call: large tables are never held
 # whole as one text.
@@ -353,8 +353,8 @@ def chain(n, rng, folder):
 
 def closure_plan(name, n, folder, edges, recursive_rule="tc(X,Y)<-e(X,Z),tc(Z,Y)"):
     """tc(X,Y), the transitive closure of the edges e(X,Y), with --recursive;
-    a set, written in the order of the whole row. The SQL is the right-linear
-    closure, whatever the rule: the same rows."""
+    a set, written in the order of the whole row. The peers compute it by
+    the linear rule, whatever `recursive_rule` datalog is given."""
     plan = Plan(name, n, folder)
     plan.options = ["--recursive"]
     plan.rules += ["tc(X,Y)<-e(X,Y)", recursive_rule]
@@ -383,6 +383,19 @@ def dag_block(rng, size):
 def tc_dag(n, rng, folder):
     """The closure of a random DAG, made of blocks of 32 nodes, with about n
     pairs: paths of many lengths, and many rounds."""
+    return closure_plan("tc_dag", n, folder, dag_edges(n, rng))
+
+
+def tc_nonlinear(n, rng, folder):
+    """The closure of tc_dag's graph by the non-linear rule, which joins the
+    closure with itself: beyond WITH RECURSIVE, a fixpoint of PL/pgSQL in the
+    PostgreSQL script."""
+    return closure_plan("tc_nonlinear", n, folder, dag_edges(n, rng), "tc(X,Z)<-tc(X,Y),tc(Y,Z)")
+
+
+def dag_edges(n, rng):
+    """The edges of a random DAG of blocks of 32 nodes whose closure has
+    about n pairs."""
     names = list(range(10 * n))
     rng.shuffle(names)
     edges, pairs, start = [], 0, 0
@@ -392,7 +405,7 @@ def tc_dag(n, rng, folder):
         pairs += closure
         start += 32
     rng.shuffle(edges)
-    return closure_plan("tc_dag", n, folder, edges)
+    return edges
 
 
 def tc_chain(n, rng, folder):
@@ -438,11 +451,12 @@ def random_edges(rng, nodes, count):
     return [[f"v{a}", f"v{b}"] for a, b in sorted(edges, key=lambda e: rng.random())]
 
 
-def tc_nonlinear(n, rng, folder):
+def tc_random_nonlinear(n, rng, folder):
     """The non-linear closure t(X,Z)<-t(X,Y),t(Y,Z) of a random graph of
     n/50 edges over n/50 nodes (20,000 of each at N = 1,000,000)."""
     nodes = max(10, n // 50)
-    return closure_plan("tc_nonlinear", n, folder, random_edges(rng, nodes, nodes), "tc(X,Z)<-tc(X,Y),tc(Y,Z)")
+    return closure_plan("tc_random_nonlinear", n, folder, random_edges(rng, nodes, nodes),
+                        "tc(X,Z)<-tc(X,Y),tc(Y,Z)")
 
 
 def tc_left(n, rng, folder):

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Rule sections whose cost once grew faster than their bytes, at growing
-sizes, through the run, --graph and --sql alike.
+sizes, through the run, --graph and --sql alike, each plainly and with
+--recursive.
 
 Each shape is one rule section (and the few tables it reads); each is run at
 every size and in every mode, and judged at its largest size:
@@ -13,7 +14,7 @@ every size and in every mode, and judged at its largest size:
 This is a benchmark, not a test: its figures depend on the machine.
 
 usage: run.py [--binary build/release/datalog] [--sizes 262144,1048576]
-              [--shapes bindings,atoms,head,near_names,items] [--work DIR]
+              [--shapes bindings,atoms,head,near_names,items,fan,cycle] [--work DIR]
 """
 
 import argparse
@@ -27,7 +28,7 @@ MiB = 1 << 20
 SECONDS_PER_MIB = 2.0
 BYTES_PER_BYTE = 16
 GROWTH_SLACK = 1.5
-MODES = ["run", "graph", "sql"]
+MODES = ["run", "recursive", "graph", "graph_recursive", "sql", "sql_recursive"]
 
 
 def bindings(size):
@@ -62,7 +63,54 @@ def items(size):
     return "p(X)<-t(X)" + ",a" * (size // 2), "t(X)\n1\n"
 
 
-SHAPES = {"bindings": bindings, "atoms": atoms, "head": head, "near_names": near_names, "items": items}
+def fan(size):
+    """Half the rules derive `q`, the other half read it: as many dependencies
+    as rules, where a dependency per pair of rules would be their square."""
+    count = max(size // 32, 1)
+    deriving = "\n".join(f"q(X)<-t(X),X>{k}" for k in range(count))
+    reading = "\n".join(f"r{k}(X)<-q(X)" for k in range(count))
+    return deriving + "\n" + reading, "t(X)\n1\n"
+
+
+def cycle(size):
+    """One cycle of rules, each reading the next one's table, entered from a
+    stored table: one recursive component of as many rules and tables."""
+    count = max(size // 20, 2)
+    rules = [f"p{k}(X)<-p{k + 1}(X)" for k in range(count - 1)]
+    rules.append(f"p{count - 1}(X)<-p0(X)")
+    rules.append("p0(X)<-t(X)")
+    return "\n".join(rules), "t(X)\n1\n"
+
+
+def wide_join(size):
+    """One rule joining two atoms on all their variables: the join matches
+    its columns by name, where comparing every pair costs the width's
+    square."""
+    count = max(size // 16, 1)
+    variables = ",".join(f"V{k}" for k in range(count))
+    table = "(" + ",".join(f"c{k}" for k in range(count)) + ")\n" + ",".join("1" for _ in range(count)) + "\n"
+    return f"p(V0)<-t({variables}),u({variables})", "t" + table + "\nu" + table
+
+
+def wide_head(size):
+    """A recursive rule whose head names every variable of its wide body:
+    each head variable finds its column by name, where a search of all the
+    columns costs the width's square."""
+    count = max(size // 16, 1)
+    variables = ",".join(f"V{k}" for k in range(count))
+    table = "t(" + ",".join(f"c{k}" for k in range(count)) + ")\n" + ",".join("1" for _ in range(count)) + "\n"
+    return f"p({variables})<-t({variables})\np({variables})<-p({variables})", table
+
+
+def constants(size):
+    """One atom of `,1`: its rows are selected by all its constants in one
+    pass, where a selection per constant copies the header each time."""
+    count = max(size // 2, 1)
+    return "p(X)<-t(X" + ",1" * count + ")", "t(" + ",".join(f"c{k}" for k in range(count + 1)) + ")\nyes" + ",1" * count + "\n"
+
+
+SHAPES = {"bindings": bindings, "atoms": atoms, "head": head, "near_names": near_names, "items": items, "fan": fan,
+          "cycle": cycle, "wide_join": wide_join, "wide_head": wide_head, "constants": constants}
 
 
 def measure(command):
@@ -75,9 +123,11 @@ def measure(command):
 
 
 def command_of(binary, mode, input_path, output_path):
-    if mode == "run":
-        return [binary, "--quiet", input_path, output_path]
-    return [binary, "--" + mode, input_path]
+    view, _, recursive = mode.partition("_")
+    options = ["--recursive"] if recursive or view == "recursive" else []
+    if view in ("run", "recursive"):
+        return [binary, "--quiet", *options, input_path, output_path]
+    return [binary, "--" + view, *options, input_path]
 
 
 def write_input(path, rules, tables):

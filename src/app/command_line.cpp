@@ -17,6 +17,7 @@ struct Requests {
   bool graph = false;
   bool sql = false;
   bool recursive = false;
+  CommandLine::Progress progress = CommandLine::Progress::on_terminal;
   const char* sql_option = nullptr;  // the first option that asked for the script
   SqlScriptOptions sql_options;
   std::string problem;  // a value the option cannot take
@@ -59,6 +60,13 @@ constexpr Option kOptions[] = {
      "tables are sets sorted by the whole row; a result has the\n"
      "head's variables in the head's order",
      [](Requests& r, const std::string&) { r.recursive = true; }},
+    {nullptr, "--progress", nullptr,
+     "show the progress line of a long run on standard error even\n"
+     "when it is no terminal (by default it is shown on a terminal\n"
+     "only, once a run has worked for two seconds)",
+     [](Requests& r, const std::string&) { r.progress = CommandLine::Progress::always; }},
+    {nullptr, "--no-progress", nullptr, "never show the progress line",
+     [](Requests& r, const std::string&) { r.progress = CommandLine::Progress::never; }},
     {nullptr, "--graph", nullptr,
      "write the dependency graph of INPUT's rules to standard\n"
      "output in Graphviz's DOT language instead, each rule head\n"
@@ -197,6 +205,7 @@ CommandLine read_command_line(const std::vector<std::string>& arguments) {
   place_operands(operands, command);
   command.quiet = requests.quiet;
   command.recursive = requests.recursive;
+  command.progress = requests.progress;
   command.sql = requests.sql_options;
   if (command.problem.empty() && !requests.help && !requests.version) {
     command.problem = operand_problem(requests, operands);

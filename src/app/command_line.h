@@ -24,6 +24,9 @@ struct CommandLine {
   bool quiet = false;
   // The rules are recursive Datalog (the run, the picture and the script).
   bool recursive = false;
+  // The progress line of a long run: on a terminal only, always, or never.
+  enum class Progress { on_terminal, always, never };
+  Progress progress = Progress::on_terminal;
   // The operands after OUTPUT, which nothing reads.
   std::vector<std::string> ignored;
   // For a usage error, what is wrong.

@@ -45,9 +45,11 @@ int run_passes(Session& session, const std::string& output) {
   console << session.db.get_name() << '\n';
   console.flush();
   session.db.fill_table(session.input, console, diagnostics);
+  diagnostics.progress().phase({.name = "printing the tables"});
   session.db.print(console);
   {
     const RuleSectionScope scope(diagnostics);
+    diagnostics.progress().phase({.name = "reading the rules"});
     const Program program = fill_Graph(session.db, session.input, console, diagnostics, session.semantics);
     datalog(session.db, program, console, diagnostics);
   }
@@ -75,6 +77,8 @@ int draw_graph(Session& session, std::ostream& out) {
       fill_Graph(session.db, session.input, session.console, session.diagnostics, session.semantics);
   if (program.schedule.semantics == RuleSemantics::recursive) {
     write_table_picture(session.db, program, out);
+    // A cycle through negation is an error of the run, so of its picture.
+    report_cycles(program, session.diagnostics);
   } else {
     write_graph_picture(session.db, program, session.diagnostics, out);
   }
@@ -110,16 +114,17 @@ class Discard : public std::streambuf {
 Session* volatile left_at_exit = nullptr;
 
 // Runs `passes` on a new session over `input`; an exception that leaves them
-// is reported.
+// is reported, the progress line erased first.
 template <typename Passes>
 int run_session(std::ostream& console, std::ostream& errors, const std::string& input, AtExit at_exit,
-                const Passes& passes) {
+                ProgressLine* progress, const Passes& passes) {
   try {
     auto session = std::make_unique<Session>(console, errors, input);
     const int status = passes(*session);
     if (at_exit == AtExit::leave_database) left_at_exit = session.release();
     return status;
   } catch (const std::exception& failure) {
+    if (progress) progress->clear();
     console.flush();
     errors << message::internal_failure(failure.what()) << '\n';
   }
@@ -149,21 +154,25 @@ int run_program(const std::vector<std::string>& arguments, std::ostream& console
   if (!command.ignored.empty()) errors << message::arguments_ignored(command.ignored) << '\n';
   Discard nothing;
   std::ostream no_transcript(&nothing);
+  const bool show_progress = command.progress == CommandLine::Progress::always ||
+                             (command.progress == CommandLine::Progress::on_terminal && streams.errors_on_terminal);
+  if (show_progress && streams.progress) streams.progress->enable(errors);
   const auto prepared = [&](Session& session) -> Session& {
     session.semantics = command.recursive ? RuleSemantics::recursive : RuleSemantics::plain;
     session.finish_console = streams.finish_console;
+    if (show_progress && streams.progress) session.diagnostics.set_progress_line(*streams.progress);
     return session;
   };
   if (command.action == CommandLine::Action::graph) {
     // The picture is all that standard output shows.
-    return run_session(no_transcript, errors, command.input, at_exit,
+    return run_session(no_transcript, errors, command.input, at_exit, streams.progress,
                        [&](Session& session) { return draw_graph(prepared(session), console); });
   }
   if (command.action == CommandLine::Action::sql) {
     // The script is all that standard output shows.
-    return run_session(no_transcript, errors, command.input, at_exit,
+    return run_session(no_transcript, errors, command.input, at_exit, streams.progress,
                        [&](Session& session) { return write_sql(prepared(session), command.sql, console); });
   }
-  return run_session(command.quiet ? no_transcript : console, errors, command.input, at_exit,
+  return run_session(command.quiet ? no_transcript : console, errors, command.input, at_exit, streams.progress,
                      [&](Session& session) { return run_passes(prepared(session), command.output); });
 }

@@ -11,6 +11,7 @@
 
 #include "app/session.h"
 #include "sql/sql_script_options.h"
+#include "text/progress_line.h"
 
 // Runs every pass of a new session over its input into `output`; returns the
 // exit status.
@@ -38,6 +39,11 @@ struct ProcessStreams {
   // then the last line of the diagnostics and counts the failure; the entry
   // point calls it when no run did.
   std::function<std::string()> finish_console;
+  // Whether standard error is a terminal, where a long run shows its
+  // progress line (unless the command line says otherwise).
+  bool errors_on_terminal = false;
+  // The progress line that a run enables on its error stream; none: never.
+  ProgressLine* progress = nullptr;
 };
 
 // What the command line `arguments` (without the program's name) asks for,

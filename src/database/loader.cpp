@@ -152,6 +152,8 @@ struct TableLoader {
   void load_table(const std::string& header_line);
   void note_changed_line();
   void load_rows(Table& table);
+  void note_blank_cells(std::string_view line, const std::vector<std::string_view>& cells, const Table& table,
+                        std::vector<bool>& told);
   void note_row_bytes(std::string_view line);
   bool data_line_cells(std::string_view line, size_t width, const std::string& table_name,
                        std::vector<std::string_view>& cells);
@@ -204,14 +206,36 @@ void TableLoader::load_rows(Table& table) {
   const auto width = static_cast<size_t>(grid.get_y());
   int32_t row = 1;
   std::vector<std::string_view> cells;
+  std::vector<bool> told_blank(width);
   for (std::string_view line = in.next_view(); !line.empty(); line = in.next_view()) {
     if (!data_line_cells(line, width, table.get_name(), cells)) {
       ++input.skipped_lines;
       continue;
     }
+    note_blank_cells(line, cells, table, told_blank);
     grid.ensure_rows(row + 1);
     grid.put_row(row++, cells);
     note_row_bytes(line);
+    diagnostics.progress().advance();
+  }
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Warns of the first cell of each column that begins or ends with a blank:
+// written "ann, bob", it joins no "bob", and nothing else would tell why.
+void TableLoader::note_blank_cells(std::string_view line, const std::vector<std::string_view>& cells,
+                                   const Table& table, std::vector<bool>& told) {
+  for (size_t k = 0; k < cells.size(); ++k) {
+    const std::string_view cell = cells[k];
+    if (cell.empty() || told[k] || !(is_blank(cell.front()) || is_blank(cell.back()))) continue;
+    told[k] = true;
+    const bool at_start = is_blank(cell.front());
+    const size_t offset = static_cast<size_t>(cell.data() - line.data()) + (at_start ? 0 : cell.size() - 1);
+    diagnostics.warning(in.line_number(), static_cast<int>(offset) + 1,
+                        message::cell_with_blank(std::string(cell),
+                                                 std::string(table.get_matrix().get(0, static_cast<int32_t>(k)).view()),
+                                                 table.get_name(), at_start));
   }
 }
 
@@ -287,6 +311,7 @@ void load_tables(Database& db, InputFile& input, Diagnostics& diagnostics, bool 
   input.keep_rule_section();
   LineReader& in = input.reader();
   TableLoader loader{in, diagnostics, db, input, with_rows};
+  diagnostics.progress().phase({.name = "loading the tables", .unit = "rows"});
   for (std::string line = in.next(); !in.at_end() || !line.empty(); line = in.next()) {
     if (line.empty()) continue;  // extra empty lines between tables
     loader.load_table(line);

@@ -47,13 +47,15 @@ bool may_replace(const InputFile& input, const std::string& path, Diagnostics& d
   return false;
 }
 
-void write_tables(const Database& db, const InputFile& input, OutputFile& file) {
+void write_tables(const Database& db, const InputFile& input, OutputFile& file, ProgressLine& progress) {
   LineWriter lines(file);
   std::ostream out(&lines);
   for (const std::string& line : input.rule_section()) out << line << '\n';
+  progress.phase({.name = "saving", .unit = "rows"});
   for (const auto& table : db.get_tables()) {
     out << '\n';
     table->print_to(out);
+    progress.advance(table->get_matrix().visible_end() - 1);
   }
   out.flush();
 }
@@ -73,7 +75,7 @@ void save_database(const Database& db, const InputFile& input, const std::string
     if (!input.whole || !may_replace(input, path, diagnostics)) return;
     OutputFile file;
     if (file.open(path)) {
-      write_tables(db, input, file);
+      write_tables(db, input, file, diagnostics.progress());
       if (file.finish()) return;
     }
     diagnostics.file_error(path, failure_message(file.failure()), file.error());

@@ -6,7 +6,8 @@
 // warnings are counted for the line that closes the run. Within one scope (a
 // table, the rule section) at most 100 diagnostics of one kind are shown, and
 // the end of the scope tells how many more there were; a kind is the wording
-// of a message outside the texts it quotes and its numbers.
+// of a message outside the texts it quotes and its numbers. The progress line
+// of a long run shares the error stream: it is erased before each message.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "diagnostics/search_budget.h"
+#include "text/progress_line.h"
 
 class Diagnostics {
  public:
@@ -25,6 +27,10 @@ class Diagnostics {
 
   Diagnostics(std::ostream& console, std::ostream& errors) : console(console), errors(errors) {}
 
+  // The progress line on the error stream, which the passes advance; off
+  // unless one is given.
+  void set_progress_line(ProgressLine& line) { progress_line = &line; }
+  ProgressLine& progress() { return *progress_line; }
   // The input file that line numbers refer to ("-" is standard input).
   void set_input(const std::string& path);
   // "INPUT:LINE: error: message".
@@ -94,4 +100,6 @@ class Diagnostics {
   std::unordered_map<uint64_t, Kind> kinds;
   std::vector<uint64_t> kinds_in_order;
   SearchBudget budget;
+  ProgressLine no_progress;
+  ProgressLine* progress_line = &no_progress;
 };

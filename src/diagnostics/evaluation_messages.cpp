@@ -41,6 +41,16 @@ std::string unsafe_head_variable(const std::string& variable) {
          skipped("rule");
 }
 
+std::string unsafe_compared_variable(const std::string& variable) {
+  return "variable " + quoted(variable) +
+         " of a comparison gets no value from a body atom or a binding: the rule is unsafe" + skipped("rule");
+}
+
+std::string unsafe_negated_variable(const std::string& variable, const std::string& atom) {
+  return "variable " + quoted(variable) + " of the negated atom " + quoted(atom) +
+         " gets no value from a positive body atom or a binding: the rule is unsafe" + skipped("rule");
+}
+
 std::string rows_cut_off(int64_t row, const std::string& table, int64_t rows_after) {
   return "row " + std::to_string(row) + " of the result has an empty first cell, which ends table " + quoted(table) +
          ": it and the " + count_of(rows_after, "row") + " after it are not shown or saved";

@@ -21,6 +21,8 @@ std::string fewer_terms(const std::string& atom, int64_t terms, const std::strin
 std::string no_rows_to_take();
 std::string head_names_no_column(const std::string& head);
 std::string unsafe_head_variable(const std::string& variable);
+std::string unsafe_compared_variable(const std::string& variable);
+std::string unsafe_negated_variable(const std::string& variable, const std::string& atom);
 std::string rows_cut_off(int64_t row, const std::string& table, int64_t rows_after);
 std::string result_names_stored_table(const std::string& table);
 std::string merge_width_differs(const std::string& rule, int64_t got, const std::string& table, int64_t have);

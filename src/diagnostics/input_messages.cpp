@@ -113,4 +113,11 @@ std::string data_line_like_header(const std::string& table) {
 
 std::string data_line_close_paren() { return "')' ends a cell, as ',' does: the row is saved with ',' in its place"; }
 
+std::string cell_with_blank(const std::string& cell, const std::string& column, const std::string& table,
+                            bool at_start) {
+  return "cell " + quoted(cell) + " in column " + quoted(column) + " of table " + quoted(table) +
+         (at_start ? " begins" : " ends") + " with a blank, which is part of the cell (" + kBlanksArePartOfNames +
+         "), so it equals and joins no cell written without it; later cells of the column are not told";
+}
+
 }  // namespace message

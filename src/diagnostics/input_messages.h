@@ -48,5 +48,8 @@ std::string data_line_too_wide_with_quote(int64_t cells, const std::string& tabl
 std::string data_line_empty_extras_dropped(int64_t cells, const std::string& table, int64_t columns);
 std::string data_line_like_header(const std::string& table);
 std::string data_line_close_paren();
+// `at_start`: the blank begins the cell, else it ends it.
+std::string cell_with_blank(const std::string& cell, const std::string& column, const std::string& table,
+                            bool at_start);
 
 }  // namespace message

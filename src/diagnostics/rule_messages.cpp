@@ -17,6 +17,9 @@ std::string never_evaluated_or_with(const std::string& key, bool key_is_node) {
                      : "nothing is written " + quoted(key) + ", so it is never evaluated";
 }
 
+// The text of an atom before its first "(".
+std::string atom_name_of(const std::string& atom) { return atom.substr(0, atom.find('(')); }
+
 // The end of an error about a part of a rule line that the run ignores.
 const char kEvaluatedWithout[] = "; the rule is evaluated without it";
 
@@ -178,6 +181,42 @@ std::string head_order_differs(const std::string& head, const std::string& head_
          ", not in the head's order " + head_order;
 }
 
+std::string plain_repeated_variable(const std::string& variable, const std::string& atom) {
+  return "variable " + quoted(variable) + " stands twice in " + quoted(atom) +
+         ": a plain run keeps both columns and does not compare them; under --recursive the atom keeps the rows "
+         "whose two cells are equal";
+}
+
+std::string plain_anonymous_variable(const std::string& atom) {
+  return "'_' in " + quoted(atom) +
+         " is a variable named '_' in a plain run, joined with every other '_' of the rule; under --recursive "
+         "each '_' is anonymous and joins nothing";
+}
+
+std::string plain_double_quoted_term(const std::string& term) {
+  return "term " + quoted(term) + " is a variable of that name in a plain run, quotes included; under --recursive " +
+         "it is the constant " + quoted(term.substr(1, term.size() - 2));
+}
+
+std::string plain_negated_atom(const std::string& atom, const std::string& table) {
+  return "body atom " + quoted(atom) + " reads a table named " + quoted(atom_name_of(atom)) +
+         " in a plain run; under --recursive it is a negation: the rows for which " + quoted(table) +
+         " holds no matching row";
+}
+
+std::string plain_ignores_comparison(const std::string& item) {
+  return "comparison " + quoted(item) +
+         " has no effect in a plain run, where '=' binds only to a nonzero integer and '!=' is no operator; "
+         "under --recursive it compares its two sides" +
+         kEvaluatedWithout;
+}
+
+std::string plain_compares_with_zero(const std::string& item, const std::string& right) {
+  return "comparison " + quoted(item) + " compares with 0 in a plain run, which reads its right side " + quoted(right) +
+         " as a number; under --recursive it compares with that term's value (as integers when both cells are "
+         "integers, else by their bytes)";
+}
+
 std::string cycle(const std::vector<int>& others, const std::vector<std::string>& atoms) {
   const std::string with = others.empty()
                                ? "itself"
@@ -185,6 +224,16 @@ std::string cycle(const std::vector<int>& others, const std::vector<std::string>
                                      first_of(others, [](int line) { return std::to_string(line); });
   return "the rule depends on " + with + " in a cycle, which is never evaluated, nor any rule that reads its atoms " +
          first_of(atoms, [](const std::string& atom) { return quoted(atom); });
+}
+
+std::string negation_cycle(const std::string& atom, const std::vector<int>& others) {
+  const std::string with = others.empty()
+                               ? "itself"
+                               : std::string(others.size() == 1 ? "the rule on line " : "the rules on lines ") +
+                                     first_of(others, [](int line) { return std::to_string(line); });
+  return "the negated atom " + quoted(atom) + " reads a table that depends on this rule: the rule depends on " + with +
+         " through a negation, which no order of strata can evaluate; the cycle is not evaluated, nor any rule that "
+         "reads its tables";
 }
 
 }  // namespace message

@@ -57,8 +57,20 @@ std::string head_term_unbound(const std::string& term);
 std::string column_kept_by_substring(const std::string& column, const std::string& head);
 std::string head_order_differs(const std::string& head, const std::string& head_order, const std::string& result_order);
 
+// What a plain run reads otherwise than --recursive, which gives the
+// standard meaning of Datalog: each says what the plain run does.
+std::string plain_repeated_variable(const std::string& variable, const std::string& atom);
+std::string plain_anonymous_variable(const std::string& atom);
+std::string plain_double_quoted_term(const std::string& term);
+std::string plain_negated_atom(const std::string& atom, const std::string& table);
+std::string plain_ignores_comparison(const std::string& item);
+std::string plain_compares_with_zero(const std::string& item, const std::string& right);
+
 // Rules that depend on themselves.
 // `others` are the lines of the cycle's other rules, `atoms` its atoms.
 std::string cycle(const std::vector<int>& others, const std::vector<std::string>& atoms);
+// `atom` is the negated atom that closes the cycle, `others` the lines of the
+// cycle's other rules.
+std::string negation_cycle(const std::string& atom, const std::vector<int>& others);
 
 }  // namespace message

@@ -36,6 +36,18 @@ std::string sql_result_too_wide(const std::string& rule, int64_t columns, int64_
          ", more than an SQL table of the script holds (" + std::to_string(limit) + "); the script is not written";
 }
 
+std::string sql_row_too_big(const std::string& table, int64_t bytes, int64_t limit) {
+  return "table " + quoted(table) + " has a row of " + std::to_string(bytes) + " bytes in PostgreSQL, more than the " +
+         std::to_string(limit) +
+         " a PostgreSQL row holds (its cells inline up to 23 bytes each, longer ones 18); the script is not written";
+}
+
+std::string sql_result_row_too_big(const std::string& rule, int64_t columns, int64_t bytes, int64_t limit) {
+  return "rule " + quoted(rule) + " yields " + count_of(columns, "column") + ", whose rows may take " +
+         std::to_string(bytes) + " bytes in PostgreSQL, more than the " + std::to_string(limit) +
+         " a PostgreSQL row holds (its cells inline up to 23 bytes each, longer ones 18); the script is not written";
+}
+
 std::string sql_merge_names_from_rows(const std::string& rule, const std::string& table) {
   return "rule " + quoted(rule) + " merges into table " + quoted(table) +
          ", whose first column has no name: a run takes its column names from the first row it adds, which the "
@@ -61,6 +73,13 @@ std::string sql_recursion_beyond_script(const std::vector<int>& lines, const std
 
 std::string sql_recursion_beyond_fixpoint(const std::vector<int>& lines, const std::string& reason) {
   return recursive_rules_on(lines) + " are beyond the script's fixpoint: " + reason + "; the script is not written";
+}
+
+std::string sql_standard_form(const std::string& piece) {
+  return quoted(piece) +
+         " is a form of standard Datalog that the SQL script of --recursive translates only in a recursive "
+         "component (a negated atom, '_', a double-quoted constant, a variable twice in one atom, a comparison of "
+         "two terms, a constant in the head); the script is not written";
 }
 
 }  // namespace message

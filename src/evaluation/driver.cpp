@@ -50,13 +50,19 @@ void evaluate_as_set(Database& db, const RuleLine& rule, const PendingRules& pen
 
 void evaluate_steps(Database& db, const Schedule& schedule, Run& run) {
   PendingRules pending(schedule);
+  ProgressLine& progress = run.diagnostics.progress();
+  int64_t rules = 0;
+  for (const ScheduleStep& step : schedule.steps) rules += static_cast<int64_t>(step.rules.size());
+  int64_t done = 0;
   for (const ScheduleStep& step : schedule.steps) {
     if (step.recursive) {
       for (const RuleLine* rule : step.rules) pending.take(*rule);
+      done += static_cast<int64_t>(step.rules.size());
       evaluate_to_fixpoint(db, step, run.console, run.diagnostics, run.derived);
       continue;
     }
     for (const RuleLine* rule : step.rules) {
+      progress.phase({.name = "evaluating rule", .step = ++done, .steps = rules, .line = rule->line});
       pending.take(*rule);
       if (run.derived.as_sets) {
         evaluate_as_set(db, *rule, pending, run);
@@ -97,7 +103,9 @@ void finish_derived_tables(Database& db, Run& run) {
   const auto sort = [&run](Table& table) {
     if (!run.derived.sets.count(&table)) table.sort_rows();
   };
+  run.diagnostics.progress().phase({.name = "sorting the derived tables"});
   for (size_t k = 0; k < failed.size(); ++k) failed[k] = !finished(run, k, sort);
+  run.diagnostics.progress().phase({.name = "printing the derived tables"});
   const auto print = [&run](Table& table) { print_derived(run.console, table); };
   for (size_t k = 0; k < failed.size(); ++k) {
     if (!failed[k]) failed[k] = !finished(run, k, print);

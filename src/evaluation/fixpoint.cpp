@@ -137,9 +137,17 @@ class Fixpoint {
 
   void run() {
     try {
+      ProgressLine& progress = diagnostics.progress();
+      const int line = component.rules.front()->line;
+      progress.phase({.name = "fixpoint round", .step = 1, .line = line});
       first_round();
       read_derived_tables();
-      while (take_deltas()) next_round();
+      index_readers();
+      for (int64_t round = 2; take_deltas(); ++round) {
+        progress.phase({.name = "fixpoint round", .step = round, .line = line, .unit = "new rows to join"});
+        progress.advance(new_rows());
+        next_round();
+      }
     } catch (const std::length_error&) {
       leave_out_tables(message::fixpoint_too_large(component.tables));
       return;
@@ -154,7 +162,6 @@ class Fixpoint {
   // Every rule over the tables as they are; a rule that cannot be planned is
   // reported here, once, and takes no part in the later rounds.
   void first_round() {
-    start_round();
     for (const RuleLine* rule : component.rules) {
       std::optional<RulePlan> plan =
           plan_rule(
@@ -194,25 +201,46 @@ class Fixpoint {
     return true;
   }
 
-  // Each rule once per atom over a table of the component with new rows,
-  // that atom reading only them.
-  void next_round() {
-    start_round();
-    for (const RulePlan& plan : plans) {
-      for (size_t k = 0; k < plan.atoms.size(); ++k) {
-        const auto delta = deltas.find(atom_name(plan.atoms[k].atom.text));
-        if (delta == deltas.end() || delta->second.get_matrix().visible_end() <= 1) continue;
-        RulePlan reading_delta = plan;
-        reading_delta.atoms[k].source = &delta->second;
-        order_atoms(reading_delta, leading_atoms(reading_delta, k, stable));
-        evaluate(reading_delta);
+  // For each table of the component, the atoms of the plans that read it, as
+  // (plan, atom) positions: a round visits only the readers of the tables
+  // that gained rows, so a long chain of rules, one table a round, costs what
+  // it derives and not the rules times the rounds.
+  void index_readers() {
+    for (size_t r = 0; r < plans.size(); ++r) {
+      for (size_t k = 0; k < plans[r].atoms.size(); ++k) {
+        const std::string table = atom_name(plans[r].atoms[k].atom.text);
+        if (component.derives(table)) readers[table].emplace_back(r, k);
       }
     }
   }
 
-  // Merges the plan's result into its table. A limit met on the way is the
+  // Each rule once per atom over a table of the component with new rows,
+  // that atom reading only them, in the order of the rules and their atoms.
+  void next_round() {
+    std::vector<std::pair<size_t, size_t>> reading;
+    for (const auto& [table, delta] : deltas) {
+      const auto atoms = readers.find(table);
+      // New rows behind an empty first cell are no rows to read.
+      if (atoms == readers.end() || delta.get_matrix().visible_end() <= 1) continue;
+      reading.insert(reading.end(), atoms->second.begin(), atoms->second.end());
+    }
+    std::sort(reading.begin(), reading.end());
+    for (const auto& [r, k] : reading) {
+      RulePlan reading_delta = plans[r];
+      reading_delta.atoms[k].source = &deltas.at(atom_name(plans[r].atoms[k].atom.text));
+      order_atoms(reading_delta, leading_atoms(reading_delta, k, stable));
+      evaluate(reading_delta);
+    }
+  }
+
+  // Merges the plan's result into its table, after noting where the rows
+  // that this round adds to the table start. A limit met on the way is the
   // failure of the whole component, which run() reports.
   bool evaluate(const RulePlan& plan) {
+    if (!round_start.count(plan.table_name)) {
+      const Table* table = db.find_table(plan.table_name);
+      round_start[plan.table_name] = table ? std::max(table->get_matrix().visible_end(), 1) : 1;
+    }
     Table rows = derived.as_sets ? compute_set(plan, diagnostics, &stable) : compute_plan(plan, diagnostics);
     return store_result(db, diagnostics, *plan.rule, std::move(rows), derived);
   }
@@ -233,26 +261,26 @@ class Fixpoint {
     db.remove_table(table);
   }
 
-  // Where the rows that this round adds to each table will start.
-  void start_round() {
-    round_start.clear();
-    for (const std::string& name : component.tables) {
-      const Table* table = db.find_table(name);
-      round_start[name] = table ? std::max(table->get_matrix().visible_end(), 1) : 1;
-    }
+  // How many rows the last round added.
+  int64_t new_rows() const {
+    int64_t rows = 0;
+    for (const auto& [name, delta] : deltas) rows += delta.get_matrix().visible_end() - 1;
+    return rows;
   }
 
-  // The rows the round added, for the next round; false when there are none.
+  // The rows the round added to the tables it merged into, for the next
+  // round; false when there are none.
   bool take_deltas() {
-    deltas.clear();
-    bool added = false;
-    for (const std::string& name : component.tables) {
+    // Fresh maps rather than cleared ones: clearing a map goes over every
+    // bucket it ever had, and the first round may touch every table.
+    deltas = decltype(deltas)();
+    for (const auto& [name, start] : round_start) {
       const Table* table = db.find_table(name);
-      if (!table || table->get_matrix().visible_end() <= round_start[name]) continue;
-      deltas.emplace(name, rows_from(*table, round_start[name]));
-      added = true;
+      if (!table || table->get_matrix().visible_end() <= start) continue;
+      deltas.emplace(name, rows_from(*table, start));
     }
-    return added;
+    round_start = decltype(round_start)();
+    return !deltas.empty();
   }
 
   // Each table of the component becomes a sorted set and is printed once;
@@ -285,6 +313,8 @@ class Fixpoint {
   const StandInTables stand_ins{stand_ins_for(component, db)};
   StableTables stable{{component.tables.begin(), component.tables.end()}};
   std::vector<RulePlan> plans;
+  std::unordered_map<std::string, std::vector<std::pair<size_t, size_t>>> readers;
+  // Where the rows that the round adds to each table it merged into start.
   std::unordered_map<std::string, int32_t> round_start;
   std::unordered_map<std::string, Table> deltas;
 };

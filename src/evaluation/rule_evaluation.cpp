@@ -1,11 +1,13 @@
 #include "evaluation/rule_evaluation.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <unordered_map>
 #include <utility>
 
 #include "diagnostics/evaluation_messages.h"
+#include "table/row_index.h"
 #include "text/console_texts.h"
 
 namespace {
@@ -78,6 +80,43 @@ Table without_rows(const Table& table) {
   return empty;
 }
 
+// The data rows of `table` for which `passes(i)` holds, as a view that
+// shares its cells.
+template <typename Passes>
+Table rows_where(const Table& table, Passes&& passes) {
+  const Matrix& grid = table.get_matrix();
+  std::vector<int32_t> rows;
+  for (int32_t i = 1; i < grid.data_end(); ++i) {
+    if (passes(i)) rows.push_back(i);
+  }
+  if (static_cast<int32_t>(rows.size()) == grid.data_end() - 1) return table;
+  Table kept(table.get_name());
+  kept.get_matrix() = grid.with_rows(rows);
+  return kept;
+}
+
+// The rows whose cells in each pair of columns are equal: a variable that
+// stands twice in one atom.
+Table with_equal_columns(const Table& table, const std::vector<std::pair<int32_t, int32_t>>& pairs) {
+  if (pairs.empty()) return table;
+  const Matrix& grid = table.get_matrix();
+  return rows_where(table, [&](int32_t i) {
+    return std::all_of(pairs.begin(), pairs.end(),
+                       [&](const auto& pair) { return grid.get(i, pair.first) == grid.get(i, pair.second); });
+  });
+}
+
+// The table of one row that a body without working tables joins to: a head
+// of constants only takes that row when the body holds. Its column is named
+// ")", which no variable can be.
+Table unit_table() {
+  Table unit("unit");
+  unit.get_matrix().set_size(2, 1);
+  unit.set_column_name(")", 0);
+  unit.get_matrix().at(1, 0) = std::string_view("1");
+  return unit;
+}
+
 // What one body atom gives its rule: a working table, or an existence test
 // that holds or fails (an atom of constants only, which adds no table).
 struct AtomOutcome {
@@ -94,8 +133,8 @@ AtomOutcome atom_table(const AtomPlan& atom) {
   // copy and view of it below.
   source.get_matrix().data_end();
   std::optional<Table> selected;
-  for (const auto& [column, constant] : atom.constants)
-    selected = (selected ? *selected : source).select(column, constant);
+  if (!atom.constants.empty()) selected = source.select_all(atom.constants);
+  if (!atom.equal_columns.empty()) selected = with_equal_columns(selected ? *selected : source, atom.equal_columns);
   if (atom.is_test()) {
     const bool holds = (selected ? *selected : source).get_matrix().visible_end() > 1;
     return {holds ? AtomOutcome::Kind::test_holds : AtomOutcome::Kind::test_fails, Table()};
@@ -168,10 +207,25 @@ struct WorkingTables {
   }
 };
 
+std::vector<std::string> column_names(const Table& table) {
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < table.get_matrix().get_y(); ++i) names.emplace_back(table.get_matrix().get(0, i));
+  return names;
+}
+
+// The columns of `names` that the plan keeps after the joins.
+std::vector<int32_t> kept_columns(const RulePlan& plan, const std::vector<std::string>& names) {
+  std::vector<int32_t> columns;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (plan.keeps(names[i])) columns.push_back(static_cast<int32_t>(i));
+  }
+  return columns;
+}
+
 // Joins the working tables left to right and keeps the columns the head
 // names (the plan holds that there are some); the last join writes only
-// those. With `distinct` the result is a set, and no join writes a row
-// twice.
+// those. With forms that act after the joins, it keeps the columns those
+// read as well. With `distinct` no join writes a row twice.
 Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, WorkingTables& working, bool distinct) {
   std::vector<Table>& tables_of_rule = working.tables;
   Table ready = std::move(tables_of_rule.front());
@@ -183,19 +237,107 @@ Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, WorkingTa
     // end, and kept it would grow with every join of a long body.
     ready.set_name(plan.table_name);
   }
+  const bool late = plan.has_late_forms();
   if (last > 0) {
-    const std::vector<int32_t> columns = plan.result_columns(ready.join_columns(tables_of_rule[last]));
+    const std::vector<std::string> names = ready.join_columns(tables_of_rule[last]);
+    const std::vector<int32_t> columns = late ? kept_columns(plan, names) : plan.result_columns(names);
     ready = distinct ? ready.join_project_distinct(tables_of_rule[last], columns, working.index(ready, last))
                      : ready.join_project(tables_of_rule[last], columns);
-  } else {
-    std::vector<std::string> names;
-    for (int32_t i = 0; i < ready.get_matrix().get_y(); ++i) names.emplace_back(ready.get_matrix().get(0, i));
-    ready = ready.project(plan.result_columns(names));
+  } else if (!late) {
+    ready = ready.project(plan.result_columns(column_names(ready)));
     if (distinct) ready = ready.distinct();
   }
   ready.set_name(plan.table_name);
-  report_rows_cut_off(diagnostics, *plan.rule, ready);
+  if (!late) report_rows_cut_off(diagnostics, *plan.rule, ready);
   return ready;
+}
+
+// One side of a comparison over a joined table: its column, or -1 and the
+// constant's cell.
+struct TestSide {
+  int32_t column = -1;
+  Cell constant;
+
+  TestSide(const std::vector<std::string>& names, const Term& term) {
+    if (term.is_variable()) {
+      column = static_cast<int32_t>(std::find(names.begin(), names.end(), term.text) - names.begin());
+    } else {
+      constant = Cell(term.text);
+    }
+  }
+  // Its text in row i of `grid`, a value that outlives the grid's reads.
+  CellText in(const Matrix& grid, int32_t i) const { return column < 0 ? constant.view() : grid.get(i, column); }
+};
+
+// The rows that pass every comparison of two terms.
+Table with_tests(const Table& joined, const std::vector<TermComparison>& tests) {
+  if (tests.empty()) return joined;
+  const std::vector<std::string> names = column_names(joined);
+  std::vector<std::pair<TestSide, TestSide>> sides;
+  for (const TermComparison& test : tests) sides.emplace_back(TestSide(names, test.left), TestSide(names, test.right));
+  const Matrix& grid = joined.get_matrix();
+  return rows_where(joined, [&](int32_t i) {
+    for (size_t k = 0; k < tests.size(); ++k) {
+      const CellText left = sides[k].first.in(grid, i);
+      const CellText right = sides[k].second.in(grid, i);
+      if (!cells_compare(left, tests[k].op, right)) return false;
+    }
+    return true;
+  });
+}
+
+// The rows of `joined` that no row of `negated` (a negated atom's working
+// table) matches on its columns. As in a join, an empty cell matches
+// nothing.
+Table without_matches(const Table& joined, const Table& negated) {
+  const std::vector<std::string> names = column_names(joined);
+  const std::vector<std::string> negated_names = column_names(negated);
+  std::vector<int32_t> probe_columns, key_columns;
+  for (size_t j = 0; j < negated_names.size(); ++j) {
+    probe_columns.push_back(
+        static_cast<int32_t>(std::find(names.begin(), names.end(), negated_names[j]) - names.begin()));
+    key_columns.push_back(static_cast<int32_t>(j));
+  }
+  const Matrix& grid = joined.get_matrix();
+  const Matrix& negated_grid = negated.get_matrix();
+  std::vector<int32_t> rows = rows_with_cells(negated_grid, key_columns);
+  // Rows past the negated table's end are no rows of it.
+  rows.erase(std::lower_bound(rows.begin(), rows.end(), negated_grid.visible_end() > 0 ? negated_grid.data_end() : 1),
+             rows.end());
+  const RowIndex index(negated_grid, key_columns, rows);
+  std::vector<bool> matched(static_cast<size_t>(grid.data_end()), false);
+  index.for_each_pair(grid, probe_columns, grid.data_end(),
+                      [&matched](int32_t i, int32_t) { matched[static_cast<size_t>(i)] = true; });
+  return rows_where(joined, [&matched](int32_t i) { return !matched[static_cast<size_t>(i)]; });
+}
+
+// The result of the head's terms over the joined rows: a column's cells,
+// or a constant in every row, under the head's column names.
+Table head_table(const RulePlan& plan, const Table& joined) {
+  const Matrix& grid = joined.get_matrix();
+  const std::vector<std::string> names = column_names(joined);
+  const auto width = static_cast<int32_t>(plan.head_terms.size());
+  std::vector<int32_t> sources;
+  std::vector<Cell> constants(plan.head_terms.size());
+  for (size_t k = 0; k < plan.head_terms.size(); ++k) {
+    const RulePlan::HeadTerm& term = plan.head_terms[k];
+    if (term.constant) constants[k] = Cell(term.source);
+    sources.push_back(
+        term.constant ? -1 : static_cast<int32_t>(std::find(names.begin(), names.end(), term.source) - names.begin()));
+  }
+  const int32_t end = grid.visible_end() > 0 ? grid.data_end() : 1;
+  Table result(plan.table_name);
+  result.get_matrix().set_size(end, width);
+  for (int32_t j = 0; j < width; ++j) result.set_column_name(plan.head_variables[static_cast<size_t>(j)], j);
+  std::vector<const Cell*> row(static_cast<size_t>(std::max(grid.get_y(), 1)));
+  std::vector<const Cell*> cells(plan.head_terms.size());
+  for (int32_t i = 1; i < end; ++i) {
+    grid.read_row(i, row.data(), grid.get_y());
+    for (size_t k = 0; k < cells.size(); ++k)
+      cells[k] = sources[k] < 0 ? &constants[k] : row[static_cast<size_t>(sources[k])];
+    result.get_matrix().put_cells(i, cells.data());
+  }
+  return result;
 }
 
 // Adds the rule's comparisons and bindings: a binding adds its one-row
@@ -223,8 +365,8 @@ void apply_steps(const RulePlan& plan, WorkingTables& working) {
 }
 
 // Adds the working table of `atom` (when it has one) to `working`, taken
-// from `stable` or kept there when its table does not change; false when it
-// is a test that fails.
+// from its stable tables or kept there when its table does not change; false
+// when it is a test that fails.
 bool add_atom(const AtomPlan& atom, WorkingTables& working) {
   const bool keeps = working.stable && !atom.is_test() && working.stable->is_stable(atom);
   if (const Table* kept = keeps ? working.stable->find(atom) : nullptr) {
@@ -242,8 +384,8 @@ bool add_atom(const AtomPlan& atom, WorkingTables& working) {
   return true;
 }
 
-// The plan's table; a set when `distinct`, reading the stable tables
-// `stable` keeps when given.
+// The plan's table; a set when `distinct`, reading the tables that `stable`
+// keeps when it is given.
 Table compute(const RulePlan& plan, Diagnostics& diagnostics, bool distinct, StableTables* stable) {
   // The "almost ready" tables (l_majdnemkesz): a working table per atom with
   // variables, and one per binding, which the joins then make one.
@@ -251,7 +393,19 @@ Table compute(const RulePlan& plan, Diagnostics& diagnostics, bool distinct, Sta
   bool holds = true;
   for (const AtomPlan& atom : plan.atoms) holds = add_atom(atom, l_majdnemkesz) && holds;
   apply_steps(plan, l_majdnemkesz);
+  if (l_majdnemkesz.tables.empty()) l_majdnemkesz.add(unit_table());
   Table ready = join_and_project(diagnostics, plan, l_majdnemkesz, distinct);
+  if (plan.has_late_forms()) {
+    ready = with_tests(ready, plan.tests);
+    for (const AtomPlan& negation : plan.negations) {
+      AtomOutcome outcome = atom_table(negation);
+      if (outcome.kind == AtomOutcome::Kind::test_holds) holds = false;
+      if (outcome.kind == AtomOutcome::Kind::working_table) ready = without_matches(ready, outcome.table);
+    }
+    ready = head_table(plan, ready);
+    report_rows_cut_off(diagnostics, *plan.rule, ready);
+    if (distinct) ready = ready.distinct();
+  }
   if (!holds) ready = without_rows(ready);
   return ready;
 }

@@ -8,7 +8,8 @@
 
 #include "diagnostics/evaluation_messages.h"
 #include "picture/dot_text.h"
-#include "rules/graph_pass.h"
+#include "picture/line_list.h"
+#include "rules/rule_index.h"
 #include "rules/rule_plan.h"
 
 namespace {
@@ -49,23 +50,6 @@ std::string trap_look() {
          "\", penwidth=2, constraint=false, label=" + dot_quoted("written unlike\\nthis head");
 }
 
-// Line numbers shown in one label, and on one line of it: a label dot can
-// lay out however many rules share a head or an edge.
-constexpr size_t kMostLines = 32;
-constexpr size_t kLinesPerRow = 8;
-
-// "line 3", "lines 3, 5", or the first of many and how many more.
-std::string lines_text(const std::vector<int>& lines) {
-  std::string text = lines.size() == 1 ? "line " : "lines ";
-  const size_t shown = std::min(lines.size(), kMostLines);
-  for (size_t k = 0; k < shown; ++k) {
-    if (k != 0) text += k % kLinesPerRow == 0 ? ",\\n" : ", ";
-    text += std::to_string(lines[k]);
-  }
-  if (shown < lines.size()) text += " and " + std::to_string(lines.size() - shown) + " more";
-  return text;
-}
-
 std::string fill_of(const PictureNode& node) {
   if (node.cycle_lines) return kCycleFill;
   if (node.stored) return kStoredFill;
@@ -92,13 +76,13 @@ std::vector<std::string> notes_of(const PictureNode& node) {
   std::vector<std::string> notes;
   if (node.head && node.stored) notes.push_back("stored table: never evaluated");
   if (node.cycle_lines) {
-    notes.push_back("in a cycle (" + lines_text(*node.cycle_lines) + "): never evaluated");
+    notes.push_back("in a cycle (" + line_list(*node.cycle_lines) + "): never evaluated");
   } else if (node.left) {
     notes.push_back("after a cycle: never evaluated");
   }
   if (node.step != 0) {
     notes.push_back("step " + std::to_string(node.step) + ": " +
-                    (node.lines.empty() ? std::string("nothing evaluated") : lines_text(node.lines)));
+                    (node.lines.empty() ? std::string("nothing evaluated") : line_list(node.lines)));
   }
   constexpr size_t kMostSkipped = 8;
   for (size_t k = 0; k < node.skipped.size() && k < kMostSkipped; ++k) notes.push_back(node.skipped[k]);
@@ -250,6 +234,9 @@ std::string skipped_note(int line, const PlanFailure& failure) {
     case PlanFailure::Reason::unsafe_head_variable:
       why = "a head variable that no body column binds";
       break;
+    case PlanFailure::Reason::unsafe_variable:
+      why = "a compared or negated variable that no body column binds";
+      break;
     case PlanFailure::Reason::none:
       break;
   }
@@ -321,7 +308,7 @@ void Picture::collect_cycle_lines(const std::vector<size_t>& cycle_of, size_t cy
 void Picture::write_edges(std::ostream& out) const {
   for (const PictureEdge& edge : edges) {
     out << "  n" << nodes[edge.from].number << " -> n" << nodes[edge.to].number
-        << " [label=" << dot_quoted(lines_text(edge.lines));
+        << " [label=" << dot_quoted(line_list(edge.lines));
     if (edge.in_cycle) out << ", color=\"" << kCycleColour << "\", fontcolor=\"" << kCycleColour << "\"";
     out << "];\n";
   }

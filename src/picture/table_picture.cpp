@@ -5,10 +5,13 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "picture/dot_text.h"
-#include "rules/graph_pass.h"
+#include "picture/line_list.h"
+#include "rules/recursive_order.h"
+#include "rules/rule_index.h"
 
 namespace {
 
@@ -17,29 +20,32 @@ constexpr char kDerivedFill[] = "#d9ead3";
 constexpr char kRecursiveFill[] = "#fff2cc";
 constexpr char kRecursiveColour[] = "#b45f06";
 
-std::string lines_text(const std::vector<int>& lines) {
-  std::string text = lines.size() == 1 ? "line " : "lines ";
-  for (size_t k = 0; k < lines.size(); ++k) text += (k ? ", " : "") + std::to_string(lines[k]);
-  return text;
-}
+// The steps a table's label names: a table that many rules derive, each its
+// own step, shows the first few.
+constexpr size_t kMostSteps = 8;
 
 struct TableNode {
   std::string name;
   bool stored = false;
   bool recursive = false;
-  std::vector<std::string> steps;  // "step K: lines ..."
+  std::vector<std::string> steps;  // "step K: line L", or "step K: to a fixpoint"
 };
 
 struct TableEdge {
   std::vector<int> lines;
 };
 
+// An edge from a table a body reads to the table its rule derives: whether
+// the read is recursive (within a component) and whether it is negated.
+using EdgeKey = std::tuple<size_t, size_t, bool, bool>;
+
 class TablePicture {
  public:
-  TablePicture(const Database& db, const std::vector<RuleLine>& rules, const std::vector<ScheduleStep>& components)
-      : db(db) {
+  TablePicture(const Database& db, const std::vector<RuleLine>& rules, const Schedule& schedule)
+      : db(db), negation_cycles(&schedule.negation_cycles) {
     for (const RuleLine& rule : rules) add_rule_tables(rule);
-    for (size_t k = 0; k < components.size(); ++k) add_component(components[k], k + 1);
+    for (size_t k = 0; k < schedule.steps.size(); ++k) add_component(schedule.steps[k], k + 1);
+    for (const LeftOut& left : schedule.left_out) add_left_out(left);
   }
 
   void write(std::ostream& out) const {
@@ -53,11 +59,17 @@ class TablePicture {
     }
     for (const auto& [step, members] : clusters) write_cluster(out, step, members);
     for (const auto& [key, edge] : edges) {
-      const auto& [from, to, recursive] = key;
-      out << "  t" << from << " -> t" << to
-          << " [label=" << dot_quoted(lines_text(edge.lines) + (recursive ? "\\nrecursive" : ""));
-      if (recursive)
+      const auto& [from, to, recursive, negated] = key;
+      out << "  t" << from << " -> t" << to << " [label="
+          << dot_quoted(line_list(edge.lines) + (recursive ? "\\nrecursive" : "") + (negated ? "\\nnegated" : ""));
+      if (recursive && negated) {
+        out << ", style=\"bold,dashed\", color=\"" << kRecursiveColour << "\", fontcolor=\"" << kRecursiveColour
+            << "\"";
+      } else if (recursive) {
         out << ", style=bold, color=\"" << kRecursiveColour << "\", fontcolor=\"" << kRecursiveColour << "\"";
+      } else if (negated) {
+        out << ", style=dashed";
+      }
       out << "];\n";
     }
     out << "}\n";
@@ -73,25 +85,37 @@ class TablePicture {
   void add_rule_tables(const RuleLine& rule) {
     if (!rule.is_rule()) return;
     node(rule.table_name);
-    for (const std::string& atom : table_atoms(rule)) node(atom_name(atom));
+    for (const TableRead& read : tables_read(rule, RuleSemantics::recursive)) node(read.table);
+  }
+
+  // The edges of a rule's reads; `own` tells whether a table is one of the
+  // rule's component.
+  template <typename Own>
+  void add_reads(const RuleLine& rule, Own&& own) {
+    const size_t head = node(rule.table_name);
+    for (const TableRead& read : tables_read(rule, RuleSemantics::recursive)) {
+      std::vector<int>& edge_lines = edges[{node(read.table), head, own(read.table), read.negated}].lines;
+      if (edge_lines.empty() || edge_lines.back() != rule.line) edge_lines.push_back(rule.line);
+    }
   }
 
   void add_component(const ScheduleStep& component, size_t step) {
     std::vector<int> lines;
     for (const RuleLine* rule : component.rules) {
       lines.push_back(rule->line);
-      const size_t head = node(rule->table_name);
-      for (const std::string& atom : table_atoms(*rule)) {
-        const bool recursive = component.recursive && component.derives(atom_name(atom));
-        std::vector<int>& edge_lines = edges[{node(atom_name(atom)), head, recursive}].lines;
-        if (edge_lines.empty() || edge_lines.back() != rule->line) edge_lines.push_back(rule->line);
-      }
+      add_reads(*rule,
+                [&component](const std::string& table) { return component.recursive && component.derives(table); });
     }
     std::sort(lines.begin(), lines.end());
-    const std::string note = "step " + std::to_string(step) + ": " + lines_text(lines);
+    // A step above the first stratum says so: a table it reads negated is
+    // whole before it.
+    const std::string stratum = component.stratum ? ", stratum " + std::to_string(component.stratum) : "";
+    const std::string note = "step " + std::to_string(step) + stratum + ": " + line_list(lines);
+    // A recursive component's lines are named once, on its box.
     for (const std::string& table : component.tables) {
       TableNode& derived = nodes[node(table)];
-      derived.steps.push_back(component.recursive ? note + " to a fixpoint" : note);
+      derived.steps.push_back(component.recursive ? "step " + std::to_string(step) + stratum + ": to a fixpoint"
+                                                  : note);
       if (!component.recursive) continue;
       derived.recursive = true;
       clusters[step].push_back(node(table));
@@ -99,12 +123,29 @@ class TablePicture {
     if (component.recursive) cluster_notes[step] = note;
   }
 
+  // A rule that a cycle through negation leaves out: its reads are drawn,
+  // those of the cycle as recursive, and its table says why it has no step.
+  void add_left_out(const LeftOut& left) {
+    const bool in_cycle = left.reason == LeftOut::Reason::in_negation_cycle;
+    if (!in_cycle && left.reason != LeftOut::Reason::after_negation_cycle) return;
+    std::unordered_set<std::string> cycle_tables;
+    if (in_cycle) {
+      for (const RuleLine* rule : cycle_rules(left.cycle)) cycle_tables.insert(rule->table_name);
+    }
+    add_reads(*left.rule, [&cycle_tables](const std::string& table) { return cycle_tables.count(table) != 0; });
+    nodes[node(left.rule->table_name)].steps.push_back(
+        "line " + std::to_string(left.rule->line) +
+        (in_cycle ? " left out: a cycle through negation" : " left out: reads a cycle through negation"));
+  }
+  const std::vector<const RuleLine*>& cycle_rules(size_t cycle) const { return negation_cycles->at(cycle).rules; }
+
   std::string node_line(size_t k) const {
     const TableNode& n = nodes[k];
     std::string label = dot_text(n.name);
     if (n.stored) label += "\\nstored table";
     if (!n.stored && n.steps.empty()) label += "\\nneither stored nor derived";
-    for (const std::string& step : n.steps) label += "\\n" + step;
+    for (size_t k = 0; k < n.steps.size() && k < kMostSteps; ++k) label += "\\n" + n.steps[k];
+    if (n.steps.size() > kMostSteps) label += "\\nand " + std::to_string(n.steps.size() - kMostSteps) + " more steps";
     std::string look = n.stored ? std::string("shape=cylinder, style=filled, fillcolor=\"") + kStoredFill + "\""
                        : n.steps.empty() ? std::string("shape=ellipse")
                                          : std::string("shape=box, style=\"rounded,filled\", fillcolor=\"") +
@@ -135,13 +176,16 @@ class TablePicture {
         << "    legend_stored -> legend_derived [label=\"line N: the rule\\nreads, derives\"];\n"
         << "    legend_recursive -> legend_recursive [label=\"line N\\nrecursive\", style=bold, color=\""
         << kRecursiveColour << "\", fontcolor=\"" << kRecursiveColour << "\"];\n"
+        << "    legend_stored -> legend_recursive [label=\"line N\\nnegated: read whole,\\nits step first\", "
+           "style=dashed];\n"
         << "  }\n";
   }
 
   const Database& db;
+  const std::vector<NegationCycle>* negation_cycles;
   std::vector<TableNode> nodes;  // in the order the rules first name them
   std::unordered_map<std::string, size_t> node_of;
-  std::map<std::tuple<size_t, size_t, bool>, TableEdge> edges;
+  std::map<EdgeKey, TableEdge> edges;
   std::map<size_t, std::vector<size_t>> clusters;  // by step
   std::map<size_t, std::string> cluster_notes;
 };
@@ -150,5 +194,5 @@ class TablePicture {
 
 void write_table_picture(const Database& db, const Program& program, std::ostream& out) {
   if (!program.read) return;
-  TablePicture(db, program.rules, program.schedule.steps).write(out);
+  TablePicture(db, program.rules, program.schedule).write(out);
 }

@@ -5,8 +5,10 @@
 // in the order of the components. Each recursive component is a box (a
 // cluster) around its tables, saying its step and lines, and the edges by
 // which its rules read its own tables are drawn bold and labelled as
-// recursive. Every text is escaped by dot_text; the same input gives the
-// same bytes.
+// recursive. A negated read is dashed, and a step above the first stratum
+// names its stratum; the rules a cycle through negation leaves out are drawn
+// with their reads, their tables saying why they have no step. Every text is
+// escaped by dot_text; the same input gives the same bytes.
 #pragma once
 
 #include <ostream>

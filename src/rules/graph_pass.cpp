@@ -6,23 +6,6 @@
 #include "diagnostics/rule_messages.h"
 #include "rules/rule_warnings.h"
 
-RuleIndex::RuleIndex(const std::vector<RuleLine>& rules) {
-  for (const RuleLine& rule : rules) {
-    if (!rule.is_rule()) continue;
-    heads.insert(rule.head);
-    first_head_of_table.emplace(rule.table_name, rule.head);
-    for (const std::string& item : rule.items) {
-      if (is_table_atom(item)) atoms.insert(item);
-    }
-  }
-}
-
-const std::string* RuleIndex::head_meant_by(const std::string& atom) const {
-  if (is_head(atom)) return nullptr;
-  auto deriving = first_head_of_table.find(atom_name(atom));
-  return deriving == first_head_of_table.end() ? nullptr : &deriving->second;
-}
-
 namespace {
 
 bool only_blanks(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
@@ -125,14 +108,6 @@ void report_missing_parts(const Database& db, const std::vector<RuleLine>& rules
 }
 
 }  // namespace
-
-std::vector<std::string> table_atoms(const RuleLine& rule) {
-  std::vector<std::string> atoms;
-  for (const std::string& item : rule.items) {
-    if (is_table_atom(item)) atoms.push_back(item);
-  }
-  return atoms;
-}
 
 void add_rules_to_graph(const Database& db, const std::vector<RuleLine>& rules, Graph& graph, Diagnostics& diagnostics,
                         RuleSemantics semantics) {

@@ -38,16 +38,64 @@ std::vector<ScheduleStep> plain_steps(const EvaluationOrder& order) {
   return steps;
 }
 
-std::vector<ScheduleStep> recursive_steps(std::vector<RuleComponent>& components) {
+// The cycle through negation of a component: its rules in file order, and
+// its first negated atom of a table of its own.
+NegationCycle negation_cycle(const ScheduleStep& step) {
+  NegationCycle cycle{step.rules, nullptr, {}};
+  std::sort(cycle.rules.begin(), cycle.rules.end(),
+            [](const RuleLine* a, const RuleLine* b) { return a->line < b->line; });
+  for (const RuleLine* rule : cycle.rules) {
+    for (size_t k = 0; k < rule->items.size() && !cycle.rule; ++k) {
+      const std::string& item = rule->items[k];
+      if (is_negated_atom(item) && step.derives(atom_name(item.substr(1)))) {
+        cycle.rule = rule;
+        cycle.atom = {item, rule->item_columns[k]};
+      }
+    }
+  }
+  return cycle;
+}
+
+// Whether a rule reads one of `tables`, negated or not.
+bool reads_any(const RuleLine& rule, const std::unordered_set<std::string>& tables) {
+  const std::vector<TableRead> reads = tables_read(rule, RuleSemantics::recursive);
+  return std::any_of(reads.begin(), reads.end(), [&](const TableRead& read) { return tables.count(read.table); });
+}
+
+// The steps of --recursive: every component but a cycle through negation and
+// those that read the tables of one (in the order of the components, which
+// puts what a step reads before it). Those go to `out`, the rules that no
+// step evaluates, with their reason.
+std::vector<ScheduleStep> recursive_steps(std::vector<RuleComponent>& components, Schedule& schedule,
+                                          std::unordered_map<const RuleLine*, LeftOut>& out) {
   std::vector<ScheduleStep> steps;
-  // No read is negated yet: no component is a cycle through negation.
-  for (RuleComponent& component : components) steps.push_back(std::move(component.step));
+  std::unordered_set<std::string> undefined;
+  for (RuleComponent& component : components) {
+    ScheduleStep& step = component.step;
+    const auto reads_undefined = [&](const RuleLine* rule) { return reads_any(*rule, undefined); };
+    if (!component.cycle_through_negation && std::none_of(step.rules.begin(), step.rules.end(), reads_undefined)) {
+      steps.push_back(std::move(step));
+      continue;
+    }
+    undefined.insert(step.tables.begin(), step.tables.end());
+    LeftOut left{nullptr, LeftOut::Reason::after_negation_cycle, schedule.negation_cycles.size()};
+    if (component.cycle_through_negation) {
+      left.reason = LeftOut::Reason::in_negation_cycle;
+      schedule.negation_cycles.push_back(negation_cycle(step));
+    }
+    for (const RuleLine* rule : step.rules) {
+      left.rule = rule;
+      out.emplace(rule, left);
+    }
+  }
   return steps;
 }
 
-// The rules no step evaluates, in file order, and why.
+// The rules no step evaluates, in file order, and why; `known` holds those
+// whose reason is known already.
 std::vector<LeftOut> left_out(const std::vector<RuleLine>& rules, const Schedule& schedule,
-                              const std::unordered_set<std::string>& stored) {
+                              const std::unordered_set<std::string>& stored,
+                              const std::unordered_map<const RuleLine*, LeftOut>& known) {
   std::unordered_set<const RuleLine*> scheduled;
   for (const ScheduleStep& step : schedule.steps) scheduled.insert(step.rules.begin(), step.rules.end());
   std::unordered_map<std::string, size_t> groups;
@@ -58,7 +106,9 @@ std::vector<LeftOut> left_out(const std::vector<RuleLine>& rules, const Schedule
   std::vector<LeftOut> out;
   for (const RuleLine& rule : rules) {
     if (!rule.is_rule() || scheduled.count(&rule)) continue;
-    if (in_cycle(rule, groups)) {
+    if (const auto found = known.find(&rule); found != known.end()) {
+      out.push_back(found->second);
+    } else if (in_cycle(rule, groups)) {
       out.push_back({&rule, LeftOut::Reason::in_cycle, groups.at(rule.head)});
     } else if (stored.count(rule.table_name)) {
       out.push_back({&rule, LeftOut::Reason::stored_table});
@@ -74,18 +124,19 @@ void schedule_rules(Program& program, const EvaluationOrder& order, const std::u
   const std::vector<const RuleLine*> by_priority = rules_by_priority(program.rules, order, stored);
   std::vector<std::vector<TableRead>> reads;
   reads.reserve(by_priority.size());
-  for (const RuleLine* rule : by_priority) reads.push_back(tables_read(*rule));
-  std::vector<RuleComponent> components = rule_components(by_priority, reads);
   Schedule& schedule = program.schedule;
+  for (const RuleLine* rule : by_priority) reads.push_back(tables_read(*rule, schedule.semantics));
+  std::vector<RuleComponent> components = rule_components(by_priority, reads);
+  std::unordered_map<const RuleLine*, LeftOut> known;
   if (schedule.semantics == RuleSemantics::plain) {
     report_reads_own_derivation(program.rules, components, order, diagnostics);
     schedule.steps = plain_steps(order);
     schedule.left_behind = order.left_behind;
     schedule.cycles = order.cycles;
   } else {
-    schedule.steps = recursive_steps(components);
+    schedule.steps = recursive_steps(components, schedule, known);
   }
-  schedule.left_out = left_out(program.rules, schedule, stored);
+  schedule.left_out = left_out(program.rules, schedule, stored, known);
 }
 
 }  // namespace
@@ -123,5 +174,12 @@ void report_cycles(const Program& program, Diagnostics& diagnostics) {
   for (const size_t group : reported) {
     const std::vector<int> others(lines[group].begin() + 1, lines[group].end());
     diagnostics.error(lines[group].front(), message::cycle(others, schedule.cycles[group]));
+  }
+  for (const NegationCycle& cycle : schedule.negation_cycles) {
+    std::vector<int> others;
+    for (const RuleLine* rule : cycle.rules) {
+      if (rule != cycle.rule) others.push_back(rule->line);
+    }
+    diagnostics.error(cycle.rule->line, cycle.atom.column, message::negation_cycle(cycle.atom.text, others));
   }
 }

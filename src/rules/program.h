@@ -9,14 +9,13 @@
 // plain or recursive reading is chosen here, once; a back end takes the
 // program as const and orders nothing itself.
 //
-// Negation enters through tables_read (recursive_order.h): an atom marked
-// negated there is a negated dependency of its rule's component, which gives
-// the steps after it a higher stratum (ScheduleStep::stratum), and a
-// component that reads one of its own tables negated is flagged as a cycle
-// through negation (RuleComponent::cycle_through_negation). The builder is
-// where such a cycle is to be reported and its component left out of the
-// steps (LeftOut gains the reason), once the rule syntax can write a negated
-// atom; until then no read is negated and every stratum is 0.
+// Negation enters through tables_read (recursive_order.h): with --recursive
+// an atom "!q(...)" is a negated dependency of its rule's component, which
+// gives the steps after it a higher stratum (ScheduleStep::stratum), and a
+// component that reads one of its own tables negated is a cycle through
+// negation: it is left out of the steps with every component that reads its
+// tables (LeftOut::Reason::in_negation_cycle and after_negation_cycle), and
+// report_cycles tells of it.
 #pragma once
 
 #include <ostream>

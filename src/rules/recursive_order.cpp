@@ -8,10 +8,12 @@
 #include "diagnostics/rule_messages.h"
 #include "graph/strong_components.h"
 
-std::vector<TableRead> tables_read(const RuleLine& rule) {
+std::vector<TableRead> tables_read(const RuleLine& rule, RuleSemantics semantics) {
   std::vector<TableRead> reads;
   for (const std::string& item : rule.items) {
-    if (is_table_atom(item)) reads.push_back({atom_name(item), false});
+    if (!is_table_atom(item)) continue;
+    const bool negated = semantics == RuleSemantics::recursive && is_negated_atom(item);
+    reads.push_back({atom_name(negated ? item.substr(1) : item), negated});
   }
   return reads;
 }

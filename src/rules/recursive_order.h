@@ -27,10 +27,10 @@ struct TableRead {
   bool negated = false;
 };
 
-// The tables a rule's body reads, one per table atom, in body order. A body
-// syntax for negation marks its atoms negated here, and the order, the
-// strata and the report of a cycle through negation follow.
-std::vector<TableRead> tables_read(const RuleLine& rule);
+// The tables a rule's body reads, one per table atom, in body order. With
+// --recursive, an atom "!q(...)" reads q negated; a plain run reads a table
+// named "!q".
+std::vector<TableRead> tables_read(const RuleLine& rule, RuleSemantics semantics);
 
 // A step of --recursive and what its order found.
 struct RuleComponent {

@@ -1,12 +1,20 @@
 #include "rules/rule_line.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "diagnostics/rule_messages.h"
 #include "text/scanning.h"
 
 namespace {
+
+// An optional sign and at least one digit, nothing else.
+bool is_integer_text(std::string_view text) {
+  const size_t digits = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  return digits < text.size() && text.find_first_not_of("0123456789", digits) == std::string_view::npos;
+}
 
 std::string text_before(const std::string& text, char stop) { return text.substr(0, text.find(stop)); }
 
@@ -99,11 +107,26 @@ bool is_table_atom(const std::string& item) { return !item.empty() && item.back(
 
 std::string atom_name(const std::string& atom) { return text_before(atom, '('); }
 
+namespace {
+
+// The text of an atom's terms: after the "(" at `open`, up to the first ")".
+std::string_view terms_text(const std::string& atom, size_t open) {
+  const std::string_view after = std::string_view(atom).substr(open + 1);
+  return after.substr(0, after.find(')'));
+}
+
+// How many terms that text holds: one more than its commas. Reserved up
+// front, a long atom's terms are not copied again as their list grows.
+size_t term_count(std::string_view text) { return static_cast<size_t>(std::count(text.begin(), text.end(), ',')) + 1; }
+
+}  // namespace
+
 std::vector<std::string> atom_terms(const std::string& atom) {
   const size_t open = atom.find('(');
   if (open == std::string::npos) return {};
-  const std::string param = text_before(atom.substr(open + 1), ')');
+  const std::string_view param = terms_text(atom, open);
   std::vector<std::string> terms;
+  terms.reserve(term_count(param));
   for (size_t pos = 0; pos <= param.size(); ++pos) terms.push_back(read_term(param, pos));
   return terms;
 }
@@ -112,8 +135,11 @@ std::vector<Piece> atom_term_pieces(const std::string& atom, int column) {
   std::vector<Piece> pieces;
   const size_t open = atom.find('(');
   if (open == std::string::npos) return pieces;
+  const std::string_view param = terms_text(atom, open);
+  pieces.reserve(term_count(param));
   int at = column + static_cast<int>(open) + 1;
-  for (std::string& term : atom_terms(atom)) {
+  for (size_t pos = 0; pos <= param.size(); ++pos) {
+    std::string term = read_term(param, pos);
     const int length = static_cast<int>(term.size());
     pieces.push_back({std::move(term), at});
     at += length + 1;
@@ -174,4 +200,144 @@ bool order_holds(int32_t cell, Operator op, int32_t number) {
     default:
       return cell >= number;
   }
+}
+
+bool is_double_quoted(std::string_view text) { return text.size() >= 2 && text.front() == '"' && text.back() == '"'; }
+
+Term read_standard_term(const std::string& text) {
+  if (text == "_") return {Term::Kind::anonymous, text};
+  if (is_double_quoted(text)) return {Term::Kind::constant, text.substr(1, text.size() - 2)};
+  if (is_constant(text)) return {Term::Kind::constant, text};
+  return {Term::Kind::variable, text};
+}
+
+Term read_compared_term(const std::string& text) {
+  if (is_integer_text(text)) return {Term::Kind::constant, text};
+  return read_standard_term(text);
+}
+
+bool is_negated_atom(const std::string& item) { return item.size() > 1 && item[0] == '!' && is_table_atom(item); }
+
+Comparison read_standard_comparison(const std::string& item) {
+  const size_t not_equal = item.find("!=");
+  Comparison comparison = read_comparison(item);
+  const bool before_others = comparison.op == Operator::equal || comparison.op == Operator::none;
+  if (not_equal == std::string::npos || !before_others) return comparison;
+  comparison.op = Operator::not_equal;
+  comparison.column = item.substr(0, not_equal);
+  comparison.value = item.substr(not_equal + 2);
+  comparison.number = read_integer(comparison.value);
+  return comparison;
+}
+
+namespace {
+
+// The comparison of two integer texts of any length: -1, 0 or 1.
+int compare_integers(std::string_view left, std::string_view right) {
+  const auto negative = [](std::string_view text) { return text[0] == '-'; };
+  const auto magnitude = [](std::string_view text) {
+    const size_t sign = text[0] == '+' || text[0] == '-' ? 1 : 0;
+    const size_t first = text.find_first_not_of('0', sign);
+    return first == std::string_view::npos ? std::string_view() : text.substr(first);
+  };
+  const std::string_view a = magnitude(left);
+  const std::string_view b = magnitude(right);
+  // Zero has no sign.
+  const bool a_negative = negative(left) && !a.empty();
+  const bool b_negative = negative(right) && !b.empty();
+  if (a_negative != b_negative) return a_negative ? -1 : 1;
+  int by_magnitude = a.size() != b.size() ? (a.size() < b.size() ? -1 : 1) : a.compare(b);
+  by_magnitude = by_magnitude < 0 ? -1 : (by_magnitude > 0 ? 1 : 0);
+  return a_negative ? -by_magnitude : by_magnitude;
+}
+
+}  // namespace
+
+std::unordered_set<std::string> standard_variables(const RuleLine& rule) {
+  std::unordered_set<std::string> variables;
+  const auto add_terms = [&variables](const std::string& atom) {
+    for (const std::string& text : atom_terms(atom)) {
+      if (read_standard_term(text).is_variable()) variables.insert(text);
+    }
+  };
+  add_terms(rule.head);
+  // A right side names a variable when it stands in two comparisons: once,
+  // it is more likely a stray name or a mistyped operator's rest.
+  std::unordered_set<std::string> right_sides;
+  for (const std::string& item : rule.items) {
+    if (is_table_atom(item)) {
+      add_terms(item);
+      continue;
+    }
+    const Comparison comparison = read_standard_comparison(item);
+    variables.insert(comparison.column);
+    if (!right_sides.insert(comparison.value).second && read_standard_term(comparison.value).is_variable()) {
+      variables.insert(comparison.value);
+    }
+  }
+  return variables;
+}
+
+bool is_term_comparison(const Comparison& comparison, const std::unordered_set<std::string>& variables) {
+  if (comparison.op == Operator::not_equal) return true;
+  if (comparison.op == Operator::none || comparison.value.empty()) return false;
+  if (comparison.value[0] == '\'' || is_double_quoted(comparison.value)) return true;
+  // A number is read as in a plain run (an integer test, or a binding), even
+  // where an atom has a variable of that name ("0").
+  return !is_integer_text(comparison.value) && variables.count(comparison.value) != 0;
+}
+
+bool cells_compare(std::string_view left, Operator op, std::string_view right) {
+  if (op == Operator::equal) return left == right;
+  if (op == Operator::not_equal) return left != right;
+  const int order = is_integer_text(left) && is_integer_text(right) ? compare_integers(left, right)
+                    : left.compare(right) < 0                       ? -1
+                    : left == right                                 ? 0
+                                                                    : 1;
+  switch (op) {
+    case Operator::less:
+      return order < 0;
+    case Operator::less_equal:
+      return order <= 0;
+    case Operator::bigger:
+      return order > 0;
+    default:
+      return order >= 0;
+  }
+}
+
+namespace {
+
+// The atom, at the column of its first term that only the standard reading
+// reads as it is written: "_", a double-quoted text, or a variable the
+// second time.
+std::optional<Piece> standard_term(const std::string& atom, int column) {
+  std::unordered_set<std::string> variables;
+  for (const Piece& term : atom_term_pieces(atom, column)) {
+    const Term read = read_standard_term(term.text);
+    const bool repeated = read.is_variable() && !variables.insert(read.text).second;
+    if (read.kind == Term::Kind::anonymous || is_double_quoted(term.text) || repeated) return Piece{atom, term.column};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Piece first_standard_form(const RuleLine& rule) {
+  for (const Piece& term : atom_term_pieces(rule.head, 1)) {
+    if (read_standard_term(term.text).is_constant()) return {rule.head, term.column};
+  }
+  const std::unordered_set<std::string> variables = standard_variables(rule);
+  for (size_t k = 0; k < rule.items.size(); ++k) {
+    const std::string& item = rule.items[k];
+    const int column = rule.item_columns[k];
+    if (!is_table_atom(item)) {
+      if (is_term_comparison(read_standard_comparison(item), variables)) return {item, column};
+    } else if (is_negated_atom(item)) {
+      return {item, column};
+    } else if (std::optional<Piece> term = standard_term(item, column)) {
+      return *term;
+    }
+  }
+  return {};
 }

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 struct RuleLine {
@@ -35,7 +37,7 @@ struct RuleLine {
 // joined column of that name (the standard projection of --recursive).
 enum class HeadProjection { by_head_text, by_head_variables };
 
-enum class Operator { none, equal, less, less_equal, bigger, bigger_equal };
+enum class Operator { none, equal, less, less_equal, bigger, bigger_equal, not_equal };
 
 // A body item that is no table atom: COLUMN OP NUMBER.
 struct Comparison {
@@ -49,6 +51,32 @@ struct Comparison {
 struct Piece {
   std::string text;
   int column = 0;
+};
+
+// A term as the standard reading of --recursive takes it: "_" is anonymous,
+// a fresh variable at each occurrence; a double-quoted text is the constant
+// of the text between the quotes; a constant of the plain reading (a single
+// quote first, or a nonzero integer) is the constant of its whole text;
+// every other text is a variable of that name.
+struct Term {
+  enum class Kind { variable, constant, anonymous };
+  Kind kind = Kind::variable;
+  std::string text;  // the variable's name, or the constant's cell
+
+  bool is_variable() const { return kind == Kind::variable; }
+  bool is_constant() const { return kind == Kind::constant; }
+};
+
+// A comparison that only the standard reading has: two terms and an
+// operator, where `=` and `!=` compare the cells' texts exactly and the
+// order operators compare integers when both cells are integers, else the
+// cells' bytes.
+struct TermComparison {
+  Term left;
+  Operator op = Operator::none;
+  Term right;
+  int column = 0;        // of the item, in the line
+  int right_column = 0;  // of the right side, in the line
 };
 
 // Cuts a line of the rule section; line is its number in the file.
@@ -65,6 +93,40 @@ std::vector<Piece> atom_term_pieces(const std::string& atom, int column);
 // Reads a comparison item; the first of ">=", "<=", ">", "<", "=" found
 // anywhere in it decides the operator.
 Comparison read_comparison(const std::string& item);
+// Whether a text is written in double quotes, which are not part of it.
+bool is_double_quoted(std::string_view text);
+// Reads one term in the standard reading.
+Term read_standard_term(const std::string& text);
+// Reads one side of a comparison in the standard reading: as a term, but a
+// number (a sign and digits, 0 too) is always a constant.
+Term read_compared_term(const std::string& text);
+// Whether a body item is a negated table atom: "!" and then a table atom.
+bool is_negated_atom(const std::string& item);
+// Reads a comparison item in the standard reading: as read_comparison, with
+// "!=" between "<=" and ">".
+Comparison read_standard_comparison(const std::string& item);
+// The variables of a rule in the standard reading: those of its atoms
+// (negated ones too) and its head, the left sides of its comparisons, and
+// the right sides that stand in two comparisons.
+std::unordered_set<std::string> standard_variables(const RuleLine& rule);
+// Whether a comparison item, read in the standard reading, is one that only
+// that reading has, a comparison of two terms (see cells_compare): a "!=",
+// or a right side that is a quoted constant or one of the rule's
+// `variables` (and no number). The others mean what they mean in a plain
+// run: a test against a number reads the cell as an integer, and a stray
+// name or a mistyped operator's rest is read and reported as there.
+bool is_term_comparison(const Comparison& comparison, const std::unordered_set<std::string>& variables);
+// The first piece of a rule line (in the order head, body items) that uses
+// a form only the standard reading has: a negated atom, "_", a
+// double-quoted term, a variable twice in one atom, a comparison of two
+// terms, or a constant in the head. A term is given as its atom (or head)
+// at the term's column. The column is 0 when the line has none.
+Piece first_standard_form(const RuleLine& rule);
+// Whether `left op right` holds between two cells: texts exactly for "=" and
+// "!=", integers when both cells are integers (an optional sign and digits,
+// nothing else), else bytes.
+bool cells_compare(std::string_view left, Operator op, std::string_view right);
+
 // Whether `cell` passes the order test `op` (less, less_equal, bigger or
 // bigger_equal) against `number`.
 bool order_holds(int32_t cell, Operator op, int32_t number);

@@ -1,6 +1,8 @@
 #include "rules/rule_plan.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "diagnostics/evaluation_messages.h"
@@ -16,15 +18,19 @@ std::vector<std::string> AtomPlan::column_names() const {
 
 void AtomPlan::read_from(const Table* table) {
   source = table;
-  unnamed = !terms.empty() && source->get_matrix().get(0, 0).empty() && is_constant(terms[0]);
+  // The first column stays in place when no variable takes it.
+  unnamed = !terms.empty() && source->get_matrix().get(0, 0).empty() && (wcols.empty() || wcols[0] != 0);
 }
 
 bool RulePlan::keeps(const std::string& column) const {
-  if (projection == HeadProjection::by_head_variables) {
-    return std::find(head_variables.begin(), head_variables.end(), column) != head_variables.end();
-  }
   const auto found = kept_by_head.find(column);
-  return found != kept_by_head.end() ? found->second : contains(rule->head, column);
+  if (found != kept_by_head.end()) return found->second;
+  if (projection == HeadProjection::by_head_variables) {
+    const auto is_source = [&column](const HeadTerm& term) { return !term.constant && term.source == column; };
+    return std::any_of(head_terms.begin(), head_terms.end(), is_source) ||
+           std::find(late_columns.begin(), late_columns.end(), column) != late_columns.end();
+  }
+  return contains(rule->head, column);
 }
 
 std::vector<int32_t> RulePlan::result_columns(const std::vector<std::string>& names) const {
@@ -35,11 +41,24 @@ std::vector<int32_t> RulePlan::result_columns(const std::vector<std::string>& na
     }
     return columns;
   }
-  for (const std::string& variable : head_variables) {
-    const auto found = std::find(names.begin(), names.end(), variable);
-    if (found != names.end()) columns.push_back(static_cast<int32_t>(found - names.begin()));
+  // Each variable takes the first column of its name, found by name: a wide
+  // head over a wide table costs their widths, not their product.
+  std::unordered_map<std::string_view, int32_t> first_of;
+  for (size_t i = names.size(); i-- > 0;) first_of[names[i]] = static_cast<int32_t>(i);
+  for (const HeadTerm& term : head_terms) {
+    if (term.constant) continue;
+    const auto found = first_of.find(term.source);
+    if (found != first_of.end()) columns.push_back(found->second);
   }
   return columns;
+}
+
+bool RulePlan::has_late_forms() const {
+  if (!tests.empty() || !negations.empty()) return true;
+  for (size_t k = 0; k < head_terms.size(); ++k) {
+    if (head_terms[k].constant || head_terms[k].source != head_variables[k]) return true;
+  }
+  return false;
 }
 
 bool atom_fits(const RuleLine& rule, const Piece& atom, size_t terms, const Table& source, Diagnostics& diagnostics) {
@@ -111,10 +130,8 @@ const Table* atom_source(const Database& db, const Planning& planning, const Pie
   return source;
 }
 
-std::optional<AtomPlan> plan_atom(const Database& db, const Planning& planning, const Piece& atom) {
-  AtomPlan plan{atom, nullptr, atom_terms(atom.text), {}, {}, false};
-  plan.source = atom_source(db, planning, atom, plan.terms.size());
-  if (!plan.source) return std::nullopt;
+// The working columns and constants of an atom as a plain run reads it.
+void read_plain_terms(AtomPlan& plan) {
   for (int32_t count = 0; count < static_cast<int32_t>(plan.terms.size()); ++count) {
     const std::string& term = plan.terms[static_cast<size_t>(count)];
     if (is_constant(term)) {
@@ -123,19 +140,77 @@ std::optional<AtomPlan> plan_atom(const Database& db, const Planning& planning, 
       plan.wcols.push_back(count);
     }
   }
+}
+
+// The same in the standard reading: a variable keeps the column of its first
+// occurrence, its later ones must hold the same cell, and "_" takes none.
+void read_standard_terms(AtomPlan& plan) {
+  std::unordered_map<std::string, int32_t> first;
+  for (int32_t count = 0; count < static_cast<int32_t>(plan.terms.size()); ++count) {
+    const Term term = read_standard_term(plan.terms[static_cast<size_t>(count)]);
+    if (term.is_constant()) {
+      plan.constants.emplace_back(count, term.text);
+    } else if (term.is_variable()) {
+      const auto [seen, added] = first.emplace(term.text, count);
+      if (added) {
+        plan.wcols.push_back(count);
+      } else {
+        plan.equal_columns.emplace_back(seen->second, count);
+      }
+    }
+  }
+}
+
+// The plan of an atom; a negated one (standard reading) is given without
+// its "!".
+std::optional<AtomPlan> plan_atom(const Database& db, const Planning& planning, const Piece& atom, bool standard,
+                                  bool negated = false) {
+  AtomPlan plan{atom, nullptr, atom_terms(atom.text), {}, {}, false, {}, negated};
+  plan.source = atom_source(db, planning, atom, plan.terms.size());
+  if (!plan.source) return std::nullopt;
+  if (standard) {
+    read_standard_terms(plan);
+  } else {
+    read_plain_terms(plan);
+  }
   plan.read_from(plan.source);
   return plan;
 }
 
+// An equality of a variable and a constant binds the variable to the
+// constant's cell, as a plain binding does.
+std::optional<Comparison> as_binding(const TermComparison& test) {
+  if (test.op != Operator::equal) return std::nullopt;
+  const Term* variable = test.left.is_variable() ? &test.left : &test.right;
+  const Term* constant = test.left.is_variable() ? &test.right : &test.left;
+  if (!variable->is_variable() || !constant->is_constant()) return std::nullopt;
+  return Comparison{Operator::equal, variable->text, constant->text, read_integer(constant->text)};
+}
+
 // The comparison items that act, in body order: a binding whose value reads
-// as 0 binds nothing, and an item with no operator only shows its text.
-std::vector<Comparison> plan_steps(const RuleLine& rule, std::ostream* console) {
+// as 0 binds nothing, and an item with no operator only shows its text. In
+// the standard reading, a comparison of two terms goes to `tests` (with the
+// columns of the line where it and its right side stand) instead.
+std::vector<Comparison> plan_steps(const RuleLine& rule, std::ostream* console, bool standard,
+                                   std::vector<TermComparison>& tests) {
   std::vector<Comparison> steps;
-  for (const std::string& item : rule.items) {
+  const std::unordered_set<std::string> variables =
+      standard ? standard_variables(rule) : std::unordered_set<std::string>();
+  for (size_t k = 0; k < rule.items.size(); ++k) {
+    const std::string& item = rule.items[k];
     if (is_table_atom(item)) continue;
-    Comparison comparison = read_comparison(item);
+    Comparison comparison = standard ? read_standard_comparison(item) : read_comparison(item);
     if (comparison.op == Operator::none) {
       if (console) *console << console_text::kNoOperator;
+    } else if (standard && is_term_comparison(comparison, variables)) {
+      const int right_column = rule.item_columns[k] + static_cast<int>(item.size() - comparison.value.size());
+      TermComparison test{read_compared_term(comparison.column), comparison.op, read_compared_term(comparison.value),
+                          rule.item_columns[k], right_column};
+      if (std::optional<Comparison> binding = as_binding(test)) {
+        steps.push_back(std::move(*binding));
+      } else {
+        tests.push_back(std::move(test));
+      }
     } else if (comparison.op != Operator::equal || comparison.number != 0) {
       steps.push_back(std::move(comparison));
     }
@@ -174,18 +249,161 @@ std::vector<Piece> head_variables(const RuleLine& rule) {
   return variables;
 }
 
+// The variables of the standard reading that an equality with a variable
+// gives a value (Y in X=Y, when X has one and Y none), each with the
+// variable whose cells it takes.
+using Aliases = std::unordered_map<std::string, std::string>;
+
+std::string resolved(const Aliases& aliases, const std::string& variable) {
+  const auto found = aliases.find(variable);
+  return found == aliases.end() ? variable : found->second;
+}
+
+void resolve(const Aliases& aliases, Term& term) {
+  if (term.is_variable()) term.text = resolved(aliases, term.text);
+}
+
+// Takes from the tests each equality of two variables of which one has a
+// value (a joined column) and the other none: the other becomes an alias of
+// it, until no such equality is left.
+Aliases take_aliases(std::vector<TermComparison>& tests, std::unordered_set<std::string>& bound) {
+  Aliases aliases;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (auto test = tests.begin(); test != tests.end();) {
+      const bool both_variables = test->left.is_variable() && test->right.is_variable();
+      const bool left = bound.count(test->left.text) != 0, right = bound.count(test->right.text) != 0;
+      if (test->op != Operator::equal || !both_variables || left == right) {
+        ++test;
+        continue;
+      }
+      const std::string& from = left ? test->left.text : test->right.text;
+      const std::string& to = left ? test->right.text : test->left.text;
+      aliases[to] = resolved(aliases, from);
+      bound.insert(to);
+      test = tests.erase(test);
+      changed = true;
+    }
+  }
+  return aliases;
+}
+
+// Every variable of a test must have a value: the first that has none is
+// reported at its column, and the rule is unsafe.
+bool tests_are_safe(const Planning& planning, std::vector<TermComparison>& tests, const Aliases& aliases,
+                    const std::unordered_set<std::string>& bound) {
+  for (TermComparison& test : tests) {
+    for (const auto& [term, column] : {std::pair{&test.left, test.column}, std::pair{&test.right, test.right_column}}) {
+      if (term->kind == Term::Kind::constant) continue;
+      resolve(aliases, *term);
+      if (term->kind == Term::Kind::anonymous || !bound.count(term->text)) {
+        planning.fail(column, message::unsafe_compared_variable(term->text), PlanFailure::Reason::unsafe_variable);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Plans the negated atoms, each variable replaced by the variable whose
+// cells it takes; every variable must have a value, else the first that has
+// none is reported at its column.
+bool plan_negations(const Database& db, const Planning& planning, RulePlan& plan, const Aliases& aliases,
+                    const std::unordered_set<std::string>& bound) {
+  const RuleLine& rule = planning.rule;
+  for (size_t k = 0; k < rule.items.size(); ++k) {
+    if (!is_negated_atom(rule.items[k])) continue;
+    const Piece atom{rule.items[k].substr(1), rule.item_columns[k] + 1};
+    std::optional<AtomPlan> negation = plan_atom(db, planning, atom, true, true);
+    if (!negation) return false;
+    // An alias may make two variables one: the terms are read again.
+    for (std::string& term : negation->terms) {
+      if (read_standard_term(term).is_variable()) term = resolved(aliases, term);
+    }
+    negation->wcols.clear();
+    negation->constants.clear();
+    negation->equal_columns.clear();
+    read_standard_terms(*negation);
+    const std::vector<Piece> pieces = atom_term_pieces(atom.text, atom.column);
+    for (int32_t column : negation->wcols) {
+      if (bound.count(negation->terms[static_cast<size_t>(column)])) continue;
+      const Piece& term = pieces[static_cast<size_t>(column)];
+      planning.fail(term.column, message::unsafe_negated_variable(term.text, atom.text),
+                    PlanFailure::Reason::unsafe_variable);
+      return false;
+    }
+    plan.negations.push_back(std::move(*negation));
+  }
+  return true;
+}
+
 // A rule is safe when every head variable gets a value from the body: the
-// first one that gets none is reported at its column.
-bool check_safe(const Planning& planning, RulePlan& plan) {
-  for (const Piece& variable : head_variables(*plan.rule)) {
-    const std::vector<std::string>& joined = plan.joined_columns;
-    if (std::find(joined.begin(), joined.end(), variable.text) == joined.end()) {
+// first one that gets none is reported at its column. In the standard
+// reading a head constant writes its cell, and its column is named by its
+// position.
+bool check_safe(const Planning& planning, RulePlan& plan, const Aliases& aliases) {
+  const std::unordered_set<std::string_view> joined(plan.joined_columns.begin(), plan.joined_columns.end());
+  const std::vector<Piece> variables = head_variables(*plan.rule);
+  for (size_t k = 0; k < variables.size(); ++k) {
+    const Piece& variable = variables[k];
+    const Term term = read_standard_term(variable.text);
+    if (term.is_constant()) {
+      plan.head_terms.push_back({term.text, true});
+      plan.head_variables.push_back(std::to_string(k + 1));
+      continue;
+    }
+    const std::string source = resolved(aliases, variable.text);
+    if (term.kind == Term::Kind::anonymous || joined.count(source) == 0) {
       planning.fail(variable.column, message::unsafe_head_variable(variable.text),
                     PlanFailure::Reason::unsafe_head_variable);
       return false;
     }
+    plan.head_terms.push_back({source, false});
     plan.head_variables.push_back(variable.text);
   }
+  return true;
+}
+
+// Whether a head has terms, each a constant of the standard reading.
+bool constants_only(const std::string& head) {
+  const std::vector<std::string> terms = atom_terms(head);
+  return !terms.empty() && std::all_of(terms.begin(), terms.end(),
+                                       [](const std::string& term) { return read_standard_term(term).is_constant(); });
+}
+
+// The joined columns that tests and negations read.
+void find_late_columns(RulePlan& plan) {
+  std::unordered_set<std::string> late;
+  for (const TermComparison& test : plan.tests) {
+    for (const Term* term : {&test.left, &test.right}) {
+      if (term->is_variable()) late.insert(term->text);
+    }
+  }
+  for (const AtomPlan& negation : plan.negations) {
+    for (const std::string& name : negation.column_names()) late.insert(name);
+  }
+  plan.late_columns.assign(late.begin(), late.end());
+  std::sort(plan.late_columns.begin(), plan.late_columns.end());
+}
+
+// The forms of the standard reading, once the atoms and the steps are
+// planned: the aliases, the tests, the negations and the head. False when
+// the rule is unsafe (reported).
+bool plan_standard_forms(const Database& db, const Planning& planning, RulePlan& plan,
+                         std::vector<TermComparison> tests) {
+  std::unordered_set<std::string> bound(plan.joined_columns.begin(), plan.joined_columns.end());
+  const Aliases aliases = take_aliases(tests, bound);
+  if (!tests_are_safe(planning, tests, aliases, bound)) return false;
+  plan.tests = std::move(tests);
+  if (!plan_negations(db, planning, plan, aliases, bound)) return false;
+  if (!check_safe(planning, plan, aliases)) return false;
+  find_late_columns(plan);
+  plan.kept_by_head.clear();
+  for (const std::string& column : plan.joined_columns) plan.kept_by_head[column] = false;
+  for (const RulePlan::HeadTerm& term : plan.head_terms) {
+    if (!term.constant) plan.kept_by_head[term.source] = true;
+  }
+  for (const std::string& column : plan.late_columns) plan.kept_by_head[column] = true;
   return true;
 }
 
@@ -195,26 +413,30 @@ std::optional<RulePlan> plan_of(const Database& db, const Planning& planning) {
   RulePlan plan;
   plan.rule = &rule;
   plan.projection = planning.options.projection;
+  const HeadProjection projection = plan.projection;
   plan.table_name = atom_name(rule.head);
+  const bool standard = projection == HeadProjection::by_head_variables;
   for (size_t k = 0; k < rule.items.size(); ++k) {
-    if (!is_table_atom(rule.items[k])) continue;
-    std::optional<AtomPlan> atom = plan_atom(db, planning, {rule.items[k], rule.item_columns[k]});
+    if (!is_table_atom(rule.items[k]) || (standard && is_negated_atom(rule.items[k]))) continue;
+    std::optional<AtomPlan> atom = plan_atom(db, planning, {rule.items[k], rule.item_columns[k]}, standard);
     if (!atom) return std::nullopt;
     plan.atoms.push_back(std::move(*atom));
   }
-  plan.steps = plan_steps(rule, planning.options.console);
+  std::vector<TermComparison> tests;
+  plan.steps = plan_steps(rule, planning.options.console, standard, tests);
   plan_joined_columns(plan);
-  if (plan.joined_columns.empty()) {
+  // In the standard reading a head of constants only needs no column: its
+  // one row holds when the body does.
+  if (plan.joined_columns.empty() && !(standard && constants_only(rule.head))) {
     planning.fail(0, message::no_rows_to_take(), PlanFailure::Reason::no_rows_to_take);
     return std::nullopt;
   }
-  if (plan.projection == HeadProjection::by_head_variables && !check_safe(planning, plan)) {
-    return std::nullopt;
-  }
+  if (standard && !plan_standard_forms(db, planning, plan, std::move(tests))) return std::nullopt;
   for (int32_t column : plan.result_columns(plan.joined_columns)) {
     plan.head_columns.push_back(static_cast<size_t>(column));
   }
-  if (plan.head_columns.empty()) {
+  // In the standard reading a head of constants only takes no column.
+  if (plan.head_columns.empty() && plan.head_terms.empty()) {
     planning.fail(0, message::head_names_no_column(rule.head), PlanFailure::Reason::head_names_no_column);
     return std::nullopt;
   }

@@ -33,6 +33,11 @@ struct AtomPlan {
   // (its first term is a constant): the working table keeps no row and no
   // column name.
   bool unnamed = false;
+  // The standard reading only: pairs of term positions that hold one
+  // variable, whose cells must be equal (the first position is in `wcols`,
+  // the later one is not), and whether the atom is negated ("!").
+  std::vector<std::pair<int32_t, int32_t>> equal_columns;
+  bool negated = false;
 
   bool is_test() const { return wcols.empty(); }
   // Makes `table` the source, the table that the atom reads.
@@ -54,8 +59,32 @@ struct RulePlan {
   // in body order, then the bindings'), and those of them the head keeps.
   std::vector<std::string> joined_columns;
   std::vector<size_t> head_columns;
-  // The head's terms, in order, for the projection by the head's variables.
+  // The head's terms, in order, for the projection by the head's variables:
+  // the names of the result's columns (a constant's column is named by its
+  // 1-based position in the head).
   std::vector<std::string> head_variables;
+
+  // The forms of the standard reading (the projection by the head's
+  // variables); all empty in a plain run.
+  // The negated atoms: the rows of the joined table that one of them
+  // matches are dropped. Every variable of theirs is a joined column.
+  std::vector<AtomPlan> negations;
+  // The comparisons of two terms, tested on the joined table; every
+  // variable of theirs is a joined column.
+  std::vector<TermComparison> tests;
+  // One per head term: the joined column it takes its cells from, or, when
+  // `constant` is set, the cell it writes in every row.
+  struct HeadTerm {
+    std::string source;
+    bool constant = false;
+  };
+  std::vector<HeadTerm> head_terms;
+  // The joined columns that the tests and negations read after the joins.
+  std::vector<std::string> late_columns;
+
+  // Whether the rule uses a form that acts after the joins: a test, a
+  // negation, a head constant or a head column renamed.
+  bool has_late_forms() const;
 
   // Whether the result takes a column of this name: by the head's text, a
   // substring test, not a match of whole variables; by the head's
@@ -84,7 +113,8 @@ struct PlanFailure {
     too_many_terms,
     no_rows_to_take,
     head_names_no_column,
-    unsafe_head_variable
+    unsafe_head_variable,
+    unsafe_variable
   };
   Reason reason = Reason::none;
   std::string table;  // the table an atom reads, for the first two

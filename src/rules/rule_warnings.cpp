@@ -70,6 +70,13 @@ class RuleChecker {
   void check_head();
   void check_atom(const std::string& atom, int column);
   void check_other_item(size_t k);
+  void check_standard_terms(const std::string& atom, int column);
+  bool check_term_comparison(const std::string& item, int column);
+  // Whether the right side of a comparison is a term that --recursive
+  // compares with: quoted, or a variable of the rule.
+  bool names_a_term(const std::string& value) const {
+    return !value.empty() && (value[0] == '\'' || is_double_quoted(value) || columns.count(value) != 0);
+  }
   void check_comparison(const std::string& item, int column);
   void check_test(const std::string& item, int column, const Comparison& test);
   void check_binding(const std::string& item, int column, const Comparison& binding);
@@ -80,7 +87,12 @@ class RuleChecker {
   const RuleLine& rule;
   const TableExists& table_exists;
   const HeadProjection projection;
+  // The standard reading of --recursive, which projects on the head's
+  // variables.
+  const bool standard = projection == HeadProjection::by_head_variables;
   std::unordered_set<std::string> columns;  // atom variables and bindings so far
+  // The rule's variables in the standard reading (see standard_variables).
+  std::unordered_set<std::string> standard_names;
   std::vector<Finding> findings;
   // Items with no operator found so far, and where the last one kept went.
   int64_t without_operator = 0;
@@ -88,6 +100,7 @@ class RuleChecker {
 };
 
 std::vector<Finding> RuleChecker::run() {
+  standard_names = standard_variables(rule);
   check_head();
   for (const std::string& item : rule.items) {
     if (!is_table_atom(item)) continue;
@@ -113,6 +126,26 @@ void RuleChecker::check_head() {
     findings.push_back({at, message::head_name_with_blank(rule.head, rule.table_name)});
   }
   report_blank_terms(rule.head, 1, findings);
+  if (standard) return;
+  for (const Piece& term : atom_term_pieces(rule.head, 1)) {
+    if (is_double_quoted(term.text)) findings.push_back({term.column, message::plain_double_quoted_term(term.text)});
+  }
+}
+
+// The terms of an atom that a plain run reads otherwise than --recursive:
+// "_", a double-quoted text, and a variable that stands twice.
+void RuleChecker::check_standard_terms(const std::string& atom, int column) {
+  if (atom[0] == '!') findings.push_back({column, message::plain_negated_atom(atom, atom_name(atom).substr(1))});
+  std::unordered_set<std::string> variables;
+  for (const Piece& term : atom_term_pieces(atom, column)) {
+    if (term.text == "_") {
+      findings.push_back({term.column, message::plain_anonymous_variable(atom)});
+    } else if (is_double_quoted(term.text)) {
+      findings.push_back({term.column, message::plain_double_quoted_term(term.text)});
+    } else if (!is_constant(term.text) && !variables.insert(term.text).second) {
+      findings.push_back({term.column, message::plain_repeated_variable(term.text, atom)});
+    }
+  }
 }
 
 // A term written as a number that reads as 0 ("0", "-0", "00"): no
@@ -127,6 +160,7 @@ void RuleChecker::check_atom(const std::string& atom, int column) {
   const int at = blank_column(name, column);
   if (at && !table_exists(name)) findings.push_back({at, message::atom_name_with_blank(atom, name)});
   report_blank_terms(atom, column, findings);
+  if (!standard) check_standard_terms(atom, column);
   for (const Piece& term : atom_term_pieces(atom, column)) {
     if (reads_as_zero(term.text)) findings.push_back({term.column, message::term_reads_as_zero(term.text, atom)});
   }
@@ -162,8 +196,26 @@ void RuleChecker::check_other_item(size_t k) {
   check_comparison(before_hash ? item.substr(0, last + 1) : item, column);
 }
 
+// A comparison that only --recursive reads as a comparison of two terms: a
+// "!=", or a right side that is quoted or a variable of the rule. Under
+// --recursive, planning reports what is wrong with it; a plain run says
+// what it does with it instead. Returns whether nothing else is to be said.
+bool RuleChecker::check_term_comparison(const std::string& item, int column) {
+  const Comparison test = read_standard_comparison(item);
+  if (!is_term_comparison(test, standard_names)) return false;
+  if (standard) return true;
+  if (test.op == Operator::not_equal || (names_a_term(test.value) && test.op == Operator::equal)) {
+    // A "!=" is told at the operator, which a plain run lacks.
+    const int at = test.op == Operator::not_equal ? column + static_cast<int>(test.column.size()) : column;
+    findings.push_back({at, message::plain_ignores_comparison(item), true});
+    return true;
+  }
+  return false;
+}
+
 void RuleChecker::check_comparison(const std::string& item, int column) {
-  const Comparison comparison = read_comparison(item);
+  if (check_term_comparison(item, column)) return;
+  const Comparison comparison = standard ? read_standard_comparison(item) : read_comparison(item);
   if (comparison.op == Operator::none) {
     // A body of a million such items would otherwise keep a million messages.
     if (without_operator++ < Diagnostics::kShownPerKind) {
@@ -206,8 +258,10 @@ void RuleChecker::check_test(const std::string& item, int column, const Comparis
                               : message::comparison_column_missing(item, test.column),
                         true});
   }
-  if (!is_number(test.value)) {
-    const int value_column = column + static_cast<int>(item.size() - test.value.size());
+  const int value_column = column + static_cast<int>(item.size() - test.value.size());
+  if (!standard && names_a_term(test.value)) {
+    findings.push_back({value_column, message::plain_compares_with_zero(item, test.value)});
+  } else if (!is_number(test.value)) {
     findings.push_back(
         {value_column, message::comparison_value_not_number(item, test.value, test.number, applied_test(item, test))});
   }
@@ -322,7 +376,8 @@ std::vector<std::string> RuleChecker::check_head_variables(const std::unordered_
   std::vector<std::string> head_order;
   for (const Piece& term : atom_term_pieces(rule.head, 1)) {
     const std::string variable = without_blanks(term.text);
-    if (variable.empty() || !variables.insert(variable).second) continue;
+    // A double-quoted term is told of by itself.
+    if (variable.empty() || is_double_quoted(variable) || !variables.insert(variable).second) continue;
     if (joined_names.count(variable)) {
       head_order.push_back(variable);
     } else {

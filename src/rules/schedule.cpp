@@ -1,22 +1,36 @@
 #include "rules/schedule.h"
 
+#include <algorithm>
+
 void ScheduleStep::add_rule(const RuleLine* rule) {
   rules.push_back(rule);
-  if (table_set.insert(rule->table_name).second) tables.push_back(rule->table_name);
+  if (derives(rule->table_name)) return;
+  tables.push_back(rule->table_name);
+  if (tables.size() > kTablesLookedThrough)
+    table_set.insert(tables.begin() + static_cast<std::ptrdiff_t>(table_set.size()), tables.end());
+}
+
+bool ScheduleStep::derives(const std::string& table_name) const {
+  if (tables.size() > kTablesLookedThrough) return table_set.count(table_name) != 0;
+  return std::find(tables.begin(), tables.end(), table_name) != tables.end();
 }
 
 PendingRules::PendingRules(const Schedule& schedule) {
   for (const ScheduleStep& step : schedule.steps) {
-    for (const RuleLine* rule : step.rules) by_table[rule->table_name].push_back(rule);
+    for (const RuleLine* rule : step.rules) by_table[rule->table_name].rules.push_back(rule);
   }
 }
 
 void PendingRules::take(const RuleLine& rule) {
-  auto rules = by_table.find(rule.table_name);
-  if (rules != by_table.end() && !rules->second.empty() && rules->second.front() == &rule) rules->second.pop_front();
+  auto table = by_table.find(rule.table_name);
+  if (table == by_table.end()) return;
+  TableRules& rules = table->second;
+  if (rules.taken < rules.rules.size() && rules.rules[rules.taken] == &rule) ++rules.taken;
 }
 
 const RuleLine* PendingRules::deriving(const std::string& table_name) const {
-  auto rules = by_table.find(table_name);
-  return rules == by_table.end() || rules->second.empty() ? nullptr : rules->second.front();
+  auto table = by_table.find(table_name);
+  if (table == by_table.end()) return nullptr;
+  const TableRules& rules = table->second;
+  return rules.taken < rules.rules.size() ? rules.rules[rules.taken] : nullptr;
 }

@@ -8,7 +8,6 @@
 // and its stratum is one more than theirs (0 without negation).
 #pragma once
 
-#include <deque>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -36,9 +35,12 @@ struct ScheduleStep {
   // Adds a rule, and its table when it is the first rule of that table here.
   void add_rule(const RuleLine* rule);
   // Whether one of its rules derives the table of this name.
-  bool derives(const std::string& table_name) const { return table_set.count(table_name) != 0; }
+  bool derives(const std::string& table_name) const;
 
  private:
+  // Most steps derive a table or two, which are looked for in `tables`; a
+  // step of more tables (a long cycle) keeps them in a set.
+  static constexpr size_t kTablesLookedThrough = 8;
   std::unordered_set<std::string> table_set;
 };
 
@@ -54,11 +56,30 @@ struct LeftOut {
     in_cycle,
     // It waits for a rule on a cycle.
     after_cycle,
+    // With --recursive, it lies on a cycle through a negated atom (`cycle`
+    // says which, in Schedule::negation_cycles).
+    in_negation_cycle,
+    // It reads a table of such a cycle, or of a rule that does.
+    after_negation_cycle,
   };
   const RuleLine* rule = nullptr;
   Reason reason = Reason::stored_table;
-  // For in_cycle, the cycle's place in Schedule::cycles.
+  // For in_cycle, the cycle's place in Schedule::cycles; for
+  // in_negation_cycle, in Schedule::negation_cycles.
   size_t cycle = 0;
+};
+
+// A component of --recursive whose rules read one of its own tables
+// negated: no stratum of it can come first, so it has no meaning of
+// stratified Datalog, and neither it nor what reads its tables is
+// evaluated.
+struct NegationCycle {
+  // Its rules, in file order.
+  std::vector<const RuleLine*> rules;
+  // The first of them with a negated atom of a table of the cycle, and that
+  // atom (with its column).
+  const RuleLine* rule = nullptr;
+  Piece atom;
 };
 
 struct Schedule {
@@ -72,6 +93,8 @@ struct Schedule {
   // Empty with --recursive, which evaluates cycles.
   std::vector<std::string> left_behind;
   std::vector<std::vector<std::string>> cycles;
+  // The cycles through negation of --recursive, in the order of the steps.
+  std::vector<NegationCycle> negation_cycles;
 
   // Whether every rule that can be evaluated is: no cycle stopped the walk.
   bool complete() const { return left_behind.empty(); }
@@ -94,5 +117,10 @@ class PendingRules {
   const RuleLine* deriving(const std::string& table_name) const;
 
  private:
-  std::unordered_map<std::string, std::deque<const RuleLine*>> by_table;
+  // The rules of each table in schedule order, and how many of them are taken.
+  struct TableRules {
+    std::vector<const RuleLine*> rules;
+    size_t taken = 0;
+  };
+  std::unordered_map<std::string, TableRules> by_table;
 };

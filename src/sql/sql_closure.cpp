@@ -1,7 +1,6 @@
 #include "sql/sql_closure.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "sql/sql_set_query.h"
 #include "text/scanning.h"
@@ -18,6 +17,13 @@ std::string cells(size_t width, const std::string& alias = "") {
 
 bool reads(const AtomPlan& atom, const std::string& table) { return atom_name(atom.atom.text) == table; }
 
+const char kEmptyCell[] = "a table it reads may hold an empty cell, where a run's tables end";
+
+bool may_hold_empty(const AtomPlan& atom, const SqlRelations& tables) {
+  const std::vector<bool>& empty = tables.of(atom.source).may_be_empty;
+  return std::find(empty.begin(), empty.end(), true) != empty.end();
+}
+
 // Why one plan is beyond the closure query, or nothing.
 std::optional<std::string> plan_problem(const RulePlan& plan, const std::string& table, const SqlRelations& tables) {
   const auto over_table = std::count_if(plan.atoms.begin(), plan.atoms.end(),
@@ -25,15 +31,10 @@ std::optional<std::string> plan_problem(const RulePlan& plan, const std::string&
   if (over_table != 1) return "a rule reads the table in more than one atom, which is no linear recursion";
   for (const AtomPlan& atom : plan.atoms) {
     if (reads(atom, table) && (atom.is_test() || atom.unnamed)) return "the table is read by an atom of constants";
-    const std::vector<std::string> names = atom.column_names();
-    if (std::unordered_set<std::string>(names.begin(), names.end()).size() != names.size()) {
-      return "an atom names one variable twice";
-    }
-    if (reads(atom, table)) continue;
-    const std::vector<bool>& empty = tables.of(atom.source).may_be_empty;
-    if (std::find(empty.begin(), empty.end(), true) != empty.end()) {
-      return "a table it reads may hold an empty cell, where a run's tables end";
-    }
+    if (!reads(atom, table) && may_hold_empty(atom, tables)) return kEmptyCell;
+  }
+  for (const AtomPlan& negation : plan.negations) {
+    if (may_hold_empty(negation, tables)) return kEmptyCell;
   }
   return std::nullopt;
 }
@@ -67,7 +68,7 @@ std::string closure_statements(const RulePlan& plan, const SqlRelation& table, c
   }
   return "CREATE TEMP TABLE datalog_result (" + definitions + ");\n" + "WITH RECURSIVE " + kClosure + " (" +
          cells(width) + ") AS (SELECT " + cells(width) + " FROM " + table.sql_table + " UNION " +
-         set_query(plan, sources, dialect) + ")\nINSERT INTO datalog_result (ord, " + cells(width) +
+         set_query(plan, sources, tables, dialect) + ")\nINSERT INTO datalog_result (ord, " + cells(width) +
          ") SELECT ROW_NUMBER() OVER (ORDER BY " + order + "), " + cells(width) + " FROM " + kClosure + ";\n" +
          "DELETE FROM " + table.sql_table + ";\nINSERT INTO " + table.sql_table + " (ord, " + cells(width) +
          ") SELECT ord, " + cells(width) + " FROM datalog_result;\nDROP TABLE datalog_result;\n";

@@ -1,5 +1,6 @@
 #include "sql/sql_dialect.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "text/script_bytes.h"
@@ -69,6 +70,19 @@ std::optional<bool> settled(Operator op, int32_t number) {
   if (op == Operator::less_equal && number == kMax) return true;
   return std::nullopt;
 }
+
+// A PostgreSQL row's header (23 bytes, aligned to 8) and its ord.
+constexpr int64_t kPostgresqlRowBase = 32;
+// A text longer than this is moved out of line when the row is too large.
+constexpr size_t kPostgresqlInlineText = 23;
+constexpr int64_t kPostgresqlOutOfLine = 18;
+
+int64_t postgresql_cell_bytes(size_t length) {
+  return length > kPostgresqlInlineText ? kPostgresqlOutOfLine : static_cast<int64_t>(length) + 1;
+}
+
+// A row takes a multiple of 8 bytes.
+int64_t aligned_row(int64_t bytes) { return (bytes + 7) / 8 * 8; }
 
 // Two hexadecimal digits of `byte`, after `prefix`.
 void append_hex(std::string& out, const char* prefix, unsigned char byte) {
@@ -192,4 +206,54 @@ std::string sql_byte_order(SqlDialect dialect) {
   // SQLite compares texts by their bytes unless told otherwise; PostgreSQL
   // and DuckDB do so under the collation "C".
   return dialect == SqlDialect::postgresql || dialect == SqlDialect::duckdb ? " COLLATE \"C\"" : "";
+}
+
+int64_t postgresql_row_bytes(const std::vector<size_t>& cell_lengths) {
+  int64_t bytes = kPostgresqlRowBase;
+  for (size_t length : cell_lengths) bytes += postgresql_cell_bytes(length);
+  return aligned_row(bytes);
+}
+
+int64_t postgresql_row_bytes(size_t width, size_t longest) {
+  // The widest cell inline is the one of kPostgresqlInlineText bytes.
+  const int64_t cell = postgresql_cell_bytes(std::min(longest, kPostgresqlInlineText));
+  return aligned_row(kPostgresqlRowBase + static_cast<int64_t>(width) * cell);
+}
+
+namespace {
+
+// The digits of an integer text after its sign, and whether it is one.
+std::string unsigned_part(const std::string& cell) {
+  return "CASE WHEN substr(" + cell + ", 1, 1) IN ('+', '-') THEN substr(" + cell + ", 2) ELSE " + cell + " END";
+}
+
+std::string is_integer(const std::string& cell) {
+  const std::string digits = unsigned_part(cell);
+  return "(length(" + digits + ") > 0 AND ltrim(" + digits + ", '0123456789') = '')";
+}
+
+// -1, 0 or 1 as two integer texts compare: by sign, then by the length of
+// the digits without leading zeros, then by the digits.
+std::string integer_order(const std::string& left, const std::string& right, const std::string& bytes) {
+  const std::string a = "ltrim(" + unsigned_part(left) + ", '0')";
+  const std::string b = "ltrim(" + unsigned_part(right) + ", '0')";
+  const std::string a_negative = "(substr(" + left + ", 1, 1) = '-' AND " + a + " <> '')";
+  const std::string b_negative = "(substr(" + right + ", 1, 1) = '-' AND " + b + " <> '')";
+  const std::string magnitude = "(CASE WHEN length(" + a + ") < length(" + b + ") THEN -1 WHEN length(" + a +
+                                ") > length(" + b + ") THEN 1 WHEN " + a + bytes + " < " + b + " THEN -1 WHEN " + a +
+                                " = " + b + " THEN 0 ELSE 1 END)";
+  return "(CASE WHEN " + a_negative + " AND NOT " + b_negative + " THEN -1 WHEN " + b_negative + " AND NOT " +
+         a_negative + " THEN 1 WHEN " + a_negative + " THEN -" + magnitude + " ELSE " + magnitude + " END)";
+}
+
+}  // namespace
+
+std::string sql_cells_compare(SqlDialect dialect, const std::string& left, Operator op, const std::string& right) {
+  if (op == Operator::equal) return left + " = " + right;
+  if (op == Operator::not_equal) return left + " <> " + right;
+  const std::string bytes = sql_byte_order(dialect);
+  const std::string order = "(CASE WHEN " + is_integer(left) + " AND " + is_integer(right) + " THEN " +
+                            integer_order(left, right, bytes) + " WHEN " + left + bytes + " < " + right +
+                            " THEN -1 WHEN " + left + " = " + right + " THEN 0 ELSE 1 END)";
+  return order + " " + symbol(op) + " 0";
 }

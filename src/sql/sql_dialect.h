@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rules/rule_line.h"
 
@@ -46,6 +47,23 @@ std::string sql_preamble(SqlDialect dialect);
 // beyond the signed 32-bit range stops at its nearest end) stands in the
 // relation `op` (less, less_equal, bigger or bigger_equal) to `number`.
 std::string sql_integer_comparison(SqlDialect dialect, const std::string& expression, Operator op, int32_t number);
+
+// PostgreSQL keeps a row in one page: at most kPostgresqlRowBytes bytes, of
+// which 32 go to the row's header and its ord, and each cell takes its
+// length and a byte, or once it is longer than 23 bytes, a pointer of 18
+// bytes to the text it moves out of line (or a compressed form at most as
+// long). So 338 columns always fit, 1599 only of cells of up to 4 bytes.
+constexpr int64_t kPostgresqlRowBytes = 8160;
+// The most bytes a row with cells of these lengths takes in PostgreSQL.
+int64_t postgresql_row_bytes(const std::vector<size_t>& cell_lengths);
+// The most bytes a row of `width` cells, none longer than `longest`, takes.
+int64_t postgresql_row_bytes(size_t width, size_t longest);
+
+// The condition that two cells stand in the relation `op` as a comparison
+// of two terms has them: "=" and "!=" compare the texts exactly; the order
+// operators compare integers of any length when both cells are integers (an
+// optional sign and digits, nothing else), and else the texts by their bytes.
+std::string sql_cells_compare(SqlDialect dialect, const std::string& left, Operator op, const std::string& right);
 
 // The clause after a text in ORDER BY that orders by unsigned bytes.
 std::string sql_byte_order(SqlDialect dialect);

@@ -92,7 +92,7 @@ class Block {
     }
     const size_t i = *table_of_head(plan);
     return executed("INSERT INTO " + new_table(i) + " (" + cells(width_of(component.tables[i])) + ") " +
-                        set_query(plan, sources, SqlDialect::postgresql),
+                        set_query(plan, sources, tables, SqlDialect::postgresql),
                     indent);
   }
 

@@ -197,10 +197,11 @@ void Fold::add_binding(const Working& w) {
 
 // The working table's columns that the join keeps: those not shared.
 void Fold::add_columns(const Working& w, const std::vector<size_t>& shared, const std::string& alias) {
+  // Marked once, so that a wide atom costs its width, not its square.
+  std::vector<bool> is_shared(w.names.size(), false);
+  for (const size_t k : shared) is_shared[k] = true;
   for (size_t k = 0; k < w.names.size(); ++k) {
-    if (std::find(shared.begin(), shared.end(), k) == shared.end()) {
-      add_ready({w.names[k], value(alias, k), w.may_be_empty[k]});
-    }
+    if (!is_shared[k]) add_ready({w.names[k], value(alias, k), w.may_be_empty[k]});
   }
 }
 

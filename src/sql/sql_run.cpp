@@ -77,14 +77,29 @@ std::string added_rows(const SqlRelation& table, const SqlRuleResult& result) {
          table.sql_table + ") + ROW_NUMBER() OVER (ORDER BY r.ord)" + cells + " FROM " + from + where + ";\n";
 }
 
-// Drops every row of `sql_table` that repeats one before it: with
-// --recursive every derived table is a set, whose rows keep the order of
-// their first derivation.
-std::string without_later_repeats(const std::string& sql_table, size_t width) {
-  if (width == 0) return "";
-  const std::string cells = column_list(width).substr(5);
-  return "DELETE FROM " + sql_table + " WHERE ord NOT IN (SELECT MIN(ord) FROM " + sql_table + " GROUP BY " + cells +
+// The statements that leave of a result in `table` a set, as a run of
+// --recursive keeps it: its rows before its first empty first cell, each
+// the first time it comes. No row is left with an empty first cell.
+std::string first_rows_only(const std::string& table, std::vector<bool>& may_be_empty) {
+  std::string cells;
+  for (size_t k = 0; k < may_be_empty.size(); ++k) cells += (k ? ", c" : "c") + std::to_string(k);
+  std::string out;
+  if (may_be_empty[0]) {
+    out = "DELETE FROM " + table + " WHERE ord >= (SELECT MIN(ord) FROM " + table + " WHERE c0 = '');\n";
+  }
+  may_be_empty[0] = false;
+  return out + "DELETE FROM " + table + " WHERE ord NOT IN (SELECT MIN(ord) FROM " + table + " GROUP BY " + cells +
          ");\n";
+}
+
+bool any_of(const std::vector<bool>& flags) { return std::find(flags.begin(), flags.end(), true) != flags.end(); }
+
+// The atoms of a plan that read a table, negated ones too.
+std::vector<const AtomPlan*> atoms_read(const RulePlan& plan) {
+  std::vector<const AtomPlan*> atoms;
+  for (const AtomPlan& atom : plan.atoms) atoms.push_back(&atom);
+  for (const AtomPlan& atom : plan.negations) atoms.push_back(&atom);
+  return atoms;
 }
 
 }  // namespace
@@ -103,8 +118,31 @@ void SqlRun::emit(const std::string& statements) {
   sql += statements;
 }
 
+// The forms of standard Datalog are translated in the set queries of a
+// recursive component only: elsewhere a script that read them as a plain run
+// does would differ from the run.
+void SqlRun::refuse_standard_forms(const Schedule& schedule) {
+  for (const ScheduleStep& step : schedule.steps) {
+    if (!step.recursive) refuse_standard_forms(step.rules);
+  }
+}
+
+void SqlRun::refuse_standard_forms(const std::vector<const RuleLine*>& rules) {
+  for (const RuleLine* line : rules) {
+    const RuleLine& rule = *line;
+    if (!rule.is_rule()) continue;
+    const Piece form = first_standard_form(rule);
+    if (form.column == 0) continue;
+    diagnostics.error(rule.line, message::sql_standard_form(form.text));
+    untranslatable = true;
+  }
+}
+
 bool SqlRun::replay(const Program& program) {
   const Schedule& schedule = program.schedule;
+  // The replay goes on after a refusal, so that the script's diagnostics
+  // are the run's: the script is not written all the same.
+  if (schedule.projection() == HeadProjection::by_head_variables) refuse_standard_forms(schedule);
   PendingRules pending(schedule);
   for (const ScheduleStep& step : schedule.steps) {
     if (step.recursive) {
@@ -120,6 +158,22 @@ bool SqlRun::replay(const Program& program) {
   report_cycles(program, diagnostics);
   sort_derived();
   return schedule.complete() && !untranslatable;
+}
+
+// Whether a result of `width` columns fits an SQL table of the script, and in
+// PostgreSQL a row of it a page, whatever cells it gets; reported when not.
+bool SqlRun::row_fits(const RuleLine& rule, size_t width) {
+  const auto columns = static_cast<int64_t>(width);
+  if (columns > kSqlMaxColumns) {
+    diagnostics.error(rule.line, message::sql_result_too_wide(rule.text, columns, kSqlMaxColumns));
+  } else if (dialect == SqlDialect::postgresql && postgresql_row_bytes(width, cells.longest) > kPostgresqlRowBytes) {
+    const int64_t bytes = postgresql_row_bytes(width, cells.longest);
+    diagnostics.error(rule.line, message::sql_result_row_too_big(rule.text, columns, bytes, kPostgresqlRowBytes));
+  } else {
+    return true;
+  }
+  untranslatable = true;
+  return false;
 }
 
 // A new derived table without rows, as a first result without rows makes it.
@@ -146,11 +200,12 @@ std::vector<RulePlan> SqlRun::first_round(const ScheduleStep& component) {
         plan_rule(db, *rule, {.projection = HeadProjection::by_head_variables, .stand_ins = &stand_ins.by_name},
                   diagnostics)
             .plan;
-    if (!plan) continue;
+    if (!plan || !row_fits(*rule, plan->head_variables.size())) continue;
     const Table* existing = db.find_table(plan->table_name);
     const auto width = static_cast<int64_t>(plan->head_variables.size());
     if (existing && derived.count(plan->table_name) && existing->get_matrix().get_y() != width) {
-      // As in the run, a table has one width; the head begins the line.
+      // As in the run, a table has one width: the rule is skipped, reported
+      // at its head, which begins the line.
       diagnostics.error(rule->line, 1,
                         message::result_width_differs(width, plan->table_name, existing->get_matrix().get_y()));
       continue;
@@ -184,15 +239,12 @@ std::optional<std::string> SqlRun::set_problem(const std::vector<RulePlan>& plan
     if (plan.head_variables.size() != static_cast<size_t>(table->get_matrix().get_y())) {
       return "a rule's result is not as wide as the table";
     }
-    for (const AtomPlan& atom : plan.atoms) {
-      const std::vector<std::string> names = atom.column_names();
-      if (std::unordered_set<std::string>(names.begin(), names.end()).size() != names.size()) {
-        return "an atom names one variable twice";
-      }
-      const SqlRelation& relation = tables.of(atom.source);
-      const bool empty =
-          std::find(relation.may_be_empty.begin(), relation.may_be_empty.end(), true) != relation.may_be_empty.end();
-      if (known_cells && !relation.derived && empty) {
+    for (const AtomPlan& negation : plan.negations) {
+      if (negation.unnamed) return "a negated atom reads a table whose first column has no name";
+    }
+    for (const AtomPlan* atom : atoms_read(plan)) {
+      const SqlRelation& relation = tables.of(atom->source);
+      if (known_cells && !relation.derived && any_of(relation.may_be_empty)) {
         return "a table it reads holds an empty cell, where a run's tables end";
       }
     }
@@ -207,7 +259,7 @@ std::optional<std::string> SqlRun::set_problem(const std::vector<RulePlan>& plan
 void SqlRun::store_component(const ScheduleStep& component) {
   const std::vector<RulePlan> plans = first_round(component);
   if (!plans.empty()) {
-    if (const std::optional<std::string> problem = set_problem(plans, !rules_only)) {
+    if (const std::optional<std::string> problem = set_problem(plans, !cells.rules_only)) {
       return refuse(component, *problem, false);
     }
     const Table* table = db.find_table(component.tables.front());
@@ -215,7 +267,7 @@ void SqlRun::store_component(const ScheduleStep& component) {
     if (component.tables.size() == 1) beyond = closure_problem(component, plans, tables.of(table), tables);
     if (!beyond) return emit(closure_statements(plans.front(), tables.of(table), tables, dialect));
     if (dialect != SqlDialect::postgresql) return refuse(component, *beyond, true);
-    emit(fixpoint_block(plans, fixpoint_of(component), tables));
+    emit(fixpoint_block(plans, fixpoint_of(component, plans), tables));
   }
   for (const std::string& name : component.tables) {
     if (const Table* table = db.find_table(name)) emit(set_statements(tables.of(table)));
@@ -224,7 +276,7 @@ void SqlRun::store_component(const ScheduleStep& component) {
 
 // The component's tables as the fixpoint reads them, and the tables its
 // rules read that may hold an empty cell.
-FixpointComponent SqlRun::fixpoint_of(const ScheduleStep& component) const {
+FixpointComponent SqlRun::fixpoint_of(const ScheduleStep& component, const std::vector<RulePlan>& plans) const {
   FixpointComponent fixpoint;
   std::unordered_set<std::string> guarded;
   for (const std::string& name : component.tables) {
@@ -234,16 +286,12 @@ FixpointComponent SqlRun::fixpoint_of(const ScheduleStep& component) const {
   std::sort(fixpoint.lines.begin(), fixpoint.lines.end());
   const auto guard = [&](const SqlRelation& relation) {
     const auto& empty = relation.may_be_empty;
-    if (std::find(empty.begin(), empty.end(), true) == empty.end() || !guarded.insert(relation.sql_table).second)
-      return;
+    if (!any_of(empty) || !guarded.insert(relation.sql_table).second) return;
     fixpoint.guarded.emplace_back(relation.sql_table, empty.size());
   };
   for (const FixpointTable& table : fixpoint.tables) guard(*table.relation);
-  for (const RuleLine* rule : component.rules) {
-    for (const std::string& item : rule->items) {
-      if (!is_table_atom(item)) continue;
-      if (const Table* table = db.find_table(atom_name(item))) guard(tables.of(table));
-    }
+  for (const RulePlan& plan : plans) {
+    for (const AtomPlan* atom : atoms_read(plan)) guard(tables.of(atom->source));
   }
   return fixpoint;
 }
@@ -264,53 +312,51 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
   const std::optional<RulePlan> plan =
       plan_rule(db, rule, {.pending = &pending, .projection = projection}, diagnostics).plan;
   if (!plan) return;
-  const std::optional<SqlRuleResult> result = translate_rule(*plan, tables, dialect, stage);
   const std::string name = atom_name(rule.head);
-  const auto got = static_cast<int64_t>(result->columns.size());
-  if (got > kSqlMaxColumns) {
-    diagnostics.error(rule.line, message::sql_result_too_wide(rule.text, got, kSqlMaxColumns));
-    untranslatable = true;
+  if (projection == HeadProjection::by_head_variables && first_standard_form(rule).column != 0) {
+    // Refused above. Its table is made as the run makes it, of the head's
+    // width, so that the rules after it are checked as the run checks them.
+    if (!db.find_table(name)) create_empty(name, plan->head_variables);
     return;
   }
+  const std::optional<SqlRuleResult> result = translate_rule(*plan, tables, dialect, stage);
+  const auto got = static_cast<int64_t>(result->columns.size());
+  if (!row_fits(rule, result->columns.size())) return;
   const Table* existing = db.find_table(name);
   if (existing && !derived.count(name)) {
     diagnostics.warning(rule.line, message::result_names_stored_table(name));
     return;
   }
   const bool as_set = projection == HeadProjection::by_head_variables;
-  if (!existing) {
-    create_derived(name, *result);
-  } else {
-    const int64_t have = existing->get_matrix().get_y();
-    if (have != got && as_set) {
-      // The head begins the line.
-      diagnostics.error(rule.line, 1, message::result_width_differs(got, name, have));
-      return;
-    }
-    if (have != got) diagnostics.warning(rule.line, message::merge_width_differs(rule.text, got, name, have));
-    merge(rule, *existing, *result);
+  if (!existing) return create_derived(name, *result, as_set);
+  const int64_t have = existing->get_matrix().get_y();
+  if (have != got && projection == HeadProjection::by_head_variables) {
+    // Under --recursive a derived table is a set of one width: the run skips
+    // a rule of another width, and so does the script.
+    diagnostics.error(rule.line, 1, message::result_width_differs(got, name, have));
+    return;
   }
-  if (as_set) {
-    const SqlRelation& table = tables.of(db.find_table(name));
-    emit(without_later_repeats(table.sql_table, table.may_be_empty.size()));
-  }
+  if (have != got) diagnostics.warning(rule.line, message::merge_width_differs(rule.text, got, name, have));
+  merge(rule, *existing, *result, as_set);
 }
 
-void SqlRun::create_derived(const std::string& name, const SqlRuleResult& result) {
+void SqlRun::create_derived(const std::string& name, const SqlRuleResult& result, bool as_set) {
   const std::string work_table = "datalog_w" + std::to_string(db.get_tables().size() + 1);
-  emit(create_table("TEMP ", work_table, result.columns.size()) + insert_result(work_table, result));
+  std::vector<bool> may_be_empty = result.may_be_empty;
+  emit(create_table("TEMP ", work_table, result.columns.size()) + insert_result(work_table, result) +
+       (as_set ? first_rows_only(work_table, may_be_empty) : ""));
   derived.insert(name);
   // During the replay the database holds a derived table as its header.
   db.add_table(std::make_unique<Table>(Table::with_header(name, result.columns)));
   derived_tables.push_back(db.get_tables().back().get());
-  tables.add(derived_tables.back(), {work_table, result.may_be_empty, true});
+  tables.add(derived_tables.back(), {work_table, may_be_empty, true});
 }
 
 // The result's rows before its first empty first cell that the table does
 // not hold (row for row over the table's width, missing cells read as
 // empty; a wider row is never held) are added after the table's own rows
 // before its first empty first cell, in the result's order.
-void SqlRun::merge(const RuleLine& rule, const Table& into, const SqlRuleResult& result) {
+void SqlRun::merge(const RuleLine& rule, const Table& into, const SqlRuleResult& result, bool as_set) {
   if (into.get_matrix().get(0, 0).empty()) {
     // Such a table holds no row; the union writes the first row it adds
     // into the header, so the names after it depend on the rows.
@@ -321,8 +367,10 @@ void SqlRun::merge(const RuleLine& rule, const Table& into, const SqlRuleResult&
   SqlRelation& table = tables.of(&into);
   const size_t have = table.may_be_empty.size();
   const size_t got = result.columns.size();
+  SqlRuleResult kept = result;
   std::string statements = create_table("TEMP ", "datalog_result", got) + insert_result("datalog_result", result) +
-                           create_table("TEMP ", "datalog_added", have) + added_rows(table, result);
+                           (as_set ? first_rows_only("datalog_result", kept.may_be_empty) : "") +
+                           create_table("TEMP ", "datalog_added", have) + added_rows(table, kept);
   if (table.may_be_empty[0]) {
     statements += "DELETE FROM " + table.sql_table + " WHERE ord >= (SELECT MIN(ord) FROM " + table.sql_table +
                   " WHERE c0 = '');\n";

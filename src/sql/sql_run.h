@@ -1,7 +1,8 @@
 // The run replayed as SQL statements: the rules taken in the steps of the
 // program's schedule, each result stored as a new derived table or merged into
 // the one derived before (adding only the rows it did not hold, narrower
-// results padded with empty cells), and at the end every derived table
+// results padded with empty cells; with --recursive each result a set, its
+// later repeated rows dropped), and at the end every derived table
 // sorted by its first column, stably, into the table the script leaves. Only
 // table headers are read: which rules run, and how, never depends on rows.
 // The derived tables join the database by their headers, so that every
@@ -28,9 +29,15 @@ class SqlRun {
  public:
   // `tables` holds the SQL side of the stored tables and receives that of
   // the derived ones.
-  // `rules_only`: the stored tables' cells are unknown, any may be empty.
-  SqlRun(Database& db, Diagnostics& diagnostics, SqlDialect dialect, SqlRelations& tables, bool rules_only)
-      : db(db), diagnostics(diagnostics), dialect(dialect), tables(tables), rules_only(rules_only) {}
+  // What the script knows of the stored cells.
+  struct Cells {
+    // They are unknown: any may be empty.
+    bool rules_only = false;
+    // The longest text a derived cell may hold.
+    size_t longest = 0;
+  };
+  SqlRun(Database& db, Diagnostics& diagnostics, SqlDialect dialect, SqlRelations& tables, Cells cells)
+      : db(db), diagnostics(diagnostics), dialect(dialect), tables(tables), cells(cells) {}
 
   // Replays the run of `program`, reporting what a run reports; false when a
   // cycle left rules out, a result is too wide for an SQL table, or a merge
@@ -43,15 +50,18 @@ class SqlRun {
 
  private:
   void store_result(const RuleLine& rule, const PendingRules& pending, HeadProjection projection);
+  bool row_fits(const RuleLine& rule, size_t width);
   void create_empty(const std::string& name, const std::vector<std::string>& columns);
+  void refuse_standard_forms(const Schedule& schedule);
+  void refuse_standard_forms(const std::vector<const RuleLine*>& rules);
   std::vector<RulePlan> first_round(const ScheduleStep& component);
   std::optional<std::string> set_problem(const std::vector<RulePlan>& plans, bool known_cells) const;
   void store_component(const ScheduleStep& component);
-  FixpointComponent fixpoint_of(const ScheduleStep& component) const;
+  FixpointComponent fixpoint_of(const ScheduleStep& component, const std::vector<RulePlan>& plans) const;
   std::string set_statements(SqlRelation& table) const;
   void refuse(const ScheduleStep& component, const std::string& reason, bool beyond_closure);
-  void create_derived(const std::string& name, const SqlRuleResult& result);
-  void merge(const RuleLine& rule, const Table& table, const SqlRuleResult& result);
+  void create_derived(const std::string& name, const SqlRuleResult& result, bool as_set);
+  void merge(const RuleLine& rule, const Table& table, const SqlRuleResult& result, bool as_set);
   void sort_derived();
   void emit(const std::string& statements);
 
@@ -59,7 +69,7 @@ class SqlRun {
   Diagnostics& diagnostics;
   SqlDialect dialect;
   SqlRelations& tables;
-  bool rules_only;
+  Cells cells;
   std::unordered_set<std::string> derived;
   std::vector<const Table*> derived_tables;
   std::string sql;

@@ -1,8 +1,10 @@
 #include "sql/sql_script.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "diagnostics/sql_messages.h"
+#include "rules/rule_line.h"
 #include "sql/sql_rows.h"
 #include "sql/sql_run.h"
 
@@ -36,13 +38,30 @@ SqlRelation stored_relation(const Table& table, size_t position, bool rules_only
 }
 
 // Reports what no SQL script can carry; false when there is any.
-bool check_tables(const Database& db, Diagnostics& diagnostics) {
+// The most bytes a stored row takes in PostgreSQL.
+int64_t widest_postgresql_row(const Matrix& grid) {
+  int64_t widest = 0;
+  std::vector<size_t> lengths(static_cast<size_t>(grid.get_y()));
+  for (int32_t i = 1; i < grid.stored_end(); ++i) {
+    for (int32_t j = 0; j < grid.get_y(); ++j) lengths[static_cast<size_t>(j)] = grid.get(i, j).size();
+    widest = std::max(widest, postgresql_row_bytes(lengths));
+  }
+  return widest;
+}
+
+bool check_tables(const Database& db, const SqlScriptOptions& options, Diagnostics& diagnostics) {
   bool fits = true;
   for (const auto& table : db.get_tables()) {
     const Matrix& grid = table->get_matrix();
     if (grid.get_y() > kSqlMaxColumns) {
       diagnostics.input_error(message::sql_table_too_wide(table->get_name(), grid.get_y(), kSqlMaxColumns));
       fits = false;
+    } else if (options.dialect == SqlDialect::postgresql && !options.rules_only) {
+      const int64_t bytes = widest_postgresql_row(grid);
+      if (bytes > kPostgresqlRowBytes) {
+        diagnostics.input_error(message::sql_row_too_big(table->get_name(), bytes, kPostgresqlRowBytes));
+        fits = false;
+      }
     }
     bool nul = holds_nul(table->get_name());
     for (int32_t i = 0; !nul && i < grid.stored_end(); ++i) {
@@ -137,6 +156,27 @@ bool check_bytes(const Database& db, const InputFile& input, const std::vector<R
                                      ? message::sql_text_not_utf8(found->text, carriers)
                                      : message::sql_text_beyond_ascii(found->text, carriers));
   return false;
+}
+
+// The longest text that a derived cell can hold: a stored cell, a binding's
+// value (no longer than its item) or a term of a head. The stored cells of a
+// rules-only script may be any.
+size_t longest_text(const Database& db, const std::vector<RuleLine>& rules, const SqlScriptOptions& options) {
+  if (options.rules_only) return std::numeric_limits<size_t>::max();
+  size_t longest = 0;
+  for (const RuleLine& rule : rules) {
+    for (const std::string& item : rule.items) {
+      if (!is_table_atom(item)) longest = std::max(longest, item.size());
+    }
+    for (const std::string& term : atom_terms(rule.head)) longest = std::max(longest, term.size());
+  }
+  for (const auto& table : db.get_tables()) {
+    const Matrix& grid = table->get_matrix();
+    for (int32_t i = 1; i < grid.stored_end(); ++i) {
+      for (int32_t j = 0; j < grid.get_y(); ++j) longest = std::max(longest, grid.get(i, j).size());
+    }
+  }
+  return longest;
 }
 
 bool any_cell_ends_in_cr(const Database& db, const std::vector<RuleLine>& rules) {
@@ -250,9 +290,9 @@ bool write_sql_script(Database& db, const InputFile& input, const Program& progr
     tables.add(&table, stored_relation(table, k + 1, options.rules_only));
   }
   bool fits = check_rules(rules, diagnostics);
-  fits = check_tables(db, diagnostics) && fits;
+  fits = check_tables(db, options, diagnostics) && fits;
   fits = fits && check_bytes(db, input, rules, options, diagnostics);
-  SqlRun run(db, diagnostics, options.dialect, tables, options.rules_only);
+  SqlRun run(db, diagnostics, options.dialect, tables, {options.rules_only, longest_text(db, rules, options)});
   fits = run.replay(program) && fits;
   if (!fits) return false;
   const bool cr_twin = options.rules_only || any_cell_ends_in_cr(db, rules);

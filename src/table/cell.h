@@ -87,16 +87,24 @@ class Cell {
   // the text first, and returns the text's size (0 for an empty one). For a
   // long text it writes nothing and returns 0.
   size_t write_short(char* out) const noexcept {
+    if (on_heap()) return 0;
     if (tag() < kNumber) {
       std::memcpy(out, &word, sizeof word);
       return tag();
     }
-    if (on_heap()) return 0;
-    return write_digits(out);
+    // A number of eight digits, the most usual, is written here at once.
+    if (tag() == kNumber + 8) {
+      const uint64_t digits = eight_digits(word & kPayload);
+      std::memcpy(out, &digits, sizeof digits);
+      return 8;
+    }
+    return write_long_number(out);
   }
 
   // Whether the text lives on the heap.
   bool long_text() const noexcept { return on_heap(); }
+  // The text of a cell whose text lives on the heap, read in place.
+  std::string_view long_view() const noexcept { return heap_block()->text(); }
   // Starts fetching a long text from memory; any other one is the cell itself.
   void prefetch_text() const noexcept {
     if (on_heap()) __builtin_prefetch(heap_block());
@@ -115,25 +123,65 @@ class Cell {
   friend int compare(const Cell& a, const Cell& b) noexcept;
 
  private:
-  // The top byte of the word tells the form: up to 7, an inline text of that
+  // The top byte of the word tells the form: 1 to 7, an inline text of that
   // many bytes in the low bytes; kNumber + n, n digits of the value in the
-  // low 7 bytes; kHeap, the address of a long text's block there.
+  // low 7 bytes; 0, the empty text when the word is 0, else the address of a
+  // long text's block as it is (every address lies below 2^56 here), so that
+  // tools that look for live blocks find them.
   static constexpr unsigned kTagShift = 56;
   static constexpr uint64_t kPayload = (uint64_t{1} << kTagShift) - 1;
   static constexpr unsigned kMostInline = 7;
   static constexpr unsigned kNumber = 0x40;
-  static constexpr size_t kFewestDigits = 8;
   static constexpr size_t kMostDigits = 16;  // 10^16 fits the 7 bytes
-  static constexpr unsigned kHeap = 0xff;
 
   unsigned tag() const noexcept { return static_cast<unsigned>(word >> kTagShift); }
-  bool on_heap() const noexcept { return tag() == kHeap; }
-  LongText* heap_block() const noexcept { return reinterpret_cast<LongText*>(static_cast<uintptr_t>(word & kPayload)); }
+  bool on_heap() const noexcept { return tag() == 0 && word != 0; }
+  LongText* heap_block() const noexcept { return reinterpret_cast<LongText*>(static_cast<uintptr_t>(word)); }
   // The word of a text of an inline or number form; false for a text that
   // needs a block.
-  static bool encode_in_word(std::string_view text, uint64_t& out) noexcept;
-  // Writes a number's digits, with its leading zeros, and returns how many.
-  size_t write_digits(char* out) const noexcept;
+  static bool encode_in_word(std::string_view text, uint64_t& out) noexcept {
+    if (text.size() > kMostInline) return encode_number(text, out);
+    out = inline_word(text);
+    return true;
+  }
+  // The word of a text of at most kMostInline bytes. Fixed-size copies of
+  // overlapping halves cover any size without a call to memcpy; the bytes
+  // past the text stay zero.
+  static uint64_t inline_word(std::string_view text) noexcept {
+    unsigned char bytes[8] = {};
+    const char* from = text.data();
+    const size_t n = text.size();
+    if (n >= 4) {
+      std::memcpy(bytes, from, 4);
+      std::memcpy(bytes + n - 4, from + n - 4, 4);
+    } else if (n > 0) {
+      bytes[0] = static_cast<unsigned char>(from[0]);
+      bytes[n / 2] = static_cast<unsigned char>(from[n / 2]);
+      bytes[n - 1] = static_cast<unsigned char>(from[n - 1]);
+    }
+    uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return word | uint64_t{n} << kTagShift;
+  }
+  // The word of a text of more than kMostInline bytes that is a number's
+  // digits; false for any other text.
+  static bool encode_number(std::string_view text, uint64_t& out) noexcept;
+  // The eight decimal digits of n < 10^8, the first in the lowest byte: split
+  // into halves of four digits, each half into two of two digits, and each of
+  // those into its two digits, all lanes of a step at once. Each quotient is a
+  // multiplication and a shift whose error stays below one within its lane
+  // (x * 5243 >> 19 is x / 100 for x < 10^4, y * 103 >> 10 is y / 10 for y < 100).
+  static uint64_t eight_digits(uint64_t n) noexcept {
+    const uint64_t fours = n / 10000 | (n % 10000) << 32;
+    const uint64_t hundreds = (fours * 5243 >> 19) & 0x0000007f0000007full;
+    const uint64_t twos = hundreds | (fours - hundreds * 100) << 16;
+    const uint64_t tens = (twos * 103 >> 10) & 0x000f000f000f000full;
+    const uint64_t digits = tens | (twos - tens * 10) << 8;
+    return digits + 0x3030303030303030ull;
+  }
+  // Writes the digits of a number of more than eight, with its leading
+  // zeros, and returns how many.
+  size_t write_long_number(char* out) const noexcept;
   // The general assignment, for a cell that holds a text or a long text.
   Cell& replace(std::string_view text);
   void release() noexcept {

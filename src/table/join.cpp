@@ -3,6 +3,9 @@
 #include <memory>
 #include <numeric>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -25,22 +28,44 @@ constexpr int32_t kProductCapacity = 10000;
 // A grid without rows has no header; its column names read as empty.
 CellText header_cell(const Matrix& grid, int32_t j) { return grid.get_x() > 0 ? grid.get(0, j) : CellText(); }
 
-// Every pair of equally named columns, in left-then-right column order.
+// Hashes a my_pair by `second`, the part that its equality compares.
+struct BySecond {
+  size_t operator()(const my_pair& pair) const noexcept { return std::hash<int32_t>{}(pair.second); }
+};
+
+// Up to this many pairs of columns, comparing every pair costs less than
+// indexing the right header's names.
+constexpr int64_t kPairsComparedDirectly = 256;
+
+// Every pair of equally named columns, in left-then-right column order. A
+// wide join finds each left column's partners by name, so that its cost
+// grows with its width, not with the width's square.
 std::vector<my_pair> shared_columns(const Matrix& left, const Matrix& right) {
   std::vector<my_pair> same;
-  for (int32_t i = 0; i < left.get_y(); ++i) {
-    for (int32_t j = 0; j < right.get_y(); ++j) {
-      if (header_cell(left, i) == header_cell(right, j)) same.emplace_back(i, j);
+  if (int64_t{left.get_y()} * right.get_y() <= kPairsComparedDirectly) {
+    for (int32_t i = 0; i < left.get_y(); ++i) {
+      for (int32_t j = 0; j < right.get_y(); ++j) {
+        if (header_cell(left, i) == header_cell(right, j)) same.emplace_back(i, j);
+      }
     }
+    return same;
+  }
+  std::unordered_map<std::string, std::vector<int32_t>> right_by_name;
+  for (int32_t j = 0; j < right.get_y(); ++j) right_by_name[std::string(header_cell(right, j).view())].push_back(j);
+  for (int32_t i = 0; i < left.get_y(); ++i) {
+    const auto found = right_by_name.find(std::string(header_cell(left, i).view()));
+    if (found == right_by_name.end()) continue;
+    for (const int32_t j : found->second) same.emplace_back(i, j);
   }
   return same;
 }
 
 // The right columns that the result keeps: those that no shared pair names.
 std::vector<int32_t> kept_right_columns(const std::vector<my_pair>& same, int32_t right_width) {
+  const std::unordered_set<my_pair, BySecond> shared(same.begin(), same.end());
   std::vector<int32_t> kept;
   for (int32_t k = 0; k < right_width; ++k) {
-    if (std::find(same.begin(), same.end(), my_pair(-1, k)) == same.end()) kept.push_back(k);
+    if (shared.find(my_pair(-1, k)) == shared.end()) kept.push_back(k);
   }
   return kept;
 }

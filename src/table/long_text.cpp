@@ -30,23 +30,40 @@ constexpr std::size_t kLargestCarved = kChunkBytes / 16;
 constexpr std::size_t kAlign = alignof(std::uint64_t);
 
 // The head of a chunk: its live blocks, plus one while blocks are still
-// carved from it.
+// carved from it, and its neighbours in the list of live chunks.
 struct Chunk {
   std::size_t live;
+  Chunk* previous;
+  Chunk* next;
 };
 
+// Every chunk with a live block. Cells name blocks inside a chunk, never its
+// start, so without this list a leak checker would take the chunks of the
+// database that a run leaves at its exit for lost ones.
+Chunk* live_chunks = nullptr;
 Chunk* current = nullptr;
 std::size_t used = 0;  // bytes of `current` carved so far
 
+Chunk* link_chunk(void* memory) noexcept {
+  auto* chunk = new (memory) Chunk{1, nullptr, live_chunks};
+  if (live_chunks) live_chunks->previous = chunk;
+  live_chunks = chunk;
+  return chunk;
+}
+
 void drop(Chunk* chunk) noexcept {
-  if (--chunk->live == 0) release_block(chunk, kChunkBytes);
+  if (--chunk->live != 0) return;
+  if (chunk->previous) chunk->previous->next = chunk->next;
+  if (chunk->next) chunk->next->previous = chunk->previous;
+  if (live_chunks == chunk) live_chunks = chunk->next;
+  release_block(chunk, kChunkBytes);
 }
 
 void* carve(std::size_t bytes) {
   bytes = (bytes + kAlign - 1) / kAlign * kAlign;
   if (!current || used + bytes > kChunkBytes) {
     // Allocated first: if that fails, nothing has changed.
-    auto* fresh = new (allocate_block(kChunkBytes)) Chunk{1};
+    Chunk* fresh = link_chunk(allocate_block(kChunkBytes));
     if (current) drop(current);
     current = fresh;
     used = (sizeof(Chunk) + kAlign - 1) / kAlign * kAlign;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "text/block_writer.h"
@@ -205,26 +206,48 @@ Matrix Matrix::with_columns(const std::vector<int32_t>& columns, int32_t rows) c
 
 namespace {
 
+// Copies a text of 8 to kMostInRun bytes by fixed-size copies of
+// overlapping halves, which need no call to memcpy.
+constexpr size_t kMostInRun = 32;
+size_t copy_short_long_text(char* out, std::string_view text) {
+  const char* from = text.data();
+  const size_t n = text.size();
+  if (n >= 16) {
+    std::memcpy(out, from, 16);
+    std::memcpy(out + n - 16, from + n - 16, 16);
+  } else {
+    std::memcpy(out, from, 8);
+    std::memcpy(out + n - 8, from + n - 8, 8);
+  }
+  return n;
+}
+
+// Whether a cell's text is written within a run of cells: every text not on
+// the heap, and a long one of at most kMostInRun bytes.
+bool fits_run(const Cell& cell) { return !cell.long_text() || cell.long_view().size() <= kMostInRun; }
+
 // Adds the texts of `row` and a line break, each text followed by
-// `separator` (the last one only when `trailing`). Texts not on the heap are
-// written straight from their cells' words (an inline text as its 8 bytes, a
-// number as its digits), which needs no call, and many of them at a time, so
-// that the room left in the block is checked once per run of cells rather
-// than once per byte written.
+// `separator` (the last one only when `trailing`). The texts are written
+// many at a time, so that the room left in the block is checked once per run
+// of cells rather than once per byte written: those not on the heap straight
+// from their cells' words (an inline text as its 8 bytes, a number as its
+// digits), short long ones by fixed-size copies.
 template <char kSeparator, bool kTrailing>
 void add_line(BlockWriter& writer, const std::vector<const Cell*>& row) {
-  constexpr size_t kCellsPerRun = 16;
+  constexpr size_t kCellsPerRun = 8;
+  static_assert(Cell::kShortBytes <= kMostInRun);
   const size_t n = row.size();
   for (size_t j = 0; j < n;) {
-    if (row[j]->long_text()) {
-      writer.add(row[j]->view().view());
+    if (!fits_run(*row[j])) {
+      writer.add(row[j]->long_view());
       if (++j < n || kTrailing) writer.add(kSeparator);
       continue;
     }
-    writer.add_in_place<kCellsPerRun*(Cell::kShortBytes + 1)>([&row, &j, n](char* out) {
+    writer.add_in_place<kCellsPerRun*(kMostInRun + 1)>([&row, &j, n](char* out) {
       size_t used = 0;
-      for (size_t k = 0; k < kCellsPerRun && j < n && !row[j]->long_text(); ++k) {
-        used += row[j]->write_short(out + used);
+      for (size_t k = 0; k < kCellsPerRun && j < n && fits_run(*row[j]); ++k) {
+        const Cell& cell = *row[j];
+        used += cell.long_text() ? copy_short_long_text(out + used, cell.long_view()) : cell.write_short(out + used);
         if (++j < n || kTrailing) out[used++] = kSeparator;
       }
       return used;

@@ -120,6 +120,20 @@ Table Table::select(int32_t column, std::string value) const {
                      [this, column, &wanted](int32_t r) { return matrix.cell_at(r, column) == wanted; });
 }
 
+Table Table::select_all(const std::vector<std::pair<int32_t, std::string>>& wanted) const {
+  std::vector<std::pair<int32_t, Cell>> cells;
+  std::string result_name = name;
+  for (const auto& [column, value] : wanted) {
+    cells.emplace_back(column, Cell(value));
+    result_name += "_select";
+  }
+  return select_rows(*this, std::move(result_name), [this, &cells](int32_t r) {
+    return std::all_of(cells.begin(), cells.end(), [this, r](const auto& wanted_cell) {
+      return matrix.cell_at(r, wanted_cell.first) == wanted_cell.second;
+    });
+  });
+}
+
 Table Table::select_less(int32_t column, int32_t value) const {
   return select_in_range(*this, name + "_select_less", column, range_of(IntegerTest::Kind::less, value));
 }

@@ -35,6 +35,14 @@ SortKey sort_key(std::string_view text, int32_t row, size_t depth) {
   return {chunk, row, static_cast<uint32_t>(std::min<size_t>(rest.size(), kChunk + 1))};
 }
 
+// The column-0 text of row `row`: a long one read in place, any other one
+// written into `buffer`, of Cell::kShortBytes bytes.
+std::string_view column0_text(const Matrix& grid, int32_t row, char* buffer) {
+  const Cell& cell = grid.cell_at(row, 0);
+  if (cell.long_text()) return cell.long_view();
+  return {buffer, cell.write_short(buffer)};
+}
+
 // Reads the keys of [first, last) anew at `depth`. The rows' texts lie
 // scattered over memory: each is fetched a few keys ahead.
 void rekey(const Matrix& grid, KeyIterator first, KeyIterator last, size_t depth) {
@@ -42,7 +50,8 @@ void rekey(const Matrix& grid, KeyIterator first, KeyIterator last, size_t depth
   for (KeyIterator key = first; key != last; ++key) {
     if (last - key > 2 * kAhead) __builtin_prefetch(grid.location(key[2 * kAhead].row, 0));
     if (last - key > kAhead) grid.cell_at(key[kAhead].row, 0).prefetch_text();
-    *key = sort_key(grid.get(key->row, 0), key->row, depth);
+    char buffer[Cell::kShortBytes];
+    *key = sort_key(column0_text(grid, key->row, buffer), key->row, depth);
   }
 }
 
@@ -149,7 +158,8 @@ std::vector<int32_t> sorted_rows(const Matrix& grid) {
   const int32_t end = grid.data_end();
   SortKeys keys;
   keys.reserve(static_cast<size_t>(end - 1));
-  for (int32_t r = 1; r < end; ++r) keys.push_back(sort_key(grid.get(r, 0), r, 0));
+  char text[Cell::kShortBytes];
+  for (int32_t r = 1; r < end; ++r) keys.push_back(sort_key(column0_text(grid, r, text), r, 0));
   // Byte order with bytes as unsigned values, as std::string_view compares;
   // stable, so rows with equal column-0 text keep their order.
   SortKeys buffer;

@@ -51,6 +51,10 @@ class Table {
   // Selections and projections share the operand's cells (see Matrix).
   // The rows whose cell in `column` equals `value`.
   Table select(int32_t column, std::string value) const;
+  // The rows that select() keeps for each (column, value) of `wanted` in
+  // turn, under the name it gives them, found in one pass: an atom of many
+  // constants costs their number, not its square.
+  Table select_all(const std::vector<std::pair<int32_t, std::string>>& wanted) const;
   // The integer selections are named after their test, "less" for < and
   // "bigger" for >, with "_equal" for the test that also holds on equality.
   // The rows whose cell in `column`, read as an integer, is < `value`.

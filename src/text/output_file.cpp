@@ -236,6 +236,7 @@ bool OutputFile::fail(Failure what) {
 
 bool OutputFile::write_through(const char* text, size_t size) {
   if (failed != Failure::none || fd < 0) return false;
+  if (before_write && size > 0) before_write({text, size});
   while (size > 0) {
     const ssize_t written = ::write(fd, text, size);
     if (written < 0 && errno == EINTR) continue;

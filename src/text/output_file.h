@@ -10,8 +10,10 @@
 #pragma once
 
 #include <cerrno>
+#include <functional>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/descriptor.h"
@@ -49,6 +51,9 @@ class OutputFile : public std::streambuf {
   bool check(const std::string& path);
   // Writes to the open descriptor `fd`, which stays open.
   void attach(int fd);
+  // Calls `hook` with the bytes of each write just before it is made, so
+  // that another writer to the same terminal can make room for them.
+  void before_each_write(std::function<void(std::string_view)> hook) { before_write = std::move(hook); }
   // Writes out the block and, for a replacement, gives it its permission
   // bits (a replaced file's, without setuid and setgid; else those the umask
   // leaves a new file), syncs it to the disk, gives it the name and syncs
@@ -89,4 +94,5 @@ class OutputFile : public std::streambuf {
   Failure failed = Failure::none;
   std::string reason;
   int reason_code = 0;
+  std::function<void(std::string_view)> before_write;
 };

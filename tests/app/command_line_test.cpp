@@ -19,6 +19,7 @@ struct Case {
   bool quiet;
   std::vector<std::string> ignored;
   std::string problem;
+  bool recursive = false;
 };
 
 }  // namespace
@@ -66,6 +67,10 @@ TEST(CommandLine, OptionsStandAnywhereBeforeTheirEnd) {
        false,
        {},
        "datalog: error: OUTPUT cannot be '-': standard output carries the console transcript"},
+      {{"--recursive", "in", "out"}, Action::run, "in", "out", false, {}, "", true},
+      {{"in", "-q", "out", "--recursive"}, Action::run, "in", "out", true, {}, "", true},
+      {{"--graph", "--recursive", "in"}, Action::graph, "in", "", false, {}, "", true},
+      {{"--", "--recursive", "out"}, Action::run, "--recursive", "out", false, {}, "", false},
   };
   for (const Case& c : cases) {
     const CommandLine command = read_command_line(c.arguments);
@@ -77,6 +82,7 @@ TEST(CommandLine, OptionsStandAnywhereBeforeTheirEnd) {
     EXPECT_EQ(command.quiet, c.quiet) << shown;
     EXPECT_EQ(command.ignored, c.ignored) << shown;
     EXPECT_EQ(command.problem, c.problem) << shown;
+    EXPECT_EQ(command.recursive, c.recursive) << shown;
   }
 }
 
@@ -170,8 +176,8 @@ TEST(CommandLine, AnUnknownOptionNearAKnownOneNamesIt) {
 
 TEST(CommandLine, TheHelpNamesEveryOptionAndBothOperands) {
   const std::string help = help_text();
-  for (const char* word : {"INPUT", "OUTPUT", "-h, --help", "--version", "-q, --quiet", "--graph", "--sql[=DIALECT]",
-                           "--sql-rules-only", "\n  --  "}) {
+  for (const char* word : {"INPUT", "OUTPUT", "-h, --help", "--version", "-q, --quiet", "--recursive", "--graph",
+                           "--sql[=DIALECT]", "--sql-rules-only", "\n  --  "}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
   std::istringstream lines(help);

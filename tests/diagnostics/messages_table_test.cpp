@@ -131,6 +131,7 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"data_line_empty_extras_dropped", [] { return data_line_empty_extras_dropped(4, "t", 2); }},
       {"data_line_like_header", [] { return data_line_like_header("t"); }},
       {"data_line_close_paren", [] { return data_line_close_paren(); }},
+      {"cell_with_blank", [] { return cell_with_blank(" bob", "y", "par", true); }},
       {"no_arrow", [] { return rule_skipped(no_arrow()); }},
       {"no_arrow_but_colon_dash", [] { return rule_skipped(no_arrow_but_colon_dash()); }},
       {"no_arrow_in_block", [] { return no_arrow_in_block(2, 4); }},
@@ -164,6 +165,12 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"head_term_unbound", [] { return head_term_unbound("Z"); }},
       {"column_kept_by_substring", [] { return column_kept_by_substring("c", "in_c(I)"); }},
       {"head_order_differs", [] { return head_order_differs("s(Y,X)", "Y, X", "X, Y"); }},
+      {"plain_repeated_variable", [] { return plain_repeated_variable("X", "e(X,X)"); }},
+      {"plain_anonymous_variable", [] { return plain_anonymous_variable("e(X,_)"); }},
+      {"plain_double_quoted_term", [] { return plain_double_quoted_term("\"a\""); }},
+      {"plain_negated_atom", [] { return plain_negated_atom("!q(X)", "q"); }},
+      {"plain_ignores_comparison", [] { return plain_ignores_comparison("X!=Y"); }},
+      {"plain_compares_with_zero", [] { return plain_compares_with_zero("X<Y", "Y"); }},
       {"missing_table", [] { return missing_table("qq", "qq(X)", "q"); }},
       {"missing_table_derived_later", [] { return missing_table_derived_later("gp", "gp(X,W)", 2, "gp(X,Z)"); }},
       {"too_many_terms", [] { return too_many_terms("q(X,Y,Z)", 3, "q", 2); }},
@@ -171,6 +178,8 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"no_rows_to_take", [] { return no_rows_to_take(); }},
       {"head_names_no_column", [] { return head_names_no_column("d(W)"); }},
       {"unsafe_head_variable", [] { return unsafe_head_variable("Z"); }},
+      {"unsafe_compared_variable", [] { return unsafe_compared_variable("Y"); }},
+      {"unsafe_negated_variable", [] { return unsafe_negated_variable("Y", "r(X,Y)"); }},
       {"rows_cut_off", [] { return rows_cut_off(2, "p", 1); }},
       {"result_names_stored_table", [] { return result_names_stored_table("q"); }},
       {"merge_width_differs", [] { return merge_width_differs("p(A)<-r(A)", 1, "p", 2); }},
@@ -187,6 +196,7 @@ const std::map<std::string, std::function<std::string()>>& examples() {
        [] {
          return cycle({2}, {"a(X)", "b(X)"});
        }},
+      {"negation_cycle", [] { return negation_cycle("!q(X)", {2}); }},
       {"sql_table_too_wide", [] { return sql_table_too_wide("t", 2000, 1599); }},
       {"sql_table_with_nul", [] { return sql_table_with_nul("t"); }},
       {"sql_rule_with_nul", [] { return sql_rule_with_nul(); }},
@@ -199,13 +209,16 @@ const std::map<std::string, std::function<std::string()>>& examples() {
          return sql_text_not_utf8("x", {"--sql=sqlite", "--sql=postgresql"});
        }},
       {"sql_result_too_wide", [] { return sql_result_too_wide("p(...)<-q(...)", 2000, 1599); }},
+      {"sql_row_too_big", [] { return sql_row_too_big("t", 14424, 8160); }},
+      {"sql_result_row_too_big", [] { return sql_result_row_too_big("p(...)<-q(...)", 400, 9632, 8160); }},
       {"sql_merge_names_from_rows", [] { return sql_merge_names_from_rows("p(Y)<-u(Y)", "p"); }},
       {"sql_recursion_beyond_script",
        [] {
          return sql_recursion_beyond_script({2, 3}, "they derive more than one table", true);
        }},
       {"sql_recursion_beyond_fixpoint",
-       [] { return sql_recursion_beyond_fixpoint({2}, "an atom names one variable twice"); }},
+       [] { return sql_recursion_beyond_fixpoint({2}, "a rule's result is not as wide as the table"); }},
+      {"sql_standard_form", [] { return sql_standard_form("!q(Y)"); }},
   };
   return all;
 }

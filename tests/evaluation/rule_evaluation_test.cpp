@@ -208,3 +208,92 @@ TEST_F(Evaluation, ChainsOfJoinsKeepWhatTheHeadAndLaterAtomsName) {
   EXPECT_FALSE(evaluate("p(Q)<-q(X,Y),r(Y,Z),s(Z,W)"));
   EXPECT_NE(errors.str().find("names no column"), std::string::npos);
 }
+
+namespace {
+
+// The standard reading of --recursive over e(a,b) = {a,b; c,c; b,10; 10,9},
+// s(a) = {a} and g(a,b,c) = {a,b,c; a,d,d}.
+class StandardReading : public Evaluation {
+ protected:
+  void SetUp() override { load("e(a,b)\na,b\nc,c\nb,10\n10,9\n\ns(a)\na\n\ng(a,b,c)\na,b,c\na,d,d\n"); }
+  std::optional<Table> evaluate_standard(const std::string& line) {
+    return evaluate_rule(db, read_rule_line(line, 1), console, run.session.diagnostics, nullptr,
+                         HeadProjection::by_head_variables);
+  }
+};
+
+}  // namespace
+
+TEST_F(StandardReading, EachFormGivesTheStandardAnswer) {
+  const RuleRows cases[] = {
+      // A variable twice in one atom is one variable; "_" joins nothing.
+      {"loop(X)<-e(X,X)", {"X", "c"}},
+      {"p(X,Y)<-g(X,Y,Y)", {"X,Y", "a,d"}},
+      {"us(X)<-e(X,_),e(_,X)", {"X", "c", "b", "10"}},
+      {"p(X)<-s(X),g(_,_,_)", {"X", "a"}},
+      // Comparisons of two terms: texts for = and !=, integers when both
+      // are, else bytes; a constant may stand on either side.
+      {"p(X,Y)<-e(X,Y),X!=Y", {"X,Y", "a,b", "b,10", "10,9"}},
+      {"p(X,Y)<-e(X,Y),X<Y", {"X,Y", "a,b"}},
+      {"p(X,Y)<-e(X,Y),Y<X", {"X,Y", "b,10", "10,9"}},
+      {"p(X,Y)<-e(X,Y),X>=Y", {"X,Y", "c,c", "b,10", "10,9"}},
+      {"p(X)<-e(X,Y),X=Y", {"X", "c"}},
+      {"p(X)<-e(X,Y),X!=\"c\"", {"X", "a", "b", "10"}},
+      {"p(X)<-e(X,Y),\"b\"<Y", {"X", "c"}},
+      {"p(X)<-e(X,Y),X!=10", {"X", "a", "c", "b"}},
+      // A test against a number reads the cell as an integer, as in a plain
+      // run ("b" reads as 0); a number on the left is a term.
+      {"p(X)<-e(X,Y),Y!=0,Y<=10", {"X", "a", "c", "b", "10"}},
+      {"p(X)<-e(X,Y),Y>=9", {"X", "b", "10"}},
+      {"p(X)<-e(X,Y),10<=Y", {"X", "a", "c", "b"}},
+      // Double-quoted constants lose their quotes; single-quoted ones keep
+      // them.
+      {"p(X)<-e(X,\"c\")", {"X", "c"}},
+      {"p(X)<-e(X,'c')", {"X"}},
+      {"p(X)<-s(Y),X=\"new\"", {"X", "new"}},
+      {"p(X)<-e(X,Y),Y=\"10\"", {"X", "b"}},
+      // Constants in the head, columns named by their position; an equality
+      // with a variable that has no value gives it one.
+      {"p(X,\"yes\",7)<-s(X)", {"X,2,3", "a,yes,7"}},
+      {"p(\"k\")<-s(X)", {"1", "k"}},
+      {"p(\"k\",1)<-e(_,_),!s(\"b\")", {"1,2", "k,1"}},
+      {"p(\"k\")<-e(\"zz\",_)", {"1"}},
+      {"p(\"k\")<-s(_),!s(\"a\")", {"1"}},
+      {"p(X,Y)<-s(X),Y=X", {"X,Y", "a,a"}},
+      {"p(Z)<-s(X),X=Y,Z=Y", {"Z", "a"}},
+      // Negation keeps the rows that the negated atom matches no row of.
+      {"p(X)<-e(X,_),!s(X)", {"X", "c", "b", "10"}},
+      {"p(X,Y)<-e(X,Y),!e(Y,_)", {"X,Y", "10,9"}},
+      {"p(X)<-e(X,Y),!e(Y,Y)", {"X", "a", "b", "10"}},
+      {"p(X)<-s(X),!e(X,\"b\")", {"X"}},
+      {"p(X)<-s(X),!e(\"zz\",_)", {"X", "a"}},
+      {"p(X)<-s(X),!e(\"c\",_)", {"X"}},
+      {"p(X)<-e(X,Y),Y=Z,!s(Z),!e(Z,\"c\")", {"X", "a", "b", "10"}},
+      {"p(X)<-e(X,Y),!e(Y,X),e(Y,_)", {"X", "a", "b"}},
+  };
+  for (const RuleRows& c : cases) {
+    const std::optional<Table> result = evaluate_standard(c.rule);
+    ASSERT_TRUE(result) << c.rule;
+    EXPECT_EQ(rows_of(*result), c.rows) << c.rule;
+  }
+  EXPECT_EQ(errors.str(), "");
+}
+
+// A variable of a comparison or a negated atom needs a value from a
+// positive atom or a binding, as a head variable does; "_" never has one. (A
+// right side that stands nowhere else is read as a plain run reads it.)
+TEST_F(StandardReading, UnsafeRulesAreReportedAtTheirVariable) {
+  const std::tuple<const char*, int, std::string> cases[] = {
+      {"p(X,Y)<-s(X),X<Y", 16, message::unsafe_compared_variable("Y")},
+      {"p(X)<-s(X),Y!=X", 12, message::unsafe_compared_variable("Y")},
+      {"p(X)<-s(X),Y=Z,Z=Y", 12, message::unsafe_compared_variable("Y")},
+      {"p(X)<-s(X),!e(X,Y)", 17, message::unsafe_negated_variable("Y", "e(X,Y)")},
+      {"p(X,_)<-s(X)", 5, message::unsafe_head_variable("_")},
+      {"p(X,Y)<-s(X),!e(X,Y)", 19, message::unsafe_negated_variable("Y", "e(X,Y)")},
+  };
+  for (const auto& [rule, column, message] : cases) {
+    errors.str("");
+    EXPECT_FALSE(evaluate_standard(rule)) << rule;
+    EXPECT_EQ(errors.str(), input->name() + ":1:" + std::to_string(column) + ": error: " + message + "\n") << rule;
+  }
+}

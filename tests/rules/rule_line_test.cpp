@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 TEST(RuleLine, CutsHeadKeyNameAndItems) {
   const RuleLine rule = read_rule_line("p(X,Y)<-q(X,Z),r(Z,Y),X>3", 4);
@@ -116,5 +117,100 @@ TEST(RuleLine, AnEmptyTermIsFoundAsCuttingTheTermsFindsIt) {
     const std::vector<std::string> terms = atom_terms(atom);
     const bool empty = std::any_of(terms.begin(), terms.end(), [](const std::string& t) { return t.empty(); });
     EXPECT_EQ(read_rule_line(std::string("p(X)<-") + atom, 1).is_rule(), !empty) << atom;
+  }
+}
+
+// The standard reading of --recursive: "_" is anonymous, a double-quoted
+// text is the constant without its quotes, the constants of the plain
+// reading keep their whole text, and "!=" is an operator.
+TEST(RuleLine, TheStandardReadingOfTermsAndComparisons) {
+  const std::pair<const char*, Term> terms[] = {
+      {"_", {Term::Kind::anonymous, "_"}},  {"\"alice\"", {Term::Kind::constant, "alice"}},
+      {"\"\"", {Term::Kind::constant, ""}}, {"'a'", {Term::Kind::constant, "'a'"}},
+      {"7", {Term::Kind::constant, "7"}},   {"0", {Term::Kind::variable, "0"}},
+      {"\"", {Term::Kind::variable, "\""}}, {"X", {Term::Kind::variable, "X"}},
+      {"__", {Term::Kind::variable, "__"}},
+  };
+  for (const auto& [text, term] : terms) {
+    const Term read = read_standard_term(text);
+    EXPECT_EQ(read.kind, term.kind) << text;
+    EXPECT_EQ(read.text, term.text) << text;
+  }
+  const std::tuple<const char*, Operator, const char*, const char*> comparisons[] = {
+      {"X!=Y", Operator::not_equal, "X", "Y"},  {"X=Y", Operator::equal, "X", "Y"},
+      {"X<=Y", Operator::less_equal, "X", "Y"}, {"X>=\"b\"", Operator::bigger_equal, "X", "\"b\""},
+      {"X!=>3", Operator::bigger, "X!=", "3"},
+  };
+  for (const auto& [item, op, left, right] : comparisons) {
+    const Comparison comparison = read_standard_comparison(item);
+    EXPECT_EQ(comparison.op, op) << item;
+    EXPECT_EQ(comparison.column, left) << item;
+    EXPECT_EQ(comparison.value, right) << item;
+  }
+  EXPECT_TRUE(is_negated_atom("!q(X)"));
+  EXPECT_FALSE(is_negated_atom("!"));
+  EXPECT_FALSE(is_negated_atom("q(X)"));
+}
+
+// Only a "!=", a quoted right side or a variable of the rule (that is no
+// number) makes a comparison of two terms; anything else is read as a plain
+// run reads it.
+TEST(RuleLine, WhichComparisonsAreOfTwoTerms) {
+  const RuleLine rule = read_rule_line("p(X,H)<-q(X,Y),!r(N),X<Y,X<a,X>>5,X=\"a\",X='a',X!=5,X<N,X>H,X<3,X=V,W=V", 1);
+  const std::unordered_set<std::string> variables = standard_variables(rule);
+  const std::pair<const char*, bool> cases[] = {
+      {"X<Y", true}, {"X<a", false}, {"X>>5", false}, {"X=\"a\"", true}, {"X='a'", true}, {"X!=5", true}, {"X<N", true},
+      {"X>H", true}, {"X<3", false}, {"X=V", true},   {"X<3a", false},   {"X=0", false},  {"3<X", true},
+  };
+  for (const auto& [item, term] : cases) {
+    EXPECT_EQ(is_term_comparison(read_standard_comparison(item), variables), term) << item;
+  }
+}
+
+// "=" and "!=" compare texts exactly; the order operators compare integers
+// (of any length, a sign and digits, nothing else) when both cells are
+// integers, else the cells' bytes.
+TEST(RuleLine, CellsCompareAsIntegersWhenBothAreElseByBytes) {
+  const std::tuple<const char*, Operator, const char*, bool> cases[] = {
+      {"10", Operator::bigger, "9", true},
+      {"-3", Operator::less, "2", true},
+      {"-10", Operator::less, "-9", true},
+      {"007", Operator::less_equal, "7", true},
+      {"007", Operator::bigger_equal, "7", true},
+      {"007", Operator::equal, "7", false},
+      {"007", Operator::not_equal, "7", true},
+      {"-0", Operator::bigger_equal, "+0", true},
+      {"-0", Operator::less, "0", false},
+      {"123456789012345678901234567890", Operator::bigger, "99", true},
+      {"-123456789012345678901234567890", Operator::less, "-99", true},
+      {"10", Operator::less, "9a", true},
+      {"b", Operator::bigger, "10", true},
+      {" 5", Operator::less, "4", true},  // a blank makes no integer
+      {"abc", Operator::less, "abd", true},
+      {"ab", Operator::less, "abc", true},
+      {"\xc3\xa9", Operator::bigger, "z", true},
+      {"", Operator::less, "a", true},
+      {"a", Operator::equal, "a", true},
+  };
+  for (const auto& [left, op, right, holds] : cases) {
+    EXPECT_EQ(cells_compare(left, op, right), holds) << left << " " << static_cast<int>(op) << " " << right;
+  }
+}
+
+// The piece that the SQL script of --recursive refuses: the first form of
+// the standard reading, or none.
+TEST(RuleLine, TheFirstFormOfTheStandardReading) {
+  const std::tuple<const char*, const char*, int> cases[] = {
+      {"p(X)<-q(X,Y),X>3,X=5", "", 0},        {"p(X,X)<-q(X,Y)", "", 0},
+      {"p(X)<-q(X,X)", "q(X,X)", 11},         {"p(X)<-q(X,_)", "q(X,_)", 11},
+      {"p(X)<-q(X,\"a\")", "q(X,\"a\")", 11}, {"p(X)<-q(X,Y),!r(Y)", "!r(Y)", 14},
+      {"p(X)<-q(X,Y),X<Y", "X<Y", 14},        {"p(X,'a')<-q(X,Y)", "p(X,'a')", 5},
+  };
+  for (const auto& [line, text, column] : cases) {
+    const Piece form = first_standard_form(read_rule_line(line, 1));
+    EXPECT_EQ(form.column, column) << line;
+    if (column != 0) {
+      EXPECT_EQ(form.text, text) << line;
+    }
   }
 }

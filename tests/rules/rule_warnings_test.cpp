@@ -19,6 +19,22 @@ std::vector<std::pair<int, std::string>> warnings_of(const std::string& line) {
 
 using Expected = std::vector<std::pair<int, std::string>>;
 
+// A rule with exactly one finding: its column, message and kind.
+struct OneFinding {
+  const char* rule;
+  int column;
+  std::string message;
+  bool error;
+};
+
+void expect_one_finding(const OneFinding& c) {
+  const std::vector<Finding> found = rule_findings(read_rule_line(c.rule, 1), tables);
+  ASSERT_EQ(found.size(), 1u) << c.rule;
+  EXPECT_EQ(found[0].column, c.column) << c.rule;
+  EXPECT_EQ(found[0].message, c.message) << c.rule;
+  EXPECT_EQ(found[0].error, c.error) << c.rule;
+}
+
 }  // namespace
 
 TEST(RuleWarnings, WarnsAboutItemsWithoutEffect) {
@@ -35,7 +51,6 @@ TEST(RuleWarnings, CorrectRulesGetNone) {
       "p(X,Y)<-q(X),Y=5",
       "p(X)<-X=5,X>3",
       "t(X)<-q(X,'a'),q(X,7),X<=-2",
-      "rep(X)<-m(X,X)",
       "p(X,Y,X)<-q(X,Y)",
       "e(X)<-q(X),q(1,'b')",
       "hash(X)<-m(X,Y)#the rest, r(Y)",
@@ -66,7 +81,7 @@ TEST(RuleWarnings, BlanksArePartOfNames) {
       {"p(X)<-q(X),X >1", {{13, message::comparison_column_with_blank("X >1", "X ")}}},
       {"p(X,Y)<-q(X),Y= 5", {{16, message::term_with_blank(" 5", "Y= 5")}}},
       {"p(X)<-q(X),X=<1", {{13, message::unknown_operator("X=<1", "=<", "", "1")}}},
-      {"p(X)<-q(X),X!=1", {{13, message::unknown_operator("X!=1", "!=", "", "1")}}},
+      {"p(X)<-q(X),X!=1", {{13, message::plain_ignores_comparison("X!=1")}}},
       {"p(X)<-q(X),X==1", {{13, message::unknown_operator("X==1", "==", "", "1")}}},
       {"p(X)<-q(X),X=>1", {{13, message::unknown_operator("X=>1", "=>", "", "1")}}},
   };
@@ -79,28 +94,39 @@ TEST(RuleWarnings, BlanksArePartOfNames) {
 
 // What the run ignores is an error; what it reads as written, a warning.
 TEST(RuleWarnings, IgnoredPartsAreErrorsAndSurprisesWarnings) {
-  struct Case {
-    const char* rule;
-    int column;
-    std::string message;
-    bool error;
-  };
-  const Case cases[] = {
+  const OneFinding cases[] = {
       {"q(X,Y)<-q(X,Y)q(Y,X)", 15, message::atom_text_after_close("q(X,Y)q(Y,X)", "q(Y,X)"), true},
       {"r(X)<-q(X,Y)),Y>1", 13, message::atom_text_after_close("q(X,Y))", ")"), true},
       {"p(X)<-q(X).", 11, message::item_ends_with_period("q(X)."), true},
-      {"p(X)<-q(X),X!=1", 13, message::unknown_operator("X!=1", "!=", "", "1"), true},
+      {"p(X)<-q(X),X!=1", 13, message::plain_ignores_comparison("X!=1"), true},
       {"p(X)<-q(X),X=0", 12, message::binding_binds_nothing("X=0"), true},
       {"p(X)<-q(X),W>1", 12, message::comparison_column_missing("W>1", "W"), true},
       {"p(X)<-q(X,0)", 11, message::term_reads_as_zero("0", "q(X,0)"), false},
       {"p(X)<-q(X,-00)", 11, message::term_reads_as_zero("-00", "q(X,-00)"), false},
   };
-  for (const Case& c : cases) {
-    const std::vector<Finding> found = rule_findings(read_rule_line(c.rule, 1), tables);
-    ASSERT_EQ(found.size(), 1u) << c.rule;
-    EXPECT_EQ(found[0].column, c.column) << c.rule;
-    EXPECT_EQ(found[0].message, c.message) << c.rule;
-    EXPECT_EQ(found[0].error, c.error) << c.rule;
+  for (const OneFinding& c : cases) expect_one_finding(c);
+}
+
+// The forms that --recursive reads in the standard meaning of Datalog are
+// told of in a plain run, at their columns, with what the plain run does: an
+// error where it ignores the form, else a warning. Under --recursive they are
+// plain Datalog and get no word.
+TEST(RuleWarnings, FormsOfStandardDatalogAreToldOfInAPlainRun) {
+  const OneFinding cases[] = {
+      {"rep(X)<-q(X,X)", 13, message::plain_repeated_variable("X", "q(X,X)"), false},
+      {"p(X)<-q(X,_)", 11, message::plain_anonymous_variable("q(X,_)"), false},
+      {"p(X)<-q(X,\"a\")", 11, message::plain_double_quoted_term("\"a\""), false},
+      {"p(X,\"y\")<-q(X)", 5, message::plain_double_quoted_term("\"y\""), false},
+      {"p(X)<-q(X),!q(X)", 12, message::plain_negated_atom("!q(X)", "q"), false},
+      {"p(X)<-q(X,Y),X<Y", 16, message::plain_compares_with_zero("X<Y", "Y"), false},
+      {"p(X)<-q(X),X>=\"b\"", 15, message::plain_compares_with_zero("X>=\"b\"", "\"b\""), false},
+      {"p(X)<-q(X,Y),X=Y", 14, message::plain_ignores_comparison("X=Y"), true},
+      {"p(X)<-q(X),X='a'", 12, message::plain_ignores_comparison("X='a'"), true},
+      {"p(X)<-q(X,Y),X!=Y", 15, message::plain_ignores_comparison("X!=Y"), true},
+  };
+  for (const OneFinding& c : cases) {
+    expect_one_finding(c);
+    EXPECT_TRUE(rule_findings(read_rule_line(c.rule, 1), tables, HeadProjection::by_head_variables).empty()) << c.rule;
   }
 }
 

@@ -34,6 +34,10 @@ std::string reason_text(LeftOut::Reason reason) {
       return "in cycle";
     case LeftOut::Reason::after_cycle:
       return "after cycle";
+    case LeftOut::Reason::in_negation_cycle:
+      return "in negation cycle";
+    case LeftOut::Reason::after_negation_cycle:
+      return "after negation cycle";
   }
   return "?";
 }
@@ -52,9 +56,9 @@ Scheduled schedule_of(const std::string& rules, RuleSemantics semantics) {
   run.fill_Graph();
   Scheduled scheduled;
   EXPECT_EQ(run.program.schedule.semantics, semantics);
+  // A stratum above 0 is written after the step.
   for (const ScheduleStep& step : run.program.schedule.steps) {
-    scheduled.steps.push_back(step_text(step));
-    EXPECT_EQ(step.stratum, 0) << step_text(step);
+    scheduled.steps.push_back(step_text(step) + (step.stratum ? " s" + std::to_string(step.stratum) : ""));
   }
   for (const LeftOut& left : run.program.schedule.left_out) {
     scheduled.left_out.push_back(std::to_string(left.rule->line) + ": " + reason_text(left.reason));
@@ -128,6 +132,24 @@ TEST(Schedule, ACycleLeavesItsRulesAndThoseAfterItOutOfAPlainRunOnly) {
   const Scheduled recursive = schedule_of(rules, RuleSemantics::recursive);
   EXPECT_EQ(recursive.steps, (std::vector<std::string>{"{4}", "{1 2}*", "{3}"}));
   EXPECT_TRUE(recursive.left_out.empty());
+}
+
+// With --recursive, "!q(X)" reads q negated: the step comes after q's, a
+// stratum up. A cycle through a negation is left out with every rule that
+// reads its tables; the rest is evaluated. A plain run reads a table "!q".
+TEST(Schedule, NegatedAtomsOrderTheStrataAndACycleThroughOneIsLeftOut) {
+  const Scheduled strata =
+      schedule_of("p(X)<-t(X),!q(X)\nq(X)<-u(X,Y)\nr(X)<-p(X)\ns(X)<-t(X),!r(X)", RuleSemantics::recursive);
+  EXPECT_EQ(strata.steps, (std::vector<std::string>{"{2}", "{1} s1", "{3} s1", "{4} s2"}));
+  EXPECT_TRUE(strata.left_out.empty());
+  const std::string cycle = "p(X)<-t(X),!q(X)\nq(X)<-p(X)\nr(X)<-q(X)\nw(X)<-t(X),!r(X)\nok(X)<-t(X)";
+  const Scheduled recursive = schedule_of(cycle, RuleSemantics::recursive);
+  EXPECT_EQ(recursive.steps, (std::vector<std::string>{"{5}"}));
+  EXPECT_EQ(recursive.left_out, (std::vector<std::string>{"1: in negation cycle", "2: in negation cycle",
+                                                          "3: after negation cycle", "4: after negation cycle"}));
+  const Scheduled plain = schedule_of(cycle, RuleSemantics::plain);
+  EXPECT_EQ(plain.steps, (std::vector<std::string>{"p(X): 1", "q(X): 2", "r(X): 3", "w(X): 4", "ok(X): 5"}));
+  EXPECT_TRUE(plain.left_out.empty());
 }
 
 TEST(Schedule, PendingRulesNameTheNextRuleOfATableUntilItIsTaken) {

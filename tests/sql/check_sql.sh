@@ -74,7 +74,7 @@ closing_count='^datalog: [0-9]+ (error|warning)'
 beyond_limits="(more rows than a table can hold|memory ran out)"
 # A text that one dialect cannot write, or a recursion that only the
 # PostgreSQL dialect writes: the others still write the script.
-dialect_refusal='(holds bytes outside printable ASCII|is no UTF-8, which DuckDB cannot hold|writes them as a fixpoint in PL/pgSQL)' 
+dialect_refusal='(holds bytes outside printable ASCII|is no UTF-8, which DuckDB cannot hold|writes them as a fixpoint in PL/pgSQL|a PostgreSQL row holds)' 
 
 # Keeps the lines of FILE that do not match PATTERN, and drops the closing
 # count when it dropped any line.

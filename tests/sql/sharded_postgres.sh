@@ -104,6 +104,22 @@ rows_on() {  # shard
     FROM pg_tables WHERE tablename LIKE 'datalog\_t%\_p_'"
 }
 
+# The rows of each COPY go to a temporary table on the coordinator first,
+# and from there to the partitioned table in one INSERT, which postgres_fdw
+# sends to the shards in batches (a COPY into a foreign table goes row by
+# row).
+staged() {
+  awk '
+    copying && $0 == "\\." { print; print "INSERT INTO " table " SELECT * FROM " table "_load;"; copying = 0; next }
+    !copying && /^COPY datalog_t[0-9]+ \(/ {
+      table = $2
+      print "CREATE TEMP TABLE " table "_load (LIKE " table ");"
+      sub(/^COPY datalog_t[0-9]+/, "COPY " table "_load")
+      copying = 1
+    }
+    { print }'
+}
+
 seconds_since() {  # start
   awk -v start="$1" -v now="$(date +%s.%N)" 'BEGIN { print now - start }'
 }
@@ -122,7 +138,7 @@ for input in "$@"; do
     on shard2 sharded -f "$work/shard2.sql"
     { stored_rows "$work/whole.sql" | sed -n '1,/^-- The stored tables and their rows\.$/p'
       cat "$work/coordinator.sql"
-      stored_rows "$work/whole.sql" | sed '1,/^-- The stored tables and their rows\.$/d'; } >"$work/stored.sql"
+      stored_rows "$work/whole.sql" | sed '1,/^-- The stored tables and their rows\.$/d' | staged; } >"$work/stored.sql"
   fi
   on coordinator sharded -f "$work/stored.sql"
   load=$(seconds_since "$start")

@@ -223,4 +223,20 @@ TEST(SqlIntegerComparison, PortableFormCapsTheDigitsItReads) {
   EXPECT_EQ(postgresql.find_first_of("\t\n\v\f\r"), std::string::npos);
 }
 
+// The sizes PostgreSQL 15 reported ("row is too big: size N") for a row of
+// 1599 cells of one length, and the widths that fit.
+TEST(PostgresqlRowBytes, AsPostgresqlCountsThem) {
+  const std::pair<size_t, int64_t> measured[] = {{5, 9632},   {8, 14424},  {16, 27216}, {18, 30416},
+                                                 {23, 38408}, {24, 28816}, {200, 28816}};
+  for (const auto& [length, bytes] : measured) {
+    EXPECT_EQ(postgresql_row_bytes(std::vector<size_t>(1599, length)), bytes) << length;
+    // Cells up to a length take at most what the widest one inline takes.
+    EXPECT_EQ(postgresql_row_bytes(1599, length), length <= 23 ? bytes : 38408) << length;
+  }
+  EXPECT_LE(postgresql_row_bytes(std::vector<size_t>(1599, 4)), kPostgresqlRowBytes);
+  EXPECT_LE(postgresql_row_bytes(338, 1000), kPostgresqlRowBytes);
+  EXPECT_GT(postgresql_row_bytes(339, 1000), kPostgresqlRowBytes);
+  EXPECT_EQ(postgresql_row_bytes({0, 30, 3}), 32 + 1 + 18 + 4 + 1);
+}
+
 }  // namespace

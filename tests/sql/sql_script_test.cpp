@@ -87,8 +87,12 @@ TEST(SqlScript, SkipsARuleAsARunDoesAndSaysWhy) {
   EXPECT_TRUE(t.has("INSERT INTO datalog_tables VALUES (2, 's', 'datalog_t2', 'derived');"));
 }
 
+// One rule over a stored table of one row, for the tests of what a script
+// leaves in the database.
+const char kRuleOverOneRow[] = "p(Y)<-t(X,Y)\n\nt(a,b)\n1,2\n";
+
 TEST(SqlScript, RulesOnlyLeavesOutTheStoredRowsAndAssumesEmptyCells) {
-  const TempFile input("sql_rules_only.txt", "p(Y)<-t(X,Y)\n\nt(a,b)\n1,2\n");
+  const TempFile input("sql_rules_only.txt", kRuleOverOneRow);
   const Translated full(input);
   SqlScriptOptions options;
   options.rules_only = true;
@@ -105,7 +109,7 @@ TEST(SqlScript, RulesOnlyLeavesOutTheStoredRowsAndAssumesEmptyCells) {
 }
 
 TEST(SqlScript, EveryScriptReplacesTheTablesItKeepsAndRulesOnlyNoStoredOne) {
-  const TempFile input("sql_rerun.txt", "p(Y)<-t(X,Y)\n\nt(a,b)\n1,2\n");
+  const TempFile input("sql_rerun.txt", kRuleOverOneRow);
   const Translated full(input);
   SqlScriptOptions options;
   options.rules_only = true;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,6 +58,36 @@ TEST(JoinTest, JoinThenProjectMatchesTheRowLoopsOnRandomTables) {
     kept_rows += result.get_matrix().visible_end() - 1;
   }
   EXPECT_GT(kept_rows, 1000);
+}
+
+// Wide operands, whose columns are matched through an index of the right
+// header's names; names repeat on both sides, so a column may pair with
+// several.
+TEST(JoinTest, WideTablesMatchTheRowLoops) {
+  RandomTables random(17);
+  int32_t joined_rows = 0;
+  for (int round = 0; round < 400; ++round) {
+    Table left = random.table("p", 17 + random.below(24));
+    // Names of their own, but now and then one column twice, with equal
+    // cells, so that rows can meet on both.
+    Matrix& grid = left.get_matrix();
+    for (int32_t j = 0; j < grid.get_y(); ++j) grid.at(0, j) = "c" + std::to_string(j);
+    if (round % 2 && grid.get_x() > 0) {
+      for (int32_t i = 0; i < grid.get_x(); ++i) grid.at(i, grid.get_y() - 1) = std::string(grid.get(i, 1));
+    }
+    // Columns of the left operand, shuffled and some repeated, so that rows
+    // meet; now and then a table of its own.
+    std::vector<int32_t> picked;
+    for (int32_t k = 17 + random.below(24); k > 0; --k) picked.push_back(random.below(left.get_matrix().get_y()));
+    Table right = round % 4 ? literal::project(left, picked) : random.table("q", 17 + random.below(24));
+    right.set_name("q");
+    SCOPED_TRACE(describe(left) + describe(right));
+    ASSERT_TRUE(same_table(literal::join(left, right), left.join(right)));
+    const std::vector<int32_t> columns = {0, literal::join(left, right).get_matrix().get_y() - 1};
+    ASSERT_TRUE(same_table(literal::project(literal::join(left, right), columns), left.join_project(right, columns)));
+    joined_rows += std::max(left.join(right).get_matrix().visible_end() - 1, 0);
+  }
+  EXPECT_GT(joined_rows, 100);
 }
 
 TEST(JoinTest, ProductMatchesTheRowLoopsOnRandomTables) {

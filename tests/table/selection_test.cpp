@@ -58,6 +58,36 @@ TEST(SelectionTest, MatchesTheRowLoopsOnRandomTables) {
   EXPECT_GT(kept_rows, 6000);
 }
 
+// Constants on many columns at once keep the rows, and get the name, of one
+// selection after the other.
+TEST(SelectionTest, SelectingOnManyColumnsAtOnceMatchesOneSelectionAfterTheOther) {
+  RandomTables random(5);
+  int32_t partly_kept = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const Table table = random.table("p", 1 + random.below(6));
+    const Matrix& grid = table.get_matrix();
+    std::vector<std::pair<int32_t, std::string>> wanted;
+    Table expected = table;
+    std::string trace = describe(table);
+    for (int k = random.below(5); k > 0; --k) {
+      const int32_t column = random.below(grid.get_y());
+      // Mostly a cell of some row, so that rows pass.
+      const int32_t row = random.below(std::max(grid.stored_end(), 1));
+      const std::string text = random.below(4) && row > 0 ? std::string(grid.get(row, column)) : random.cell();
+      wanted.emplace_back(column, text);
+      expected = expected.select(column, text);
+      trace += "'" + text + "' on " + std::to_string(column) + "; ";
+    }
+    SCOPED_TRACE(trace);
+    const Table selected = table.select_all(wanted);
+    ASSERT_TRUE(same_table(expected, selected));
+    EXPECT_EQ(selected.get_name(), expected.get_name());
+    const int32_t kept = selected.get_matrix().visible_end();
+    partly_kept += kept > 1 && kept < grid.visible_end();
+  }
+  EXPECT_GT(partly_kept, 100);
+}
+
 const IntegerTest::Kind kKinds[] = {IntegerTest::Kind::less, IntegerTest::Kind::less_equal, IntegerTest::Kind::bigger,
                                     IntegerTest::Kind::bigger_equal};
 

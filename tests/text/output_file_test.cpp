@@ -260,25 +260,21 @@ TEST(OutputFile, ALinkToNoFileGetsItsFileCreated) {
   EXPECT_EQ(read(folder.at("target.txt")), "new");
 }
 
-TEST(OutputFile, LinksInACycleCannotBeCreated) {
+TEST(OutputFile, ALinkCycleADirectoryOrAMissingDirectoryCannotBeCreated) {
   Folder folder;
   fs::create_symlink("b", folder.path / "a");
   fs::create_symlink("a", folder.path / "b");
-  OutputFile file;
-  EXPECT_FALSE(file.open(folder.at("a")));
-  EXPECT_EQ(file.failure(), OutputFile::Failure::create);
-  EXPECT_EQ(file.error(), std::strerror(ELOOP));
-}
-
-TEST(OutputFile, ADirectoryOrAMissingDirectoryCannotBeCreated) {
-  Folder folder;
-  OutputFile directory;
-  EXPECT_FALSE(directory.open(folder.path.string()));
-  EXPECT_EQ(directory.error(), std::strerror(EISDIR));
-  OutputFile missing;
-  EXPECT_FALSE(missing.open(folder.at("nodir/out.txt")));
-  EXPECT_EQ(missing.failure(), OutputFile::Failure::create);
-  EXPECT_EQ(missing.error(), std::strerror(ENOENT));
+  const std::pair<std::string, int> cases[] = {
+      {folder.at("a"), ELOOP},
+      {folder.path.string(), EISDIR},
+      {folder.at("nodir/out.txt"), ENOENT},
+  };
+  for (const auto& [path, error] : cases) {
+    OutputFile file;
+    EXPECT_FALSE(file.open(path)) << path;
+    EXPECT_EQ(file.failure(), OutputFile::Failure::create) << path;
+    EXPECT_EQ(file.error(), std::strerror(error)) << path;
+  }
 }
 
 // The check before the work finds what open() would find, and makes nothing.

@@ -45,31 +45,25 @@ int replace_with_signal(const fs::path& folder, int signal, bool ignored) {
 }  // namespace
 
 // A run ended by a signal while it writes leaves no replacement behind, the
-// old file keeps its name, and the process ends as the signal ends it.
-TEST(RemovalOnSignal, ASignalDuringTheWriteRemovesTheReplacementAndEndsTheProcess) {
+// old file keeps its name, and the process ends as the signal ends it. A
+// signal the program was started to ignore (as nohup ignores SIGHUP) stays
+// ignored: the run goes on and replaces the file.
+TEST(RemovalOnSignal, ASignalDuringTheWriteRemovesTheReplacementUnlessIgnored) {
   const fs::path folder = fs::temp_directory_path() / ("datalog_removal_on_signal_" + std::to_string(::getpid()));
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    fs::remove_all(folder);
-    fs::create_directory(folder);
-    const int status = replace_with_signal(folder, signal, false);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << strsignal(signal) << ": " << status;
-    EXPECT_EQ(read(folder / "out.txt"), "old") << strsignal(signal);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1) << strsignal(signal);
-  }
-  fs::remove_all(folder);
-}
-
-// A signal the program was started to ignore (as nohup ignores SIGHUP)
-// stays ignored: the run goes on and replaces the file.
-TEST(RemovalOnSignal, AnIgnoredSignalStaysIgnored) {
-  const fs::path folder = fs::temp_directory_path() / ("datalog_removal_on_signal_" + std::to_string(::getpid()));
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    fs::remove_all(folder);
-    fs::create_directory(folder);
-    const int status = replace_with_signal(folder, signal, true);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << strsignal(signal) << ": " << status;
-    EXPECT_EQ(read(folder / "out.txt"), std::string(3 << 20, 'x')) << strsignal(signal);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1) << strsignal(signal);
+  for (const bool ignored : {false, true}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      const std::string label = std::string(strsignal(signal)) + (ignored ? ", ignored" : "");
+      fs::remove_all(folder);
+      fs::create_directory(folder);
+      const int status = replace_with_signal(folder, signal, ignored);
+      if (ignored) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << label << ": " << status;
+      } else {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << label << ": " << status;
+      }
+      EXPECT_EQ(read(folder / "out.txt"), ignored ? std::string(3 << 20, 'x') : "old") << label;
+      EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1) << label;
+    }
   }
   fs::remove_all(folder);
 }

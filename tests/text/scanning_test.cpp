@@ -3,40 +3,55 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One cut of a scanner: the text, where the cut starts, what it yields and
+// where it leaves the position (on the delimiter, or at the end).
+struct Cut {
+  const char* text;
+  size_t from;
+  const char* piece;
+  size_t after;
+};
+
+template <typename Scanner>
+void expect_cuts(const std::vector<Cut>& cuts, Scanner scan) {
+  for (const Cut& cut : cuts) {
+    size_t pos = cut.from;
+    EXPECT_EQ(scan(cut.text, pos), cut.piece) << cut.text << " from " << cut.from;
+    EXPECT_EQ(pos, cut.after) << cut.text << " from " << cut.from;
+  }
+}
+
+}  // namespace
 
 TEST(ReadTerm, CutsAtCommaAndParenthesisAndLeavesThePositionOnTheDelimiter) {
-  size_t pos = 0;
-  EXPECT_EQ(read_term("1,2,3", pos), "1");
-  EXPECT_EQ(pos, 1u);
-  ++pos;
-  EXPECT_EQ(read_term("1,2,3", pos), "2");
-  pos = 4;
-  EXPECT_EQ(read_term("1,2,3", pos), "3");
-  EXPECT_EQ(pos, 5u);
-  pos = 0;
-  EXPECT_EQ(read_term("a)b,c", pos), "a");
-  pos = 2;
-  EXPECT_EQ(read_term("a,", pos), "");
-  EXPECT_EQ(pos, 2u);
-  pos = 0;
-  EXPECT_EQ(read_term("(x y,'z'", pos), "(x y");
+  expect_cuts(
+      {
+          {"1,2,3", 0, "1", 1},
+          {"1,2,3", 2, "2", 3},
+          {"1,2,3", 4, "3", 5},
+          {"a)b,c", 0, "a", 1},
+          {"a,", 2, "", 2},
+          {"(x y,'z'", 0, "(x y", 4},
+      },
+      [](const std::string& text, size_t& pos) { return read_term(text, pos); });
 }
 
 TEST(ReadBodyPart, SplitsOnlyAtCommasOutsideParentheses) {
-  size_t pos = 0;
-  EXPECT_EQ(read_body_part("p(X,Y),q(Y)", pos), "p(X,Y)");
-  EXPECT_EQ(pos, 6u);
-  pos = 7;
-  EXPECT_EQ(read_body_part("p(X,Y),q(Y)", pos), "q(Y)");
-  EXPECT_EQ(pos, 11u);
-  pos = 5;
-  EXPECT_EQ(read_body_part("p(X), q(Y)", pos), " q(Y)");
-  // The parenthesis flag does not count depth.
-  pos = 0;
-  EXPECT_EQ(read_body_part("a(b(c),d)", pos), "a(b(c)");
-  EXPECT_EQ(pos, 6u);
-  pos = 0;
-  EXPECT_EQ(read_body_part("X<5", pos), "X<5");
+  expect_cuts(
+      {
+          {"p(X,Y),q(Y)", 0, "p(X,Y)", 6},
+          {"p(X,Y),q(Y)", 7, "q(Y)", 11},
+          {"p(X), q(Y)", 5, " q(Y)", 10},
+          // The parenthesis flag does not count depth.
+          {"a(b(c),d)", 0, "a(b(c)", 6},
+          {"X<5", 0, "X<5", 3},
+      },
+      [](const std::string& text, size_t& pos) { return read_body_part(text, pos); });
 }
 
 TEST(Contains, SearchesTheWholeText) {

@@ -7,9 +7,12 @@
 # They need not agree where the plain run reports what --recursive does
 # otherwise: a cycle, a body atom written unlike its head or reading its own
 # rule's table, a result's columns that are not the head's variables in the
-# head's order, a result merged into a table of another width; nor where the
-# plain run derives a repeated row, which --recursive, whose tables are sets,
-# leaves out. Such inputs are listed as set aside, with the reason.
+# head's order, a result merged into a table of another width, a form that
+# --recursive reads in the standard meaning of Datalog (a variable twice in
+# an atom, "_", a double-quoted term, a comparison of two terms, a negated
+# atom); nor where the plain run derives a repeated row, which --recursive,
+# whose tables are sets, leaves out. Such inputs are listed as set aside,
+# with the reason.
 #
 # usage: recursive_equals_plain.sh BINARY CASES_DIR EXAMPLES_DIR
 set -u
@@ -21,6 +24,7 @@ examples_dir=$(realpath "$3")
 differing='in a cycle, which is never evaluated|is written like no rule head|which its own rule derives'
 differing+='|stays in the result only because|has its columns in the body.s order|is bound by no body column'
 differing+='|its rows are merged column by column'
+differing+='|plain run[^;]*; under --recursive'
 
 # The number of data lines of an output file that repeat a line of their
 # table before them (the rule section, up to the first empty line, aside).

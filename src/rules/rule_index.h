@@ -1,0 +1,36 @@
+// What the whole rule section says about its atom texts, found once: which
+// are heads, which are atoms of the dependency graph, and the first head of
+// every table that rules derive; and the table atoms of a rule. The graph
+// pass checks the rules against it, and the picture draws from it.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "rules/rule_line.h"
+
+// What the whole rule section says about atom texts: which are heads, which
+// are nodes, and the first head of every table that rules derive.
+class RuleIndex {
+ public:
+  explicit RuleIndex(const std::vector<RuleLine>& rules);
+  // Whether some rule's head is exactly this text.
+  bool is_head(const std::string& text) const { return heads.count(text) != 0; }
+  // Whether the text is a node of the graph: a head or a body atom.
+  bool is_node(const std::string& text) const { return is_head(text) || atoms.count(text) != 0; }
+  // Whether some rule derives the table of this name.
+  bool derives(const std::string& table_name) const { return first_head_of_table.count(table_name) != 0; }
+  // For a body atom of a derived table that is written like none of the
+  // heads, the head it probably meant (the table's first); else null.
+  const std::string* head_meant_by(const std::string& atom) const;
+
+ private:
+  std::unordered_set<std::string> heads;
+  std::unordered_set<std::string> atoms;
+  std::unordered_map<std::string, std::string> first_head_of_table;
+};
+
+// The body items of a rule that become nodes: its table atoms, in order.
+std::vector<std::string> table_atoms(const RuleLine& rule);
