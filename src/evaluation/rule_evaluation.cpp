@@ -201,9 +201,11 @@ struct WorkingTables {
     kept.push_back(from);
   }
   // The index of table k, kept for a later round, when it is a stable
-  // table's copy; null otherwise.
+  // table's copy that the join matches on some column; null otherwise.
   const RowIndex* index(const Table& ready, size_t k) const {
-    return stable && kept[k] ? &stable->index(*kept[k], ready.join_key_columns(tables[k])) : nullptr;
+    if (!stable || !kept[k]) return nullptr;
+    const std::vector<int32_t> keys = ready.join_key_columns(tables[k]);
+    return keys.empty() ? nullptr : &stable->index(*kept[k], keys);
   }
 };
 
@@ -213,11 +215,13 @@ std::vector<std::string> column_names(const Table& table) {
   return names;
 }
 
-// The columns of `names` that the plan keeps after the joins.
+// The columns of `names` that the plan keeps after the joins; column 0
+// stays, as it decides where the rows end (a head of constants only keeps
+// no other).
 std::vector<int32_t> kept_columns(const RulePlan& plan, const std::vector<std::string>& names) {
   std::vector<int32_t> columns;
   for (size_t i = 0; i < names.size(); ++i) {
-    if (plan.keeps(names[i])) columns.push_back(static_cast<int32_t>(i));
+    if (i == 0 || plan.keeps(names[i])) columns.push_back(static_cast<int32_t>(i));
   }
   return columns;
 }

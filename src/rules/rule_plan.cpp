@@ -395,6 +395,10 @@ bool plan_standard_forms(const Database& db, const Planning& planning, RulePlan&
   const Aliases aliases = take_aliases(tests, bound);
   if (!tests_are_safe(planning, tests, aliases, bound)) return false;
   plan.tests = std::move(tests);
+  // A test against a number filters the column its variable takes.
+  for (Comparison& step : plan.steps) {
+    if (step.op != Operator::equal) step.column = resolved(aliases, step.column);
+  }
   if (!plan_negations(db, planning, plan, aliases, bound)) return false;
   if (!check_safe(planning, plan, aliases)) return false;
   find_late_columns(plan);
