@@ -196,7 +196,15 @@ std::vector<RulePlan> SqlRun::first_round(const ScheduleStep& component) {
                   diagnostics)
             .plan;
     if (!plan || !row_fits(*rule, plan->head_variables.size())) continue;
-    if (!db.find_table(plan->table_name)) create_empty(plan->table_name, plan->head_variables);
+    const Table* table = db.find_table(plan->table_name);
+    const auto width = static_cast<int64_t>(plan->head_variables.size());
+    if (table && derived.count(plan->table_name) && table->get_matrix().get_y() != width) {
+      // A derived table is a set of one width: the run skips such a rule.
+      diagnostics.error(rule->line, 1,
+                        message::result_width_differs(width, plan->table_name, table->get_matrix().get_y()));
+      continue;
+    }
+    if (!table) create_empty(plan->table_name, plan->head_variables);
     plans.push_back(std::move(*plan));
   }
   std::vector<RulePlan> reading;
@@ -221,10 +229,6 @@ std::vector<RulePlan> SqlRun::first_round(const ScheduleStep& component) {
 // closure's), or nothing.
 std::optional<std::string> SqlRun::set_problem(const std::vector<RulePlan>& plans, bool known_cells) const {
   for (const RulePlan& plan : plans) {
-    const Table* table = db.find_table(plan.table_name);
-    if (plan.head_variables.size() != static_cast<size_t>(table->get_matrix().get_y())) {
-      return "a rule's result is not as wide as the table";
-    }
     for (const AtomPlan& negation : plan.negations) {
       if (negation.unnamed) return "a negated atom reads a table whose first column has no name";
     }
