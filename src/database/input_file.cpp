@@ -38,3 +38,13 @@ std::optional<std::reference_wrapper<const InputFile::Lines>> InputFile::read_ru
   diagnostics.set_source_lines(&*rule_lines);
   return std::cref(*rule_lines);
 }
+
+int InputFile::row_line(size_t table, int32_t row) const {
+  const TableLines& lines = table_lines[table];
+  int line = lines.header + row;
+  for (const auto& [before, skipped] : lines.gaps) {
+    if (before > row) break;
+    line += skipped;
+  }
+  return line;
+}

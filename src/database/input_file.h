@@ -1,8 +1,9 @@
 // The input file of a run. It is read once, from its start to its end, by the
 // loader, which keeps the rule section's lines for every later pass: a pipe,
 // a FIFO or a file that changes meanwhile gives every pass the same bytes.
-// It also keeps what saving must know of the input: the file it was, whether
-// it was read whole, and how many of its lines the loader skipped.
+// It also keeps what saving must know of the input (the file it was, whether
+// it was read whole, how many of its lines the loader skipped) and the line
+// each stored table and row was read from, for messages that name it.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "diagnostics/diagnostics.h"
@@ -56,16 +58,17 @@ class InputFile {
   int first_changed_line = 0;
   // The file the loader read, to tell when an output would replace it.
   std::optional<FileIdentity> identity;
-  // Where the loader met texts that not every SQL script can write as they
-  // are (text/script_bytes.h): the header line of each stored table, and the
-  // first line of a stored row whose cells hold a byte that is no script
-  // byte, and of one that is no UTF-8 (0 for none).
-  struct StoredTextLines {
-    std::vector<int> headers;
-    int first_escaped_row = 0;
-    int first_non_utf8_row = 0;
+  // Where the loader read each stored table, in the order of the tables: the
+  // line of its header, and the runs of lines it skipped among the table's
+  // rows, so that any row's line can be told without a number kept per row.
+  struct TableLines {
+    int header = 0;
+    // (row, lines): `lines` skipped lines stand right before stored row `row`.
+    std::vector<std::pair<int32_t, int>> gaps;
   };
-  StoredTextLines text_lines;
+  std::vector<TableLines> table_lines;
+  // The input line of stored row `row` (from 1) of the `table`-th stored table.
+  int row_line(size_t table, int32_t row) const;
 
  private:
   std::string file_name;

@@ -13,10 +13,10 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "diagnostics/input_messages.h"
 #include "text/console_texts.h"
-#include "text/script_bytes.h"
 
 namespace {
 
@@ -151,10 +151,9 @@ struct TableLoader {
 
   void load_table(const std::string& header_line);
   void note_changed_line();
-  void load_rows(Table& table);
+  void load_rows(Table& table, InputFile::TableLines& lines);
   void note_blank_cells(std::string_view line, const std::vector<std::string_view>& cells, const Table& table,
                         std::vector<bool>& told);
-  void note_row_bytes(std::string_view line);
   bool data_line_cells(std::string_view line, size_t width, const std::string& table_name,
                        std::vector<std::string_view>& cells);
   int64_t skip_table();
@@ -171,7 +170,7 @@ void TableLoader::load_table(const std::string& header_line) {
     input.skipped_lines += 1 + skip_table();
     return;
   }
-  const int header_line_number = in.line_number();
+  input.table_lines.push_back({in.line_number(), {}});
   auto table = std::make_unique<Table>(header.table_name);
   Matrix& grid = table->get_matrix();
   grid.set_size(1000, static_cast<int32_t>(header.columns.size()));
@@ -187,9 +186,8 @@ void TableLoader::load_table(const std::string& header_line) {
   } else if (grid.get(0, 0).empty()) {
     skip_hidden_rows(table->get_name());
   } else {
-    load_rows(*table);
+    load_rows(*table, input.table_lines.back());
   }
-  input.text_lines.headers.push_back(header_line_number);
   db.add_table(std::move(table));
   diagnostics.end_scope();
 }
@@ -200,22 +198,25 @@ void TableLoader::note_changed_line() {
 
 // Stores the data lines up to the next empty line as the table's rows. The
 // line and its cells are views into the reader, kept only until the row is
-// stored.
-void TableLoader::load_rows(Table& table) {
+// stored. A run of skipped lines is noted at the row after it, so that lines
+// skipped after the last row cost nothing.
+void TableLoader::load_rows(Table& table, InputFile::TableLines& lines) {
   Matrix& grid = table.get_matrix();
   const auto width = static_cast<size_t>(grid.get_y());
   int32_t row = 1;
   std::vector<std::string_view> cells;
   std::vector<bool> told_blank(width);
+  int skipped = 0;
   for (std::string_view line = in.next_view(); !line.empty(); line = in.next_view()) {
     if (!data_line_cells(line, width, table.get_name(), cells)) {
       ++input.skipped_lines;
+      ++skipped;
       continue;
     }
     note_blank_cells(line, cells, table, told_blank);
     grid.ensure_rows(row + 1);
+    if (skipped != 0) lines.gaps.emplace_back(row, std::exchange(skipped, 0));
     grid.put_row(row++, cells);
-    note_row_bytes(line);
     diagnostics.progress().advance();
   }
 }
@@ -237,15 +238,6 @@ void TableLoader::note_blank_cells(std::string_view line, const std::vector<std:
                                                  std::string(table.get_matrix().get(0, static_cast<int32_t>(k)).view()),
                                                  table.get_name(), at_start));
   }
-}
-
-// Keeps the line of the first stored row that an SQL script must escape, and
-// of the first that is no UTF-8. A stored line holds nothing but its cells
-// and the separators between them, so the line stands for its cells.
-void TableLoader::note_row_bytes(std::string_view line) {
-  if (input.text_lines.first_non_utf8_row != 0 || is_script_text(line)) return;
-  if (input.text_lines.first_escaped_row == 0) input.text_lines.first_escaped_row = in.line_number();
-  if (!is_utf8(line)) input.text_lines.first_non_utf8_row = in.line_number();
 }
 
 // The cells of a data line, fitted to the table's width; false (with the

@@ -101,28 +101,26 @@ std::optional<Unwritable> first_in_rules(const std::vector<RuleLine>& rules, Sql
 }
 
 std::optional<Unwritable> first_in_headers(const Database& db, const InputFile& input, SqlDialect dialect) {
-  const std::vector<int>& lines = input.text_lines.headers;
+  const std::vector<InputFile::TableLines>& lines = input.table_lines;
   for (size_t k = 0; k < lines.size(); ++k) {
     const Table& table = *db.get_tables()[k];
-    if (!sql_dialect_can_write(dialect, table.get_name())) return Unwritable{lines[k], table.get_name()};
+    if (!sql_dialect_can_write(dialect, table.get_name())) return Unwritable{lines[k].header, table.get_name()};
     for (const std::string& column : header_of(table.get_matrix())) {
-      if (!sql_dialect_can_write(dialect, column)) return Unwritable{lines[k], column};
+      if (!sql_dialect_can_write(dialect, column)) return Unwritable{lines[k].header, column};
     }
   }
   return std::nullopt;
 }
 
-// The loader kept the line of the first row that holds such a cell; the
-// tables hold their rows in the order of the file.
+// The tables hold their rows in the order of the file, so the first such
+// cell of the first such table is the first in the file.
 std::optional<Unwritable> first_in_cells(const Database& db, const InputFile& input, SqlDialect dialect) {
-  const InputFile::StoredTextLines& lines = input.text_lines;
-  const int line = dialect == SqlDialect::duckdb ? lines.first_non_utf8_row : lines.first_escaped_row;
-  if (line == 0) return std::nullopt;
-  for (size_t k = 0; k < lines.headers.size(); ++k) {
+  for (size_t k = 0; k < input.table_lines.size(); ++k) {
     const Matrix& grid = db.get_tables()[k]->get_matrix();
     for (int32_t i = 1; i < grid.stored_end(); ++i) {
       for (int32_t j = 0; j < grid.get_y(); ++j) {
-        if (!sql_dialect_can_write(dialect, grid.get(i, j))) return Unwritable{line, std::string(grid.get(i, j))};
+        if (!sql_dialect_can_write(dialect, grid.get(i, j)))
+          return Unwritable{input.row_line(k, i), std::string(grid.get(i, j))};
       }
     }
   }

@@ -349,3 +349,20 @@ TEST(Database, AnInPlaceRunThatWouldChangeALineLeavesTheInput) {
     }
   }
 }
+
+TEST(Database, EveryStoredRowKnowsTheLineItWasReadFrom) {
+  // Lines 5, 7 and 8 of t are skipped (an empty first cell), as is the header
+  // of the table after it; u starts with a skipped line.
+  TempFile input("row_lines.txt", "p(X)<-t(X)\n\nt(a)\n1\n,x\n2\n,y\n,z\n3\n,w\n\nbad\n\nu(b)\n,v\n4\n");
+  TestSession run(input.name());
+  run.fill_table();
+  const InputFile& lines = run.session.input;
+  ASSERT_EQ(lines.table_lines.size(), 2u);
+  EXPECT_EQ(lines.table_lines[0].header, 3);
+  EXPECT_EQ(lines.table_lines[1].header, 14);
+  const std::vector<int> t_rows = {lines.row_line(0, 1), lines.row_line(0, 2), lines.row_line(0, 3)};
+  EXPECT_EQ(t_rows, (std::vector<int>{4, 6, 9}));
+  EXPECT_EQ(lines.row_line(1, 1), 16);
+  // A skipped run after the last row is noted nowhere.
+  EXPECT_EQ(lines.table_lines[0].gaps.size(), 2u);
+}

@@ -178,6 +178,18 @@ TEST(SqlScript, RefusesTextsThatSqlCannotHold) {
             std::string::npos);
 }
 
+TEST(SqlScript, ATextNoScriptCanHoldIsNamedAtTheLineOfItsRow) {
+  // The lines skipped before the row (an empty first cell) count.
+  const TempFile input("sql_line.txt", "p(X)<-u(X)\n\nt(a)\nok\n\nu(a)\n,x\n1\n,y\nb\xff\n");
+  for (const char* dialect : {"portable", "duckdb"}) {
+    SqlScriptOptions options;
+    options.dialect = *sql_dialect_named(dialect);
+    const Translated t(input, options);
+    EXPECT_FALSE(t.written) << dialect;
+    EXPECT_NE(t.errors.str().find(input.name() + ":10: error: text 'b"), std::string::npos) << t.errors.str();
+  }
+}
+
 TEST(SqlScript, LongBodiesAreJoinedInStages) {
   std::string body;
   for (int k = 0; k < 20; ++k) body += (k ? ",t(X)" : "t(X)");
