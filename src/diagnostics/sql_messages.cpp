@@ -77,9 +77,9 @@ std::string sql_recursion_beyond_fixpoint(const std::vector<int>& lines, const s
 
 std::string sql_standard_form(const std::string& piece) {
   return quoted(piece) +
-         " is a form of standard Datalog that the SQL script of --recursive translates only in a recursive "
-         "component (a negated atom, '_', a double-quoted constant, a variable twice in one atom, a comparison of "
-         "two terms, a constant in the head); the script is not written";
+         " is a form of standard Datalog that the SQL script of --recursive translates outside a recursive "
+         "component only where no table its rule reads may hold an empty cell (a negated atom, a variable twice "
+         "in one atom, a comparison of two terms, a constant in the head); the script is not written";
 }
 
 }  // namespace message

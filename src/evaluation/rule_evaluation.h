@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "database/database.h"
+#include "evaluation/stable_tables.h"
 #include "rules/rule_plan.h"
 
 // The rule's table, printed between banners; nothing when the rule cannot be
@@ -26,3 +27,8 @@ void print_result(std::ostream& console, const Table& result);
 Table execute_plan(const RulePlan& plan, std::ostream& console, Diagnostics& diagnostics);
 // The same table, not printed.
 Table compute_plan(const RulePlan& plan, Diagnostics& diagnostics);
+// Its set of rows: no join writes a row twice, so a result that many
+// derivations give costs memory for its rows, not for its derivations. The
+// working tables of atoms over stable tables, and their indexes, come from
+// `stable` (and are kept there) when it is given.
+Table compute_set(const RulePlan& plan, Diagnostics& diagnostics, StableTables* stable = nullptr);

@@ -219,12 +219,15 @@ std::vector<Comparison> plan_steps(const RuleLine& rule, std::ostream* console, 
 }
 
 // A join keeps the left side's columns and adds the right side's that the
-// left has no column of that name for; `left` holds the names so far.
+// left has no column of that name for; `left` holds the names so far. A name
+// the right side holds twice is added twice, as the join keeps both columns.
 void join_names(std::vector<std::string>& joined, std::unordered_set<std::string>& left,
                 const std::vector<std::string>& right) {
+  const size_t before = joined.size();
   for (const std::string& name : right) {
-    if (left.insert(name).second) joined.push_back(name);
+    if (!left.contains(name)) joined.push_back(name);
   }
+  left.insert(joined.begin() + static_cast<std::ptrdiff_t>(before), joined.end());
 }
 
 void plan_joined_columns(RulePlan& plan) {
@@ -395,6 +398,10 @@ bool plan_standard_forms(const Database& db, const Planning& planning, RulePlan&
   const Aliases aliases = take_aliases(tests, bound);
   if (!tests_are_safe(planning, tests, aliases, bound)) return false;
   plan.tests = std::move(tests);
+  // A test against a number filters the column its variable takes.
+  for (Comparison& step : plan.steps) {
+    if (step.op != Operator::equal) step.column = resolved(aliases, step.column);
+  }
   if (!plan_negations(db, planning, plan, aliases, bound)) return false;
   if (!check_safe(planning, plan, aliases)) return false;
   find_late_columns(plan);

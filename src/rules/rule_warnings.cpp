@@ -71,6 +71,7 @@ class RuleChecker {
   void check_atom(const std::string& atom, int column);
   void check_other_item(size_t k);
   void check_standard_terms(const std::string& atom, int column);
+  void add_equal_variables(const std::string& item);
   bool check_term_comparison(const std::string& item, int column);
   // Whether the right side of a comparison is a term that --recursive
   // compares with: quoted, or a variable of the rule.
@@ -103,9 +104,12 @@ std::vector<Finding> RuleChecker::run() {
   standard_names = standard_variables(rule);
   check_head();
   for (const std::string& item : rule.items) {
-    if (!is_table_atom(item)) continue;
-    for (const std::string& term : atom_terms(item)) {
-      if (!is_constant(term)) columns.insert(term);
+    if (is_table_atom(item)) {
+      for (const std::string& term : atom_terms(item)) {
+        if (!is_constant(term)) columns.insert(term);
+      }
+    } else if (standard) {
+      add_equal_variables(item);
     }
   }
   for (size_t k = 0; k < rule.items.size(); ++k) {
@@ -194,6 +198,16 @@ void RuleChecker::check_other_item(size_t k) {
     return;
   }
   check_comparison(before_hash ? item.substr(0, last + 1) : item, column);
+}
+
+// In the standard reading, an equality of two variables gives the one that
+// has no value the other's: both are columns of the rule, for its tests.
+void RuleChecker::add_equal_variables(const std::string& item) {
+  const Comparison equality = read_standard_comparison(item);
+  if (equality.op != Operator::equal || !is_term_comparison(equality, standard_names)) return;
+  for (const std::string& side : {equality.column, equality.value}) {
+    if (read_compared_term(side).is_variable()) columns.insert(side);
+  }
 }
 
 // A comparison that only --recursive reads as a comparison of two terms: a

@@ -39,6 +39,8 @@ struct Working {
   const SqlRelation* sql = nullptr;
   std::vector<int32_t> wcols;
   std::vector<std::pair<int32_t, std::string>> constants;
+  // Pairs of its source's columns that must hold one cell: a variable twice.
+  std::vector<std::pair<int32_t, int32_t>> equal_columns;
   // Comparisons on its columns: (column, operator, number), each once.
   std::vector<std::tuple<size_t, Operator, int32_t>> filters;
   // The table has no rows whatever the tables hold: a binding that a
@@ -47,11 +49,15 @@ struct Working {
   std::string binding_value;
 };
 
+// The selections of an atom's rows: its constants, and the cells of a
+// variable it names twice.
 std::string constants_on(const Working& w, const std::string& alias, SqlDialect dialect) {
   std::vector<std::string> conditions;
   for (const auto& [column, text] : w.constants) {
     conditions.push_back(cell(alias, column) + " = " + sql_literal(dialect, text));
   }
+  for (const auto& [first, later] : w.equal_columns)
+    conditions.push_back(cell(alias, first) + " = " + cell(alias, later));
   return joined(conditions, " AND ");
 }
 
@@ -65,9 +71,10 @@ std::string atom_query(const Working& w, SqlDialect dialect) {
   std::string select = "SELECT s.ord AS o";
   for (size_t k = 0; k < w.wcols.size(); ++k) select += ", " + cell("s", w.wcols[k]) + " AS v" + std::to_string(k);
   std::vector<std::string> conditions;
-  if (!w.constants.empty()) conditions.push_back(constants_on(w, "s", dialect));
+  const bool selects = !w.constants.empty() || !w.equal_columns.empty();
+  if (selects) conditions.push_back(constants_on(w, "s", dialect));
   if (cut_at_source(w)) {
-    const std::string constants = w.constants.empty() ? "" : " AND " + constants_on(w, "x", dialect);
+    const std::string constants = selects ? " AND " + constants_on(w, "x", dialect) : "";
     conditions.push_back("s.ord < COALESCE((SELECT MIN(x.ord) FROM " + w.sql->sql_table + " AS x WHERE x.c0 = ''" +
                          constants + "), " + kNoCut + ")");
   }
@@ -110,6 +117,8 @@ class Fold {
   const std::vector<Column>& columns() const { return ready; }
   // The SELECT of the rank and the expressions of `kept`.
   std::string select(const std::vector<size_t>& kept) const;
+  // The SELECT of the rank and `exprs`.
+  std::string select_exprs(const std::vector<std::string>& exprs) const;
   std::string prelude;
   // The statements that drop the staged tables, the last one first.
   std::string cleanup() const;
@@ -216,8 +225,14 @@ std::string Fold::rank() const {
 }
 
 std::string Fold::select(const std::vector<size_t>& kept) const {
+  std::vector<std::string> exprs;
+  for (size_t i : kept) exprs.push_back(ready[i].expr);
+  return select_exprs(exprs);
+}
+
+std::string Fold::select_exprs(const std::vector<std::string>& exprs) const {
   std::string out = "SELECT " + rank();
-  for (size_t i : kept) out += ", " + ready[i].expr;
+  for (const std::string& expr : exprs) out += ", " + expr;
   return out + (from.empty() ? "" : " FROM " + from) + where_clause(where);
 }
 
@@ -257,6 +272,7 @@ void read_atom(const AtomPlan& atom, const SqlRelations& tables, SqlDialect dial
   w.sql = &tables.of(w.source);
   w.wcols = atom.wcols;
   w.constants = atom.constants;
+  w.equal_columns = atom.equal_columns;
   if (atom.is_test()) {
     tests.push_back(atom.unnamed ? "1 = 0"
                                  : "EXISTS (SELECT 1 FROM " + w.sql->sql_table + " AS x WHERE " +
@@ -304,6 +320,66 @@ void read_steps(const RulePlan& plan, std::vector<Working>& workings) {
   }
 }
 
+// The forms that act on the joined rows, for tables that hold no empty cell
+// (the caller sees to it): the comparisons of two terms and the negated
+// atoms filter them, and the head's terms make the result's columns.
+class LateForms {
+ public:
+  LateForms(const Fold& fold, const SqlRelations& tables, SqlDialect dialect) : tables(tables), dialect(dialect) {
+    for (const Column& column : fold.columns()) {
+      if (!column.expr.empty()) columns.emplace(column.name, &column);
+    }
+  }
+
+  std::string value(const Term& term) const {
+    return term.is_constant() ? sql_literal(dialect, term.text) : columns.at(term.text)->expr;
+  }
+
+  // The rows that no row of the negated atom's table matches.
+  std::string negation(const AtomPlan& atom, size_t k) const {
+    Working w;
+    w.constants = atom.constants;
+    w.equal_columns = atom.equal_columns;
+    const std::string alias = "n" + std::to_string(k + 1);
+    std::vector<std::string> matches;
+    if (!w.constants.empty() || !w.equal_columns.empty()) matches.push_back(constants_on(w, alias, dialect));
+    for (int32_t column : atom.wcols) {
+      matches.push_back(cell(alias, column) + " = " + columns.at(atom.terms[static_cast<size_t>(column)])->expr);
+    }
+    return "NOT EXISTS (SELECT 1 FROM " + tables.of(atom.source).sql_table + " AS " + alias + where_clause(matches) +
+           ")";
+  }
+
+  const Column& column(const std::string& name) const { return *columns.at(name); }
+
+ private:
+  const SqlRelations& tables;
+  SqlDialect dialect;
+  std::unordered_map<std::string, const Column*> columns;
+};
+
+SqlRuleResult with_late_forms(const RulePlan& plan, Fold& fold, const SqlRelations& tables, SqlDialect dialect) {
+  const LateForms late(fold, tables, dialect);
+  // A join whose first column has no name shows no row.
+  if (fold.columns()[0].name.empty()) fold.add_condition("1 = 0");
+  for (const TermComparison& test : plan.tests) {
+    fold.add_condition(sql_cells_compare(dialect, late.value(test.left), test.op, late.value(test.right)));
+  }
+  for (size_t k = 0; k < plan.negations.size(); ++k) fold.add_condition(late.negation(plan.negations[k], k));
+  SqlRuleResult result;
+  std::vector<std::string> exprs;
+  for (size_t k = 0; k < plan.head_terms.size(); ++k) {
+    const RulePlan::HeadTerm& term = plan.head_terms[k];
+    result.columns.push_back(plan.head_variables[k]);
+    result.may_be_empty.push_back(term.constant ? term.source.empty() : late.column(term.source).may_be_empty);
+    exprs.push_back(term.constant ? sql_literal(dialect, term.source) : late.column(term.source).expr);
+  }
+  result.select = fold.select_exprs(exprs);
+  result.prelude = fold.prelude;
+  result.cleanup = fold.cleanup();
+  return result;
+}
+
 }  // namespace
 
 void SqlRelations::add(const Table* table, SqlRelation relation) { relations.emplace(table, std::move(relation)); }
@@ -318,6 +394,7 @@ SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, S
   for (size_t index = 0; index < workings.size(); ++index) fold.add(index);
   std::vector<std::string> names;
   for (const auto& column : fold.columns()) names.push_back(column.name);
+  if (plan.has_late_forms()) return with_late_forms(plan, fold, tables, dialect);
   std::vector<size_t> kept;
   for (int32_t i : plan.result_columns(names)) kept.push_back(static_cast<size_t>(i));
   SqlRuleResult result;

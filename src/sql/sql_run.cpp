@@ -118,31 +118,26 @@ void SqlRun::emit(const std::string& statements) {
   sql += statements;
 }
 
-// The forms of standard Datalog are translated in the set queries of a
-// recursive component only: elsewhere a script that read them as a plain run
-// does would differ from the run.
-void SqlRun::refuse_standard_forms(const Schedule& schedule) {
-  for (const ScheduleStep& step : schedule.steps) {
-    if (!step.recursive) refuse_standard_forms(step.rules);
+// The forms of standard Datalog that act after the joins, or a variable
+// twice in an atom, are translated where no table the rule reads may hold an
+// empty cell: where one may, which rows a run's cuts leave depends on where
+// the forms act. Reported at the rule's first such form.
+bool SqlRun::translates_forms(const RuleLine& rule, const RulePlan& plan) {
+  const bool repeats = std::any_of(plan.atoms.begin(), plan.atoms.end(),
+                                   [](const AtomPlan& atom) { return !atom.equal_columns.empty(); });
+  if (!plan.has_late_forms() && !repeats) return true;
+  const std::vector<const AtomPlan*> atoms = atoms_read(plan);
+  if (std::none_of(atoms.begin(), atoms.end(),
+                   [this](const AtomPlan* atom) { return any_of(tables.of(atom->source).may_be_empty); })) {
+    return true;
   }
-}
-
-void SqlRun::refuse_standard_forms(const std::vector<const RuleLine*>& rules) {
-  for (const RuleLine* line : rules) {
-    const RuleLine& rule = *line;
-    if (!rule.is_rule()) continue;
-    const Piece form = first_standard_form(rule);
-    if (form.column == 0) continue;
-    diagnostics.error(rule.line, message::sql_standard_form(form.text));
-    untranslatable = true;
-  }
+  diagnostics.error(rule.line, message::sql_standard_form(first_standard_form(rule).text));
+  untranslatable = true;
+  return false;
 }
 
 bool SqlRun::replay(const Program& program) {
   const Schedule& schedule = program.schedule;
-  // The replay goes on after a refusal, so that the script's diagnostics
-  // are the run's: the script is not written all the same.
-  if (schedule.projection() == HeadProjection::by_head_variables) refuse_standard_forms(schedule);
   PendingRules pending(schedule);
   for (const ScheduleStep& step : schedule.steps) {
     if (step.recursive) {
@@ -201,7 +196,15 @@ std::vector<RulePlan> SqlRun::first_round(const ScheduleStep& component) {
                   diagnostics)
             .plan;
     if (!plan || !row_fits(*rule, plan->head_variables.size())) continue;
-    if (!db.find_table(plan->table_name)) create_empty(plan->table_name, plan->head_variables);
+    const Table* table = db.find_table(plan->table_name);
+    const auto width = static_cast<int64_t>(plan->head_variables.size());
+    if (table && derived.count(plan->table_name) && table->get_matrix().get_y() != width) {
+      // A derived table is a set of one width: the run skips such a rule.
+      diagnostics.error(rule->line, 1,
+                        message::result_width_differs(width, plan->table_name, table->get_matrix().get_y()));
+      continue;
+    }
+    if (!table) create_empty(plan->table_name, plan->head_variables);
     plans.push_back(std::move(*plan));
   }
   std::vector<RulePlan> reading;
@@ -226,10 +229,6 @@ std::vector<RulePlan> SqlRun::first_round(const ScheduleStep& component) {
 // closure's), or nothing.
 std::optional<std::string> SqlRun::set_problem(const std::vector<RulePlan>& plans, bool known_cells) const {
   for (const RulePlan& plan : plans) {
-    const Table* table = db.find_table(plan.table_name);
-    if (plan.head_variables.size() != static_cast<size_t>(table->get_matrix().get_y())) {
-      return "a rule's result is not as wide as the table";
-    }
     for (const AtomPlan& negation : plan.negations) {
       if (negation.unnamed) return "a negated atom reads a table whose first column has no name";
     }
@@ -304,9 +303,11 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
       plan_rule(db, rule, {.pending = &pending, .projection = projection}, diagnostics).plan;
   if (!plan) return;
   const std::string name = atom_name(rule.head);
-  if (projection == HeadProjection::by_head_variables && first_standard_form(rule).column != 0) {
-    // Refused above. Its table is made as the run makes it, of the head's
-    // width, so that the rules after it are checked as the run checks them.
+  if (projection == HeadProjection::by_head_variables && !translates_forms(rule, *plan)) {
+    // The replay goes on after a refusal, so that the script's diagnostics
+    // are the run's: the script is not written all the same. The table is
+    // made as the run makes it, of the head's width, so that the rules
+    // after it are checked as the run checks them.
     if (!db.find_table(name)) create_empty(name, plan->head_variables);
     return;
   }

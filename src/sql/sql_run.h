@@ -52,8 +52,7 @@ class SqlRun {
   void store_result(const RuleLine& rule, const PendingRules& pending, HeadProjection projection);
   bool row_fits(const RuleLine& rule, size_t width);
   void create_empty(const std::string& name, const std::vector<std::string>& columns);
-  void refuse_standard_forms(const Schedule& schedule);
-  void refuse_standard_forms(const std::vector<const RuleLine*>& rules);
+  bool translates_forms(const RuleLine& rule, const RulePlan& plan);
   std::vector<RulePlan> first_round(const ScheduleStep& component);
   std::optional<std::string> set_problem(const std::vector<RulePlan>& plans, bool known_cells) const;
   void store_component(const ScheduleStep& component);

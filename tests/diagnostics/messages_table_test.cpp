@@ -217,7 +217,9 @@ const std::map<std::string, std::function<std::string()>>& examples() {
          return sql_recursion_beyond_script({2, 3}, "they derive more than one table", true);
        }},
       {"sql_recursion_beyond_fixpoint",
-       [] { return sql_recursion_beyond_fixpoint({2}, "a rule's result is not as wide as the table"); }},
+       [] {
+         return sql_recursion_beyond_fixpoint({2}, "a negated atom reads a table whose first column has no name");
+       }},
       {"sql_standard_form", [] { return sql_standard_form("!q(Y)"); }},
   };
   return all;

@@ -257,6 +257,8 @@ TEST_F(StandardReading, EachFormGivesTheStandardAnswer) {
       {"p(X,\"yes\",7)<-s(X)", {"X,2,3", "a,yes,7"}},
       {"p(\"k\")<-s(X)", {"1", "k"}},
       {"p(\"k\",1)<-e(_,_),!s(\"b\")", {"1,2", "k,1"}},
+      {"p(\"k\")<-e(X,Y),e(Y,Z)", {"1", "k", "k", "k"}},
+      {"p(V)<-e(X,Y),V=X,V>9", {"V", "10"}},
       {"p(\"k\")<-e(\"zz\",_)", {"1"}},
       {"p(\"k\")<-s(_),!s(\"a\")", {"1"}},
       {"p(X,Y)<-s(X),Y=X", {"X,Y", "a,a"}},

@@ -135,34 +135,31 @@ TEST(RuleWarnings, FormsOfStandardDatalogAreToldOfInAPlainRun) {
 // message names that test, and the item stays an error.
 TEST(RuleWarnings, AMistypedOperatorNamesTheTestTheRunApplies) {
   const std::string operators = "which is no operator (the operators are '>', '>=', '<', '<=' and '=')";
-  const std::pair<const char*, std::string> cases[] = {
-      {"p(X)<-q(X),X<=>5", "comparison 'X<=>5' uses '<=>', " + operators +
-                               "; the run applies 'X<=0', since the right side '>5' does not begin with a number "
-                               "and reads as 0"},
-      {"p(X)<-q(X),X>>5", "comparison 'X>>5' uses '>>', " + operators +
-                              "; the run applies 'X>0', since the right side '>5' does not begin with a number "
-                              "and reads as 0"},
-      {"p(X)<-q(X),X<==5", "comparison 'X<==5' uses '<==', " + operators +
-                               "; the run applies 'X<=0', since the right side '=5' does not begin with a number "
-                               "and reads as 0"},
+  const std::string reads_as_zero = " does not begin with a number and reads as 0";
+  const OneFinding cases[] = {
+      {"p(X)<-q(X),X<=>5", 13,
+       "comparison 'X<=>5' uses '<=>', " + operators + "; the run applies 'X<=0', since the right side '>5'" +
+           reads_as_zero,
+       true},
+      {"p(X)<-q(X),X>>5", 13,
+       "comparison 'X>>5' uses '>>', " + operators + "; the run applies 'X>0', since the right side '>5'" +
+           reads_as_zero,
+       true},
+      {"p(X)<-q(X),X<==5", 13,
+       "comparison 'X<==5' uses '<==', " + operators + "; the run applies 'X<=0', since the right side '=5'" +
+           reads_as_zero,
+       true},
       // Without the column, or as a binding, the item does nothing.
-      {"p(X)<-q(X),W<=>5",
-       "comparison 'W<=>5' uses '<=>', " + operators + "; it has no effect; the rule is evaluated without it"},
-      {"p(X)<-q(X),X==5",
-       "comparison 'X==5' uses '==', " + operators + "; it has no effect; the rule is evaluated without it"},
+      {"p(X)<-q(X),W<=>5", 13,
+       "comparison 'W<=>5' uses '<=>', " + operators + "; it has no effect; the rule is evaluated without it", true},
+      {"p(X)<-q(X),X==5", 13,
+       "comparison 'X==5' uses '==', " + operators + "; it has no effect; the rule is evaluated without it", true},
+      {"p(X)<-q(X),X>a", 14,
+       "comparison 'X>a' compares with 'a', which is no number and reads as 0, so the run applies 'X>0' (the right "
+       "side is always read as a number)",
+       false},
   };
-  for (const auto& [rule, message] : cases) {
-    const std::vector<Finding> found = rule_findings(read_rule_line(rule, 1), tables);
-    ASSERT_EQ(found.size(), 1u) << rule;
-    EXPECT_EQ(found[0].message, message) << rule;
-    EXPECT_TRUE(found[0].error) << rule;
-  }
-  const std::vector<Finding> found = rule_findings(read_rule_line("p(X)<-q(X),X>a", 1), tables);
-  ASSERT_EQ(found.size(), 1u);
-  EXPECT_EQ(found[0].message,
-            "comparison 'X>a' compares with 'a', which is no number and reads as 0, so the run applies 'X>0' (the "
-            "right side is always read as a number)");
-  EXPECT_FALSE(found[0].error);
+  for (const OneFinding& c : cases) expect_one_finding(c);
 }
 
 TEST(RuleWarnings, ComparisonsThatTestNothing) {
