@@ -219,7 +219,7 @@ class Fixpoint {
       const Table* table = db.find_table(plan.table_name);
       round_start[plan.table_name] = table ? std::max(table->get_matrix().visible_end(), 1) : 1;
     }
-    return store_result(db, diagnostics, *plan.rule, compute_plan(plan, diagnostics), derived);
+    return store_result(db, diagnostics, *plan.rule, compute_plan(plan, diagnostics, &negated), derived);
   }
 
   // The component's tables are incomplete: each is left out of the database
@@ -287,6 +287,8 @@ class Fixpoint {
   DerivedTables& derived;
   const StandInTables stand_ins{stand_ins_for(component, db)};
   std::vector<RulePlan> plans;
+  // The tables the rules read negated, indexed once for every round.
+  NegatedTables negated;
   std::unordered_map<std::string, std::vector<std::pair<size_t, size_t>>> readers;
   // Where the rows that the round adds to each table it merged into start.
   std::unordered_map<std::string, int32_t> round_start;

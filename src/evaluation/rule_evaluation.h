@@ -5,8 +5,11 @@
 // columns it names.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
+#include <unordered_map>
 
 #include "database/database.h"
 #include "rules/rule_plan.h"
@@ -24,5 +27,25 @@ void print_result(std::ostream& console, const Table& result);
 // The table of a plan over the tables it reads, printed to `console` between
 // banners; a warning about its rows goes to `diagnostics`.
 Table execute_plan(const RulePlan& plan, std::ostream& console, Diagnostics& diagnostics);
-// The same table, not printed.
-Table compute_plan(const RulePlan& plan, Diagnostics& diagnostics);
+// The negated atoms' working tables, each with its index, kept across the
+// evaluations of one step: a table read negated is whole before the step
+// that reads it, so it does not change while the step lasts, and a fixpoint
+// indexes it once, not once per round.
+class NegatedTables {
+ public:
+  NegatedTables();
+  ~NegatedTables();
+  NegatedTables(const NegatedTables&) = delete;
+  NegatedTables& operator=(const NegatedTables&) = delete;
+
+  struct Entry;
+  // The entry of a negated atom of a plan, made on its first use.
+  const Entry& of(const AtomPlan& negation);
+
+ private:
+  std::unordered_map<std::string, std::unique_ptr<Entry>> entries;
+};
+
+// The same table, not printed; `negated` keeps the negated atoms' tables
+// for later evaluations of the step (none: they are made for this one).
+Table compute_plan(const RulePlan& plan, Diagnostics& diagnostics, NegatedTables* negated = nullptr);
