@@ -11,7 +11,9 @@
 // (--graph) is failed the same way. The evaluation is then failed alone, at
 // each of its allocations and those of the steps after it (sorting and
 // printing the derived tables): the run must go on to save, with one error
-// at a rule's line, and keep every table but the one whose step failed.
+// at a rule's line, and keep every table but the one whose step failed;
+// the same again with --recursive, where a failure inside a fixpoint is the
+// error of its component, whose tables are left out.
 // usage: allocation_failure_test INPUT...
 
 #include <unistd.h>
@@ -128,9 +130,10 @@ struct FailedEvaluation {
   std::string errors;
 };
 
-FailedEvaluation evaluate_failing_after(std::size_t allowed, const std::string& input) {
+FailedEvaluation evaluate_failing_after(std::size_t allowed, const std::string& input, RuleSemantics semantics) {
   std::ostringstream console, errors;
   Session session(console, errors, input);
+  session.semantics = semantics;
   session.db.fill_table(session.input, console, session.diagnostics);
   bool escaped = false;
   bool failed = false;
@@ -169,18 +172,25 @@ size_t errors_like(const std::string& input, const std::string& errors, const st
 // Fails each allocation of the evaluation and of the steps after it in
 // turn; false (with the reason told) when a failure lost more than its own
 // rule's table. Returns through `finishing` how many failures hit a step
-// after the evaluation.
-bool fail_every_allocation_of_evaluation(const std::string& input, int& finishing) {
-  const FailedEvaluation whole = evaluate_failing_after(SIZE_MAX, input);
+// after the evaluation (a fixpoint's own sort and print among them).
+bool fail_every_allocation_of_evaluation(const std::string& input, RuleSemantics semantics, int& finishing) {
+  const FailedEvaluation whole = evaluate_failing_after(SIZE_MAX, input, semantics);
   size_t allowed = 0;
-  for (FailedEvaluation run; (run = evaluate_failing_after(allowed, input)).failed; ++allowed) {
+  for (FailedEvaluation run; (run = evaluate_failing_after(allowed, input, semantics)).failed; ++allowed) {
     const size_t late = errors_like(input, run.errors, message::out_of_memory_finishing("p"));
-    const size_t in_rules = errors_like(input, run.errors, message::out_of_memory_in_rule());
+    // A rule's or a fixpoint's failure: what it leaves out changes what the
+    // rules after it derive.
+    const size_t in_rules = errors_like(input, run.errors, message::out_of_memory_in_rule()) +
+                            errors_like(input, run.errors, message::out_of_memory_in_fixpoint({"p"})) +
+                            errors_like(input, run.errors, message::out_of_memory_in_fixpoint({"p", "q"}));
     finishing += late > 0;
     if (run.escaped || run.swallowed) continue;
     // A rule's own failure may change what later rules derive; failures
-    // after the evaluation lose their own tables alone.
-    if (late + in_rules == 0 || (in_rules == 0 && !keeps_all_but(whole.tables, run.tables, late))) {
+    // after the evaluation lose their own tables alone. With --recursive a
+    // fixpoint sorts and prints its tables when it ends, before the rules
+    // that read them: those rules then miss the table too.
+    if (late + in_rules == 0 ||
+        (in_rules == 0 && semantics == RuleSemantics::plain && !keeps_all_but(whole.tables, run.tables, late))) {
       std::fprintf(stderr, "%s: allocation %zu of the evaluation lost tables or went unreported:\n%s\n", input.c_str(),
                    allowed, run.errors.c_str());
       return false;
@@ -222,15 +232,18 @@ int main(int argc, char** argv) {
       (std::filesystem::temp_directory_path() / ("datalog_allocation_failure_" + std::to_string(::getpid()))).string();
   bool clean = true;
   int finishing = 0;
+  int finishing_recursively = 0;
   for (int k = 1; k < argc; ++k) {
     clean = fail_every_allocation(argv[k], output) && clean;
     fail_every_allocation_of_picture(argv[k]);
-    clean = fail_every_allocation_of_evaluation(argv[k], finishing) && clean;
+    clean = fail_every_allocation_of_evaluation(argv[k], RuleSemantics::plain, finishing) && clean;
+    clean = fail_every_allocation_of_evaluation(argv[k], RuleSemantics::recursive, finishing_recursively) && clean;
   }
   std::filesystem::remove(output);
-  std::printf("%d failed allocations hit the sorting or printing of a derived table\n", finishing);
-  if (finishing == 0) {
-    std::fprintf(stderr, "no failed allocation hit the steps after the evaluation\n");
+  std::printf("%d failed allocations hit the sorting or printing of a derived table, %d with --recursive\n", finishing,
+              finishing_recursively);
+  if (finishing == 0 || finishing_recursively == 0) {
+    std::fprintf(stderr, "no failed allocation hit the steps after the evaluation, in a plain run or --recursive\n");
     clean = false;
   }
   return clean ? 0 : 1;

@@ -5,9 +5,10 @@
                      [--sql [ENGINES]] [N ...]
 
 --workloads recursive runs the recursive workloads (tc_dag, tc_chain,
-same_generation, tc_nonlinear) with datalog --recursive beside WITH
-RECURSIVE queries (for tc_nonlinear, the linear closure, which has the same
-rows; its PostgreSQL script is a PL/pgSQL fixpoint).
+same_generation, tc_nonlinear, tc_random_nonlinear, points_to, sg_tree,
+reach, tc_left) with datalog --recursive beside WITH RECURSIVE queries where
+those can do the same work (for the non-linear closures, the linear closure,
+which has the same rows; points_to has no peer).
 
 For every size N and workload it generates the input (deterministic by
 --seed, cached under --work), runs datalog (console to /dev/null, output to a
@@ -316,7 +317,7 @@ def run_workload(workload, n, args, datalog, peers, postgres):
 
     outputs = {}
     engines = [Engine("datalog", lambda out: [datalog, *options, source, out])]
-    peers = [p for p in peers if not skipped(p, workload, n, args.max_n)]
+    peers = [p for p in peers if not skipped(p, workload, n, args.max_n) and plan.get("peers", True)]
     if "sqlite3" in peers:
         script = os.path.join(folder, "sqlite3.sql")
         with open(script, "w") as f:

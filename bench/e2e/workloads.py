@@ -33,7 +33,8 @@ WORKLOADS = ["load", "join", "join3", "select", "union", "filters", "join_long",
              "join_prefix", "join_zipf", "product", "chain"]
 # Run with datalog --recursive, beside WITH RECURSIVE in the peers; not run
 # unless asked for (--workloads recursive).
-RECURSIVE_WORKLOADS = ["tc_dag", "tc_chain", "same_generation", "tc_nonlinear"]
+RECURSIVE_WORKLOADS = ["tc_dag", "tc_chain", "same_generation", "tc_nonlinear", "tc_random_nonlinear", "points_to",
+                       "sg_tree", "reach", "tc_left"]
 
 # Rows written to a data file per write call: large tables are never held
 # whole as one text.
@@ -54,6 +55,7 @@ class Plan:
         self.steps = []     # {"sql": ..., "only": engine or None}
         self.outputs = []   # {"header", "table", "columns", "order", "small"}
         self.options = []   # datalog's options, such as --recursive
+        self.peers = True   # whether the SQL peers can do the same work
         os.makedirs(folder, exist_ok=True)
 
     def table(self, name, columns, rows):
@@ -92,7 +94,8 @@ class Plan:
                     shutil.copyfileobj(data, f, 1 << 20)
         stored = [{k: t[k] for k in ("name", "width", "file")} for t in self.stored]
         plan = {"workload": self.name, "n": self.n, "rules": self.rules, "stored": stored,
-                "steps": self.steps, "outputs": self.outputs, "options": self.options}
+                "steps": self.steps, "outputs": self.outputs, "options": self.options,
+                "peers": self.peers}
         with open(os.path.join(self.folder, "plan.json"), "w") as f:
             json.dump(plan, f, indent=1)
 
@@ -435,6 +438,95 @@ def same_generation(n, rng, folder):
              "ON a.c1 = b.c1 UNION SELECT a.c0, b.c0 FROM r JOIN par a ON a.c1 = r.c0 JOIN par b "
              "ON b.c1 = r.c1) SELECT c0, c1 FROM r")
     plan.derived("sg(X,Y)", "sg", 2, ["c1"])
+    return plan
+
+
+def random_edges(rng, nodes, count):
+    """`count` distinct random edges between `nodes` nodes, no loops."""
+    edges = set()
+    while len(edges) < count:
+        a, b = rng.randrange(nodes), rng.randrange(nodes)
+        if a != b:
+            edges.add((a, b))
+    return [[f"v{a}", f"v{b}"] for a, b in sorted(edges, key=lambda e: rng.random())]
+
+
+def tc_random_nonlinear(n, rng, folder):
+    """The non-linear closure t(X,Z)<-t(X,Y),t(Y,Z) of a random graph of
+    n/50 edges over n/50 nodes (20,000 of each at N = 1,000,000)."""
+    nodes = max(10, n // 50)
+    return closure_plan("tc_random_nonlinear", n, folder, random_edges(rng, nodes, nodes),
+                        "tc(X,Z)<-tc(X,Y),tc(Y,Z)")
+
+
+def tc_left(n, rng, folder):
+    """The left-linear closure tc(X,Y)<-tc(X,Z),e(Z,Y) of a random graph of
+    3 edges a node, whose closure has about the square of its nodes: 1,500
+    nodes and 4,500 edges at N = 1,000,000, sqrt(2) times the nodes when N
+    doubles."""
+    nodes = max(10, round(1500 * (n / 1_000_000) ** 0.5))
+    return closure_plan("tc_left", n, folder, random_edges(rng, nodes, 3 * nodes), "tc(X,Y)<-tc(X,Z),e(Z,Y)")
+
+
+def points_to(n, rng, folder):
+    """Andersen's points-to analysis: pt and the heap's hpt, mutually
+    recursive, over address-of, assign, load and store facts on n/100
+    variables (10,000 variables, 10,000 address-of, 11,000 assign, 2,500
+    load and 2,500 store facts at N = 1,000,000). No SQL peer: WITH RECURSIVE
+    takes one recursive table."""
+    plan = Plan("points_to", n, folder)
+    plan.options = ["--recursive"]
+    plan.peers = False
+    plan.rules += ["pt(V,O)<-addr(V,O)", "pt(V,O)<-assign(V,W),pt(W,O)", "pt(V,O)<-load(V,W),pt(W,P),hpt(P,O)",
+                   "hpt(P,O)<-store(V,W),pt(V,P),pt(W,O)"]
+    variables = max(10, n // 100)
+
+    def facts(count):
+        pairs = set()
+        while len(pairs) < count:
+            pairs.add((rng.randrange(variables), rng.randrange(variables)))
+        return [[f"x{a}", f"x{b}"] for a, b in sorted(pairs, key=lambda p: rng.random())]
+
+    plan.table("addr", ["v", "o"], facts(variables))
+    plan.table("assign", ["v", "w"], facts(variables * 11 // 10))
+    plan.table("load", ["v", "w"], facts(variables // 4))
+    plan.table("store", ["v", "w"], facts(variables // 4))
+    for table in ("pt", "hpt"):
+        plan.derived(f"{table}(V,O)" if table == "pt" else "hpt(P,O)", table, 2, ["c1"])
+    return plan
+
+
+def sg_tree(n, rng, folder):
+    """Same generation over one random tree of n/5 nodes (200,000 at
+    N = 1,000,000): each node's parent is one of the 20 nodes before it, so
+    the tree is about n/50 levels deep and each level about 10 nodes wide;
+    as many rounds as levels."""
+    plan = Plan("sg_tree", n, folder)
+    plan.options = ["--recursive"]
+    plan.rules += ["sg(X,Y)<-par(X,P),par(Y,P)", "sg(X,Y)<-par(X,P),par(Y,Q),sg(P,Q)"]
+    nodes = max(10, n // 5)
+    rows = [[f"v{k}", f"v{rng.randrange(max(0, k - 20), k)}"] for k in range(1, nodes)]
+    rng.shuffle(rows)
+    plan.table("par", ["child", "parent"], rows)
+    plan.sql("CREATE TABLE sg AS WITH RECURSIVE r(c0, c1) AS (SELECT a.c0, b.c0 FROM par a JOIN par b "
+             "ON a.c1 = b.c1 UNION SELECT a.c0, b.c0 FROM r JOIN par a ON a.c1 = r.c0 JOIN par b "
+             "ON b.c1 = r.c1) SELECT c0, c1 FROM r")
+    plan.derived("sg(X,Y)", "sg", 2, ["c1"])
+    return plan
+
+
+def reach(n, rng, folder):
+    """The nodes reachable from one node over n random edges between n/2
+    nodes (1,000,000 edges at N = 1,000,000)."""
+    plan = Plan("reach", n, folder)
+    plan.options = ["--recursive"]
+    plan.rules += ["reach(X)<-start(X)", "reach(Y)<-reach(X),e(X,Y)"]
+    nodes = max(10, n // 2)
+    plan.table("start", ["x"], [["v0"]])
+    plan.table("e", ["x", "y"], random_edges(rng, nodes, n))
+    plan.sql("CREATE TABLE reach AS WITH RECURSIVE r(c0) AS (SELECT c0 FROM start "
+             "UNION SELECT e.c1 FROM e JOIN r ON e.c0 = r.c0) SELECT c0 FROM r")
+    plan.derived("reach(X)", "reach", 1, [])
     return plan
 
 

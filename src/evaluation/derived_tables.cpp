@@ -19,14 +19,14 @@ void merge_result(Diagnostics& diagnostics, const RuleLine& rule, Table& existin
   if (have != got && !derived.as_sets) {
     diagnostics.warning(rule.line, message::merge_width_differs(rule.text, got, ready.get_name(), have));
   }
-  auto rows = derived.rows.try_emplace(&existing, grid).first;
+  RowSet& rows = derived.rows_of(existing);
   const int32_t visible = grid.visible_end();
   const int32_t capacity = grid.get_x();
   try {
     if (derived.as_sets) {
-      existing.merge_distinct(ready, rows->second);
+      existing.merge_distinct(ready, rows);
     } else {
-      existing.merge(ready, rows->second);
+      existing.merge(ready, rows);
     }
   } catch (...) {
     grid.truncate_rows(visible);

@@ -33,6 +33,9 @@ struct DerivedTables {
 
   // The line of the rule that first derived `table`, one of new_tables.
   int first_line(const Table* table) const;
+  // The set of the rows of `table`, one of new_tables, made when first asked
+  // for and kept up to date by the merges.
+  RowSet& rows_of(Table& table) { return rows.try_emplace(&table, table.get_matrix()).first->second; }
   // Takes `table` out of these lists, before the database drops it.
   void forget(const Table* table);
 };

@@ -93,19 +93,40 @@ void order_atoms(RulePlan& plan, const std::vector<size_t>& leading) {
 }
 
 // The atoms that lead the join of a round in which atom k reads the new
-// rows. A join indexes its right side: when the first atom that shares a
-// variable with the new rows reads more rows than they are, it goes first
-// and the new rows second, so that no round indexes a whole table it could
-// have probed instead.
-std::vector<size_t> leading_atoms(const RulePlan& plan, size_t k) {
+// rows. A join indexes its right side, and a stable table's index is made
+// once for the component: the new rows lead and probe it. When the first
+// atom that shares a variable with them reads a table of the component, and
+// more rows than they are, it goes first and the new rows second, so that no
+// round indexes a whole table it could have probed instead.
+std::vector<size_t> leading_atoms(const RulePlan& plan, size_t k, const StableTables& stable) {
   const std::vector<std::string> names = plan.atoms[k].column_names();
   const std::unordered_set<std::string> delta_names(names.begin(), names.end());
   for (size_t j = 0; j < plan.atoms.size(); ++j) {
     if (j == k || !shares_variable(plan.atoms[j], delta_names)) continue;
     const bool larger = plan.atoms[j].source->get_matrix().data_end() > plan.atoms[k].source->get_matrix().data_end();
-    return larger ? std::vector<size_t>{j, k} : std::vector<size_t>{k};
+    return larger && !stable.is_stable(plan.atoms[j]) ? std::vector<size_t>{j, k} : std::vector<size_t>{k};
   }
   return {k};
+}
+
+// Whether an atom names some variable twice.
+bool repeats_a_term(const AtomPlan& atom) {
+  const std::vector<std::string> names = atom.column_names();
+  return std::unordered_set<std::string>(names.begin(), names.end()).size() != names.size();
+}
+
+// Leaves out each atom written exactly like an atom before it: its working
+// table is the earlier one's, and the join of a set with itself on every
+// column is that set, so it adds nothing but a round's work per copy. An
+// atom that names a variable twice stays, as the join then compares more
+// columns than either copy alone.
+void drop_repeated_atoms(RulePlan& plan) {
+  std::unordered_set<std::string> written;
+  std::vector<AtomPlan> kept;
+  for (AtomPlan& atom : plan.atoms) {
+    if (repeats_a_term(atom) || written.insert(atom.atom.text).second) kept.push_back(std::move(atom));
+  }
+  plan.atoms = std::move(kept);
 }
 
 class Fixpoint {
@@ -149,6 +170,7 @@ class Fixpoint {
               diagnostics)
               .plan;
       if (!plan) continue;
+      drop_repeated_atoms(*plan);
       RulePlan joined = *plan;
       order_atoms(joined, {0});
       if (evaluate(joined)) plans.push_back(std::move(*plan));
@@ -206,7 +228,7 @@ class Fixpoint {
     for (const auto& [r, k] : reading) {
       RulePlan reading_delta = plans[r];
       reading_delta.atoms[k].source = &deltas.at(atom_name(plans[r].atoms[k].atom.text));
-      order_atoms(reading_delta, leading_atoms(reading_delta, k));
+      order_atoms(reading_delta, leading_atoms(reading_delta, k, stable));
       evaluate(reading_delta);
     }
   }
@@ -219,7 +241,9 @@ class Fixpoint {
       const Table* table = db.find_table(plan.table_name);
       round_start[plan.table_name] = table ? std::max(table->get_matrix().visible_end(), 1) : 1;
     }
-    return store_result(db, diagnostics, *plan.rule, compute_plan(plan, diagnostics, &negated), derived);
+    Table rows =
+        derived.as_sets ? compute_set(plan, diagnostics, &stable, &negated) : compute_plan(plan, diagnostics, &negated);
+    return store_result(db, diagnostics, *plan.rule, std::move(rows), derived);
   }
 
   // The component's tables are incomplete: each is left out of the database
@@ -269,7 +293,9 @@ class Fixpoint {
       try {
         // The set indexed the rows by their places, which the sort changes.
         derived.rows.erase(table);
-        table->sort_rows_as_set();
+        // A set already: the sort drops nothing, so a repeat that a round let
+        // in would show.
+        table->sort_rows_by_whole_row();
         derived.sets.insert(table);
         print_result(console, *table);
       } catch (const std::bad_alloc&) {
@@ -286,6 +312,7 @@ class Fixpoint {
   Diagnostics& diagnostics;
   DerivedTables& derived;
   const StandInTables stand_ins{stand_ins_for(component, db)};
+  StableTables stable{{component.tables.begin(), component.tables.end()}};
   std::vector<RulePlan> plans;
   // The tables the rules read negated, indexed once for every round.
   NegatedTables negated;

@@ -60,14 +60,15 @@ using TestsByColumn = std::unordered_map<std::string, ColumnTests>;
 // keeps its name: no one sees it, and a suffix per selection would make a
 // long body's names grow with every comparison. A table whose every row
 // passes stays as it is, so that it keeps reading its rows without a list.
-void filter_table(Table& table, const TestsByColumn& comparisons) {
-  if (comparisons.empty()) return;
+bool filter_table(Table& table, const TestsByColumn& comparisons) {
+  if (comparisons.empty()) return false;
   std::vector<IntegerTest> tests;
   for (int32_t j = 0; j < table.get_matrix().get_y(); ++j) {
     const auto found = comparisons.find(std::string(table.get_matrix().get(0, j)));
     if (found != comparisons.end()) found->second.append_to(tests, j);
   }
   if (!tests.empty()) table = table.select_integers(tests);
+  return !tests.empty();
 }
 
 // The same table with its data rows gone.
@@ -168,8 +169,10 @@ std::unordered_map<std::string, size_t> last_tables(const std::vector<Table>& ta
 
 // Joins tables[k] to `ready` and drops the columns that neither the head nor
 // a later table names; column 0 stays, as it decides where the rows end.
+// With `distinct` the rows that the drop makes equal are written once, and
+// `index`, when given, is that of tables[k] for the join.
 Table join_keeping_needed(const RulePlan& plan, const Table& ready, const std::vector<Table>& tables, size_t k,
-                          const std::unordered_map<std::string, size_t>& last) {
+                          const std::unordered_map<std::string, size_t>& last, bool distinct, const RowIndex* index) {
   const std::vector<std::string> names = ready.join_columns(tables[k]);
   // Without a name in column 0 the join shows no row, yet the next join
   // takes them all; a projection would drop them.
@@ -181,9 +184,30 @@ Table join_keeping_needed(const RulePlan& plan, const Table& ready, const std::v
       cols.push_back(static_cast<int32_t>(i));
     }
   }
+  if (distinct) return ready.join_project_distinct(tables[k], cols, index);
   if (cols.size() == names.size()) return ready.join(tables[k]);
   return ready.join_project(tables[k], cols);
 }
+
+// The working tables of a rule, and for each the stable table it is a copy
+// of (kept in `stable`), or null.
+struct WorkingTables {
+  std::vector<Table> tables;
+  std::vector<const Table*> kept;
+  StableTables* stable = nullptr;
+
+  void add(Table table, const Table* from = nullptr) {
+    tables.push_back(std::move(table));
+    kept.push_back(from);
+  }
+  // The index of table k, kept for a later round, when it is a stable
+  // table's copy that the join matches on some column; null otherwise.
+  const RowIndex* index(const Table& ready, size_t k) const {
+    if (!stable || !kept[k]) return nullptr;
+    const std::vector<int32_t> keys = ready.join_key_columns(tables[k]);
+    return keys.empty() ? nullptr : &stable->index(*kept[k], keys);
+  }
+};
 
 std::vector<std::string> column_names(const Table& table) {
   std::vector<std::string> names;
@@ -205,13 +229,14 @@ std::vector<int32_t> kept_columns(const RulePlan& plan, const std::vector<std::s
 // Joins the working tables left to right and keeps the columns the head
 // names (the plan holds that there are some); the last join writes only
 // those. With forms that act after the joins, it keeps the columns those
-// read as well.
-Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, std::vector<Table>& tables_of_rule) {
+// read as well. With `distinct` no join writes a row twice.
+Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, WorkingTables& working, bool distinct) {
+  std::vector<Table>& tables_of_rule = working.tables;
   Table ready = std::move(tables_of_rule.front());
   const size_t last = tables_of_rule.size() - 1;
   const std::unordered_map<std::string, size_t> last_uses = last_tables(tables_of_rule);
   for (size_t k = 1; k < last; ++k) {
-    ready = join_keeping_needed(plan, ready, tables_of_rule, k, last_uses);
+    ready = join_keeping_needed(plan, ready, tables_of_rule, k, last_uses, distinct, working.index(ready, k));
     // A join's name holds both operands' names: no one sees it before the
     // end, and kept it would grow with every join of a long body.
     ready.set_name(plan.table_name);
@@ -219,9 +244,12 @@ Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, std::vect
   const bool late = plan.has_late_forms();
   if (last > 0) {
     const std::vector<std::string> names = ready.join_columns(tables_of_rule[last]);
-    ready = ready.join_project(tables_of_rule[last], late ? kept_columns(plan, names) : plan.result_columns(names));
+    const std::vector<int32_t> columns = late ? kept_columns(plan, names) : plan.result_columns(names);
+    ready = distinct ? ready.join_project_distinct(tables_of_rule[last], columns, working.index(ready, last))
+                     : ready.join_project(tables_of_rule[last], columns);
   } else if (!late) {
     ready = ready.project(plan.result_columns(column_names(ready)));
+    if (distinct) ready = ready.distinct();
   }
   ready.set_name(plan.table_name);
   if (!late) report_rows_cut_off(diagnostics, *plan.rule, ready);
@@ -347,7 +375,7 @@ Table head_table(const RulePlan& plan, const Table& joined) {
 // table, a comparison filters the tables gathered before it. Filters
 // commute, so each table is filtered once, by every comparison after it,
 // which a walk from the body's end gathers.
-void apply_steps(const RulePlan& plan, std::vector<Table>& tables) {
+void apply_steps(const RulePlan& plan, WorkingTables& working) {
   TestsByColumn after;
   std::vector<Table> bindings;
   for (auto step = plan.steps.rbegin(); step != plan.steps.rend(); ++step) {
@@ -360,8 +388,59 @@ void apply_steps(const RulePlan& plan, std::vector<Table>& tables) {
     if (found != after.end()) filter_table(binding, {{step->column, found->second}});
     bindings.push_back(std::move(binding));
   }
-  for (Table& table : tables) filter_table(table, after);
-  for (auto binding = bindings.rbegin(); binding != bindings.rend(); ++binding) tables.push_back(std::move(*binding));
+  for (size_t k = 0; k < working.tables.size(); ++k) {
+    // A filtered table is no copy of a stable one any more.
+    if (filter_table(working.tables[k], after)) working.kept[k] = nullptr;
+  }
+  for (auto binding = bindings.rbegin(); binding != bindings.rend(); ++binding) working.add(std::move(*binding));
+}
+
+// Adds the working table of `atom` (when it has one) to `working`, taken
+// from its stable tables or kept there when its table does not change; false
+// when it is a test that fails.
+bool add_atom(const AtomPlan& atom, WorkingTables& working) {
+  const bool keeps = working.stable && !atom.is_test() && working.stable->is_stable(atom);
+  if (const Table* kept = keeps ? working.stable->find(atom) : nullptr) {
+    working.add(*kept, kept);
+    return true;
+  }
+  AtomOutcome outcome = atom_table(atom);
+  if (outcome.kind != AtomOutcome::Kind::working_table) return outcome.kind == AtomOutcome::Kind::test_holds;
+  if (!keeps) {
+    working.add(std::move(outcome.table));
+    return true;
+  }
+  const Table& kept = working.stable->keep(atom, std::move(outcome.table));
+  working.add(kept, &kept);
+  return true;
+}
+
+// The plan's table; a set when `distinct`, reading the tables that `stable`
+// keeps when it is given.
+Table compute(const RulePlan& plan, Diagnostics& diagnostics, bool distinct, StableTables* stable,
+              NegatedTables* negated) {
+  // The "almost ready" tables (l_majdnemkesz): a working table per atom with
+  // variables, and one per binding, which the joins then make one.
+  WorkingTables l_majdnemkesz{{}, {}, stable};
+  bool holds = true;
+  for (const AtomPlan& atom : plan.atoms) holds = add_atom(atom, l_majdnemkesz) && holds;
+  apply_steps(plan, l_majdnemkesz);
+  if (l_majdnemkesz.tables.empty()) l_majdnemkesz.add(unit_table());
+  Table ready = join_and_project(diagnostics, plan, l_majdnemkesz, distinct);
+  if (plan.has_late_forms()) {
+    ready = with_tests(ready, plan.tests);
+    NegatedTables these;
+    for (const AtomPlan& negation : plan.negations) {
+      const NegatedTables::Entry& entry = (negated ? *negated : these).of(negation);
+      if (entry.outcome.kind == AtomOutcome::Kind::test_holds) holds = false;
+      if (entry.outcome.kind == AtomOutcome::Kind::working_table) ready = without_matches(ready, entry);
+    }
+    ready = head_table(plan, ready);
+    report_rows_cut_off(diagnostics, *plan.rule, ready);
+    if (distinct) ready = ready.distinct();
+  }
+  if (!holds) ready = without_rows(ready);
+  return ready;
 }
 
 }  // namespace
@@ -388,29 +467,9 @@ Table execute_plan(const RulePlan& plan, std::ostream& console, Diagnostics& dia
 }
 
 Table compute_plan(const RulePlan& plan, Diagnostics& diagnostics, NegatedTables* negated) {
-  // The "almost ready" tables (l_majdnemkesz): a working table per atom with
-  // variables, and one per binding, which the joins then make one.
-  std::vector<Table> l_majdnemkesz;
-  bool holds = true;
-  for (const AtomPlan& atom : plan.atoms) {
-    AtomOutcome outcome = atom_table(atom);
-    if (outcome.kind == AtomOutcome::Kind::test_fails) holds = false;
-    if (outcome.kind == AtomOutcome::Kind::working_table) l_majdnemkesz.push_back(std::move(outcome.table));
-  }
-  apply_steps(plan, l_majdnemkesz);
-  if (l_majdnemkesz.empty()) l_majdnemkesz.push_back(unit_table());
-  Table ready = join_and_project(diagnostics, plan, l_majdnemkesz);
-  if (plan.has_late_forms()) {
-    ready = with_tests(ready, plan.tests);
-    NegatedTables these;
-    for (const AtomPlan& negation : plan.negations) {
-      const NegatedTables::Entry& entry = (negated ? *negated : these).of(negation);
-      if (entry.outcome.kind == AtomOutcome::Kind::test_holds) holds = false;
-      if (entry.outcome.kind == AtomOutcome::Kind::working_table) ready = without_matches(ready, entry);
-    }
-    ready = head_table(plan, ready);
-    report_rows_cut_off(diagnostics, *plan.rule, ready);
-  }
-  if (!holds) ready = without_rows(ready);
-  return ready;
+  return compute(plan, diagnostics, false, nullptr, negated);
+}
+
+Table compute_set(const RulePlan& plan, Diagnostics& diagnostics, StableTables* stable, NegatedTables* negated) {
+  return compute(plan, diagnostics, true, stable, negated);
 }

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "database/database.h"
+#include "evaluation/stable_tables.h"
 #include "rules/rule_plan.h"
 
 // The rule's table, printed between banners; nothing when the rule cannot be
@@ -49,3 +50,9 @@ class NegatedTables {
 // The same table, not printed; `negated` keeps the negated atoms' tables
 // for later evaluations of the step (none: they are made for this one).
 Table compute_plan(const RulePlan& plan, Diagnostics& diagnostics, NegatedTables* negated = nullptr);
+// Its set of rows: no join writes a row twice, so a result that many
+// derivations give costs memory for its rows, not for its derivations. The
+// working tables of atoms over stable tables, and their indexes, come from
+// `stable` (and are kept there) when it is given.
+Table compute_set(const RulePlan& plan, Diagnostics& diagnostics, StableTables* stable = nullptr,
+                  NegatedTables* negated = nullptr);

@@ -219,12 +219,15 @@ std::vector<Comparison> plan_steps(const RuleLine& rule, std::ostream* console, 
 }
 
 // A join keeps the left side's columns and adds the right side's that the
-// left has no column of that name for; `left` holds the names so far.
+// left has no column of that name for; `left` holds the names so far. A name
+// the right side holds twice is added twice, as the join keeps both columns.
 void join_names(std::vector<std::string>& joined, std::unordered_set<std::string>& left,
                 const std::vector<std::string>& right) {
+  const size_t before = joined.size();
   for (const std::string& name : right) {
-    if (left.insert(name).second) joined.push_back(name);
+    if (!left.contains(name)) joined.push_back(name);
   }
+  left.insert(joined.begin() + static_cast<std::ptrdiff_t>(before), joined.end());
 }
 
 void plan_joined_columns(RulePlan& plan) {

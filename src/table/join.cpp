@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -133,56 +134,96 @@ class RowWriter {
   std::vector<const Cell*> cells;
 };
 
+// Decides, row by row as a result is written, whether the row just written
+// stays: always, or when `distinct` and no row before it is equal.
+class KeptRows {
+ public:
+  KeptRows(const Matrix& result, bool distinct) : written(distinct ? std::make_unique<RowSet>(result) : nullptr) {}
+  bool keeps(int32_t row) { return !written || written->insert(row); }
+  // Rows from `end` on were written but not kept.
+  void drop_rows_from(Matrix& result, int32_t end) const {
+    if (written) result.truncate_rows(end);
+  }
+
+ private:
+  std::unique_ptr<RowSet> written;
+};
+
 // Calls write(i, j) for every pair of a left data row i and a right row j
 // that agree on all shared columns, ordered by left row, then right row. A
 // pair needs a non-empty left cell in each shared column; leaving the right
 // rows with an empty shared cell (the unstored ones included) out of the
 // index enforces that.
+// `built`, when given and keyed on those right columns, is the right side's
+// index, made before.
 template <typename Write>
-void for_each_matching_pair(const Matrix& left, const Matrix& right, const std::vector<my_pair>& same, Write&& write) {
+void for_each_matching_pair(const Matrix& left, const Matrix& right, const std::vector<my_pair>& same, Write&& write,
+                            const RowIndex* built = nullptr) {
   std::vector<int32_t> left_columns;
   std::vector<int32_t> right_columns;
   for (const my_pair& pair : same) {
     left_columns.push_back(pair.first);
     right_columns.push_back(pair.second);
   }
+  if (built && built->columns() == right_columns) {
+    built->for_each_pair(left, left_columns, left.data_end(), write);
+    return;
+  }
   const RowIndex index(right, right_columns, rows_with_cells(right, right_columns));
   index.for_each_pair(left, left_columns, left.data_end(), write);
 }
 
-// The product of the data rows of both operands, in the columns `sources`.
-Table product(std::string name, const Matrix& left, const Matrix& right, const Sources& sources) {
+// The product of the data rows of both operands, in the columns `sources`;
+// without repeated rows when `distinct`.
+Table product(std::string name, const Matrix& left, const Matrix& right, const Sources& sources,
+              bool distinct = false) {
   const int32_t left_end = left.data_end();
   const int32_t right_end = right.data_end();
   const int64_t rows = int64_t{left_end - 1} * (right_end - 1);
-  Table result = start_result(std::move(name), left, right, sources, kProductCapacity, rows);
+  Table result = start_result(std::move(name), left, right, sources, kProductCapacity, distinct ? 0 : rows);
+  Matrix& to = result.get_matrix();
+  KeptRows kept(to, distinct);
   RowWriter writer(sources);
   int32_t out = 1;
   for (int32_t i = 1; i < left_end; ++i) {
-    for (int32_t j = 1; j < right_end; ++j) writer.write(result.get_matrix(), out++, left, i, right, j);
+    for (int32_t j = 1; j < right_end; ++j) {
+      if (distinct) to.ensure_rows(capacity_for(kProductCapacity, out));
+      writer.write(to, out, left, i, right, j);
+      out += kept.keeps(out);
+    }
   }
+  kept.drop_rows_from(to, out);
   return result;
 }
 
-// The join on the shared columns `same`, in the columns `sources`.
+// The join on the shared columns `same`, in the columns `sources`; without
+// repeated rows when `distinct`; through the right side's index `built`
+// when that is given.
 Table matching_rows(std::string name, const Matrix& left, const Matrix& shared_right, const std::vector<my_pair>& same,
-                    const Sources& sources) {
+                    const Sources& sources, bool distinct = false, const RowIndex* built = nullptr) {
   // The right rows are read in the order of the matches. Through a list of
   // rows, each read would wait for a second load from memory; a copy of the
-  // listed rows costs less.
+  // listed rows costs less, unless an index made before is to be read.
   Matrix right = shared_right;
-  if (right.lists_rows()) right.own_cells();
+  if (right.lists_rows() && !built) right.own_cells();
   // Each row is written as its match is found, while the right row is still
   // in the cache; the capacity, which depends on the number of rows, is set
   // once they are all written.
   Table result = start_result(std::move(name), left, right, sources, std::numeric_limits<int32_t>::max(), 0);
+  Matrix& to = result.get_matrix();
+  KeptRows kept(to, distinct);
   RowWriter writer(sources);
   int32_t out = 1;
-  for_each_matching_pair(left, right, same, [&](int32_t i, int32_t j) {
-    if (out == std::numeric_limits<int32_t>::max()) too_many_rows();
-    writer.write(result.get_matrix(), out++, left, i, right, j);
-  });
-  result.get_matrix().set_x(capacity_for(left.get_x(), out - 1));
+  for_each_matching_pair(
+      left, right, same,
+      [&](int32_t i, int32_t j) {
+        if (out == std::numeric_limits<int32_t>::max()) too_many_rows();
+        writer.write(to, out, left, i, right, j);
+        out += kept.keeps(out);
+      },
+      built);
+  kept.drop_rows_from(to, out);
+  to.set_x(capacity_for(left.get_x(), out - 1));
   return result;
 }
 
@@ -229,4 +270,30 @@ Table Table::join_project(const Table& other, const std::vector<int32_t>& column
   }
   const Sources sources = pick(combined_columns(matrix, kept_right_columns(same, other.matrix.get_y())), columns);
   return matching_rows(name + "<- JOIN ->" + other.name + "_project", matrix, other.matrix, same, sources);
+}
+
+std::vector<int32_t> Table::join_key_columns(const Table& other) const {
+  std::vector<int32_t> keys;
+  for (const my_pair& pair : shared_columns(matrix, other.matrix)) keys.push_back(pair.second);
+  return keys;
+}
+
+std::unique_ptr<RowIndex> Table::index_on(const std::vector<int32_t>& columns) const {
+  return std::make_unique<RowIndex>(matrix, columns, rows_with_cells(matrix, columns));
+}
+
+Table Table::join_project_distinct(const Table& other, const std::vector<int32_t>& columns,
+                                   const RowIndex* other_index) const {
+  // As in join_project, a header without a name in column 0 shows no row.
+  if (matrix.get_y() == 0 || header_cell(matrix, 0).empty() || columns.empty()) {
+    return join(other).project(columns).distinct();
+  }
+  const std::vector<my_pair> same = shared_columns(matrix, other.matrix);
+  if (same.empty()) {
+    const Sources sources = pick(combined_columns(matrix, all_columns(other.matrix.get_y())), columns);
+    return product(name + "<- DIRECT ->" + other.name + "_project", matrix, other.matrix, sources, true);
+  }
+  const Sources sources = pick(combined_columns(matrix, kept_right_columns(same, other.matrix.get_y())), columns);
+  return matching_rows(name + "<- JOIN ->" + other.name + "_project", matrix, other.matrix, same, sources, true,
+                       other_index);
 }

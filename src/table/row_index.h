@@ -31,6 +31,8 @@ class RowIndex {
   // i, then of row.
   template <typename Visit>
   void for_each_pair(const Matrix& probe, const std::vector<int32_t>& probe_columns, int32_t end, Visit&& visit) const;
+  // The key columns.
+  const std::vector<int32_t>& columns() const { return key_columns; }
 
  private:
   // One indexed row: the high half of its key's hash (the low bits chose

@@ -39,15 +39,16 @@ void RowSet::insert_each(const std::vector<uint64_t>& hashes, RowOf row_of) {
   }
 }
 
-void RowSet::insert(int32_t row, uint64_t hash) {
+bool RowSet::insert(int32_t row, uint64_t hash) {
   mark_store_row(row);
   // One slot per distinct row: equal rows would share one probe chain and
   // make every look-up walk all of them.
   const uint32_t tag = tag_of(hash);
-  if (holds(first_candidate(tag), tag, grid, row)) return;
+  if (holds(first_candidate(tag), tag, grid, row)) return false;
   grow_for(count + 1);
   place(tag, row);
   ++count;
+  return true;
 }
 
 void RowSet::reserve(size_t rows) { grow_for(count + rows); }

@@ -28,10 +28,11 @@ class RowSet {
   // for insert(). Those rows must be data rows (non-empty in column 0).
   template <typename Visit>
   void for_each_absent(const Matrix& from, int32_t end, Visit&& visit) const;
-  // Adds row `row` of the grid, unless an equal row is held already.
-  void insert(int32_t row) { insert(row, hash_of(grid, row)); }
+  // Adds row `row` of the grid, unless an equal row is held already;
+  // returns whether it was added.
+  bool insert(int32_t row) { return insert(row, hash_of(grid, row)); }
   // The same, for a row whose hash for_each_absent() gave.
-  void insert(int32_t row, uint64_t hash);
+  bool insert(int32_t row, uint64_t hash);
   // Inserts rows first, first + 1, ... of the grid, whose hashes are
   // `hashes` (from for_each_absent()), in that order.
   void insert_rows(int32_t first, const std::vector<uint64_t>& hashes);

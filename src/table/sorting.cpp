@@ -227,10 +227,11 @@ uint64_t packed_prefix(const Cell& cell) {
 }
 
 // Sorts a run of rows with one column-0 text by their other cells, and
-// drops its repeated rows; returns the end of the rows kept.
+// drops its repeated rows unless `repeats` says to keep them; returns the
+// end of the rows kept.
 std::vector<int32_t>::iterator sort_run_as_set(const RowCells& rows, std::vector<int32_t>::iterator run,
-                                               std::vector<int32_t>::iterator end) {
-  if (rows.width < 2 || end - run < 2) return rows.width < 2 ? run + 1 : end;
+                                               std::vector<int32_t>::iterator end, bool repeats) {
+  if (rows.width < 2 || end - run < 2) return rows.width < 2 && !repeats ? run + 1 : end;
   std::vector<std::pair<uint64_t, int32_t>> keyed;
   keyed.reserve(static_cast<size_t>(end - run));
   for (auto row = run; row != end; ++row) keyed.emplace_back(packed_prefix(rows.cell(*row, 1)), *row);
@@ -239,7 +240,7 @@ std::vector<int32_t>::iterator sort_run_as_set(const RowCells& rows, std::vector
   });
   auto kept = run;
   for (size_t k = 0; k < keyed.size(); ++k) {
-    if (k == 0 || keyed[k].first != keyed[k - 1].first ||
+    if (k == 0 || repeats || keyed[k].first != keyed[k - 1].first ||
         rows.compare_rows(keyed[k].second, keyed[k - 1].second, 1) != 0) {
       *kept++ = keyed[k].second;
     }
@@ -249,9 +250,14 @@ std::vector<int32_t>::iterator sort_run_as_set(const RowCells& rows, std::vector
 
 }  // namespace
 
-void Table::sort_rows_as_set() {
+void Table::sort_rows_as_set() { sort_by_whole_rows(false); }
+
+void Table::sort_rows_by_whole_row() { sort_by_whole_rows(true); }
+
+void Table::sort_by_whole_rows(bool repeats) {
   // Sorted by column 0 first, by the sort of sort_rows; then each run of
-  // rows with one column-0 text by the other cells, each row kept once.
+  // rows with one column-0 text by the other cells, each row kept once
+  // unless `repeats`.
   if (matrix.get_y() == 0) return;
   std::vector<int32_t> order = sorted_rows(matrix);
   const RowCells rows(matrix);
@@ -259,7 +265,7 @@ void Table::sort_rows_as_set() {
   for (auto run = order.begin(); run != order.end();) {
     const auto end =
         std::find_if(run, order.end(), [&](int32_t row) { return !(rows.cell(row, 0) == rows.cell(*run, 0)); });
-    const auto run_kept = sort_run_as_set(rows, run, end);
+    const auto run_kept = sort_run_as_set(rows, run, end, repeats);
     kept = std::move(run, run_kept, kept);
     run = end;
   }

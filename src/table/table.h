@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "table/matrix.h"
+#include "table/row_index.h"
 #include "table/row_set.h"
 
 // A test of a column's cells read as integers: whether the integer is less
@@ -79,6 +81,18 @@ class Table {
   // join(other).project(columns), without ever writing the columns that the
   // projection drops.
   Table join_project(const Table& other, const std::vector<int32_t>& columns) const;
+  // The same without its repeated rows: each row is written once, so the
+  // result is never larger than its set of rows. `other_index`, when given,
+  // is other.index_on(join_key_columns(other)), made before: a table read
+  // by many joins is indexed once.
+  Table join_project_distinct(const Table& other, const std::vector<int32_t>& columns,
+                              const RowIndex* other_index = nullptr) const;
+  // The columns of `other` that join(other) matches on, in the order its
+  // index keys them.
+  std::vector<int32_t> join_key_columns(const Table& other) const;
+  // The index of the data rows on `columns` that a join builds for its right
+  // side; it reads this table's grid, which must outlive it unchanged.
+  std::unique_ptr<RowIndex> index_on(const std::vector<int32_t>& columns) const;
   // The union ("unio", its Latin name): this table's visible rows, then the
   // rows of `other` that this one lacks.
   Table unio(const Table& other) const;
@@ -96,8 +110,12 @@ class Table {
   // cell from the first, each in byte order (a prefix first); of equal rows
   // one stays.
   void sort_rows_as_set();
+  // Puts the data rows in that order, equal rows kept.
+  void sort_rows_by_whole_row();
 
  private:
+  // sort_rows_as_set() or, keeping `repeats`, sort_rows_by_whole_row().
+  void sort_by_whole_rows(bool repeats);
   // merge() or, when `distinct`, merge_distinct().
   void merge_rows(const Table& other, RowSet& rows, bool distinct);
 

@@ -1,13 +1,23 @@
 // Holds `datalog --recursive` (semi-naive, by components) to a naive fixpoint
 // written here from scratch: every rule re-evaluated over the whole tables,
 // by nested loops over its atoms, until no rule adds a row. Random small
-// programs over two stored and three derived binary tables, recursion
-// (mutual too), Cartesian products, repeated head variables and comparisons
-// included; the derived tables of the output file must be exactly the naive
-// sets, in the order of the whole row.
+// programs over stored and derived tables of one to three columns:
+// recursion (mutual too), joins on variables shared by atoms, constants in
+// atoms, products, repeated head variables, integer comparisons and
+// bindings. Every derived table of the output file must hold exactly the
+// naive set, each row once: a recursive component's tables in the order of
+// the whole row, the others sorted by their first column. The same check
+// must catch a fixpoint whose rounds let a row in once per derivation.
+//
+// To hold a new body form to the reference, give Rule a way to write it,
+// RandomProgram a way to draw it and Naive a way to evaluate it.
+
+#include "evaluation/fixpoint.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <random>
 #include <set>
@@ -16,87 +26,151 @@
 #include <vector>
 
 #include "app/run.h"
+#include "evaluation/derived_tables.h"
+#include "evaluation/rule_evaluation.h"
+#include "session_fixture.h"
 #include "temp_file.h"
 
 namespace {
 
 using Row = std::vector<std::string>;
 using Tables = std::map<std::string, std::set<Row>>;
+using TableRows = std::map<std::string, std::vector<Row>>;
+
+// A term is a variable when it starts with a capital letter, else a
+// constant (a number, which an atom compares with the cell).
+bool is_variable(const std::string& term) { return std::isupper(static_cast<unsigned char>(term[0])) != 0; }
 
 struct Atom {
   std::string table;
-  std::string first, second;  // variables
+  std::vector<std::string> terms;
+
+  std::string text() const {
+    std::string text = table + "(";
+    for (size_t k = 0; k < terms.size(); ++k) text += (k ? "," : "") + terms[k];
+    return text + ")";
+  }
+};
+
+// A comparison item: "X>2" and "X<4" test a bound variable as an integer,
+// "X=3" binds it (or, bound already, tests it for that text).
+struct Comparison {
+  std::string variable;
+  char op;
+  int value;
+
+  std::string text() const { return variable + op + std::to_string(value); }
 };
 
 struct Rule {
   Atom head;
-  std::vector<Atom> body;
-  std::string compared;  // a variable tested by "> 2", or empty
+  std::vector<Atom> atoms;
+  // Bindings first, then tests, so that a test sees every binding.
+  std::vector<Comparison> comparisons;
+
   std::string text() const {
-    std::string line = head.table + "(" + head.first + "," + head.second + ")<-";
-    for (size_t k = 0; k < body.size(); ++k) {
-      line += (k ? "," : "") + body[k].table + "(" + body[k].first + "," + body[k].second + ")";
-    }
-    return compared.empty() ? line : line + "," + compared + ">2";
+    std::string line = head.text() + "<-";
+    for (size_t k = 0; k < atoms.size(); ++k) line += (k ? "," : "") + atoms[k].text();
+    for (const Comparison& comparison : comparisons) line += "," + comparison.text();
+    return line;
   }
 };
 
-const std::vector<std::string> kStored = {"e", "f"};
-const std::vector<std::string> kDerived = {"p", "q", "r"};
-const std::vector<std::string> kVariables = {"X", "Y", "Z", "W"};
+struct Program {
+  std::vector<Rule> rules;
+  Tables stored;
+
+  std::string input_text() const {
+    std::string text;
+    for (const Rule& rule : rules) text += rule.text() + "\n";
+    for (const auto& [name, rows] : stored) {
+      text += "\n" + name + "(";
+      for (size_t j = 0; j < kWidths.at(name); ++j) text += (j ? ",c" : "c") + std::to_string(j);
+      text += ")\n";
+      for (const Row& row : rows) {
+        for (size_t j = 0; j < row.size(); ++j) text += (j ? "," : "") + row[j];
+        text += "\n";
+      }
+    }
+    return text;
+  }
+
+  static const std::map<std::string, size_t> kWidths;
+};
+
+const std::vector<std::string> kStored = {"e", "f", "g"};
+const std::vector<std::string> kDerived = {"p", "q", "r", "s"};
+const std::map<std::string, size_t> Program::kWidths = {{"e", 2}, {"f", 2}, {"g", 1}, {"p", 2},
+                                                        {"q", 2}, {"r", 1}, {"s", 3}};
+const std::vector<std::string> kVariables = {"X", "Y", "Z", "W", "V"};
 
 class RandomProgram {
  public:
   explicit RandomProgram(unsigned seed) : random(seed) {}
 
-  // Two to five rules: the first ones derive p, q and r in turn, the others
-  // one of those; a body reads stored tables and the derived ones that have a
-  // rule, so that every table it names exists.
-  std::vector<Rule> rules() {
-    const size_t count = 2 + pick(4);
-    std::vector<std::string> heads;
-    for (size_t i = 0; i < count; ++i) heads.push_back(i < kDerived.size() ? kDerived[i] : any(heads));
+  // Two to six rules: the first ones derive some of p, q, r and s, the
+  // others one of those again; a body reads stored tables and the derived
+  // ones that have a rule, so that every table it names exists.
+  Program program() {
+    Program made;
+    std::vector<std::string> derived = kDerived;
+    std::shuffle(derived.begin(), derived.end(), random);
+    derived.resize(1 + pick(derived.size()));
+    const size_t count = std::max<size_t>(derived.size(), 2 + pick(5));
     std::vector<std::string> readable = kStored;
-    readable.insert(readable.end(), heads.begin(), heads.begin() + std::min(count, kDerived.size()));
-    std::vector<Rule> program;
-    for (const std::string& head : heads) program.push_back(rule(head, readable));
-    return program;
-  }
-
-  Tables stored() {
-    Tables tables;
-    for (const std::string& name : kStored) {
-      const size_t rows = pick(8);
-      tables[name];
-      for (size_t i = 0; i < rows; ++i) tables[name].insert({value(), value()});
-    }
-    return tables;
+    readable.insert(readable.end(), derived.begin(), derived.end());
+    for (size_t i = 0; i < count; ++i)
+      made.rules.push_back(rule(i < derived.size() ? derived[i] : any(derived), readable));
+    for (const std::string& name : kStored) made.stored[name] = rows(Program::kWidths.at(name));
+    return made;
   }
 
  private:
   size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); }
   const std::string& any(const std::vector<std::string>& names) { return names[pick(names.size())]; }
-  std::string value() { return std::to_string(1 + pick(5)); }
+  std::string value() { return std::to_string(1 + pick(4)); }
 
-  // An atom with two different variables (an atom does not match a
-  // variable against itself).
+  std::set<Row> rows(size_t width) {
+    std::set<Row> made;
+    for (size_t i = pick(9); i > 0; --i) {
+      Row row;
+      for (size_t j = 0; j < width; ++j) row.push_back(value());
+      made.insert(row);
+    }
+    return made;
+  }
+
+  // Distinct variables, now and then a constant in place of one.
   Atom atom(const std::string& table) {
-    const std::string first = any(kVariables);
-    std::string second = any(kVariables);
-    while (second == first) second = any(kVariables);
-    return {table, first, second};
+    std::vector<std::string> variables = kVariables;
+    std::shuffle(variables.begin(), variables.end(), random);
+    Atom made{table, {}};
+    for (size_t j = 0; j < Program::kWidths.at(table); ++j) made.terms.push_back(pick(6) == 0 ? value() : variables[j]);
+    return made;
   }
 
   // A rule whose head takes its variables from the body: a safe rule.
   Rule rule(const std::string& table, const std::vector<std::string>& readable) {
-    Rule r;
-    const size_t atoms = 1 + pick(3);
-    for (size_t k = 0; k < atoms; ++k) r.body.push_back(atom(any(readable)));
+    Rule made;
+    for (size_t k = 1 + pick(3); k > 0; --k) made.atoms.push_back(atom(any(readable)));
+    if (!std::any_of(made.atoms[0].terms.begin(), made.atoms[0].terms.end(), is_variable)) {
+      made.atoms[0].terms[0] = "X";
+    }
     std::vector<std::string> bound;
-    for (const Atom& a : r.body) bound.insert(bound.end(), {a.first, a.second});
-    r.head = {table, any(bound), any(bound)};
-    if (pick(3) == 0) r.compared = any(bound);
-    return r;
+    for (const Atom& atom : made.atoms) {
+      for (const std::string& term : atom.terms) {
+        if (is_variable(term) && std::find(bound.begin(), bound.end(), term) == bound.end()) bound.push_back(term);
+      }
+    }
+    if (pick(4) == 0) {
+      const std::string variable = any(kVariables);
+      made.comparisons.push_back({variable, '=', 1 + static_cast<int>(pick(4))});
+      if (std::find(bound.begin(), bound.end(), variable) == bound.end()) bound.push_back(variable);
+    }
+    if (pick(3) == 0) made.comparisons.push_back({any(bound), pick(2) ? '>' : '<', 1 + static_cast<int>(pick(4))});
+    made.head.table = table;
+    for (size_t j = 0; j < Program::kWidths.at(table); ++j) made.head.terms.push_back(any(bound));
+    return made;
   }
 
   std::mt19937 random;
@@ -105,7 +179,7 @@ class RandomProgram {
 // The naive fixpoint.
 class Naive {
  public:
-  Naive(const std::vector<Rule>& rules, Tables stored) : rules(rules), tables(std::move(stored)) {
+  explicit Naive(const Program& program) : rules(program.rules), tables(program.stored) {
     for (const Rule& rule : rules) tables[rule.head.table];
   }
 
@@ -122,22 +196,37 @@ class Naive {
 
  private:
   std::vector<Row> derive(const Rule& rule, size_t k, std::map<std::string, std::string>& values) {
-    if (k == rule.body.size()) {
-      if (!rule.compared.empty() && std::stoi(values[rule.compared]) <= 2) return {};
-      return {{values[rule.head.first], values[rule.head.second]}};
-    }
+    if (k == rule.atoms.size()) return finish(rule, values);
     std::vector<Row> rows;
-    const Atom& atom = rule.body[k];
+    const Atom& atom = rule.atoms[k];
     for (const Row& row : std::set<Row>(tables[atom.table])) {
       std::map<std::string, std::string> extended = values;
-      if (!bind(extended, atom.first, row[0]) || !bind(extended, atom.second, row[1])) continue;
+      bool matches = true;
+      for (size_t j = 0; j < atom.terms.size() && matches; ++j) matches = bind(extended, atom.terms[j], row[j]);
+      if (!matches) continue;
       for (Row& found : derive(rule, k + 1, extended)) rows.push_back(std::move(found));
     }
     return rows;
   }
 
-  static bool bind(std::map<std::string, std::string>& values, const std::string& variable, const std::string& value) {
-    const auto [place, added] = values.emplace(variable, value);
+  // The head's row for one match of the atoms, if the comparisons pass.
+  static std::vector<Row> finish(const Rule& rule, std::map<std::string, std::string> values) {
+    for (const Comparison& comparison : rule.comparisons) {
+      if (comparison.op == '=') {
+        if (!bind(values, comparison.variable, std::to_string(comparison.value))) return {};
+        continue;
+      }
+      const int cell = std::stoi(values.at(comparison.variable));
+      if (comparison.op == '>' ? cell <= comparison.value : cell >= comparison.value) return {};
+    }
+    Row row;
+    for (const std::string& term : rule.head.terms) row.push_back(values.at(term));
+    return {row};
+  }
+
+  static bool bind(std::map<std::string, std::string>& values, const std::string& term, const std::string& value) {
+    if (!is_variable(term)) return term == value;
+    const auto [place, added] = values.emplace(term, value);
     return added || place->second == value;
   }
 
@@ -145,19 +234,9 @@ class Naive {
   Tables tables;
 };
 
-std::string input_text(const std::vector<Rule>& rules, const Tables& stored) {
-  std::string text;
-  for (const Rule& rule : rules) text += rule.text() + "\n";
-  for (const auto& [name, rows] : stored) {
-    text += "\n" + name + "(a,b)\n";
-    for (const Row& row : rows) text += row[0] + "," + row[1] + "\n";
-  }
-  return text;
-}
-
-// The rows of each table of an output file, in their order.
-std::map<std::string, std::vector<Row>> output_tables(const std::string& text) {
-  std::map<std::string, std::vector<Row>> tables;
+// The rows of each table of a saved database, in their order.
+TableRows saved_tables(const std::string& text) {
+  TableRows tables;
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line) && !line.empty()) {
@@ -169,20 +248,21 @@ std::map<std::string, std::vector<Row>> output_tables(const std::string& text) {
     } else if (!table) {
       table = &tables[line.substr(0, line.find('('))];
     } else {
-      const size_t comma = line.find(',');
-      table->push_back({line.substr(0, comma), line.substr(comma + 1)});
+      Row row;
+      std::istringstream cells(line);
+      for (std::string cell; std::getline(cells, cell, ',');) row.push_back(cell);
+      table->push_back(row);
     }
   }
   return tables;
 }
 
-// The tables on a cycle of "a rule for it reads": those of recursive
-// components, which are sets; the others keep a plain run's rows, repeats
-// included.
+// The derived tables on a cycle of "a rule for it reads": those of recursive
+// components, sorted by the whole row.
 std::set<std::string> recursive_tables(const std::vector<Rule>& rules) {
   std::map<std::string, std::set<std::string>> reads;
   for (const Rule& rule : rules) {
-    for (const Atom& atom : rule.body) reads[rule.head.table].insert(atom.table);
+    for (const Atom& atom : rule.atoms) reads[rule.head.table].insert(atom.table);
   }
   std::set<std::string> recursive;
   for (const auto& [start, first] : reads) {
@@ -199,36 +279,92 @@ std::set<std::string> recursive_tables(const std::vector<Rule>& rules) {
   return recursive;
 }
 
+// How the derived tables of `got` differ from the naive fixpoint of
+// `program`; empty when they do not.
+std::string differences(const Program& program, const TableRows& got) {
+  const Tables naive = Naive(program).run();
+  const std::set<std::string> recursive = recursive_tables(program.rules);
+  std::string found;
+  for (const std::string& name : kDerived) {
+    if (!naive.count(name) || program.stored.count(name)) continue;
+    const std::vector<Row> expected(naive.at(name).begin(), naive.at(name).end());
+    const auto table = got.find(name);
+    if (table == got.end()) {
+      found += "table " + name + " is missing\n";
+      continue;
+    }
+    const std::vector<Row>& rows = table->second;
+    std::vector<Row> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    const bool by_first =
+        std::is_sorted(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a[0] < b[0]; });
+    if (sorted != expected) {
+      found += "table " + name + " holds other rows than the naive fixpoint, or repeats one\n";
+    } else if (recursive.count(name) ? rows != expected : !by_first) {
+      found += "table " + name + " is out of order\n";
+    }
+  }
+  return found;
+}
+
 TEST(Fixpoint, SemiNaiveGivesTheNaiveFixpointOnRandomPrograms) {
   size_t recursive_seen = 0;
-  for (unsigned seed = 1; seed <= 300; ++seed) {
-    RandomProgram random(seed);
-    const std::vector<Rule> rules = random.rules();
-    const Tables stored = random.stored();
-    const Tables naive = Naive(rules, stored).run();
-    const TempFile input("fixpoint_input.txt", input_text(rules, stored));
+  for (unsigned seed = 1; seed <= 1000; ++seed) {
+    const Program program = RandomProgram(seed).program();
+    const TempFile input("fixpoint_input.txt", program.input_text());
     const TempFile output("fixpoint_output.txt", "");
     std::ostringstream console, errors;
     ASSERT_EQ(run_program({"-q", "--recursive", input.name(), output.name()}, console, errors), 0)
         << input.read() << errors.str();
-    const std::map<std::string, std::vector<Row>> got = output_tables(output.read());
-    const std::set<std::string> recursive = recursive_tables(rules);
-    recursive_seen += recursive.size();
-    for (const std::string& name : kDerived) {
-      if (!naive.count(name)) continue;
-      const std::vector<Row> expected(naive.at(name).begin(), naive.at(name).end());
-      ASSERT_TRUE(got.count(name)) << input.read();
-      const std::vector<Row>& rows = got.at(name);
-      if (recursive.count(name)) {
-        EXPECT_EQ(rows, expected) << "table " << name << " of\n" << input.read();
-      } else {
-        EXPECT_EQ(std::set<Row>(rows.begin(), rows.end()), naive.at(name)) << "table " << name << " of\n"
-                                                                           << input.read();
-      }
-    }
+    EXPECT_EQ(differences(program, saved_tables(output.read())), "") << "seed " << seed << ":\n" << input.read();
+    recursive_seen += recursive_tables(program.rules).size();
   }
   // The programs are recursive often enough to say something.
-  EXPECT_GT(recursive_seen, 200u);
+  EXPECT_GT(recursive_seen, 500u);
+}
+
+// The rules of `input` evaluated as datalog() does, but with each fixpoint's
+// merges keeping a result's repeated rows, so that a round's new rows hold a
+// row once per derivation: a broken delta. The database's tables, saved.
+TableRows with_repeating_delta(const std::string& input) {
+  TestSession test(input);
+  test.session.semantics = RuleSemantics::recursive;
+  test.fill_table();
+  test.fill_Graph();
+  DerivedTables derived;
+  for (const ScheduleStep& step : test.program.schedule.steps) {
+    derived.as_sets = !step.recursive;
+    if (step.recursive) {
+      evaluate_to_fixpoint(test.db, step, test.console, test.session.diagnostics, derived);
+      continue;
+    }
+    for (const RuleLine* rule : step.rules) {
+      std::optional<Table> ready = evaluate_rule(test.db, *rule, test.console, test.session.diagnostics, nullptr,
+                                                 HeadProjection::by_head_variables);
+      if (ready) store_result(test.db, test.session.diagnostics, *rule, ready->distinct(), derived);
+    }
+  }
+  // As the run ends: the other derived tables sorted by their first column.
+  for (Table* table : derived.new_tables) {
+    if (!derived.sets.count(table)) table->sort_rows();
+  }
+  std::ostringstream saved;
+  saved << "\n";
+  for (const auto& table : test.db.get_tables()) {
+    saved << "\n";
+    table->print_to(saved);
+  }
+  return saved_tables(saved.str());
+}
+
+TEST(Fixpoint, TheReferenceCatchesADeltaThatKeepsRepeatedRows) {
+  size_t caught = 0;
+  for (unsigned seed = 1; seed <= 200; ++seed) {
+    const Program program = RandomProgram(seed).program();
+    const TempFile input("fixpoint_broken_delta.txt", program.input_text());
+    caught += !differences(program, with_repeating_delta(input.name())).empty();
+  }
+  EXPECT_GT(caught, 0u);
 }
 
 }  // namespace

@@ -178,6 +178,19 @@ TEST(GraphPicture, ACycleColoursItsNodesAndEdgesWithItsLines) {
   EXPECT_EQ(drawn.edges("q(X)", "b(X)"), (std::vector<std::string>{"n3 -> n2 [label=\"line 2\"];"}));
 }
 
+// A plain run keeps both columns of a variable an atom names twice, in the
+// first atom and in a later one alike: the picture's results are as wide, so
+// that the rules that read them are judged as the run judges them.
+TEST(GraphPicture, AResultKeepsEveryColumnOfARepeatedVariableAsTheRunDoes) {
+  for (const char* rules : {"r(X,Y)<-e(Y,Y)\ns(A,B)<-r(A,B)\n", "r(X,Y,Z)<-a(X),e(Y,Y)\ns(A,B,C)<-r(A,B,C)\n",
+                            "r(X,Y)<-e(Y,Y)\ns(A)<-r(A)\n"}) {
+    TempFile input("picture_repeated.txt", std::string(rules) + "\ne(p,q)\n1,2\n\na(x)\nk\n");
+    const Drawn drawn(input);
+    const WholeRun run(input);
+    EXPECT_EQ(drawn.errors.str(), run.errors.str()) << rules;
+  }
+}
+
 TEST(GraphPicture, RulesSharingAnEdgeShareOneLabelledEdge) {
   TempFile input("picture_shared.txt", "p(X)<-q(X),q(X)\np(X)<-q(X)\n\nq(v)\n1\n");
   const Drawn drawn(input);
