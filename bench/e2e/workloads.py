@@ -417,6 +417,18 @@ def tc_chain(n, rng, folder):
     return closure_plan("tc_chain", n, folder, edges)
 
 
+def same_generation_plan(plan, rng, rows):
+    """The stored par(child, parent) rows, shuffled, and the SQL of the
+    same-generation rules."""
+    rng.shuffle(rows)
+    plan.table("par", ["child", "parent"], rows)
+    plan.sql("CREATE TABLE sg AS WITH RECURSIVE r(c0, c1) AS (SELECT a.c0, b.c0 FROM par a JOIN par b "
+             "ON a.c1 = b.c1 UNION SELECT a.c0, b.c0 FROM r JOIN par a ON a.c1 = r.c0 JOIN par b "
+             "ON b.c1 = r.c1) SELECT c0, c1 FROM r")
+    plan.derived("sg(X,Y)", "sg", 2, ["c1"])
+    return plan
+
+
 def same_generation(n, rng, folder):
     """sg(X,Y) over a forest of random trees of 24 nodes: every two nodes at
     one depth of a tree, about n pairs."""
@@ -432,13 +444,7 @@ def same_generation(n, rng, folder):
             rows.append([f"v{start + k}", f"v{start + parent}"])
         pairs += sum(depth.count(d) ** 2 for d in range(1, max(depth) + 1))
         start += 24
-    rng.shuffle(rows)
-    plan.table("par", ["child", "parent"], rows)
-    plan.sql("CREATE TABLE sg AS WITH RECURSIVE r(c0, c1) AS (SELECT a.c0, b.c0 FROM par a JOIN par b "
-             "ON a.c1 = b.c1 UNION SELECT a.c0, b.c0 FROM r JOIN par a ON a.c1 = r.c0 JOIN par b "
-             "ON b.c1 = r.c1) SELECT c0, c1 FROM r")
-    plan.derived("sg(X,Y)", "sg", 2, ["c1"])
-    return plan
+    return same_generation_plan(plan, rng, rows)
 
 
 def random_edges(rng, nodes, count):
@@ -506,13 +512,7 @@ def sg_tree(n, rng, folder):
     plan.rules += ["sg(X,Y)<-par(X,P),par(Y,P)", "sg(X,Y)<-par(X,P),par(Y,Q),sg(P,Q)"]
     nodes = max(10, n // 5)
     rows = [[f"v{k}", f"v{rng.randrange(max(0, k - 20), k)}"] for k in range(1, nodes)]
-    rng.shuffle(rows)
-    plan.table("par", ["child", "parent"], rows)
-    plan.sql("CREATE TABLE sg AS WITH RECURSIVE r(c0, c1) AS (SELECT a.c0, b.c0 FROM par a JOIN par b "
-             "ON a.c1 = b.c1 UNION SELECT a.c0, b.c0 FROM r JOIN par a ON a.c1 = r.c0 JOIN par b "
-             "ON b.c1 = r.c1) SELECT c0, c1 FROM r")
-    plan.derived("sg(X,Y)", "sg", 2, ["c1"])
-    return plan
+    return same_generation_plan(plan, rng, rows)
 
 
 def reach(n, rng, folder):

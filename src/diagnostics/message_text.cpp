@@ -66,9 +66,11 @@ size_t character_start(std::string_view text, size_t at) {
 }  // namespace
 
 std::string quoted(std::string_view text) {
-  if (text.size() <= kQuotedBytes) return "'" + escaped(text) + "'";
-  return "'" + escaped(text.substr(0, cut_length(text, kQuotedBytes))) + "'... (cut; " +
-         count_of(static_cast<int64_t>(text.size()), "byte") + " in all)";
+  // Appended, not added to a literal: g++ 12 warns of a false overlap there.
+  std::string out = "'";
+  if (text.size() <= kQuotedBytes) return out += escaped(text) + "'";
+  out += escaped(text.substr(0, cut_length(text, kQuotedBytes)));
+  return out += "'... (cut; " + count_of(static_cast<int64_t>(text.size()), "byte") + " in all)";
 }
 
 std::string joined_or(const std::vector<std::string>& words) {

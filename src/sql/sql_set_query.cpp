@@ -60,7 +60,8 @@ class SetQuery {
   // A negated atom keeps the rows that no row of its table matches, on its
   // variables' cells, its constants and its repeated variables.
   void add_negation(const AtomPlan& atom, size_t k) {
-    const std::string alias = "n" + std::to_string(k + 1);
+    std::string alias = "n";  // appended: g++ 12 warns of a false overlap in "n" + ...
+    alias += std::to_string(k + 1);
     std::vector<std::string> matches = selections(atom, alias);
     for (int32_t column : atom.wcols) {
       matches.push_back(alias + ".c" + std::to_string(column) + " = " +

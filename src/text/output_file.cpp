@@ -171,7 +171,10 @@ bool OutputFile::take_descriptor(int opened) {
 // replacement left by a killed run was.
 bool OutputFile::create_replacement(unsigned bits, Failure failure) {
   permissions = bits;
-  const std::string prefix = "." + target.substr(0, 100) + ".datalog-";
+  // Appended, not added to a literal: g++ 12 warns of a false overlap there.
+  std::string prefix = ".";
+  prefix += target.substr(0, 100);
+  prefix += ".datalog-";
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string name = prefix + random_suffix();
     // Made and marked for removal at once: a signal in between would leave it.

@@ -64,8 +64,8 @@ struct Rule {
   std::vector<Comparison> comparisons;
   std::string text() const {
     std::string line = head.text() + "<-";
-    for (size_t k = 0; k < atoms.size(); ++k) line += (k ? "," : "") + atoms[k].text();
-    for (const Comparison& comparison : comparisons) line += "," + comparison.text();
+    for (size_t k = 0; k < atoms.size(); ++k) (line += k ? "," : "") += atoms[k].text();
+    for (const Comparison& comparison : comparisons) (line += ",") += comparison.text();
     return line;
   }
 };
@@ -343,7 +343,7 @@ TEST(StandardForms, TheRunGivesTheNaiveStratifiedFixpointOnRandomPrograms) {
       ASSERT_TRUE(got.count(name)) << input.read();
       const std::vector<Row>& found = got.at(name);
       EXPECT_EQ(std::set<Row>(found.begin(), found.end()), naive.at(name)) << "table " << name << " of\n"
-                                                                          << input.read();
+                                                                           << input.read();
       EXPECT_EQ(found.size(), naive.at(name).size()) << "repeated rows in " << name << " of\n" << input.read();
       rows += found.size();
     }

@@ -50,7 +50,8 @@ TEST(TablePicture, ARecursiveComponentIsABoxWithItsRecursiveEdgesMarked) {
 TEST(TablePicture, ACycleNamesItsLinesOnceOnItsBoxAndEveryLabelIsBounded) {
   // A cycle of 40 rules entered from t, and 10 more rules that derive p0.
   std::string rules;
-  for (int k = 0; k < 40; ++k) rules += "p" + std::to_string(k) + "(X)<-p" + std::to_string((k + 1) % 40) + "(X)\n";
+  for (int k = 0; k < 40; ++k)
+    ((rules += "p") += std::to_string(k) + "(X)<-p") += std::to_string((k + 1) % 40) + "(X)\n";
   for (int k = 0; k < 10; ++k) rules += "p0(X)<-t(X),X>" + std::to_string(k) + "\n";
   const Drawn drawn(rules + "\nt(a)\n1\n");
   EXPECT_EQ(dot_syntax_problem(drawn.dot.str()), std::nullopt);

@@ -22,9 +22,9 @@ std::string plan_text(const RulePlan& plan) {
   std::string text;
   for (const AtomPlan& atom : plan.atoms) {
     text += atom.source->get_name() + "[";
-    for (size_t k = 0; k < atom.wcols.size(); ++k) text += (k ? " " : "") + std::to_string(atom.wcols[k]);
+    for (size_t k = 0; k < atom.wcols.size(); ++k) (text += k ? " " : "") += std::to_string(atom.wcols[k]);
     text += "]";
-    for (const auto& [column, constant] : atom.constants) text += "=" + std::to_string(column) + ":" + constant;
+    for (const auto& [column, constant] : atom.constants) (text += "=") += std::to_string(column) + ":" + constant;
     text += " ";
   }
   for (const Comparison& step : plan.steps) text += step.column + "?" + step.value + " ";

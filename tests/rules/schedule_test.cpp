@@ -19,7 +19,7 @@ namespace {
 // step of --recursive, with "*" when it is evaluated to its fixpoint.
 std::string step_text(const ScheduleStep& step) {
   std::string lines;
-  for (const RuleLine* rule : step.rules) lines += (lines.empty() ? "" : " ") + std::to_string(rule->line);
+  for (const RuleLine* rule : step.rules) (lines += lines.empty() ? "" : " ") += std::to_string(rule->line);
   const std::string text = step.node.empty() ? "{" + lines + "}" : step.node + ": " + lines;
   return step.recursive ? text + "*" : text;
 }

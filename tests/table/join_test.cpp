@@ -71,7 +71,7 @@ TEST(JoinTest, WideTablesMatchTheRowLoops) {
     // Names of their own, but now and then one column twice, with equal
     // cells, so that rows can meet on both.
     Matrix& grid = left.get_matrix();
-    for (int32_t j = 0; j < grid.get_y(); ++j) grid.at(0, j) = "c" + std::to_string(j);
+    for (int32_t j = 0; j < grid.get_y(); ++j) grid.at(0, j) = std::string("c") += std::to_string(j);
     if (round % 2 && grid.get_x() > 0) {
       for (int32_t i = 0; i < grid.get_x(); ++i) grid.at(i, grid.get_y() - 1) = std::string(grid.get(i, 1));
     }
