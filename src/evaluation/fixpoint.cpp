@@ -241,7 +241,8 @@ class Fixpoint {
       const Table* table = db.find_table(plan.table_name);
       round_start[plan.table_name] = table ? std::max(table->get_matrix().visible_end(), 1) : 1;
     }
-    Table rows = derived.as_sets ? compute_set(plan, diagnostics, &stable) : compute_plan(plan, diagnostics);
+    Table rows =
+        derived.as_sets ? compute_set(plan, diagnostics, &stable, &negated) : compute_plan(plan, diagnostics, &negated);
     return store_result(db, diagnostics, *plan.rule, std::move(rows), derived);
   }
 
@@ -313,6 +314,8 @@ class Fixpoint {
   const StandInTables stand_ins{stand_ins_for(component, db)};
   StableTables stable{{component.tables.begin(), component.tables.end()}};
   std::vector<RulePlan> plans;
+  // The tables the rules read negated, indexed once for every round.
+  NegatedTables negated;
   std::unordered_map<std::string, std::vector<std::pair<size_t, size_t>>> readers;
   // Where the rows that the round adds to each table it merged into start.
   std::unordered_map<std::string, int32_t> round_start;

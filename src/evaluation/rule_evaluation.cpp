@@ -290,28 +290,55 @@ Table with_tests(const Table& joined, const std::vector<TermComparison>& tests) 
   });
 }
 
-// The rows of `joined` that no row of `negated` (a negated atom's working
-// table) matches on its columns. As in a join, an empty cell matches
-// nothing.
-Table without_matches(const Table& joined, const Table& negated) {
+}  // namespace
+
+// A negated atom's working table (or the outcome of its test) and the index
+// of its rows on all its columns. As in a join, an empty cell matches
+// nothing, so a row with one is not indexed.
+struct NegatedTables::Entry {
+  explicit Entry(const AtomPlan& negation) : outcome(atom_table(negation)) {
+    if (outcome.kind != AtomOutcome::Kind::working_table) return;
+    const Matrix& grid = outcome.table.get_matrix();
+    for (int32_t j = 0; j < grid.get_y(); ++j) key_columns.push_back(j);
+    std::vector<int32_t> rows = rows_with_cells(grid, key_columns);
+    // Rows past the table's end are no rows of it.
+    rows.erase(std::lower_bound(rows.begin(), rows.end(), grid.visible_end() > 0 ? grid.data_end() : 1), rows.end());
+    index = std::make_unique<RowIndex>(grid, key_columns, rows);
+  }
+
+  AtomOutcome outcome;
+  std::vector<int32_t> key_columns;
+  std::unique_ptr<RowIndex> index;
+};
+
+NegatedTables::NegatedTables() = default;
+NegatedTables::~NegatedTables() = default;
+
+const NegatedTables::Entry& NegatedTables::of(const AtomPlan& negation) {
+  // The atom's text and its terms (an equality may have renamed them) and
+  // the table it reads make its entry.
+  std::string key = std::to_string(reinterpret_cast<uintptr_t>(negation.source)) + ")" + negation.atom.text;
+  for (const std::string& term : negation.terms) key += ")" + term;
+  std::unique_ptr<Entry>& entry = entries[key];
+  if (!entry) entry = std::make_unique<Entry>(negation);
+  return *entry;
+}
+
+namespace {
+
+// The rows of `joined` that no row of a negated atom's working table
+// matches on its columns.
+Table without_matches(const Table& joined, const NegatedTables::Entry& negated) {
   const std::vector<std::string> names = column_names(joined);
-  const std::vector<std::string> negated_names = column_names(negated);
-  std::vector<int32_t> probe_columns, key_columns;
-  for (size_t j = 0; j < negated_names.size(); ++j) {
-    probe_columns.push_back(
-        static_cast<int32_t>(std::find(names.begin(), names.end(), negated_names[j]) - names.begin()));
-    key_columns.push_back(static_cast<int32_t>(j));
+  const std::vector<std::string> negated_names = column_names(negated.outcome.table);
+  std::vector<int32_t> probe_columns;
+  for (const std::string& name : negated_names) {
+    probe_columns.push_back(static_cast<int32_t>(std::find(names.begin(), names.end(), name) - names.begin()));
   }
   const Matrix& grid = joined.get_matrix();
-  const Matrix& negated_grid = negated.get_matrix();
-  std::vector<int32_t> rows = rows_with_cells(negated_grid, key_columns);
-  // Rows past the negated table's end are no rows of it.
-  rows.erase(std::lower_bound(rows.begin(), rows.end(), negated_grid.visible_end() > 0 ? negated_grid.data_end() : 1),
-             rows.end());
-  const RowIndex index(negated_grid, key_columns, rows);
   std::vector<bool> matched(static_cast<size_t>(grid.data_end()), false);
-  index.for_each_pair(grid, probe_columns, grid.data_end(),
-                      [&matched](int32_t i, int32_t) { matched[static_cast<size_t>(i)] = true; });
+  negated.index->for_each_pair(grid, probe_columns, grid.data_end(),
+                               [&matched](int32_t i, int32_t) { matched[static_cast<size_t>(i)] = true; });
   return rows_where(joined, [&matched](int32_t i) { return !matched[static_cast<size_t>(i)]; });
 }
 
@@ -390,7 +417,8 @@ bool add_atom(const AtomPlan& atom, WorkingTables& working) {
 
 // The plan's table; a set when `distinct`, reading the tables that `stable`
 // keeps when it is given.
-Table compute(const RulePlan& plan, Diagnostics& diagnostics, bool distinct, StableTables* stable) {
+Table compute(const RulePlan& plan, Diagnostics& diagnostics, bool distinct, StableTables* stable,
+              NegatedTables* negated) {
   // The "almost ready" tables (l_majdnemkesz): a working table per atom with
   // variables, and one per binding, which the joins then make one.
   WorkingTables l_majdnemkesz{{}, {}, stable};
@@ -401,10 +429,11 @@ Table compute(const RulePlan& plan, Diagnostics& diagnostics, bool distinct, Sta
   Table ready = join_and_project(diagnostics, plan, l_majdnemkesz, distinct);
   if (plan.has_late_forms()) {
     ready = with_tests(ready, plan.tests);
+    NegatedTables these;
     for (const AtomPlan& negation : plan.negations) {
-      AtomOutcome outcome = atom_table(negation);
-      if (outcome.kind == AtomOutcome::Kind::test_holds) holds = false;
-      if (outcome.kind == AtomOutcome::Kind::working_table) ready = without_matches(ready, outcome.table);
+      const NegatedTables::Entry& entry = (negated ? *negated : these).of(negation);
+      if (entry.outcome.kind == AtomOutcome::Kind::test_holds) holds = false;
+      if (entry.outcome.kind == AtomOutcome::Kind::working_table) ready = without_matches(ready, entry);
     }
     ready = head_table(plan, ready);
     report_rows_cut_off(diagnostics, *plan.rule, ready);
@@ -437,10 +466,10 @@ Table execute_plan(const RulePlan& plan, std::ostream& console, Diagnostics& dia
   return ready;
 }
 
-Table compute_plan(const RulePlan& plan, Diagnostics& diagnostics) {
-  return compute(plan, diagnostics, false, nullptr);
+Table compute_plan(const RulePlan& plan, Diagnostics& diagnostics, NegatedTables* negated) {
+  return compute(plan, diagnostics, false, nullptr, negated);
 }
 
-Table compute_set(const RulePlan& plan, Diagnostics& diagnostics, StableTables* stable) {
-  return compute(plan, diagnostics, true, stable);
+Table compute_set(const RulePlan& plan, Diagnostics& diagnostics, StableTables* stable, NegatedTables* negated) {
+  return compute(plan, diagnostics, true, stable, negated);
 }

@@ -5,8 +5,11 @@
 // columns it names.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
+#include <unordered_map>
 
 #include "database/database.h"
 #include "evaluation/stable_tables.h"
@@ -25,10 +28,31 @@ void print_result(std::ostream& console, const Table& result);
 // The table of a plan over the tables it reads, printed to `console` between
 // banners; a warning about its rows goes to `diagnostics`.
 Table execute_plan(const RulePlan& plan, std::ostream& console, Diagnostics& diagnostics);
-// The same table, not printed.
-Table compute_plan(const RulePlan& plan, Diagnostics& diagnostics);
+// The negated atoms' working tables, each with its index, kept across the
+// evaluations of one step: a table read negated is whole before the step
+// that reads it, so it does not change while the step lasts, and a fixpoint
+// indexes it once, not once per round.
+class NegatedTables {
+ public:
+  NegatedTables();
+  ~NegatedTables();
+  NegatedTables(const NegatedTables&) = delete;
+  NegatedTables& operator=(const NegatedTables&) = delete;
+
+  struct Entry;
+  // The entry of a negated atom of a plan, made on its first use.
+  const Entry& of(const AtomPlan& negation);
+
+ private:
+  std::unordered_map<std::string, std::unique_ptr<Entry>> entries;
+};
+
+// The same table, not printed; `negated` keeps the negated atoms' tables
+// for later evaluations of the step (none: they are made for this one).
+Table compute_plan(const RulePlan& plan, Diagnostics& diagnostics, NegatedTables* negated = nullptr);
 // Its set of rows: no join writes a row twice, so a result that many
 // derivations give costs memory for its rows, not for its derivations. The
 // working tables of atoms over stable tables, and their indexes, come from
 // `stable` (and are kept there) when it is given.
-Table compute_set(const RulePlan& plan, Diagnostics& diagnostics, StableTables* stable = nullptr);
+Table compute_set(const RulePlan& plan, Diagnostics& diagnostics, StableTables* stable = nullptr,
+                  NegatedTables* negated = nullptr);

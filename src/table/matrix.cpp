@@ -90,8 +90,9 @@ Cell& Matrix::at(int32_t i, int32_t j) {
 int32_t Matrix::find_data_end() const {
   if (y == 0) return 1;
   const int32_t end = stored_end();
+  // Every row below `end` is stored: its cell is tested as it lies.
   for (int32_t i = 1; i < end; ++i) {
-    if (cell(i, 0).empty()) return i;
+    if ((*cells)[map.index(i, 0)].empty()) return i;
   }
   // Row `end`, if the grid has it, is unstored and so empty.
   return std::max(1, end);

@@ -101,9 +101,11 @@ constexpr ptrdiff_t kSmallRun = 32;
 // bytes, by the rest of their texts; it allocates nothing.
 void insertion_sort(const Matrix& grid, KeyIterator first, KeyIterator last, size_t depth) {
   const auto less = [&grid, depth](const SortKey& a, const SortKey& b) {
-    const CellText text_a = grid.get(a.row, 0);
-    const CellText text_b = grid.get(b.row, 0);
-    return text_a.substr(depth) < text_b.substr(depth);
+    char bytes_a[Cell::kShortBytes];
+    char bytes_b[Cell::kShortBytes];
+    const std::string_view text_a = column0_text(grid, a.row, bytes_a);
+    const std::string_view text_b = column0_text(grid, b.row, bytes_b);
+    return text_a.substr(std::min(depth, text_a.size())) < text_b.substr(std::min(depth, text_b.size()));
   };
   for (KeyIterator next = first + 1; next < last; ++next) {
     const SortKey key = *next;

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "run_in_sqlite.h"
 #include "session_fixture.h"
 #include "sql/sql_rule.h"
 #include "temp_file.h"
@@ -35,29 +36,37 @@ struct Translated {
   }
 };
 
-TEST(SqlScript, StoredTablesRulesAndOutputInThatOrder) {
-  const TempFile input("sql_family.txt", "gp(X,Z)<-par(X,Y),par(Y,Z)\n\npar(x,y)\nann,bob\nbob,cid\n");
+// The output file a plain run of the input writes.
+std::string run_output(const TempFile& input) {
+  TestSession run(input.name());
+  run.fill_table();
+  run.evaluate_rules();
+  const TempFile output("sql_run_output.txt", "");
+  run.print_to_file(output.name());
+  return output.read();
+}
+
+// What sqlite3 prints for the script and then for `queries`, as the lines
+// an output file holds: each query prints its text and a line break.
+std::string in_sqlite(const Translated& t, const std::string& queries = "") {
+  return run_in_sqlite(t.script.str() + queries);
+}
+
+TEST(SqlScript, PrintsTheRunsOutputFileAndNamesTheTablesInItsCatalog) {
+  if (!sqlite3_installed()) GTEST_SKIP() << "sqlite3 is not installed";
+  const TempFile input("sql_family.txt", "gp(X,Z)<-par(X,Y),par(Y,Z)\n\npar(x,y)\nann,bob\nbob,cid\ncid,dan\n");
   const Translated t(input);
   ASSERT_TRUE(t.written);
   EXPECT_EQ(t.status, 0);
   EXPECT_EQ(t.errors.str(), "");
-  const std::string script = t.script.str();
-  const size_t rows = script.find("(1, 'ann', 'bob'),\n(2, 'bob', 'cid');");
-  const size_t rule =
-      script.find("INSERT INTO datalog_w2 (ord, c0, c1) SELECT ROW_NUMBER() OVER (ORDER BY w1.o, w2.o)");
-  const size_t sort = script.find("SELECT ROW_NUMBER() OVER (ORDER BY c0, ord), c0, c1 FROM datalog_w2");
-  const size_t output = script.find("SELECT 'gp(X,Z)<-par(X,Y),par(Y,Z)';\nSELECT '\npar(x,y)';");
-  ASSERT_NE(rows, std::string::npos);
-  ASSERT_NE(rule, std::string::npos);
-  ASSERT_NE(sort, std::string::npos);
-  ASSERT_NE(output, std::string::npos);
-  EXPECT_LT(rows, rule);
-  EXPECT_LT(rule, sort);
-  EXPECT_LT(sort, output);
-  // The join is on the shared variable, and names are data, never identifiers.
-  EXPECT_TRUE(t.has("JOIN (SELECT s.ord AS o, s.c0 AS v0, s.c1 AS v1 FROM datalog_t1 AS s) AS w2 ON w1.v1 = w2.v0"));
-  EXPECT_TRUE(t.has("INSERT INTO datalog_tables VALUES (2, 'gp', 'datalog_t2', 'derived');"));
-  EXPECT_TRUE(t.has("INSERT INTO datalog_columns VALUES (1, 1, 'y');"));
+  EXPECT_EQ(in_sqlite(t), run_output(input));
+  // Names are data, never identifiers: the SQL tables are numbered.
+  const std::string catalog =
+      "SELECT * FROM datalog_tables ORDER BY table_position;\n"
+      "SELECT * FROM datalog_columns ORDER BY table_position, column_position;\n";
+  const std::string printed = in_sqlite(t, catalog);
+  EXPECT_EQ(printed.substr(in_sqlite(t).size()),
+            "1,par,datalog_t1,stored\n2,gp,datalog_t2,derived\n1,0,x\n1,1,y\n2,0,X\n2,1,Z\n");
 }
 
 TEST(SqlScript, RefusesWhatARunCannotOrderOrRead) {
@@ -101,11 +110,15 @@ TEST(SqlScript, RulesOnlyLeavesOutTheStoredRowsAndAssumesEmptyCells) {
   EXPECT_TRUE(full.has("CREATE TABLE datalog_t1 "));
   EXPECT_FALSE(rules.has("CREATE TABLE datalog_t1 "));
   EXPECT_FALSE(rules.has("'1', '2'"));
-  // Rows of the engine's own may hold empty cells: the table ends at the
-  // first empty first cell, for the atom and in the output.
+  // Stored cells of the script's own hold no empty text: nothing guards them.
   EXPECT_FALSE(full.has("c0 = ''"));
-  EXPECT_TRUE(rules.has("s.ord < COALESCE((SELECT MIN(x.ord) FROM datalog_t1 AS x WHERE x.c0 = '')"));
-  EXPECT_TRUE(rules.has("FROM datalog_t1 WHERE c0 = ''"));
+  if (!sqlite3_installed()) GTEST_SKIP() << "sqlite3 is not installed";
+  // Rows of the engine's own may hold empty cells: the table ends at its
+  // first empty first cell, for the atom and in the output.
+  const std::string own_rows =
+      "CREATE TABLE datalog_t1 (ord BIGINT, c0 TEXT, c1 TEXT);\n"
+      "INSERT INTO datalog_t1 VALUES (1, '1', '2'), (2, '', '3'), (3, '4', '5');\n";
+  EXPECT_EQ(run_in_sqlite(own_rows + rules.script.str()), "p(Y)<-t(X,Y)\n\nt(a,b)\n1,2\n\np(Y)\n2\n");
 }
 
 TEST(SqlScript, EveryScriptReplacesTheTablesItKeepsAndRulesOnlyNoStoredOne) {
@@ -131,28 +144,24 @@ TEST(SqlScript, EveryScriptReplacesTheTablesItKeepsAndRulesOnlyNoStoredOne) {
   EXPECT_FALSE(rules.has("INTO datalog_t1 "));
 }
 
-TEST(SqlScript, MergesAddOnlyRowsTheTableLacksAndPadNarrowerResults) {
-  const TempFile input("sql_merge.txt", "p(X,Y)<-t(X,Y)\np(A)<-u(A)\n\nt(a,b)\n1,2\n\nu(a)\n1\n");
-  const Translated t(input);
-  ASSERT_TRUE(t.written);
-  EXPECT_NE(t.errors.str().find("yields 1 column but table 'p' has 2 columns"), std::string::npos);
-  EXPECT_TRUE(
-      t.has("r.c0, '' FROM datalog_result AS r LEFT JOIN datalog_w3 AS e ON e.c0 = r.c0 AND e.c1 = '' "
-            "WHERE e.c0 IS NULL;"));
-}
-
-TEST(SqlScript, EmptyCellsBringTheCutsOfTheProgram) {
-  // t's second column has an empty cell: a working table led by it ends
-  // there, and a join's right side must not match on it; its first column
-  // has none, so nothing guards it.
-  const TempFile input("sql_cuts.txt",
-                       "p(Y)<-t('k',Y)\nq(X)<-u(X),t(X,Y)\nr(Y)<-u(Y),t(Z,Y)\n\nt(a,b)\n1,\n2,3\n\nu(a)\n1\n");
-  const Translated t(input);
-  ASSERT_TRUE(t.written);
-  EXPECT_TRUE(t.has("w1.o < COALESCE((SELECT MIN(y.o) FROM (SELECT s.ord AS o, s.c1 AS v0"));
-  EXPECT_TRUE(t.has("ON w1.v0 = w2.v0;"));
-  EXPECT_FALSE(t.has("w2.v0 <> ''"));
-  EXPECT_TRUE(t.has("ON w1.v0 = w2.v1 AND w2.v1 <> '';"));
+TEST(SqlScript, WhatTheScriptPrintsIsTheRunsOutputFile) {
+  if (!sqlite3_installed()) GTEST_SKIP() << "sqlite3 is not installed";
+  const char* const inputs[] = {
+      // A narrower result is padded, and adds only the rows p lacks: (1,'')
+      // is there already, (3,'') is not.
+      "p(X,Y)<-t(X,Y)\np(A)<-u(A)\n\nt(a,b)\n1,2\n1,\n\nu(a)\n1\n3\n",
+      // t's second column has an empty cell: a working table led by it ends
+      // there, and a join's right side must not match on it.
+      "p(Y)<-t('k',Y)\nq(X)<-u(X),t(X,Y)\nr(Y)<-u(Y),t(Z,Y)\ns(Y)<-t(X,Y),t(Y,Z)\n\nt(a,b)\n1,\n2,3\n3,\n\nu(a)\n1\n",
+      // Derived tables are sorted and hold each row once.
+      "p(X)<-t(X,Y)\np(Y)<-t(X,Y)\n\nt(a,b)\n3,1\n1,2\n2,1\n",
+  };
+  for (const char* text : inputs) {
+    const TempFile input("sql_prints.txt", text);
+    const Translated t(input);
+    ASSERT_TRUE(t.written) << text;
+    EXPECT_EQ(in_sqlite(t), run_output(input)) << text;
+  }
 }
 
 TEST(SqlScript, RefusesTextsThatSqlCannotHold) {
@@ -172,11 +181,12 @@ TEST(SqlScript, RefusesTextsThatSqlCannotHold) {
 TEST(SqlScript, LongBodiesAreJoinedInStages) {
   std::string body;
   for (int k = 0; k < 20; ++k) body += (k ? ",t(X)" : "t(X)");
-  const TempFile input("sql_long.txt", "p(X)<-" + body + "\n\nt(n)\n1\n");
+  const TempFile input("sql_long.txt", "p(X)<-" + body + "\n\nt(n)\n1\n2\n");
   const Translated t(input);
   ASSERT_TRUE(t.written);
   EXPECT_EQ(t.count("CREATE TEMP TABLE datalog_stage"), 2u);
-  EXPECT_TRUE(t.has("FROM datalog_stage1 AS f1 JOIN"));
+  if (!sqlite3_installed()) GTEST_SKIP() << "sqlite3 is not installed";
+  EXPECT_EQ(in_sqlite(t), run_output(input));
 }
 
 }  // namespace

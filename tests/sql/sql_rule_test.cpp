@@ -1,0 +1,213 @@
+// One rule translated into SQL and run in sqlite3 over a few small tables:
+// the rows the query gives, in its order, are the rows evaluating the rule
+// gives. The checks read what the statements do, not how they are written.
+
+#include "sql/sql_rule.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rules/rule_line.h"
+#include "run_in_sqlite.h"
+#include "session_fixture.h"
+#include "temp_file.h"
+
+namespace {
+
+struct SqlTable {
+  const char* header;
+  std::vector<std::vector<std::string>> rows;
+};
+
+// The tables the rules read. g and h hold empty cells as the tables a rule
+// derives may: g's second row has an empty first cell, where a reader that
+// stops at one ends.
+const std::vector<SqlTable> kTables = {
+    {"e(a,b)", {{"1", "2"}, {"2", "3"}, {"3", "1"}, {"2", "2"}}},
+    {"n(v)", {{"5"}, {"12"}, {"x"}}},
+    {"g(k,v)", {{"1", ""}, {"", "9"}, {"2", "3"}}},
+    {"h(a,b)", {{"1", ""}, {"2", "9"}}},
+};
+
+std::string headers_only() {
+  std::string input;
+  for (const SqlTable& table : kTables) input += std::string("\n") + table.header + "\n";
+  return input;
+}
+
+// The lines of `text` without the rank before each line's first ",".
+std::vector<std::string> cells_after_rank(const std::string& text) {
+  std::vector<std::string> rows;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end - at);
+    const size_t comma = line.find(',');
+    rows.push_back(comma == std::string::npos ? "?" + line : line.substr(comma + 1));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return rows;
+}
+
+struct Case {
+  const char* rule;
+  std::vector<std::string> rows;
+};
+
+class SqlRuleTranslation : public ::testing::Test {
+ protected:
+  SqlRuleTranslation() {
+    run.fill_table();
+    for (size_t k = 0; k < kTables.size(); ++k) add_relation(*run.db.get_tables()[k], kTables[k], k + 1);
+  }
+
+  // The rows of the rule's query in sqlite3, in their order, or the
+  // failure as one row.
+  std::vector<std::string> rows_of(const std::string& line, HeadProjection projection) {
+    result = translate(line, projection);
+    std::string script =
+        tables_script + result.prelude + "WITH r AS (" + result.select + ") SELECT * FROM r ORDER BY 1;\n";
+    return cells_after_rank(run_in_sqlite(script + result.cleanup));
+  }
+
+  void expect_rows(const std::vector<Case>& cases, HeadProjection projection) {
+    for (const Case& c : cases) EXPECT_EQ(rows_of(c.rule, projection), c.rows) << c.rule;
+  }
+
+  SqlRuleResult translate(const std::string& line, HeadProjection projection) {
+    const RuleLine rule = read_rule_line(line, 1);
+    const PlanResult planned = plan_rule(run.db, rule, {.projection = projection}, run.session.diagnostics);
+    if (!planned.plan) ADD_FAILURE() << line << " has no plan: " << run.errors.str();
+    return planned.plan ? translate_rule(*planned.plan, relations, SqlDialect::sqlite, stage) : SqlRuleResult{};
+  }
+
+  TempFile input{"sql_rule.txt", headers_only()};
+  TestSession run{input.name()};
+  SqlRelations relations;
+  std::string tables_script;
+  SqlRuleResult result;
+  int stage = 0;
+
+ private:
+  void add_relation(const Table& table, const SqlTable& rows, size_t position) {
+    SqlRelation relation{"datalog_t" + std::to_string(position), std::vector<bool>(rows.rows[0].size(), false)};
+    tables_script += "CREATE TABLE " + relation.sql_table + " (ord BIGINT";
+    for (size_t k = 0; k < relation.may_be_empty.size(); ++k) tables_script += ", c" + std::to_string(k) + " TEXT";
+    tables_script += ");\n";
+    for (size_t i = 0; i < rows.rows.size(); ++i) {
+      tables_script += "INSERT INTO " + relation.sql_table + " VALUES (" + std::to_string(i + 1);
+      for (size_t k = 0; k < rows.rows[i].size(); ++k) {
+        tables_script += ", " + sql_literal(SqlDialect::sqlite, rows.rows[i][k]);
+        if (rows.rows[i][k].empty()) relation.may_be_empty[k] = true;
+      }
+      tables_script += ");\n";
+    }
+    relations.add(&table, std::move(relation));
+  }
+};
+
+}  // namespace
+
+TEST_F(SqlRuleTranslation, GivesTheRowsOfARunInItsOrder) {
+  if (!sqlite3_installed()) GTEST_SKIP() << "sqlite3 is not installed";
+  const std::vector<Case> cases = {
+      {"p(X,Y)<-e(X,Y)", {"1,2", "2,3", "3,1", "2,2"}},
+      // Joined left to right: the left row's order first, then the right's.
+      {"p(X,Z)<-e(X,Y),e(Y,Z)", {"1,3", "1,2", "2,1", "3,2", "2,3", "2,2"}},
+      // The head keeps the columns whose names it contains, in body order.
+      {"p(Z,X)<-e(X,Y),e(Y,Z)", {"1,3", "1,2", "2,1", "3,2", "2,3", "2,2"}},
+      {"p(X)<-e(X,2)", {"1", "2"}},
+      {"p(Y)<-e(3,Y)", {"1"}},
+      // No shared variable: the product.
+      {"p(X,V)<-e(X,3),n(V)", {"2,5", "2,12", "2,x"}},
+      // A comparison reads the cell as an integer: "x" reads 0.
+      {"p(X,Y)<-e(X,Y),X>1", {"2,3", "3,1", "2,2"}},
+      {"p(V)<-n(V),V<10", {"5", "x"}},
+      {"p(V)<-n(V),V>=12", {"12"}},
+      // A binding adds a column of one value; a comparison after it filters it.
+      {"p(X,Z)<-e(X,Y),Z=7", {"1,7", "2,7", "3,7", "2,7"}},
+      {"p(X,Z)<-e(X,Y),Z=7,Z<5", {}},
+      {"p(Z)<-Z=4", {"4"}},
+      // An atom of constants only tests that its table holds such a row.
+      {"p(V)<-e(1,2),n(V)", {"5", "12", "x"}},
+      {"p(V)<-e(1,3),n(V)", {}},
+      // Two columns of one name in a plain run are not compared.
+      {"p(X)<-e(X,X)", {"1,2", "2,3", "3,1", "2,2"}},
+  };
+  expect_rows(cases, HeadProjection::by_head_text);
+  EXPECT_EQ(run.errors.str().find("error"), std::string::npos) << run.errors.str();
+}
+
+TEST_F(SqlRuleTranslation, EmptyCellsEndTheTablesWhereARunStops) {
+  if (!sqlite3_installed()) GTEST_SKIP() << "sqlite3 is not installed";
+  const std::vector<Case> cases = {
+      // An atom's rows end at its source's first empty first cell, on
+      // either side of a join or a product...
+      {"p(K)<-g(K,V)", {"1"}},
+      {"p(V)<-g(K,V)", {""}},
+      {"p(X,K)<-e(X,3),g(K,V)", {"2,1"}},
+      {"p(X,V)<-e(X,Y),g(Y,V)", {"3,"}},
+      // ...and an empty cell joins nothing.
+      {"p(X,K)<-h(X,Y),g(K,Y)", {}},
+      // A working table led by a column with empty cells ends at its first
+      // empty one among the rows its constants select.
+      {"p(Y)<-h(1,Y)", {}},
+      {"p(Y)<-h(2,Y)", {"9"}},
+      {"p(Y)<-h(X,Y)", {"", "9"}},
+      {"p(X,Y)<-n(X),h(1,Y)", {}},
+      {"p(X,Y)<-n(X),h(2,Y)", {"5,9", "12,9", "x,9"}},
+  };
+  expect_rows(cases, HeadProjection::by_head_text);
+}
+
+TEST_F(SqlRuleTranslation, TheFormsOfRecursiveRules) {
+  if (!sqlite3_installed()) GTEST_SKIP() << "sqlite3 is not installed";
+  const std::vector<Case> cases = {
+      // A variable twice in one atom: the rows whose two cells are equal.
+      {"p(X)<-e(X,X)", {"2"}},
+      {"p(X,Y)<-e(X,Y),X<Y", {"1,2", "2,3"}},
+      {"p(X,Y)<-e(X,Y),X!=Y", {"1,2", "2,3", "3,1"}},
+      {"p(X)<-e(X,Y),!e(Y,X)", {"1", "2", "3"}},
+      {"p(X)<-e(X,_),!n(X)", {"1", "2", "3", "2"}},
+      {"p(X,\"yes\")<-e(X,3)", {"2,yes"}},
+  };
+  expect_rows(cases, HeadProjection::by_head_variables);
+  EXPECT_EQ(run.errors.str().find("error"), std::string::npos) << run.errors.str();
+}
+
+TEST_F(SqlRuleTranslation, LongBodiesAreJoinedInStagesThatAreDroppedAfter) {
+  if (!sqlite3_installed()) GTEST_SKIP() << "sqlite3 is not installed";
+  std::string rule = "p(X,V)<-";
+  for (int k = 0; k < 20; ++k) rule += "e(X,Y),";
+  const std::vector<std::string> rows = rows_of(rule + "n(V)", HeadProjection::by_head_text);
+  EXPECT_EQ(rows, (std::vector<std::string>{"1,5", "1,12", "1,x", "2,5", "2,12", "2,x", "3,5", "3,12", "3,x", "2,5",
+                                            "2,12", "2,x"}));
+  // The stages are temporary tables, numbered across rules, and none is
+  // left once the rule is done.
+  EXPECT_GT(stage, 1);
+  const std::string after = run_in_sqlite(tables_script + result.prelude + result.cleanup +
+                                          "SELECT name FROM sqlite_temp_master WHERE type = 'table';\n");
+  EXPECT_EQ(after, "");
+  const int stages = stage;
+  rows_of(rule + "n(V)", HeadProjection::by_head_text);
+  EXPECT_EQ(stage, 2 * stages);
+}
+
+TEST_F(SqlRuleTranslation, TheResultNamesItsColumnsAndWhereTheyMayBeEmpty) {
+  struct Expected {
+    const char* rule;
+    std::vector<std::string> columns;
+    std::vector<bool> may_be_empty;
+  };
+  const Expected cases[] = {
+      {"p(X,Z)<-e(X,Y),e(Y,Z)", {"X", "Z"}, {false, false}},
+      {"p(X,V)<-e(X,Y),g(Y,V)", {"X", "V"}, {false, true}},
+      {"p(K,W)<-g(K,V),W=3", {"K", "W"}, {true, false}},
+  };
+  for (const Expected& c : cases) {
+    const SqlRuleResult got = translate(c.rule, HeadProjection::by_head_text);
+    EXPECT_EQ(got.columns, c.columns) << c.rule;
+    EXPECT_EQ(got.may_be_empty, c.may_be_empty) << c.rule;
+  }
+}
