@@ -9,7 +9,10 @@
 # translation refuses (a cycle, a malformed rule line), it must write no
 # script, exit 1 and give the run's diagnostics. The script of
 # --sql-rules-only, run twice after the stored tables of the whole script,
-# must print the same each time. Every script must hold printable ASCII and
+# must print the same each time; where the whole script refused an empty
+# cell that a recursive component reads, the rules-only script must stop at
+# it. A dialect that refuses a text or a recursion another dialect writes
+# leaves the others to be checked. Every script must hold printable ASCII and
 # white space only, and every script that PostgreSQL runs runs also under the
 # client encodings SJIS and BIG5 (where a byte from 0x80 up may swallow the
 # next), printing the same bytes and making no file.
