@@ -28,14 +28,11 @@
 #include "app/run.h"
 #include "evaluation/derived_tables.h"
 #include "evaluation/rule_evaluation.h"
+#include "saved_tables.h"
 #include "session_fixture.h"
 #include "temp_file.h"
 
 namespace {
-
-using Row = std::vector<std::string>;
-using Tables = std::map<std::string, std::set<Row>>;
-using TableRows = std::map<std::string, std::vector<Row>>;
 
 // A term is a variable when it starts with a capital letter, else a
 // constant (a number, which an atom compares with the cell).
@@ -81,18 +78,9 @@ struct Program {
   Tables stored;
 
   std::string input_text() const {
-    std::string text;
-    for (const Rule& rule : rules) text += rule.text() + "\n";
-    for (const auto& [name, rows] : stored) {
-      text += "\n" + name + "(";
-      for (size_t j = 0; j < kWidths.at(name); ++j) text += (j ? ",c" : "c") + std::to_string(j);
-      text += ")\n";
-      for (const Row& row : rows) {
-        for (size_t j = 0; j < row.size(); ++j) text += (j ? "," : "") + row[j];
-        text += "\n";
-      }
-    }
-    return text;
+    std::vector<std::string> lines;
+    for (const Rule& rule : rules) lines.push_back(rule.text());
+    return ::input_text(lines, stored, Program::kWidths);
   }
 
   static const std::map<std::string, size_t> kWidths;
@@ -233,29 +221,6 @@ class Naive {
   const std::vector<Rule>& rules;
   Tables tables;
 };
-
-// The rows of each table of a saved database, in their order.
-TableRows saved_tables(const std::string& text) {
-  TableRows tables;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line) && !line.empty()) {
-  }  // the rule section
-  std::vector<Row>* table = nullptr;
-  while (std::getline(in, line)) {
-    if (line.empty()) {
-      table = nullptr;
-    } else if (!table) {
-      table = &tables[line.substr(0, line.find('('))];
-    } else {
-      Row row;
-      std::istringstream cells(line);
-      for (std::string cell; std::getline(cells, cell, ',');) row.push_back(cell);
-      table->push_back(row);
-    }
-  }
-  return tables;
-}
 
 // The derived tables on a cycle of "a rule for it reads": those of recursive
 // components, sorted by the whole row.

@@ -22,12 +22,11 @@
 #include <vector>
 
 #include "app/run.h"
+#include "saved_tables.h"
 #include "temp_file.h"
 
 namespace {
 
-using Row = std::vector<std::string>;
-using Tables = std::map<std::string, std::set<Row>>;
 using Values = std::map<std::string, std::string>;
 
 // A term: "_", a variable (a capital letter), or a constant written as the
@@ -84,18 +83,9 @@ struct Program {
   Tables stored;
 
   std::string input_text() const {
-    std::string text;
-    for (const Rule& rule : rules) text += rule.text() + "\n";
-    for (const auto& [name, rows] : stored) {
-      text += "\n" + name + "(";
-      for (size_t j = 0; j < kWidths.at(name); ++j) text += (j ? ",c" : "c") + std::to_string(j);
-      text += ")\n";
-      for (const Row& row : rows) {
-        for (size_t j = 0; j < row.size(); ++j) text += (j ? "," : "") + row[j];
-        text += "\n";
-      }
-    }
-    return text;
+    std::vector<std::string> lines;
+    for (const Rule& rule : rules) lines.push_back(rule.text());
+    return ::input_text(lines, stored, kWidths);
   }
 };
 
@@ -303,29 +293,6 @@ class Naive {
   Tables tables;
 };
 
-// The rows of each table of an output file, in their order.
-std::map<std::string, std::vector<Row>> output_tables(const std::string& text) {
-  std::map<std::string, std::vector<Row>> tables;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line) && !line.empty()) {
-  }  // the rule section
-  std::vector<Row>* table = nullptr;
-  while (std::getline(in, line)) {
-    if (line.empty()) {
-      table = nullptr;
-    } else if (!table) {
-      table = &tables[line.substr(0, line.find('('))];
-    } else {
-      Row row;
-      std::istringstream cells(line);
-      for (std::string cell; std::getline(cells, cell, ',');) row.push_back(cell);
-      table->push_back(row);
-    }
-  }
-  return tables;
-}
-
 }  // namespace
 
 TEST(StandardForms, TheRunGivesTheNaiveStratifiedFixpointOnRandomPrograms) {
@@ -338,7 +305,7 @@ TEST(StandardForms, TheRunGivesTheNaiveStratifiedFixpointOnRandomPrograms) {
     std::ostringstream console, errors;
     ASSERT_EQ(run_program({"-q", "--recursive", input.name(), output.name()}, console, errors), 0)
         << input.read() << errors.str();
-    const std::map<std::string, std::vector<Row>> got = output_tables(output.read());
+    const std::map<std::string, std::vector<Row>> got = saved_tables(output.read());
     for (const auto& [name, level] : program.levels) {
       ASSERT_TRUE(got.count(name)) << input.read();
       const std::vector<Row>& found = got.at(name);
