@@ -40,6 +40,9 @@ RECURSIVE_WORKLOADS = ["tc_dag", "tc_chain", "same_generation", "tc_nonlinear", 
 # whole as one text.
 WRITE_CHUNK = 100_000
 
+# Variables per module in the points_to workload: its facts stay inside one.
+POINTS_TO_MODULE = 500
+
 
 class Plan:
     """The datalog input and the SQL plan of one workload, written to `folder`
@@ -479,7 +482,16 @@ def points_to(n, rng, folder):
     recursive, over address-of, assign, load and store facts on n/100
     variables (10,000 variables, 10,000 address-of, 11,000 assign, 2,500
     load and 2,500 store facts at N = 1,000,000). No SQL peer: WITH RECURSIVE
-    takes one recursive table."""
+    takes one recursive table.
+
+    The facts have the shape of a real program's: its variables fall into
+    modules of POINTS_TO_MODULE consecutive variables, and every fact links
+    two variables of one module (drawn uniformly inside it), as pointers
+    mostly flow between the variables of one function or file. So a variable
+    points to objects of its own module only: about 1.2 million pt rows at
+    N = 1,000,000, growing linearly with N. Uniform facts over all variables
+    instead join everything with everything through the heap, a result far
+    denser than any program's."""
     plan = Plan("points_to", n, folder)
     plan.options = ["--recursive"]
     plan.peers = False
@@ -487,13 +499,19 @@ def points_to(n, rng, folder):
                    "hpt(P,O)<-store(V,W),pt(V,P),pt(W,O)"]
     variables = max(10, n // 100)
 
-    def facts(count):
+    def facts(count, itself=False):
+        """`count` distinct pairs inside one module; a pair of a variable
+        with itself only where `itself` (an address-of may name its own)."""
         pairs = set()
         while len(pairs) < count:
-            pairs.add((rng.randrange(variables), rng.randrange(variables)))
+            a = rng.randrange(variables)
+            first = a - a % POINTS_TO_MODULE
+            b = rng.randrange(first, min(variables, first + POINTS_TO_MODULE))
+            if itself or a != b:
+                pairs.add((a, b))
         return [[f"x{a}", f"x{b}"] for a, b in sorted(pairs, key=lambda p: rng.random())]
 
-    plan.table("addr", ["v", "o"], facts(variables))
+    plan.table("addr", ["v", "o"], facts(variables, itself=True))
     plan.table("assign", ["v", "w"], facts(variables * 11 // 10))
     plan.table("load", ["v", "w"], facts(variables // 4))
     plan.table("store", ["v", "w"], facts(variables // 4))
