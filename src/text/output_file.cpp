@@ -65,9 +65,7 @@ OutputFile::~OutputFile() {
 
 bool OutputFile::open(const std::string& path) {
   OutputPlace place;
-  const PlaceFailure walk = find_output_place(path, place);
-  if (walk == PlaceFailure::foreign_link) return fail(Failure::foreign_link);
-  if (walk != PlaceFailure::none) return fail(Failure::create);
+  if (!reach_place(path, place)) return false;
   directory = std::move(place.directory);
   target = place.name;
   if (place.exists) return open_existing(place.status);
@@ -78,39 +76,46 @@ bool OutputFile::open(const std::string& path) {
 
 bool OutputFile::check(const std::string& path) {
   OutputPlace place;
-  const PlaceFailure walk = find_output_place(path, place);
-  if (walk == PlaceFailure::foreign_link) return fail(Failure::foreign_link);
-  if (walk != PlaceFailure::none) return fail(Failure::create);
+  if (!reach_place(path, place)) return false;
   if (place.exists) return check_existing(place);
   // A link of /proc's (/dev/stdout) is opened as what it stands for.
   if (place.proc_link_directory.valid()) return true;
   return may_add_file(place.directory) || fail(Failure::create);
 }
 
-// What open_existing would find of the file at the end of the links.
-bool OutputFile::check_existing(const OutputPlace& place) {
-  const struct stat& status = place.status;
+bool OutputFile::reach_place(const std::string& path, OutputPlace& place) {
+  const PlaceFailure walk = find_output_place(path, place);
+  if (walk == PlaceFailure::foreign_link) return fail(Failure::foreign_link);
+  if (walk != PlaceFailure::none) return fail(Failure::create);
+  return true;
+}
+
+// A directory never takes the output; a device or a FIFO does, unless
+// another user may have put it there to read the output.
+bool OutputFile::may_take_existing(int holder_directory, const struct stat& status) {
   if (S_ISDIR(status.st_mode)) {
     errno = EISDIR;
     return fail(Failure::create);
   }
-  if (!S_ISREG(status.st_mode)) {
-    struct stat holder;
-    if (::fstat(place.directory.get(), &holder) != 0) return fail(Failure::create);
-    if (!planted_by_another_user(holder, status)) return true;
-    errno = EACCES;
-    return fail(Failure::foreign_file);
-  }
+  if (S_ISREG(status.st_mode)) return true;
+  struct stat holder;
+  if (::fstat(holder_directory, &holder) != 0) return fail(Failure::create);
+  if (!planted_by_another_user(holder, status)) return true;
+  errno = EACCES;
+  return fail(Failure::foreign_file);
+}
+
+// What open_existing would find of the file at the end of the links.
+bool OutputFile::check_existing(const OutputPlace& place) {
+  if (!may_take_existing(place.directory.get(), place.status)) return false;
+  if (!S_ISREG(place.status.st_mode)) return true;
   if (::faccessat(place.directory.get(), place.name.c_str(), W_OK, 0) != 0) return fail(Failure::create);
   return may_add_file(place.directory) || fail(Failure::make_replacement);
 }
 
 // The file at the end of the links, which is no link itself.
 bool OutputFile::open_existing(const struct stat& status) {
-  if (S_ISDIR(status.st_mode)) {
-    errno = EISDIR;
-    return fail(Failure::create);
-  }
+  if (!may_take_existing(directory.get(), status)) return false;
   if (!S_ISREG(status.st_mode)) return open_checked(status);
   // A file the user may not write stays as it is, though its directory
   // would let a replacement take its name.
@@ -118,17 +123,10 @@ bool OutputFile::open_existing(const struct stat& status) {
   return create_replacement(status.st_mode & 0777, Failure::make_replacement);
 }
 
-// A device or a FIFO takes the output as it comes, unless another user may
-// have put it there to read the output. It is opened without O_TRUNC (which
-// it does not need) and must be the file that was looked at: a file put in
-// its place since is neither cut short nor written.
+// A device or a FIFO takes the output as it comes. It is opened without
+// O_TRUNC (which it does not need) and must be the file that was looked at:
+// a file put in its place since is neither cut short nor written.
 bool OutputFile::open_checked(const struct stat& status) {
-  struct stat holder;
-  if (::fstat(directory.get(), &holder) != 0) return fail(Failure::create);
-  if (planted_by_another_user(holder, status)) {
-    errno = EACCES;
-    return fail(Failure::foreign_file);
-  }
   if (!take_descriptor(::openat(directory.get(), target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW))) {
     return false;
   }

@@ -72,6 +72,9 @@ class OutputFile : public std::streambuf {
   int sync() override;
 
  private:
+  // Walks OUTPUT's path to its place; a failure is recorded.
+  bool reach_place(const std::string& path, OutputPlace& place);
+  bool may_take_existing(int holder_directory, const struct stat& status);
   bool open_existing(const struct stat& status);
   bool check_existing(const OutputPlace& place);
   bool open_checked(const struct stat& status);
