@@ -112,15 +112,11 @@ Table select_in_range(const Table& table, std::string table_name, int32_t column
 
 }  // namespace
 
-Table Table::select(int32_t column, std::string value) const {
-  // Equal texts are equal cells: the value is made a cell once, and each row's
-  // cell compared with it as a word.
-  const Cell wanted(value);
-  return select_rows(*this, name + "_select",
-                     [this, column, &wanted](int32_t r) { return matrix.cell_at(r, column) == wanted; });
-}
+Table Table::select(int32_t column, std::string value) const { return select_all({{column, std::move(value)}}); }
 
 Table Table::select_all(const std::vector<std::pair<int32_t, std::string>>& wanted) const {
+  // Equal texts are equal cells: each value is made a cell once, and each
+  // row's cell compared with it as a word.
   std::vector<std::pair<int32_t, Cell>> cells;
   std::string result_name = name;
   for (const auto& [column, value] : wanted) {
