@@ -19,10 +19,7 @@ bool reads(const AtomPlan& atom, const std::string& table) { return atom_name(at
 
 const char kEmptyCell[] = "a table it reads may hold an empty cell, where a run's tables end";
 
-bool may_hold_empty(const AtomPlan& atom, const SqlRelations& tables) {
-  const std::vector<bool>& empty = tables.of(atom.source).may_be_empty;
-  return std::find(empty.begin(), empty.end(), true) != empty.end();
-}
+bool may_hold_empty(const AtomPlan& atom, const SqlRelations& tables) { return may_hold_empty(tables.of(atom.source)); }
 
 // Why one plan is beyond the closure query, or nothing.
 std::optional<std::string> plan_problem(const RulePlan& plan, const std::string& table, const SqlRelations& tables) {
@@ -45,7 +42,7 @@ std::optional<std::string> closure_problem(const ScheduleStep& component, const 
                                            const SqlRelation& table, const SqlRelations& tables) {
   if (component.tables.size() != 1) return "they derive more than one table";
   if (plans.size() > 1) return "more than one rule reads the table, and PostgreSQL's WITH RECURSIVE takes one";
-  if (std::find(table.may_be_empty.begin(), table.may_be_empty.end(), true) != table.may_be_empty.end()) {
+  if (may_hold_empty(table)) {
     return "the table may hold an empty cell, where a run's tables end";
   }
   for (const RulePlan& plan : plans) {

@@ -24,6 +24,14 @@ struct SqlRelation {
   bool derived = false;
 };
 
+// Whether a row of the relation may hold the empty text in some column.
+inline bool may_hold_empty(const SqlRelation& relation) {
+  for (const bool empty : relation.may_be_empty) {
+    if (empty) return true;
+  }
+  return false;
+}
+
 // The SQL side of the database's tables, stored ones first; the derived
 // tables sit in the database by their headers only.
 class SqlRelations {

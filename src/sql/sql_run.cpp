@@ -92,8 +92,6 @@ std::string first_rows_only(const std::string& table, std::vector<bool>& may_be_
          ");\n";
 }
 
-bool any_of(const std::vector<bool>& flags) { return std::find(flags.begin(), flags.end(), true) != flags.end(); }
-
 // The atoms of a plan that read a table, negated ones too.
 std::vector<const AtomPlan*> atoms_read(const RulePlan& plan) {
   std::vector<const AtomPlan*> atoms;
@@ -128,7 +126,7 @@ bool SqlRun::translates_forms(const RuleLine& rule, const RulePlan& plan) {
   if (!plan.has_late_forms() && !repeats) return true;
   const std::vector<const AtomPlan*> atoms = atoms_read(plan);
   if (std::none_of(atoms.begin(), atoms.end(),
-                   [this](const AtomPlan* atom) { return any_of(tables.of(atom->source).may_be_empty); })) {
+                   [this](const AtomPlan* atom) { return may_hold_empty(tables.of(atom->source)); })) {
     return true;
   }
   diagnostics.error(rule.line, message::sql_standard_form(first_standard_form(rule).text));
@@ -234,7 +232,7 @@ std::optional<std::string> SqlRun::set_problem(const std::vector<RulePlan>& plan
     }
     for (const AtomPlan* atom : atoms_read(plan)) {
       const SqlRelation& relation = tables.of(atom->source);
-      if (known_cells && !relation.derived && any_of(relation.may_be_empty)) {
+      if (known_cells && !relation.derived && may_hold_empty(relation)) {
         return "a table it reads holds an empty cell, where a run's tables end";
       }
     }
@@ -275,9 +273,8 @@ FixpointComponent SqlRun::fixpoint_of(const ScheduleStep& component, const std::
   for (const RuleLine* rule : component.rules) fixpoint.lines.push_back(rule->line);
   std::sort(fixpoint.lines.begin(), fixpoint.lines.end());
   const auto guard = [&](const SqlRelation& relation) {
-    const auto& empty = relation.may_be_empty;
-    if (!any_of(empty) || !guarded.insert(relation.sql_table).second) return;
-    fixpoint.guarded.emplace_back(relation.sql_table, empty.size());
+    if (!may_hold_empty(relation) || !guarded.insert(relation.sql_table).second) return;
+    fixpoint.guarded.emplace_back(relation.sql_table, relation.may_be_empty.size());
   };
   for (const FixpointTable& table : fixpoint.tables) guard(*table.relation);
   for (const RulePlan& plan : plans) {

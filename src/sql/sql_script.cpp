@@ -158,8 +158,10 @@ bool check_bytes(const Database& db, const InputFile& input, const std::vector<R
 
 // The longest text that a derived cell can hold: a stored cell, a binding's
 // value (no longer than its item) or a term of a head. The stored cells of a
-// rules-only script may be any.
+// rules-only script may be any. Only PostgreSQL's row limit asks, so the
+// other dialects do not scan the cells for it.
 size_t longest_text(const Database& db, const std::vector<RuleLine>& rules, const SqlScriptOptions& options) {
+  if (options.dialect != SqlDialect::postgresql) return 0;
   if (options.rules_only) return std::numeric_limits<size_t>::max();
   size_t longest = 0;
   for (const RuleLine& rule : rules) {
