@@ -358,10 +358,13 @@ class LateForms {
   std::unordered_map<std::string, const Column*> columns;
 };
 
+// A join whose first column has no name shows no row. A body of no column
+// at all (a head of constants over tests and negations only) is one row.
+bool first_column_unnamed(const Fold& fold) { return !fold.columns().empty() && fold.columns()[0].name.empty(); }
+
 SqlRuleResult with_late_forms(const RulePlan& plan, Fold& fold, const SqlRelations& tables, SqlDialect dialect) {
   const LateForms late(fold, tables, dialect);
-  // A join whose first column has no name shows no row.
-  if (fold.columns()[0].name.empty()) fold.add_condition("1 = 0");
+  if (first_column_unnamed(fold)) fold.add_condition("1 = 0");
   for (const TermComparison& test : plan.tests) {
     fold.add_condition(sql_cells_compare(dialect, late.value(test.left), test.op, late.value(test.right)));
   }
@@ -398,9 +401,8 @@ SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, S
   std::vector<size_t> kept;
   for (int32_t i : plan.result_columns(names)) kept.push_back(static_cast<size_t>(i));
   SqlRuleResult result;
-  // A join whose first column has no name shows no row, and its head
-  // projection keeps no column name either.
-  const bool unnamed = fold.columns()[0].name.empty();
+  // Nor does its head projection keep a column name.
+  const bool unnamed = first_column_unnamed(fold);
   if (unnamed) fold.add_condition("1 = 0");
   for (size_t i : kept) {
     result.columns.push_back(unnamed ? std::string() : fold.columns()[i].name);
