@@ -275,9 +275,11 @@ void read_atom(const AtomPlan& atom, const SqlRelations& tables, SqlDialect dial
   w.constants = atom.constants;
   w.equal_columns = atom.equal_columns;
   if (atom.is_test()) {
+    // An atom of anonymous variables alone holds when its table has a row.
+    const std::string selects = constants_on(w, "x", dialect);
     tests.push_back(atom.unnamed ? "1 = 0"
-                                 : "EXISTS (SELECT 1 FROM " + w.sql->sql_table + " AS x WHERE " +
-                                       constants_on(w, "x", dialect) + ")");
+                                 : "EXISTS (SELECT 1 FROM " + w.sql->sql_table + " AS x" +
+                                       (selects.empty() ? "" : " WHERE " + selects) + ")");
     return;
   }
   w.names = atom.column_names();
