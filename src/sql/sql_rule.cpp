@@ -1,6 +1,7 @@
 #include "sql/sql_rule.h"
 
 #include <algorithm>
+#include <set>
 #include <tuple>
 #include <unordered_map>
 
@@ -268,36 +269,62 @@ bool binding_passes(const Working& binding, Operator op, int32_t number) {
   return order_holds(read_integer(binding.binding_value), op, number);
 }
 
-// A comparison filters every column of its name in every working table made
-// so far; a binding's one row is tested here and now.
-void apply_comparison(std::vector<Working>& workings, const Comparison& comparison) {
-  for (Working& w : workings) {
-    for (size_t k = 0; k < w.names.size(); ++k) {
-      if (w.names[k] != comparison.column) continue;
-      if (w.binding) {
-        if (!binding_passes(w, comparison.op, comparison.number)) w.no_rows = true;
-        continue;
+// Reads a rule's comparisons and bindings in body order into the working
+// tables: a comparison filters every column of its name in every working
+// table made so far, each (column, operator, number) once; a binding's one
+// row is tested here and now. The columns are found by name and the filters
+// kept in a set, so that a body of many comparisons on one column costs
+// their count, not its square.
+class StepReader {
+ public:
+  explicit StepReader(std::vector<Working>& workings) : workings(workings) {
+    for (size_t index = 0; index < workings.size(); ++index) add_places(index);
+  }
+
+  void read(const RulePlan& plan) {
+    for (const Comparison& step : plan.steps) {
+      if (step.op == Operator::equal) {
+        add_binding(step);
+      } else {
+        apply_comparison(step);
       }
-      const auto filter = std::make_tuple(k, comparison.op, comparison.number);
-      if (std::find(w.filters.begin(), w.filters.end(), filter) == w.filters.end()) w.filters.push_back(filter);
     }
   }
-}
 
-void read_steps(const RulePlan& plan, std::vector<Working>& workings) {
-  for (const Comparison& step : plan.steps) {
-    if (step.op != Operator::equal) {
-      apply_comparison(workings, step);
-      continue;
-    }
+ private:
+  void add_places(size_t index) {
+    const Working& w = workings[index];
+    for (size_t k = 0; k < w.names.size(); ++k) places[w.names[k]].emplace_back(index, k);
+  }
+
+  void add_binding(const Comparison& step) {
     Working binding;
     binding.binding = true;
     binding.names = {step.column};
     binding.may_be_empty = {false};
     binding.binding_value = step.value;
     workings.push_back(std::move(binding));
+    add_places(workings.size() - 1);
   }
-}
+
+  void apply_comparison(const Comparison& comparison) {
+    const auto found = places.find(comparison.column);
+    if (found == places.end()) return;
+    for (const auto& [index, k] : found->second) {
+      Working& w = workings[index];
+      if (w.binding) {
+        if (!binding_passes(w, comparison.op, comparison.number)) w.no_rows = true;
+      } else if (filtered.emplace(index, k, comparison.op, comparison.number).second) {
+        w.filters.emplace_back(k, comparison.op, comparison.number);
+      }
+    }
+  }
+
+  std::vector<Working>& workings;
+  // Each column name's (working table, column), in the order they were made.
+  std::unordered_map<std::string, std::vector<std::pair<size_t, size_t>>> places;
+  std::set<std::tuple<size_t, size_t, Operator, int32_t>> filtered;
+};
 
 // The forms that act on the joined rows, for tables that hold no empty cell
 // (the caller sees to it): the comparisons of two terms and the negated
@@ -361,7 +388,7 @@ SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, S
   std::vector<Working> workings;
   std::vector<std::string> tests;
   for (const AtomPlan& atom : plan.atoms) read_atom(atom, tables, dialect, workings, tests);
-  read_steps(plan, workings);
+  StepReader(workings).read(plan);
   Fold fold(workings, plan, dialect, stage);
   for (const std::string& test : tests) fold.add_condition(test);
   for (size_t index = 0; index < workings.size(); ++index) fold.add(index);
