@@ -257,9 +257,17 @@ class Fixpoint {
       const Table* table = db.find_table(plan.table_name);
       round_start[plan.table_name] = table ? std::max(table->get_matrix().visible_end(), 1) : 1;
     }
-    Table rows =
-        derived.as_sets ? compute_set(plan, diagnostics, &stable, &negated) : compute_plan(plan, diagnostics, &negated);
+    Table rows = derived.as_sets ? compute_set(plan, diagnostics, &stable, &negated, held_rows(plan.table_name))
+                                 : compute_plan(plan, diagnostics, &negated);
     return store_result(db, diagnostics, *plan.rule, std::move(rows), derived);
+  }
+
+  // The rows that the table `name`, derived before, holds: a result merged
+  // into it need not hold them. Null when there is no such table.
+  const RowSet* held_rows(const std::string& name) {
+    Table* table = db.find_table(name);
+    if (!table || !derived.names.count(name)) return nullptr;
+    return &derived.rows_of(*table);
   }
 
   // The component's tables are incomplete: each is left out of the database

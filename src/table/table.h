@@ -84,9 +84,12 @@ class Table {
   // The same without its repeated rows: each row is written once, so the
   // result is never larger than its set of rows. `other_index`, when given,
   // is other.index_on(join_key_columns(other)), made before: a table read
-  // by many joins is indexed once.
+  // by many joins is indexed once. `held`, when given and as wide as the
+  // result, holds rows the result may leave out (the rows of the table it
+  // is merged into): they are never written. A result whose rows end early
+  // (at an empty first cell) keeps them, so that it ends where it would.
   Table join_project_distinct(const Table& other, const std::vector<int32_t>& columns,
-                              const RowIndex* other_index = nullptr) const;
+                              const RowIndex* other_index = nullptr, const RowSet* held = nullptr) const;
   // The columns of `other` that join(other) matches on, in the order its
   // index keys them.
   std::vector<int32_t> join_key_columns(const Table& other) const;
