@@ -127,23 +127,29 @@ std::vector<std::string> atom_terms(const std::string& atom) {
   const std::string_view param = terms_text(atom, open);
   std::vector<std::string> terms;
   terms.reserve(term_count(param));
-  for (size_t pos = 0; pos <= param.size(); ++pos) terms.push_back(read_term(param, pos));
+  for (size_t pos = 0; pos <= param.size(); ++pos) terms.emplace_back(read_term(param, pos));
   return terms;
 }
 
-std::vector<Piece> atom_term_pieces(const std::string& atom, int column) {
-  std::vector<Piece> pieces;
+std::vector<PieceView> atom_term_views(std::string_view atom, int column) {
+  std::vector<PieceView> pieces;
   const size_t open = atom.find('(');
   if (open == std::string::npos) return pieces;
-  const std::string_view param = terms_text(atom, open);
+  const std::string_view after = atom.substr(open + 1);
+  const std::string_view param = after.substr(0, after.find(')'));
   pieces.reserve(term_count(param));
-  int at = column + static_cast<int>(open) + 1;
   for (size_t pos = 0; pos <= param.size(); ++pos) {
-    std::string term = read_term(param, pos);
-    const int length = static_cast<int>(term.size());
-    pieces.push_back({std::move(term), at});
-    at += length + 1;
+    const int at = column + static_cast<int>(open + 1 + pos);
+    pieces.push_back({read_term(param, pos), at});
   }
+  return pieces;
+}
+
+std::vector<Piece> atom_term_pieces(const std::string& atom, int column) {
+  const std::vector<PieceView> views = atom_term_views(atom, column);
+  std::vector<Piece> pieces;
+  pieces.reserve(views.size());
+  for (const PieceView& view : views) pieces.push_back({std::string(view.text), view.column});
   return pieces;
 }
 

@@ -246,7 +246,7 @@ void plan_joined_columns(RulePlan& plan) {
 std::vector<Piece> head_variables(const RuleLine& rule) {
   std::vector<Piece> variables;
   for (const Piece& term : atom_term_pieces(rule.head, 1)) {
-    std::string variable = without_blanks(term.text);
+    std::string variable(without_blanks(term.text));
     if (!variable.empty()) variables.push_back({std::move(variable), term.column});
   }
   return variables;

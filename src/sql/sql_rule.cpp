@@ -5,6 +5,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "sql/sql_atom_conditions.h"
 #include "text/scanning.h"
 
 namespace {
@@ -25,23 +26,15 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
   return out;
 }
 
-std::string where_clause(const std::vector<std::string>& conditions) {
-  return conditions.empty() ? "" : " WHERE " + joined(conditions, " AND ");
-}
-
 // The working table of one body item: an atom's table with its columns named
 // after the variables, or a binding's one-row table.
 struct Working {
   bool binding = false;
   std::vector<std::string> names;
   std::vector<bool> may_be_empty;
-  // An atom's source, the source columns of its variables and its constants.
-  const Table* source = nullptr;
+  // An atom's plan, and the SQL side of its source.
+  const AtomPlan* atom = nullptr;
   const SqlRelation* sql = nullptr;
-  std::vector<int32_t> wcols;
-  std::vector<std::pair<int32_t, std::string>> constants;
-  // Pairs of its source's columns that must hold one cell: a variable twice.
-  std::vector<std::pair<int32_t, int32_t>> equal_columns;
   // Comparisons on its columns: (column, operator, number), each once.
   std::vector<std::tuple<size_t, Operator, int32_t>> filters;
   // The table has no rows whatever the tables hold: a binding that a
@@ -50,37 +43,25 @@ struct Working {
   std::string binding_value;
 };
 
-// The selections of an atom's rows: its constants, and the cells of a
-// variable it names twice.
-std::string constants_on(const Working& w, const std::string& alias, SqlDialect dialect) {
-  std::vector<std::string> conditions;
-  for (const auto& [column, text] : w.constants) {
-    conditions.push_back(cell(alias, column) + " = " + sql_literal(dialect, text));
-  }
-  for (const auto& [first, later] : w.equal_columns)
-    conditions.push_back(cell(alias, first) + " = " + cell(alias, later));
-  return joined(conditions, " AND ");
-}
-
 // The rows the projection of an atom keeps end at the first row that passes
 // the constants and has an empty first cell (the source's, not the atom's).
-bool cut_at_source(const Working& w) { return w.sql->may_be_empty[0] && w.wcols[0] == 0; }
+bool cut_at_source(const Working& w) { return w.sql->may_be_empty[0] && w.atom->wcols[0] == 0; }
 
 // The atom's table as a subquery with the columns o (the source's order) and
 // v0, v1, ... (the variables' cells).
 std::string atom_query(const Working& w, SqlDialect dialect) {
+  const std::vector<int32_t>& wcols = w.atom->wcols;
   std::string select = "SELECT s.ord AS o";
-  for (size_t k = 0; k < w.wcols.size(); ++k) select += ", " + cell("s", w.wcols[k]) + " AS v" + std::to_string(k);
-  std::vector<std::string> conditions;
-  const bool selects = !w.constants.empty() || !w.equal_columns.empty();
-  if (selects) conditions.push_back(constants_on(w, "s", dialect));
+  for (size_t k = 0; k < wcols.size(); ++k) select += ", " + cell("s", wcols[k]) + " AS v" + std::to_string(k);
+  std::vector<std::string> conditions = atom_selections(*w.atom, "s", dialect);
   if (cut_at_source(w)) {
-    const std::string constants = selects ? " AND " + constants_on(w, "x", dialect) : "";
-    conditions.push_back("s.ord < COALESCE((SELECT MIN(x.ord) FROM " + w.sql->sql_table + " AS x WHERE x.c0 = ''" +
-                         constants + "), " + kNoCut + ")");
+    std::vector<std::string> cut = {"x.c0 = ''"};
+    for (std::string& selection : atom_selections(*w.atom, "x", dialect)) cut.push_back(std::move(selection));
+    conditions.push_back("s.ord < COALESCE((SELECT MIN(x.ord) FROM " + w.sql->sql_table + " AS x" + where_clause(cut) +
+                         "), " + kNoCut + ")");
   }
   for (const auto& [k, op, number] : w.filters) {
-    conditions.push_back(sql_integer_comparison(dialect, cell("s", w.wcols[k]), op, number));
+    conditions.push_back(sql_integer_comparison(dialect, cell("s", wcols[k]), op, number));
   }
   return "(" + select + " FROM " + w.sql->sql_table + " AS s" + where_clause(conditions) + ")";
 }
@@ -269,21 +250,17 @@ void Fold::stage_so_far(size_t next) {
 void read_atom(const AtomPlan& atom, const SqlRelations& tables, SqlDialect dialect, std::vector<Working>& workings,
                std::vector<std::string>& tests) {
   Working w;
-  w.source = atom.source;
-  w.sql = &tables.of(w.source);
-  w.wcols = atom.wcols;
-  w.constants = atom.constants;
-  w.equal_columns = atom.equal_columns;
+  w.atom = &atom;
+  w.sql = &tables.of(atom.source);
   if (atom.is_test()) {
     // An atom of anonymous variables alone holds when its table has a row.
-    const std::string selects = constants_on(w, "x", dialect);
     tests.push_back(atom.unnamed ? "1 = 0"
                                  : "EXISTS (SELECT 1 FROM " + w.sql->sql_table + " AS x" +
-                                       (selects.empty() ? "" : " WHERE " + selects) + ")");
+                                       where_clause(atom_selections(atom, "x", dialect)) + ")");
     return;
   }
   w.names = atom.column_names();
-  for (int32_t column : w.wcols) w.may_be_empty.push_back(w.sql->may_be_empty[static_cast<size_t>(column)]);
+  for (int32_t column : atom.wcols) w.may_be_empty.push_back(w.sql->may_be_empty[static_cast<size_t>(column)]);
   w.no_rows = atom.unnamed;
   workings.push_back(std::move(w));
 }
@@ -366,17 +343,8 @@ class LateForms {
 
   // The rows that no row of the negated atom's table matches.
   std::string negation(const AtomPlan& atom, size_t k) const {
-    Working w;
-    w.constants = atom.constants;
-    w.equal_columns = atom.equal_columns;
-    const std::string alias = "n" + std::to_string(k + 1);
-    std::vector<std::string> matches;
-    if (!w.constants.empty() || !w.equal_columns.empty()) matches.push_back(constants_on(w, alias, dialect));
-    for (int32_t column : atom.wcols) {
-      matches.push_back(cell(alias, column) + " = " + columns.at(atom.terms[static_cast<size_t>(column)])->expr);
-    }
-    return "NOT EXISTS (SELECT 1 FROM " + tables.of(atom.source).sql_table + " AS " + alias + where_clause(matches) +
-           ")";
+    const auto value_of_variable = [this](const std::string& variable) { return columns.at(variable)->expr; };
+    return negation_clause(atom, k, tables.of(atom.source).sql_table, value_of_variable, dialect);
   }
 
   const Column& column(const std::string& name) const { return *columns.at(name); }
