@@ -117,43 +117,94 @@ Table start_result(std::string name, const Matrix& left, const Matrix& right, co
   return result;
 }
 
-// Writes result rows from a left and a right row, each row in one step. A
-// result without repeats looks each row up by its source cells before it
-// writes it, so a repeated derivation costs a hash and a look-up, never a
-// write: a row written before is not written again, nor a row of `held`
-// (when given, a set as wide as the result: the rows of the table it is
-// for).
+// Writes result rows from a left and a right row, each row in one step.
 class RowWriter {
  public:
-  RowWriter(const Sources& sources, Matrix& to, bool distinct, const RowSet* held = nullptr)
-      : sources(sources),
-        cells(sources.size()),
-        to(to),
-        written(distinct ? std::make_unique<RowSet>(to) : nullptr),
-        held(distinct ? held : nullptr) {}
-  // Row `out` of the result becomes the source cells of left row i and right
-  // row j, unless it is a repeat; returns whether it was written.
-  bool write(int32_t out, const Matrix& left, int32_t i, const Matrix& right, int32_t j) {
+  explicit RowWriter(const Sources& sources) : sources(sources), cells(sources.size()) {}
+  // Row `out` of `to` becomes the source cells of left row i and right row j.
+  void write(Matrix& to, int32_t out, const Matrix& left, int32_t i, const Matrix& right, int32_t j) {
     for (size_t k = 0; k < sources.size(); ++k) {
       cells[k] = sources[k].right ? &right.cell_at(j, sources[k].column) : &left.cell_at(i, sources[k].column);
     }
-    if (!written) {
-      to.put_cells(out, cells.data());
-      return true;
-    }
-    const uint64_t hash = written->hash_cells(cells.data());
-    if ((held && held->holds_cells(cells.data(), hash)) || written->holds_cells(cells.data(), hash)) return false;
     to.put_cells(out, cells.data());
-    written->insert_absent(out, hash);
-    return true;
   }
 
  private:
   const Sources& sources;
   std::vector<const Cell*> cells;
+};
+
+// Writes the rows of a result without repeats, in the order they are
+// offered. Each row is looked up by its source cells before it is written,
+// so a repeated derivation costs a hash and a look-up, never a write: a row
+// written before is not written again, nor a row of `held` (when given, a
+// set as wide as the result: the rows of the table the result is for). A
+// row is settled kSettle rows after it is offered, and the look-ups of the
+// rows in between wait on memory together.
+class DistinctRowWriter {
+ public:
+  // `minimum` is the least row capacity of the result.
+  DistinctRowWriter(const Sources& sources, Matrix& to, int32_t minimum, const RowSet* held)
+      : sources(sources),
+        width(std::max<size_t>(sources.size(), 1)),
+        to(to),
+        written(to),
+        held(held),
+        minimum(minimum),
+        lookups(kRing),
+        cells(kRing * width) {}
+  // Offers the row of left row i and right row j.
+  void offer(const Matrix& left, int32_t i, const Matrix& right, int32_t j) {
+    const Cell** row = cells_of(offered);
+    for (size_t k = 0; k < sources.size(); ++k) {
+      row[k] = sources[k].right ? &right.cell_at(j, sources[k].column) : &left.cell_at(i, sources[k].column);
+    }
+    const uint64_t hash = written.hash_cells(row);
+    lookups[offered % kRing] = held ? held->start_lookup(hash) : RowSet::Lookup{hash, 0};
+    if (offered >= kLocate) locate(offered - kLocate);
+    if (offered >= kSettle) settle(offered - kSettle);
+    ++offered;
+  }
+  // Settles the rows still pending; returns the end of the rows written.
+  int32_t finish() {
+    for (size_t n = offered > kLocate ? offered - kLocate : 0; n < offered; ++n) locate(n);
+    for (size_t n = offered > kSettle ? offered - kSettle : 0; n < offered; ++n) settle(n);
+    offered = 0;
+    return out;
+  }
+
+ private:
+  static constexpr size_t kLocate = 8;
+  static constexpr size_t kSettle = 2 * kLocate;
+  static constexpr size_t kRing = 4 * kLocate;
+
+  const Cell** cells_of(size_t n) { return &cells[(n % kRing) * width]; }
+  void locate(size_t n) {
+    RowSet::Lookup& lookup = lookups[n % kRing];
+    if (held) held->locate(lookup);
+    written.start_lookup(lookup.hash);
+  }
+  void settle(size_t n) {
+    const Cell** row = cells_of(n);
+    const RowSet::Lookup& lookup = lookups[n % kRing];
+    if ((held && held->holds_cells(row, lookup)) || written.holds_cells(row, lookup.hash)) return;
+    if (out == std::numeric_limits<int32_t>::max()) too_many_rows();
+    to.ensure_rows(capacity_for(minimum, out));
+    to.put_cells(out, row);
+    written.insert_absent(out, lookup.hash);
+    ++out;
+  }
+
+  const Sources& sources;
+  const size_t width;
   Matrix& to;
-  std::unique_ptr<RowSet> written;
+  RowSet written;
   const RowSet* held;
+  const int32_t minimum;
+  std::vector<RowSet::Lookup> lookups;
+  std::vector<const Cell*> cells;
+  size_t offered = 0;
+  int32_t out = 1;
 };
 
 // Calls write(i, j) for every pair of a left data row i and a right row j
@@ -189,13 +240,18 @@ Table product(std::string name, const Matrix& left, const Matrix& right, const S
   const int64_t rows = int64_t{left_end - 1} * (right_end - 1);
   Table result = start_result(std::move(name), left, right, sources, kProductCapacity, distinct ? 0 : rows);
   Matrix& to = result.get_matrix();
-  RowWriter writer(sources, to, distinct, held);
+  if (distinct) {
+    DistinctRowWriter writer(sources, to, kProductCapacity, held);
+    for (int32_t i = 1; i < left_end; ++i) {
+      for (int32_t j = 1; j < right_end; ++j) writer.offer(left, i, right, j);
+    }
+    writer.finish();
+    return result;
+  }
+  RowWriter writer(sources);
   int32_t out = 1;
   for (int32_t i = 1; i < left_end; ++i) {
-    for (int32_t j = 1; j < right_end; ++j) {
-      if (distinct) to.ensure_rows(capacity_for(kProductCapacity, out));
-      out += writer.write(out, left, i, right, j);
-    }
+    for (int32_t j = 1; j < right_end; ++j) writer.write(to, out++, left, i, right, j);
   }
   return result;
 }
@@ -216,15 +272,22 @@ Table matching_rows(std::string name, const Matrix& left, const Matrix& shared_r
   // once they are all written.
   Table result = start_result(std::move(name), left, right, sources, std::numeric_limits<int32_t>::max(), 0);
   Matrix& to = result.get_matrix();
-  RowWriter writer(sources, to, distinct, held);
   int32_t out = 1;
-  for_each_matching_pair(
-      left, right, same,
-      [&](int32_t i, int32_t j) {
-        if (out == std::numeric_limits<int32_t>::max()) too_many_rows();
-        out += writer.write(out, left, i, right, j);
-      },
-      built);
+  if (distinct) {
+    DistinctRowWriter writer(sources, to, std::numeric_limits<int32_t>::max(), held);
+    for_each_matching_pair(
+        left, right, same, [&](int32_t i, int32_t j) { writer.offer(left, i, right, j); }, built);
+    out = writer.finish();
+  } else {
+    RowWriter writer(sources);
+    for_each_matching_pair(
+        left, right, same,
+        [&](int32_t i, int32_t j) {
+          if (out == std::numeric_limits<int32_t>::max()) too_many_rows();
+          writer.write(to, out++, left, i, right, j);
+        },
+        built);
+  }
   to.set_x(capacity_for(left.get_x(), out - 1));
   return result;
 }

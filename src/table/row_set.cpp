@@ -65,9 +65,13 @@ uint64_t RowSet::hash_cells(const Cell* const* cells) const {
 }
 
 bool RowSet::holds_cells(const Cell* const* cells, uint64_t hash) const {
-  const uint32_t tag = tag_of(hash);
+  return holds_cells(cells, Lookup{hash, first_candidate(tag_of(hash))});
+}
+
+bool RowSet::holds_cells(const Cell* const* cells, const Lookup& lookup) const {
+  const uint32_t tag = tag_of(lookup.hash);
   const size_t mask = slots.size() - 1;
-  for (size_t k = home_of(tag); slots[k].row != kEmpty; k = (k + 1) & mask) {
+  for (size_t k = lookup.slot; slots[k].row != kEmpty; k = (k + 1) & mask) {
     if (slots[k].tag == tag && row_holds(slots[k].row, cells)) return true;
   }
   return false;

@@ -52,6 +52,23 @@ class RowSet {
   uint64_t hash_cells(const Cell* const* cells) const;
   // Whether the grid holds a row of those cells, whose hash is `hash`.
   bool holds_cells(const Cell* const* cells, uint64_t hash) const;
+  // The same look-up in three steps, while the set does not change:
+  // start_lookup fetches the row's first slot, locate finds its first
+  // candidate there and fetches that row, and holds_cells answers. Taken a
+  // few rows apart, the look-ups of many rows wait on memory together.
+  struct Lookup {
+    uint64_t hash;
+    size_t slot;
+  };
+  Lookup start_lookup(uint64_t hash) const {
+    __builtin_prefetch(&slots[home_of(tag_of(hash))]);
+    return {hash, 0};
+  }
+  void locate(Lookup& lookup) const {
+    lookup.slot = first_candidate(tag_of(lookup.hash));
+    __builtin_prefetch(grid.location(slots[lookup.slot].row, 0));
+  }
+  bool holds_cells(const Cell* const* cells, const Lookup& lookup) const;
   // Adds row `row` of the grid, whose hash is `hash`, known not to be held.
   void insert_absent(int32_t row, uint64_t hash);
 
