@@ -14,7 +14,7 @@ every size and in every mode, and judged at its largest size:
 This is a benchmark, not a test: its figures depend on the machine.
 
 usage: run.py [--binary build/release/datalog] [--sizes 262144,1048576]
-              [--shapes bindings,atoms,head,near_names,items,fan,cycle] [--work DIR]
+              [--shapes bindings,atoms,head,near_names,items,fan,cycle,...] [--work DIR]
 """
 
 import argparse
@@ -109,8 +109,20 @@ def constants(size):
     return "p(X)<-t(X" + ",1" * count + ")", "t(" + ",".join(f"c{k}" for k in range(count + 1)) + ")\nyes" + ",1" * count + "\n"
 
 
+def comparisons(size):
+    """One rule of `,X>k`, each a different test of one column: each filter
+    is kept once, found in a set, where a search of the filters kept so far
+    costs their square in the script."""
+    parts, length = [], 0
+    while length < size:
+        parts.append(f",X>{len(parts)}")
+        length += len(parts[-1])
+    return "p(X)<-t(X)" + "".join(parts), "t(X)\n1\n"
+
+
 SHAPES = {"bindings": bindings, "atoms": atoms, "head": head, "near_names": near_names, "items": items, "fan": fan,
-          "cycle": cycle, "wide_join": wide_join, "wide_head": wide_head, "constants": constants}
+          "cycle": cycle, "wide_join": wide_join, "wide_head": wide_head, "constants": constants,
+          "comparisons": comparisons}
 
 
 def measure(command):

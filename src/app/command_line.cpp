@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "diagnostics/input_messages.h"
-#include "text/edit_distance.h"
+#include "text/nearest_name.h"
 
 namespace {
 
@@ -110,22 +110,17 @@ bool is_option(const std::string& argument) { return argument.size() > 1 && argu
 // within two edits, as for table names, compared without a "=VALUE" and
 // without the dashes keeping it close to every name; empty for none.
 std::string nearest_option(const std::string& argument) {
-  constexpr int kMaxEdits = 2;  // within kMaxEditBound
   const std::string name = argument.substr(0, argument.find('='));
   const std::string_view bare = std::string_view(name).substr(std::min(name.find_first_not_of('-'), name.size()));
-  std::string nearest;
-  int nearest_distance = kMaxEdits + 1;
+  NearestName search(name);
   for (const Option& option : kOptions) {
-    const int distance = bounded_edit_distance(name, option.long_name, kMaxEdits);
-    // A name that would have to be rewritten whole is no hint; an exact one
-    // lacks only its value.
-    const bool keeps_a_byte = distance < static_cast<int>(std::max(bare.size(), std::strlen(option.long_name) - 2));
-    if (distance > 0 && distance < nearest_distance && keeps_a_byte) {
-      nearest = option.long_name;
-      nearest_distance = distance;
+    const int distance = search.distance_to(option.long_name);
+    // An exact name lacks only its value.
+    if (distance > 0 && keeps_a_byte(distance, bare.size(), std::strlen(option.long_name) - 2)) {
+      search.offer(option.long_name, distance);
     }
   }
-  return nearest;
+  return search.nearest();
 }
 
 // What is wrong with the operands for the action asked for, or an empty

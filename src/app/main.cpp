@@ -53,21 +53,12 @@ int main(int argc, char** argv) {
   std::ostream console(&standard_output);
   ProgressLine progress;
   share_terminal(standard_output, progress);
-  bool finished = false;
   ProcessStreams streams;
   streams.errors_on_terminal = ::isatty(STDERR_FILENO) == 1;
   streams.progress = &progress;
-  streams.finish_console = [&] {
-    finished = true;
-    return finish(console, standard_output);
-  };
-  int status =
+  streams.finish_console = [&] { return finish(console, standard_output); };
+  const int status =
       run_program(std::vector<std::string>(argv + 1, argv + argc), console, std::cerr, AtExit::leave_database, streams);
   progress.clear();
-  // The help, the version and a usage error have no closing count.
-  if (const std::string failure = finished ? "" : finish(console, standard_output); !failure.empty()) {
-    std::cerr << failure << '\n';
-    status = 1;
-  }
   return status;
 }

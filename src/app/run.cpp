@@ -18,17 +18,14 @@
 
 namespace {
 
-// Writes out the process's standard output, the first time only; returns its
-// failure, or an empty text.
-std::string finish_console_once(Session& session) {
-  if (!session.finish_console) return "";
-  return std::exchange(session.finish_console, nullptr)();
-}
+// Writes out the process's standard output, unless that was done before;
+// returns its failure, or an empty text.
+std::string finish_console(Session& session) { return session.finish_console ? session.finish_console() : ""; }
 
 // The closing count, after the process's standard output has been written
 // out, so that its failure is counted and the count stays the last line.
 int closing_status(Session& session) {
-  if (const std::string failure = finish_console_once(session); !failure.empty()) {
+  if (const std::string failure = finish_console(session); !failure.empty()) {
     session.diagnostics.program_error(failure);
   }
   session.diagnostics.report_counts();
@@ -64,7 +61,7 @@ namespace {
 // once, in the view's words.
 void finish_view(Session& session, std::ostream& out, const std::string& failure) {
   out.flush();
-  const bool console_failed = !finish_console_once(session).empty();
+  const bool console_failed = !finish_console(session).empty();
   if (!out || console_failed) session.diagnostics.input_error(failure);
 }
 
@@ -131,11 +128,20 @@ int run_session(std::ostream& console, std::ostream& errors, const std::string& 
   return 1;
 }
 
-}  // namespace
+// The process's standard output written out once: the first call returns
+// its failure, every later one an empty text.
+class ConsoleFinish {
+ public:
+  explicit ConsoleFinish(std::function<std::string()> finish) : finish(std::move(finish)) {}
+  std::string operator()() { return finish ? std::exchange(finish, nullptr)() : std::string(); }
 
-int run_program(const std::vector<std::string>& arguments, std::ostream& console, std::ostream& errors, AtExit at_exit,
-                const ProcessStreams& streams) {
-  const CommandLine command = read_command_line(arguments);
+ private:
+  std::function<std::string()> finish;
+};
+
+// Does what the command line asks for; returns the exit status.
+int run_command(const CommandLine& command, std::ostream& console, std::ostream& errors, AtExit at_exit,
+                const ProcessStreams& streams, ConsoleFinish& finish_console) {
   switch (command.action) {
     case CommandLine::Action::help:
       console << help_text();
@@ -159,7 +165,7 @@ int run_program(const std::vector<std::string>& arguments, std::ostream& console
   if (show_progress && streams.progress) streams.progress->enable(errors);
   const auto prepared = [&](Session& session) -> Session& {
     session.semantics = command.recursive ? RuleSemantics::recursive : RuleSemantics::plain;
-    session.finish_console = streams.finish_console;
+    session.finish_console = [&finish_console] { return finish_console(); };
     if (show_progress && streams.progress) session.diagnostics.set_progress_line(*streams.progress);
     return session;
   };
@@ -175,4 +181,19 @@ int run_program(const std::vector<std::string>& arguments, std::ostream& console
   }
   return run_session(command.quiet ? no_transcript : console, errors, command.input, at_exit, streams.progress,
                      [&](Session& session) { return run_passes(prepared(session), command.output); });
+}
+
+}  // namespace
+
+int run_program(const std::vector<std::string>& arguments, std::ostream& console, std::ostream& errors, AtExit at_exit,
+                const ProcessStreams& streams) {
+  ConsoleFinish finish_console(streams.finish_console);
+  int status = run_command(read_command_line(arguments), console, errors, at_exit, streams, finish_console);
+  // The help, the version, a usage error and a session ended by an exception
+  // have no closing count to count the failure: it is told alone.
+  if (const std::string failure = finish_console(); !failure.empty()) {
+    errors << failure << '\n';
+    status = 1;
+  }
+  return status;
 }

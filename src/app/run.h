@@ -35,9 +35,10 @@ enum class AtExit { free_database, leave_database };
 // What the entry point knows of the process's own streams.
 struct ProcessStreams {
   // Writes out standard output and returns its failure as a whole message,
-  // or an empty text. A run calls it before its closing count, which is
-  // then the last line of the diagnostics and counts the failure; the entry
-  // point calls it when no run did.
+  // or an empty text. run_program calls it once: a run before its closing
+  // count, which is then the last line of the diagnostics and counts the
+  // failure; the help, the version, a usage error or a run that an
+  // exception ended at their end, telling the failure alone.
   std::function<std::string()> finish_console;
   // Whether standard error is a terminal, where a long run shows its
   // progress line (unless the command line says otherwise).

@@ -28,6 +28,7 @@ struct Session {
   // How the passes read the rules: plainly, or with --recursive.
   RuleSemantics semantics = RuleSemantics::plain;
   // Writes out the process's standard output and returns its failure as a
-  // whole message (empty for none); called once, before the closing count.
+  // whole message (empty for none), the first time only: later calls return
+  // an empty text.
   std::function<std::string()> finish_console;
 };

@@ -6,7 +6,7 @@
 #include "database/loader.h"
 #include "database/saving.h"
 #include "text/console_texts.h"
-#include "text/edit_distance.h"
+#include "text/nearest_name.h"
 
 Table* Database::find_table(const std::string& table_name) const {
   auto found = first_by_name.find(table_name);
@@ -30,28 +30,22 @@ bool equal_ignoring_case(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::string Database::similar_table_name(const std::string& table_name, SearchBudget& budget) const {
-  constexpr int kMaxEdits = 2;  // within kMaxEditBound
   // Each search looks at every table's name and compares the bytes of those
   // within reach; the budget bounds what all the missing tables of a run
   // cost together, however long their names.
   if (!budget.spend(static_cast<int64_t>(tables.size()))) return {};
-  std::string nearest;
-  int nearest_distance = kMaxEdits + 1;
+  NearestName search(table_name);
   for (const auto& table : tables) {
     const std::string& name = table->get_name();
-    // A length that differs by more than the edits is out of reach.
-    if (name.size() + kMaxEdits < table_name.size() || table_name.size() + kMaxEdits < name.size()) continue;
+    if (search.out_of_reach(name)) continue;
     if (!budget.spend(static_cast<int64_t>(table_name.size() + name.size()))) return {};
-    const int distance = bounded_edit_distance(table_name, name, kMaxEdits);
-    // A name that would have to be rewritten whole is no hint, unless only
-    // its case differs.
-    const bool keeps_a_byte = distance < static_cast<int>(std::max(table_name.size(), name.size()));
-    if (distance < nearest_distance && (keeps_a_byte || equal_ignoring_case(table_name, name))) {
-      nearest = name;
-      nearest_distance = distance;
+    const int distance = search.distance_to(name);
+    // A name rewritten whole is a hint all the same when only its case differs.
+    if (keeps_a_byte(distance, table_name.size(), name.size()) || equal_ignoring_case(table_name, name)) {
+      search.offer(name, distance);
     }
   }
-  return nearest;
+  return search.nearest();
 }
 
 // Either both the list and the index take the table, or neither does: a run

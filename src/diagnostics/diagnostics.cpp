@@ -32,10 +32,7 @@ uint64_t kind_of(const char* severity, const std::string& message) {
 void Diagnostics::set_input(const std::string& path) { input = message::file_label(path); }
 
 void Diagnostics::emit(const std::string& location, const char* kind, const std::string& message) {
-  progress_line->clear();
-  console.flush();
-  errors << location << ": " << kind << ": " << message << '\n';
-  errors.flush();
+  write_line(location, ": ", kind, ": ", message);
 }
 
 std::string Diagnostics::place(int line, int column) const {
@@ -92,10 +89,7 @@ void Diagnostics::input_warning(const std::string& message) {
 
 void Diagnostics::program_error(const std::string& message) {
   ++error_count;
-  progress_line->clear();
-  console.flush();
-  errors << message << '\n';
-  errors.flush();
+  write_line(message);
 }
 
 void Diagnostics::file_error(const std::string& path, const std::string& what, const std::string& reason) {
@@ -130,7 +124,5 @@ void Diagnostics::report_counts() {
   end_scope();
   progress_line->clear();
   if (error_count == 0 && warning_count == 0) return;
-  console.flush();
-  errors << message::closing_count(error_count, warning_count) << '\n';
-  errors.flush();
+  write_line(message::closing_count(error_count, warning_count));
 }

@@ -87,6 +87,15 @@ class Diagnostics {
   std::string place(int line, int column) const;
   void report(int line, int column, const char* severity, const std::string& message);
   void emit(const std::string& location, const char* kind, const std::string& message);
+  // One line of `parts` on the error stream, the progress line erased and the
+  // console flushed first, so that a terminal shows both in order.
+  template <typename... Parts>
+  void write_line(const Parts&... parts) {
+    progress_line->clear();
+    console.flush();
+    (errors << ... << parts) << '\n';
+    errors.flush();
+  }
 
   std::ostream& console;
   std::ostream& errors;

@@ -80,16 +80,18 @@ class AtomOrder {
   std::vector<size_t> order;
 };
 
-// Puts the plan's atoms in the order the join takes them (see AtomOrder).
-// The result is a set of rows, so the order decides only what the join
-// costs: an atom that would join on nothing waits while another one joins on
-// a variable.
-void order_atoms(RulePlan& plan, const std::vector<size_t>& leading) {
-  const AtomOrder order(plan, leading);
-  std::vector<AtomPlan> ordered;
-  ordered.reserve(plan.atoms.size());
-  for (size_t k : order.positions()) ordered.push_back(std::move(plan.atoms[k]));
-  plan.atoms = std::move(ordered);
+// Moves the atoms into the order `positions` (each position once), or with
+// `back` from that order into the one they had before.
+void reorder(std::vector<AtomPlan>& atoms, const std::vector<size_t>& positions, bool back) {
+  std::vector<AtomPlan> moved(atoms.size());
+  for (size_t i = 0; i < positions.size(); ++i) {
+    if (back) {
+      moved[positions[i]] = std::move(atoms[i]);
+    } else {
+      moved[i] = std::move(atoms[positions[i]]);
+    }
+  }
+  atoms = std::move(moved);
 }
 
 // The atoms that lead the join of a round in which atom k reads the new
@@ -144,7 +146,8 @@ class Fixpoint {
       read_derived_tables();
       index_readers();
       for (int64_t round = 2; take_deltas(); ++round) {
-        progress.phase({.name = "fixpoint round", .step = round, .line = line, .unit = "new rows to join"});
+        progress.phase(
+            {.name = "fixpoint round", .step = round, .line = line, .unit = {"new row to join", "new rows to join"}});
         progress.advance(new_rows());
         next_round();
       }
@@ -171,9 +174,7 @@ class Fixpoint {
               .plan;
       if (!plan) continue;
       drop_repeated_atoms(*plan);
-      RulePlan joined = *plan;
-      order_atoms(joined, {0});
-      if (evaluate(joined)) plans.push_back(std::move(*plan));
+      if (evaluate_ordered(*plan, {0})) plans.push_back(std::move(*plan));
     }
   }
 
@@ -226,11 +227,27 @@ class Fixpoint {
     }
     std::sort(reading.begin(), reading.end());
     for (const auto& [r, k] : reading) {
-      RulePlan reading_delta = plans[r];
-      reading_delta.atoms[k].source = &deltas.at(atom_name(plans[r].atoms[k].atom.text));
-      order_atoms(reading_delta, leading_atoms(reading_delta, k, stable));
-      evaluate(reading_delta);
+      AtomPlan& atom = plans[r].atoms[k];
+      const Table* source = atom.source;
+      atom.source = &deltas.at(atom_name(atom.atom.text));
+      evaluate_ordered(plans[r], leading_atoms(plans[r], k, stable));
+      plans[r].atoms[k].source = source;
     }
+  }
+
+  // Evaluates the plan with its atoms in the order the join takes them, the
+  // atoms `leading` first (see AtomOrder), and then puts them back, without
+  // a copy of the plan, which costs a wide rule its terms again. The result
+  // is a set of rows, so the order decides only what the join costs: an atom
+  // that would join on nothing waits while another one joins on a variable.
+  // A limit met on the way ends the whole component, whose plans are then
+  // read no more.
+  bool evaluate_ordered(RulePlan& plan, const std::vector<size_t>& leading) {
+    const std::vector<size_t> positions = AtomOrder(plan, leading).positions();
+    reorder(plan.atoms, positions, false);
+    const bool evaluated = evaluate(plan);
+    reorder(plan.atoms, positions, true);
+    return evaluated;
   }
 
   // Merges the plan's result into its table, after noting where the rows
@@ -241,9 +258,17 @@ class Fixpoint {
       const Table* table = db.find_table(plan.table_name);
       round_start[plan.table_name] = table ? std::max(table->get_matrix().visible_end(), 1) : 1;
     }
-    Table rows =
-        derived.as_sets ? compute_set(plan, diagnostics, &stable, &negated) : compute_plan(plan, diagnostics, &negated);
+    Table rows = derived.as_sets ? compute_set(plan, diagnostics, &stable, &negated, held_rows(plan.table_name))
+                                 : compute_plan(plan, diagnostics, &negated);
     return store_result(db, diagnostics, *plan.rule, std::move(rows), derived);
+  }
+
+  // The rows that the table `name`, derived before, holds: a result merged
+  // into it need not hold them. Null when there is no such table.
+  const RowSet* held_rows(const std::string& name) {
+    Table* table = db.find_table(name);
+    if (!table || !derived.names.count(name)) return nullptr;
+    return &derived.rows_of(*table);
   }
 
   // The component's tables are incomplete: each is left out of the database

@@ -142,7 +142,7 @@ AtomOutcome atom_table(const AtomPlan& atom) {
   // The copy shares the source's cells and gets a header of its own. It is
   // renamed before the projection, whose end the renamed first cell decides.
   Table t = selected ? std::move(*selected) : source;
-  for (int32_t column : atom.wcols) t.set_column_name(atom.terms[static_cast<size_t>(column)], column);
+  for (int32_t column : atom.wcols) t.set_column_name(std::string(atom.terms[static_cast<size_t>(column)]), column);
   return {AtomOutcome::Kind::working_table, t.project(atom.wcols)};
 }
 
@@ -229,8 +229,10 @@ std::vector<int32_t> kept_columns(const RulePlan& plan, const std::vector<std::s
 // Joins the working tables left to right and keeps the columns the head
 // names (the plan holds that there are some); the last join writes only
 // those. With forms that act after the joins, it keeps the columns those
-// read as well. With `distinct` no join writes a row twice.
-Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, WorkingTables& working, bool distinct) {
+// read as well. With `distinct` no join writes a row twice, and the last one
+// writes no row of `held`.
+Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, WorkingTables& working, bool distinct,
+                       const RowSet* held) {
   std::vector<Table>& tables_of_rule = working.tables;
   Table ready = std::move(tables_of_rule.front());
   const size_t last = tables_of_rule.size() - 1;
@@ -245,7 +247,9 @@ Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, WorkingTa
   if (last > 0) {
     const std::vector<std::string> names = ready.join_columns(tables_of_rule[last]);
     const std::vector<int32_t> columns = late ? kept_columns(plan, names) : plan.result_columns(names);
-    ready = distinct ? ready.join_project_distinct(tables_of_rule[last], columns, working.index(ready, last))
+    // Forms after the joins still see every row, so `held` waits for them.
+    ready = distinct ? ready.join_project_distinct(tables_of_rule[last], columns, working.index(ready, last),
+                                                   late ? nullptr : held)
                      : ready.join_project(tables_of_rule[last], columns);
   } else if (!late) {
     ready = ready.project(plan.result_columns(column_names(ready)));
@@ -318,7 +322,10 @@ const NegatedTables::Entry& NegatedTables::of(const AtomPlan& negation) {
   // The atom's text and its terms (an equality may have renamed them) and
   // the table it reads make its entry.
   std::string key = std::to_string(reinterpret_cast<uintptr_t>(negation.source)) + ")" + negation.atom.text;
-  for (const std::string& term : negation.terms) key += ")" + term;
+  for (const std::string_view term : negation.terms) {
+    key += ")";
+    key += term;
+  }
   std::unique_ptr<Entry>& entry = entries[key];
   if (!entry) entry = std::make_unique<Entry>(negation);
   return *entry;
@@ -416,9 +423,9 @@ bool add_atom(const AtomPlan& atom, WorkingTables& working) {
 }
 
 // The plan's table; a set when `distinct`, reading the tables that `stable`
-// keeps when it is given.
+// keeps when it is given, and perhaps without the rows of `held`.
 Table compute(const RulePlan& plan, Diagnostics& diagnostics, bool distinct, StableTables* stable,
-              NegatedTables* negated) {
+              NegatedTables* negated, const RowSet* held = nullptr) {
   // The "almost ready" tables (l_majdnemkesz): a working table per atom with
   // variables, and one per binding, which the joins then make one.
   WorkingTables l_majdnemkesz{{}, {}, stable};
@@ -426,7 +433,7 @@ Table compute(const RulePlan& plan, Diagnostics& diagnostics, bool distinct, Sta
   for (const AtomPlan& atom : plan.atoms) holds = add_atom(atom, l_majdnemkesz) && holds;
   apply_steps(plan, l_majdnemkesz);
   if (l_majdnemkesz.tables.empty()) l_majdnemkesz.add(unit_table());
-  Table ready = join_and_project(diagnostics, plan, l_majdnemkesz, distinct);
+  Table ready = join_and_project(diagnostics, plan, l_majdnemkesz, distinct, held);
   if (plan.has_late_forms()) {
     ready = with_tests(ready, plan.tests);
     NegatedTables these;
@@ -470,6 +477,7 @@ Table compute_plan(const RulePlan& plan, Diagnostics& diagnostics, NegatedTables
   return compute(plan, diagnostics, false, nullptr, negated);
 }
 
-Table compute_set(const RulePlan& plan, Diagnostics& diagnostics, StableTables* stable, NegatedTables* negated) {
-  return compute(plan, diagnostics, true, stable, negated);
+Table compute_set(const RulePlan& plan, Diagnostics& diagnostics, StableTables* stable, NegatedTables* negated,
+                  const RowSet* held) {
+  return compute(plan, diagnostics, true, stable, negated, held);
 }

@@ -53,6 +53,8 @@ Table compute_plan(const RulePlan& plan, Diagnostics& diagnostics, NegatedTables
 // Its set of rows: no join writes a row twice, so a result that many
 // derivations give costs memory for its rows, not for its derivations. The
 // working tables of atoms over stable tables, and their indexes, come from
-// `stable` (and are kept there) when it is given.
+// `stable` (and are kept there) when it is given. `held`, when given, holds
+// rows that the result may leave out, as the table it is merged into holds
+// them already: most of them are never written.
 Table compute_set(const RulePlan& plan, Diagnostics& diagnostics, StableTables* stable = nullptr,
-                  NegatedTables* negated = nullptr);
+                  NegatedTables* negated = nullptr, const RowSet* held = nullptr);

@@ -61,40 +61,39 @@ namespace {
 
 // The dependency graph: nodes 0 to R-1 are the rules (by priority), then one
 // node per table a rule reads or derives. A rule leads to each table it
-// reads, a table to each rule that derives it.
+// reads, in body order, a table to each rule that derives it.
 struct Dependencies {
   size_t rule_count = 0;
   std::vector<std::vector<size_t>> next;
-  // Parallel to `next`: whether the edge is a negated read.
-  std::vector<std::vector<bool>> negated;
+  // The reads of each rule, whose edges they are in the same order: only a
+  // read can be negated, so no flag per edge is kept beside `next`.
+  const std::vector<std::vector<TableRead>>* reads = nullptr;
   std::unordered_map<std::string, size_t> table_node;
 
   size_t node_of(const std::string& table) {
     const auto [place, added] = table_node.emplace(table, next.size());
-    if (added) {
-      next.emplace_back();
-      negated.emplace_back();
-    }
+    if (added) next.emplace_back();
     return place->second;
   }
+  // Whether the e-th edge of `node` is a negated read.
+  bool negated(size_t node, size_t e) const { return node < rule_count && (*reads)[node][e].negated; }
 };
 
 Dependencies dependencies(const std::vector<const RuleLine*>& ordered,
                           const std::vector<std::vector<TableRead>>& reads) {
   Dependencies graph;
   graph.rule_count = ordered.size();
+  graph.reads = &reads;
   graph.next.resize(ordered.size());
-  graph.negated.resize(ordered.size());
   for (size_t i = 0; i < ordered.size(); ++i) {
     const size_t table = graph.node_of(ordered[i]->table_name);
     graph.next[table].push_back(i);
-    graph.negated[table].push_back(false);
   }
   for (size_t i = 0; i < ordered.size(); ++i) {
+    graph.next[i].reserve(reads[i].size());
     for (const TableRead& read : reads[i]) {
       const size_t table = graph.node_of(read.table);
       graph.next[i].push_back(table);
-      graph.negated[i].push_back(read.negated);
     }
   }
   return graph;
@@ -121,7 +120,7 @@ Condensed condensed(const Dependencies& graph, const StrongComponents& component
     for (size_t e = 0; e < graph.next[node].size(); ++e) {
       const size_t target = graph.next[node][e];
       if (of[target] == of[node]) continue;
-      result.dependents[of[target]].emplace_back(of[node], graph.negated[node][e]);
+      result.dependents[of[target]].emplace_back(of[node], graph.negated(node, e));
       ++result.waiting[of[node]];
     }
   }
@@ -161,23 +160,28 @@ std::vector<RuleComponent> rule_components(const std::vector<const RuleLine*>& o
   const Dependencies graph = dependencies(ordered, reads);
   const StrongComponents components(graph.next);
   const std::vector<size_t>& of = components.of_nodes();
-  std::vector<RuleComponent> by_number(components.count());
+  Condensed condensed_graph = condensed(graph, components);
+  std::vector<int> strata;
+  // Only components that hold a rule become steps: those of tables alone
+  // (every stored table, every table only read) are as many as the rules
+  // and evaluate nothing.
+  std::vector<size_t> place(components.count(), Condensed::kNoRule);
+  std::vector<RuleComponent> result;
+  result.reserve(static_cast<size_t>(std::count_if(condensed_graph.first_rule.begin(), condensed_graph.first_rule.end(),
+                                                   [](size_t rule) { return rule != Condensed::kNoRule; })));
+  for (size_t c : component_order(condensed_graph, strata)) {
+    if (condensed_graph.first_rule[c] == Condensed::kNoRule) continue;
+    place[c] = result.size();
+    result.emplace_back().step.stratum = strata[c];
+  }
   for (size_t i = 0; i < ordered.size(); ++i) {
-    RuleComponent& component = by_number[of[i]];
+    RuleComponent& component = result[place[of[i]]];
     component.step.add_rule(ordered[i]);
     for (size_t e = 0; e < graph.next[i].size(); ++e) {
       if (of[graph.next[i][e]] != of[i]) continue;
       component.step.recursive = true;
-      component.cycle_through_negation = component.cycle_through_negation || graph.negated[i][e];
+      component.cycle_through_negation = component.cycle_through_negation || graph.negated(i, e);
     }
-  }
-  Condensed condensed_graph = condensed(graph, components);
-  std::vector<int> strata;
-  std::vector<RuleComponent> result;
-  for (size_t c : component_order(condensed_graph, strata)) {
-    if (by_number[c].step.rules.empty()) continue;
-    by_number[c].step.stratum = strata[c];
-    result.push_back(std::move(by_number[c]));
   }
   return result;
 }

@@ -127,23 +127,29 @@ std::vector<std::string> atom_terms(const std::string& atom) {
   const std::string_view param = terms_text(atom, open);
   std::vector<std::string> terms;
   terms.reserve(term_count(param));
-  for (size_t pos = 0; pos <= param.size(); ++pos) terms.push_back(read_term(param, pos));
+  for (size_t pos = 0; pos <= param.size(); ++pos) terms.emplace_back(read_term(param, pos));
   return terms;
 }
 
-std::vector<Piece> atom_term_pieces(const std::string& atom, int column) {
-  std::vector<Piece> pieces;
+std::vector<PieceView> atom_term_views(std::string_view atom, int column) {
+  std::vector<PieceView> pieces;
   const size_t open = atom.find('(');
   if (open == std::string::npos) return pieces;
-  const std::string_view param = terms_text(atom, open);
+  const std::string_view after = atom.substr(open + 1);
+  const std::string_view param = after.substr(0, after.find(')'));
   pieces.reserve(term_count(param));
-  int at = column + static_cast<int>(open) + 1;
   for (size_t pos = 0; pos <= param.size(); ++pos) {
-    std::string term = read_term(param, pos);
-    const int length = static_cast<int>(term.size());
-    pieces.push_back({std::move(term), at});
-    at += length + 1;
+    const int at = column + static_cast<int>(open + 1 + pos);
+    pieces.push_back({read_term(param, pos), at});
   }
+  return pieces;
+}
+
+std::vector<Piece> atom_term_pieces(const std::string& atom, int column) {
+  const std::vector<PieceView> views = atom_term_views(atom, column);
+  std::vector<Piece> pieces;
+  pieces.reserve(views.size());
+  for (const PieceView& view : views) pieces.push_back({std::string(view.text), view.column});
   return pieces;
 }
 
@@ -204,11 +210,16 @@ bool order_holds(int32_t cell, Operator op, int32_t number) {
 
 bool is_double_quoted(std::string_view text) { return text.size() >= 2 && text.front() == '"' && text.back() == '"'; }
 
+Term::Kind standard_term_kind(std::string_view text) {
+  if (text == "_") return Term::Kind::anonymous;
+  if (is_double_quoted(text) || is_constant(text)) return Term::Kind::constant;
+  return Term::Kind::variable;
+}
+
 Term read_standard_term(const std::string& text) {
-  if (text == "_") return {Term::Kind::anonymous, text};
-  if (is_double_quoted(text)) return {Term::Kind::constant, text.substr(1, text.size() - 2)};
-  if (is_constant(text)) return {Term::Kind::constant, text};
-  return {Term::Kind::variable, text};
+  const Term::Kind kind = standard_term_kind(text);
+  if (kind == Term::Kind::constant && is_double_quoted(text)) return {kind, text.substr(1, text.size() - 2)};
+  return {kind, text};
 }
 
 Term read_compared_term(const std::string& text) {

@@ -53,6 +53,13 @@ struct Piece {
   int column = 0;
 };
 
+// A piece of a line as a view of the text it was cut from, which must
+// outlive it: what a pass that only looks at the pieces keeps.
+struct PieceView {
+  std::string_view text;
+  int column = 0;
+};
+
 // A term as the standard reading of --recursive takes it: "_" is anonymous,
 // a fresh variable at each occurrence; a double-quoted text is the constant
 // of the text between the quotes; a constant of the plain reading (a single
@@ -90,11 +97,15 @@ std::string atom_name(const std::string& atom);
 std::vector<std::string> atom_terms(const std::string& atom);
 // The same terms with their columns, for an atom that starts at `column`.
 std::vector<Piece> atom_term_pieces(const std::string& atom, int column);
+// The same as views of `atom`.
+std::vector<PieceView> atom_term_views(std::string_view atom, int column);
 // Reads a comparison item; the first of ">=", "<=", ">", "<", "=" found
 // anywhere in it decides the operator.
 Comparison read_comparison(const std::string& item);
 // Whether a text is written in double quotes, which are not part of it.
 bool is_double_quoted(std::string_view text);
+// What one term is in the standard reading.
+Term::Kind standard_term_kind(std::string_view text);
 // Reads one term in the standard reading.
 Term read_standard_term(const std::string& text);
 // Reads one side of a comparison in the standard reading: as a term, but a

@@ -82,8 +82,8 @@ class RuleChecker {
   void check_test(const std::string& item, int column, const Comparison& test);
   void check_binding(const std::string& item, int column, const Comparison& binding);
   void check_result();
-  std::vector<std::string> check_head_variables(const std::unordered_set<std::string>& joined_names,
-                                                std::unordered_set<std::string>& variables);
+  std::vector<std::string_view> check_head_variables(const std::unordered_set<std::string_view>& joined_names,
+                                                     std::unordered_set<std::string_view>& variables);
 
   const RuleLine& rule;
   const TableExists& table_exists;
@@ -296,16 +296,16 @@ void RuleChecker::check_binding(const std::string& item, int column, const Compa
   columns.insert(binding.column);
 }
 
-// The working tables of the body as their columns, each with the column of
-// the line where it comes from: one per atom with a variable, then one per
-// binding.
-std::vector<std::vector<Piece>> working_tables(const RuleLine& rule) {
-  std::vector<std::vector<Piece>> tables;
+// The working tables of the body as their columns, each a view of the rule's
+// text with the column of the line where it comes from: one per atom with a
+// variable, then one per binding.
+std::vector<std::vector<PieceView>> working_tables(const RuleLine& rule) {
+  std::vector<std::vector<PieceView>> tables;
   for (size_t k = 0; k < rule.items.size(); ++k) {
     if (!is_table_atom(rule.items[k])) continue;
-    std::vector<Piece> variables;
-    for (Piece& term : atom_term_pieces(rule.items[k], rule.item_columns[k])) {
-      if (!is_constant(term.text)) variables.push_back(std::move(term));
+    std::vector<PieceView> variables;
+    for (const PieceView& term : atom_term_views(rule.items[k], rule.item_columns[k])) {
+      if (!is_constant(term.text)) variables.push_back(term);
     }
     if (!variables.empty()) tables.push_back(std::move(variables));
   }
@@ -313,7 +313,8 @@ std::vector<std::vector<Piece>> working_tables(const RuleLine& rule) {
     if (is_table_atom(rule.items[k])) continue;
     const Comparison binding = read_comparison(rule.items[k]);
     if (binding.op == Operator::equal && binding.number != 0) {
-      tables.push_back({{binding.column, rule.item_columns[k]}});
+      // The binding's column is the item's text before its operator.
+      tables.push_back({{std::string_view(rule.items[k]).substr(0, binding.column.size()), rule.item_columns[k]}});
     }
   }
   return tables;
@@ -321,29 +322,32 @@ std::vector<std::vector<Piece>> working_tables(const RuleLine& rule) {
 
 // The columns of the joined body, in order: joined left to right, a table
 // adds the columns whose names no earlier table has.
-std::vector<Piece> joined_columns(const RuleLine& rule) {
-  std::vector<Piece> joined;
-  std::unordered_set<std::string> names;
-  for (const std::vector<Piece>& table : working_tables(rule)) {
-    for (const Piece& column : table) {
+std::vector<PieceView> joined_columns(const RuleLine& rule) {
+  std::vector<PieceView> joined;
+  std::unordered_set<std::string_view> names;
+  for (const std::vector<PieceView>& table : working_tables(rule)) {
+    for (const PieceView& column : table) {
       if (!names.count(column.text)) joined.push_back(column);
     }
-    for (const Piece& column : table) names.insert(column.text);
+    for (const PieceView& column : table) names.insert(column.text);
   }
   return joined;
 }
 
-std::string listed(const std::vector<std::string>& names) {
+std::string listed(const std::vector<std::string_view>& names) {
   std::string list;
-  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+  for (const std::string_view name : names) {
+    if (!list.empty()) list += ", ";
+    list += name;
+  }
   return list;
 }
 
 // Names in order, each once.
-std::vector<std::string> first_occurrences(const std::vector<std::string>& names) {
-  std::vector<std::string> once;
-  std::unordered_set<std::string> seen;
-  for (const std::string& name : names) {
+std::vector<std::string_view> first_occurrences(const std::vector<std::string_view>& names) {
+  std::vector<std::string_view> once;
+  std::unordered_set<std::string_view> seen;
+  for (const std::string_view name : names) {
     if (seen.insert(name).second) once.push_back(name);
   }
   return once;
@@ -352,28 +356,27 @@ std::vector<std::string> first_occurrences(const std::vector<std::string>& names
 // What the head keeps: its variables that no column binds, columns kept by
 // the substring test alone, and an order of the variables that the result
 // does not follow. A head that keeps nothing is an error of the evaluation.
+// Every name is a view of the rule's text, which a wide rule holds once.
 void RuleChecker::check_result() {
-  const std::vector<Piece> joined = joined_columns(rule);
-  std::vector<std::string> texts;
-  for (const Piece& column : joined) texts.push_back(column.text);
-  const std::unordered_map<std::string, bool> in_head = occurrences_in(rule.head, texts);
-  std::vector<Piece> kept;
-  for (const Piece& column : joined) {
-    if (in_head.at(column.text)) kept.push_back(column);
-  }
-  if (kept.empty()) return;
-  std::unordered_set<std::string> joined_names;
-  for (const Piece& column : joined) joined_names.insert(column.text);
-  std::unordered_set<std::string> variables;
-  const std::vector<std::string> head_order = check_head_variables(joined_names, variables);
-  std::vector<std::string> kept_names, result_order;
-  std::unordered_set<std::string> reported;
-  for (const Piece& column : kept) {
-    kept_names.push_back(column.text);
-    if (variables.count(column.text)) {
-      result_order.push_back(column.text);
-    } else if (reported.insert(column.text).second) {
-      findings.push_back({column.column, message::column_kept_by_substring(column.text, rule.head)});
+  const std::vector<PieceView> joined = joined_columns(rule);
+  std::vector<std::string_view> names;
+  names.reserve(joined.size());
+  for (const PieceView& column : joined) names.push_back(column.text);
+  const std::vector<bool> in_head = occurrences_of(rule.head, names);
+  if (std::find(in_head.begin(), in_head.end(), true) == in_head.end()) return;
+  const std::unordered_set<std::string_view> joined_names(names.begin(), names.end());
+  std::unordered_set<std::string_view> variables;
+  const std::vector<std::string_view> head_order = check_head_variables(joined_names, variables);
+  std::vector<std::string_view> kept_names, result_order;
+  std::unordered_set<std::string_view> reported;
+  for (size_t k = 0; k < joined.size(); ++k) {
+    if (!in_head[k]) continue;
+    const std::string_view name = joined[k].text;
+    kept_names.push_back(name);
+    if (variables.count(name)) {
+      result_order.push_back(name);
+    } else if (reported.insert(name).second) {
+      findings.push_back({joined[k].column, message::column_kept_by_substring(std::string(name), rule.head)});
     }
   }
   if (first_occurrences(result_order) != head_order) {
@@ -385,17 +388,17 @@ void RuleChecker::check_result() {
 // returns the bound ones in head order, each once. A head term with blanks at
 // its ends is told of by itself; here it stands for the variable it was meant
 // to be.
-std::vector<std::string> RuleChecker::check_head_variables(const std::unordered_set<std::string>& joined_names,
-                                                           std::unordered_set<std::string>& variables) {
-  std::vector<std::string> head_order;
-  for (const Piece& term : atom_term_pieces(rule.head, 1)) {
-    const std::string variable = without_blanks(term.text);
+std::vector<std::string_view> RuleChecker::check_head_variables(
+    const std::unordered_set<std::string_view>& joined_names, std::unordered_set<std::string_view>& variables) {
+  std::vector<std::string_view> head_order;
+  for (const PieceView& term : atom_term_views(rule.head, 1)) {
+    const std::string_view variable = without_blanks(term.text);
     // A double-quoted term is told of by itself.
     if (variable.empty() || is_double_quoted(variable) || !variables.insert(variable).second) continue;
     if (joined_names.count(variable)) {
       head_order.push_back(variable);
     } else {
-      findings.push_back({term.column, message::head_term_unbound(variable)});
+      findings.push_back({term.column, message::head_term_unbound(std::string(variable))});
     }
   }
   return head_order;

@@ -6,12 +6,13 @@ void ScheduleStep::add_rule(const RuleLine* rule) {
   rules.push_back(rule);
   if (derives(rule->table_name)) return;
   tables.push_back(rule->table_name);
-  if (tables.size() > kTablesLookedThrough)
-    table_set.insert(tables.begin() + static_cast<std::ptrdiff_t>(table_set.size()), tables.end());
+  if (tables.size() <= kTablesLookedThrough) return;
+  if (!table_set) table_set = std::make_unique<std::unordered_set<std::string>>();
+  table_set->insert(tables.begin() + static_cast<std::ptrdiff_t>(table_set->size()), tables.end());
 }
 
 bool ScheduleStep::derives(const std::string& table_name) const {
-  if (tables.size() > kTablesLookedThrough) return table_set.count(table_name) != 0;
+  if (tables.size() > kTablesLookedThrough) return table_set->count(table_name) != 0;
   return std::find(tables.begin(), tables.end(), table_name) != tables.end();
 }
 

@@ -8,6 +8,7 @@
 // and its stratum is one more than theirs (0 without negation).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -39,9 +40,10 @@ struct ScheduleStep {
 
  private:
   // Most steps derive a table or two, which are looked for in `tables`; a
-  // step of more tables (a long cycle) keeps them in a set.
+  // step of more tables (a long cycle) keeps them in a set, made only then:
+  // steps are as many as the rules.
   static constexpr size_t kTablesLookedThrough = 8;
-  std::unordered_set<std::string> table_set;
+  std::unique_ptr<std::unordered_set<std::string>> table_set;
 };
 
 // A rule that no step evaluates.

@@ -1,6 +1,7 @@
 #include "sql/sql_fixpoint.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "sql/sql_set_query.h"
 #include "text/scanning.h"
@@ -30,7 +31,10 @@ constexpr size_t kNoDelta = static_cast<size_t>(-1);
 class Block {
  public:
   Block(const std::vector<RulePlan>& plans, const FixpointComponent& component, const SqlRelations& tables)
-      : plans(plans), component(component), tables(tables) {}
+      : plans(plans), component(component), tables(tables) {
+    // The first of equally named tables, as a search from the front finds it.
+    for (size_t i = 0; i < component.tables.size(); ++i) position.emplace(component.tables[i].name, i);
+  }
 
   std::string text() const {
     std::string out = "DO $datalog$\nBEGIN\n" + guard();
@@ -69,14 +73,14 @@ class Block {
     return out;
   }
 
-  // The position among the component's tables of the table the atom reads.
-  std::optional<size_t> table_of(const AtomPlan& atom) const {
-    const std::string name = atom_name(atom.atom.text);
-    for (size_t i = 0; i < component.tables.size(); ++i) {
-      if (component.tables[i].name == name) return i;
-    }
-    return std::nullopt;
+  // The position among the component's tables of the table of this name.
+  std::optional<size_t> position_of(const std::string& name) const {
+    const auto found = position.find(name);
+    if (found == position.end()) return std::nullopt;
+    return found->second;
   }
+  // The position of the table the atom reads.
+  std::optional<size_t> table_of(const AtomPlan& atom) const { return position_of(atom_name(atom.atom.text)); }
 
   // The rule's rows into the new rows of its table; atom `delta` (or none,
   // kNoDelta) reads the previous round's new rows.
@@ -90,17 +94,10 @@ class Block {
         sources.push_back(own ? component.tables[*own].relation->sql_table : tables.of(plan.atoms[k].source).sql_table);
       }
     }
-    const size_t i = *table_of_head(plan);
+    const size_t i = *position_of(plan.table_name);
     return executed("INSERT INTO " + new_table(i) + " (" + cells(width_of(component.tables[i])) + ") " +
                         set_query(plan, sources, tables, SqlDialect::postgresql),
                     indent);
-  }
-
-  std::optional<size_t> table_of_head(const RulePlan& plan) const {
-    for (size_t i = 0; i < component.tables.size(); ++i) {
-      if (component.tables[i].name == plan.table_name) return i;
-    }
-    return std::nullopt;
   }
 
   static std::string take_delta(size_t i, const FixpointTable& table) {
@@ -141,6 +138,7 @@ class Block {
   const std::vector<RulePlan>& plans;
   const FixpointComponent& component;
   const SqlRelations& tables;
+  std::unordered_map<std::string, size_t> position;
 };
 
 }  // namespace

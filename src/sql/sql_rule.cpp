@@ -1,9 +1,11 @@
 #include "sql/sql_rule.h"
 
 #include <algorithm>
+#include <set>
 #include <tuple>
 #include <unordered_map>
 
+#include "sql/sql_atom_conditions.h"
 #include "text/scanning.h"
 
 namespace {
@@ -24,23 +26,15 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
   return out;
 }
 
-std::string where_clause(const std::vector<std::string>& conditions) {
-  return conditions.empty() ? "" : " WHERE " + joined(conditions, " AND ");
-}
-
 // The working table of one body item: an atom's table with its columns named
 // after the variables, or a binding's one-row table.
 struct Working {
   bool binding = false;
   std::vector<std::string> names;
   std::vector<bool> may_be_empty;
-  // An atom's source, the source columns of its variables and its constants.
-  const Table* source = nullptr;
+  // An atom's plan, and the SQL side of its source.
+  const AtomPlan* atom = nullptr;
   const SqlRelation* sql = nullptr;
-  std::vector<int32_t> wcols;
-  std::vector<std::pair<int32_t, std::string>> constants;
-  // Pairs of its source's columns that must hold one cell: a variable twice.
-  std::vector<std::pair<int32_t, int32_t>> equal_columns;
   // Comparisons on its columns: (column, operator, number), each once.
   std::vector<std::tuple<size_t, Operator, int32_t>> filters;
   // The table has no rows whatever the tables hold: a binding that a
@@ -49,37 +43,25 @@ struct Working {
   std::string binding_value;
 };
 
-// The selections of an atom's rows: its constants, and the cells of a
-// variable it names twice.
-std::string constants_on(const Working& w, const std::string& alias, SqlDialect dialect) {
-  std::vector<std::string> conditions;
-  for (const auto& [column, text] : w.constants) {
-    conditions.push_back(cell(alias, column) + " = " + sql_literal(dialect, text));
-  }
-  for (const auto& [first, later] : w.equal_columns)
-    conditions.push_back(cell(alias, first) + " = " + cell(alias, later));
-  return joined(conditions, " AND ");
-}
-
 // The rows the projection of an atom keeps end at the first row that passes
 // the constants and has an empty first cell (the source's, not the atom's).
-bool cut_at_source(const Working& w) { return w.sql->may_be_empty[0] && w.wcols[0] == 0; }
+bool cut_at_source(const Working& w) { return w.sql->may_be_empty[0] && w.atom->wcols[0] == 0; }
 
 // The atom's table as a subquery with the columns o (the source's order) and
 // v0, v1, ... (the variables' cells).
 std::string atom_query(const Working& w, SqlDialect dialect) {
+  const std::vector<int32_t>& wcols = w.atom->wcols;
   std::string select = "SELECT s.ord AS o";
-  for (size_t k = 0; k < w.wcols.size(); ++k) select += ", " + cell("s", w.wcols[k]) + " AS v" + std::to_string(k);
-  std::vector<std::string> conditions;
-  const bool selects = !w.constants.empty() || !w.equal_columns.empty();
-  if (selects) conditions.push_back(constants_on(w, "s", dialect));
+  for (size_t k = 0; k < wcols.size(); ++k) select += ", " + cell("s", wcols[k]) + " AS v" + std::to_string(k);
+  std::vector<std::string> conditions = atom_selections(*w.atom, "s", dialect);
   if (cut_at_source(w)) {
-    const std::string constants = selects ? " AND " + constants_on(w, "x", dialect) : "";
-    conditions.push_back("s.ord < COALESCE((SELECT MIN(x.ord) FROM " + w.sql->sql_table + " AS x WHERE x.c0 = ''" +
-                         constants + "), " + kNoCut + ")");
+    std::vector<std::string> cut = {"x.c0 = ''"};
+    for (std::string& selection : atom_selections(*w.atom, "x", dialect)) cut.push_back(std::move(selection));
+    conditions.push_back("s.ord < COALESCE((SELECT MIN(x.ord) FROM " + w.sql->sql_table + " AS x" + where_clause(cut) +
+                         "), " + kNoCut + ")");
   }
   for (const auto& [k, op, number] : w.filters) {
-    conditions.push_back(sql_integer_comparison(dialect, cell("s", w.wcols[k]), op, number));
+    conditions.push_back(sql_integer_comparison(dialect, cell("s", wcols[k]), op, number));
   }
   return "(" + select + " FROM " + w.sql->sql_table + " AS s" + where_clause(conditions) + ")";
 }
@@ -268,19 +250,17 @@ void Fold::stage_so_far(size_t next) {
 void read_atom(const AtomPlan& atom, const SqlRelations& tables, SqlDialect dialect, std::vector<Working>& workings,
                std::vector<std::string>& tests) {
   Working w;
-  w.source = atom.source;
-  w.sql = &tables.of(w.source);
-  w.wcols = atom.wcols;
-  w.constants = atom.constants;
-  w.equal_columns = atom.equal_columns;
+  w.atom = &atom;
+  w.sql = &tables.of(atom.source);
   if (atom.is_test()) {
+    // An atom of anonymous variables alone holds when its table has a row.
     tests.push_back(atom.unnamed ? "1 = 0"
-                                 : "EXISTS (SELECT 1 FROM " + w.sql->sql_table + " AS x WHERE " +
-                                       constants_on(w, "x", dialect) + ")");
+                                 : "EXISTS (SELECT 1 FROM " + w.sql->sql_table + " AS x" +
+                                       where_clause(atom_selections(atom, "x", dialect)) + ")");
     return;
   }
   w.names = atom.column_names();
-  for (int32_t column : w.wcols) w.may_be_empty.push_back(w.sql->may_be_empty[static_cast<size_t>(column)]);
+  for (int32_t column : atom.wcols) w.may_be_empty.push_back(w.sql->may_be_empty[static_cast<size_t>(column)]);
   w.no_rows = atom.unnamed;
   workings.push_back(std::move(w));
 }
@@ -289,36 +269,62 @@ bool binding_passes(const Working& binding, Operator op, int32_t number) {
   return order_holds(read_integer(binding.binding_value), op, number);
 }
 
-// A comparison filters every column of its name in every working table made
-// so far; a binding's one row is tested here and now.
-void apply_comparison(std::vector<Working>& workings, const Comparison& comparison) {
-  for (Working& w : workings) {
-    for (size_t k = 0; k < w.names.size(); ++k) {
-      if (w.names[k] != comparison.column) continue;
-      if (w.binding) {
-        if (!binding_passes(w, comparison.op, comparison.number)) w.no_rows = true;
-        continue;
+// Reads a rule's comparisons and bindings in body order into the working
+// tables: a comparison filters every column of its name in every working
+// table made so far, each (column, operator, number) once; a binding's one
+// row is tested here and now. The columns are found by name and the filters
+// kept in a set, so that a body of many comparisons on one column costs
+// their count, not its square.
+class StepReader {
+ public:
+  explicit StepReader(std::vector<Working>& workings) : workings(workings) {
+    for (size_t index = 0; index < workings.size(); ++index) add_places(index);
+  }
+
+  void read(const RulePlan& plan) {
+    for (const Comparison& step : plan.steps) {
+      if (step.op == Operator::equal) {
+        add_binding(step);
+      } else {
+        apply_comparison(step);
       }
-      const auto filter = std::make_tuple(k, comparison.op, comparison.number);
-      if (std::find(w.filters.begin(), w.filters.end(), filter) == w.filters.end()) w.filters.push_back(filter);
     }
   }
-}
 
-void read_steps(const RulePlan& plan, std::vector<Working>& workings) {
-  for (const Comparison& step : plan.steps) {
-    if (step.op != Operator::equal) {
-      apply_comparison(workings, step);
-      continue;
-    }
+ private:
+  void add_places(size_t index) {
+    const Working& w = workings[index];
+    for (size_t k = 0; k < w.names.size(); ++k) places[w.names[k]].emplace_back(index, k);
+  }
+
+  void add_binding(const Comparison& step) {
     Working binding;
     binding.binding = true;
     binding.names = {step.column};
     binding.may_be_empty = {false};
     binding.binding_value = step.value;
     workings.push_back(std::move(binding));
+    add_places(workings.size() - 1);
   }
-}
+
+  void apply_comparison(const Comparison& comparison) {
+    const auto found = places.find(comparison.column);
+    if (found == places.end()) return;
+    for (const auto& [index, k] : found->second) {
+      Working& w = workings[index];
+      if (w.binding) {
+        if (!binding_passes(w, comparison.op, comparison.number)) w.no_rows = true;
+      } else if (filtered.emplace(index, k, comparison.op, comparison.number).second) {
+        w.filters.emplace_back(k, comparison.op, comparison.number);
+      }
+    }
+  }
+
+  std::vector<Working>& workings;
+  // Each column name's (working table, column), in the order they were made.
+  std::unordered_map<std::string, std::vector<std::pair<size_t, size_t>>> places;
+  std::set<std::tuple<size_t, size_t, Operator, int32_t>> filtered;
+};
 
 // The forms that act on the joined rows, for tables that hold no empty cell
 // (the caller sees to it): the comparisons of two terms and the negated
@@ -337,17 +343,8 @@ class LateForms {
 
   // The rows that no row of the negated atom's table matches.
   std::string negation(const AtomPlan& atom, size_t k) const {
-    Working w;
-    w.constants = atom.constants;
-    w.equal_columns = atom.equal_columns;
-    const std::string alias = "n" + std::to_string(k + 1);
-    std::vector<std::string> matches;
-    if (!w.constants.empty() || !w.equal_columns.empty()) matches.push_back(constants_on(w, alias, dialect));
-    for (int32_t column : atom.wcols) {
-      matches.push_back(cell(alias, column) + " = " + columns.at(atom.terms[static_cast<size_t>(column)])->expr);
-    }
-    return "NOT EXISTS (SELECT 1 FROM " + tables.of(atom.source).sql_table + " AS " + alias + where_clause(matches) +
-           ")";
+    const auto value_of_variable = [this](const std::string& variable) { return columns.at(variable)->expr; };
+    return negation_clause(atom, k, tables.of(atom.source).sql_table, value_of_variable, dialect);
   }
 
   const Column& column(const std::string& name) const { return *columns.at(name); }
@@ -391,7 +388,7 @@ SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, S
   std::vector<Working> workings;
   std::vector<std::string> tests;
   for (const AtomPlan& atom : plan.atoms) read_atom(atom, tables, dialect, workings, tests);
-  read_steps(plan, workings);
+  StepReader(workings).read(plan);
   Fold fold(workings, plan, dialect, stage);
   for (const std::string& test : tests) fold.add_condition(test);
   for (size_t index = 0; index < workings.size(); ++index) fold.add(index);

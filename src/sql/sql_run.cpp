@@ -6,6 +6,7 @@
 #include "diagnostics/evaluation_messages.h"
 #include "diagnostics/sql_messages.h"
 #include "rules/recursive_order.h"
+#include "sql/sql_atom_conditions.h"
 #include "sql/sql_closure.h"
 #include "sql/sql_fixpoint.h"
 #include "text/scanning.h"
@@ -50,6 +51,11 @@ std::string before_first_empty(const std::string& alias, const std::string& tabl
   return alias + ".ord < COALESCE((SELECT MIN(ord) FROM " + table + " WHERE c0 = ''), " + kNoCut + ")";
 }
 
+// Deletes the rows of `table` from its first row with an empty first cell on.
+std::string cut_at_first_empty(const std::string& table) {
+  return "DELETE FROM " + table + " WHERE ord >= (SELECT MIN(ord) FROM " + table + " WHERE c0 = '');\n";
+}
+
 // The INSERT that puts into datalog_added, numbered on from the table's last
 // row, the rows of datalog_result before its first empty first cell that
 // the table (all its rows) does not hold: compared over the table's width,
@@ -71,10 +77,9 @@ std::string added_rows(const SqlRelation& table, const SqlRuleResult& result) {
     conditions.push_back("e.c0 IS NULL");
   }
   if (result.may_be_empty[0]) conditions.push_back(before_first_empty("r", "datalog_result"));
-  std::string where;
-  for (const std::string& condition : conditions) where += (where.empty() ? " WHERE " : " AND ") + condition;
   return "INSERT INTO datalog_added (" + column_list(have) + ") SELECT (SELECT COALESCE(MAX(ord), 0) FROM " +
-         table.sql_table + ") + ROW_NUMBER() OVER (ORDER BY r.ord)" + cells + " FROM " + from + where + ";\n";
+         table.sql_table + ") + ROW_NUMBER() OVER (ORDER BY r.ord)" + cells + " FROM " + from +
+         where_clause(conditions) + ";\n";
 }
 
 // The statements that leave of a result in `table` a set, as a run of
@@ -83,10 +88,7 @@ std::string added_rows(const SqlRelation& table, const SqlRuleResult& result) {
 std::string first_rows_only(const std::string& table, std::vector<bool>& may_be_empty) {
   std::string cells;
   for (size_t k = 0; k < may_be_empty.size(); ++k) cells += (k ? ", c" : "c") + std::to_string(k);
-  std::string out;
-  if (may_be_empty[0]) {
-    out = "DELETE FROM " + table + " WHERE ord >= (SELECT MIN(ord) FROM " + table + " WHERE c0 = '');\n";
-  }
+  const std::string out = may_be_empty[0] ? cut_at_first_empty(table) : "";
   may_be_empty[0] = false;
   return out + "DELETE FROM " + table + " WHERE ord NOT IN (SELECT MIN(ord) FROM " + table + " GROUP BY " + cells +
          ");\n";
@@ -169,6 +171,16 @@ bool SqlRun::row_fits(const RuleLine& rule, size_t width) {
   return false;
 }
 
+// Under --recursive a derived table is a set of one width: the run skips a
+// rule of another width, and so does the script. Reported when it does.
+bool SqlRun::keeps_set_width(const RuleLine& rule, const Table& table, size_t width) {
+  const auto got = static_cast<int64_t>(width);
+  const int64_t have = table.get_matrix().get_y();
+  if (got == have) return true;
+  diagnostics.error(rule.line, 1, message::result_width_differs(got, table.get_name(), have));
+  return false;
+}
+
 // A new derived table without rows, as a first result without rows makes it.
 void SqlRun::create_empty(const std::string& name, const std::vector<std::string>& columns) {
   const std::string work_table = "datalog_w" + std::to_string(db.get_tables().size() + 1);
@@ -195,11 +207,7 @@ std::vector<RulePlan> SqlRun::first_round(const ScheduleStep& component) {
             .plan;
     if (!plan || !row_fits(*rule, plan->head_variables.size())) continue;
     const Table* table = db.find_table(plan->table_name);
-    const auto width = static_cast<int64_t>(plan->head_variables.size());
-    if (table && derived.count(plan->table_name) && table->get_matrix().get_y() != width) {
-      // A derived table is a set of one width: the run skips such a rule.
-      diagnostics.error(rule->line, 1,
-                        message::result_width_differs(width, plan->table_name, table->get_matrix().get_y()));
+    if (table && derived.count(plan->table_name) && !keeps_set_width(*rule, *table, plan->head_variables.size())) {
       continue;
     }
     if (!table) create_empty(plan->table_name, plan->head_variables);
@@ -309,7 +317,6 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
     return;
   }
   const std::optional<SqlRuleResult> result = translate_rule(*plan, tables, dialect, stage);
-  const auto got = static_cast<int64_t>(result->columns.size());
   if (!row_fits(rule, result->columns.size())) return;
   const Table* existing = db.find_table(name);
   if (existing && !derived.count(name)) {
@@ -318,13 +325,9 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
   }
   const bool as_set = projection == HeadProjection::by_head_variables;
   if (!existing) return create_derived(name, *result, as_set);
+  if (as_set && !keeps_set_width(rule, *existing, result->columns.size())) return;
   const int64_t have = existing->get_matrix().get_y();
-  if (have != got && projection == HeadProjection::by_head_variables) {
-    // Under --recursive a derived table is a set of one width: the run skips
-    // a rule of another width, and so does the script.
-    diagnostics.error(rule.line, 1, message::result_width_differs(got, name, have));
-    return;
-  }
+  const auto got = static_cast<int64_t>(result->columns.size());
   if (have != got) diagnostics.warning(rule.line, message::merge_width_differs(rule.text, got, name, have));
   merge(rule, *existing, *result, as_set);
 }
@@ -360,10 +363,7 @@ void SqlRun::merge(const RuleLine& rule, const Table& into, const SqlRuleResult&
   std::string statements = create_table("TEMP ", "datalog_result", got) + insert_result("datalog_result", result) +
                            (as_set ? first_rows_only("datalog_result", kept.may_be_empty) : "") +
                            create_table("TEMP ", "datalog_added", have) + added_rows(table, kept);
-  if (table.may_be_empty[0]) {
-    statements += "DELETE FROM " + table.sql_table + " WHERE ord >= (SELECT MIN(ord) FROM " + table.sql_table +
-                  " WHERE c0 = '');\n";
-  }
+  if (table.may_be_empty[0]) statements += cut_at_first_empty(table.sql_table);
   statements += "INSERT INTO " + table.sql_table + " (" + column_list(have) + ") SELECT " + column_list(have) +
                 " FROM datalog_added;\nDROP TABLE datalog_added;\nDROP TABLE datalog_result;\n";
   emit(statements);

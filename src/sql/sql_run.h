@@ -51,6 +51,7 @@ class SqlRun {
  private:
   void store_result(const RuleLine& rule, const PendingRules& pending, HeadProjection projection);
   bool row_fits(const RuleLine& rule, size_t width);
+  bool keeps_set_width(const RuleLine& rule, const Table& table, size_t width);
   void create_empty(const std::string& name, const std::vector<std::string>& columns);
   bool translates_forms(const RuleLine& rule, const RulePlan& plan);
   std::vector<RulePlan> first_round(const ScheduleStep& component);

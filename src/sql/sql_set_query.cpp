@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "sql/sql_atom_conditions.h"
 #include "text/scanning.h"
 
 namespace {
@@ -21,30 +22,15 @@ class SetQuery {
     for (const TermComparison& test : plan.tests) {
       conditions.push_back(sql_cells_compare(dialect, value_of(test.left), test.op, value_of(test.right)));
     }
-    for (size_t k = 0; k < plan.negations.size(); ++k) add_negation(plan.negations[k], k);
+    add_negations();
     std::string exprs;
     for (size_t k = 0; k < plan.head_variables.size(); ++k) {
       exprs += (k ? ", " : "") + head_value(k);
     }
-    std::string where;
-    for (const std::string& condition : conditions) where += (where.empty() ? " WHERE " : " AND ") + condition;
-    return "SELECT " + exprs + (from.empty() ? "" : " FROM " + from) + where;
+    return "SELECT " + exprs + (from.empty() ? "" : " FROM " + from) + where_clause(conditions);
   }
 
  private:
-  // An atom's own conditions: its constants, and the columns of a variable
-  // that it names twice.
-  std::vector<std::string> selections(const AtomPlan& atom, const std::string& alias) const {
-    std::vector<std::string> out;
-    for (const auto& [column, text] : atom.constants) {
-      out.push_back(alias + ".c" + std::to_string(column) + " = " + sql_literal(dialect, text));
-    }
-    for (const auto& [first, later] : atom.equal_columns) {
-      out.push_back(alias + ".c" + std::to_string(first) + " = " + alias + ".c" + std::to_string(later));
-    }
-    return out;
-  }
-
   std::string value_of(const Term& term) const {
     return term.is_constant() ? sql_literal(dialect, term.text) : values.at(term.text);
   }
@@ -57,20 +43,12 @@ class SetQuery {
     return term.constant ? sql_literal(dialect, term.source) : values.at(term.source);
   }
 
-  // A negated atom keeps the rows that no row of its table matches, on its
-  // variables' cells, its constants and its repeated variables.
-  void add_negation(const AtomPlan& atom, size_t k) {
-    std::string alias = "n";  // appended: g++ 12 warns of a false overlap in "n" + ...
-    alias += std::to_string(k + 1);
-    std::vector<std::string> matches = selections(atom, alias);
-    for (int32_t column : atom.wcols) {
-      matches.push_back(alias + ".c" + std::to_string(column) + " = " +
-                        values.at(atom.terms[static_cast<size_t>(column)]));
+  void add_negations() {
+    const auto value_of_variable = [this](const std::string& variable) { return values.at(variable); };
+    for (size_t k = 0; k < plan.negations.size(); ++k) {
+      const AtomPlan& atom = plan.negations[k];
+      conditions.push_back(negation_clause(atom, k, tables.of(atom.source).sql_table, value_of_variable, dialect));
     }
-    std::string where;
-    for (const std::string& match : matches) where += (where.empty() ? " WHERE " : " AND ") + match;
-    conditions.push_back("NOT EXISTS (SELECT 1 FROM " + tables.of(atom.source).sql_table + " AS " + alias + where +
-                         ")");
   }
 
   void add_atom(const AtomPlan& atom, size_t k, const std::string& source) {
@@ -78,9 +56,9 @@ class SetQuery {
     from += (from.empty() ? "" : ", ") + source + " AS " + alias;
     // Such an atom's working table keeps no row.
     if (atom.unnamed) conditions.emplace_back("1 = 0");
-    for (const std::string& condition : selections(atom, alias)) conditions.push_back(condition);
+    for (std::string& condition : atom_selections(atom, alias, dialect)) conditions.push_back(std::move(condition));
     for (int32_t column : atom.wcols) {
-      const std::string& variable = atom.terms[static_cast<size_t>(column)];
+      const std::string variable(atom.terms[static_cast<size_t>(column)]);
       const std::string cell = alias + ".c" + std::to_string(column);
       const auto [value, added] = values.emplace(variable, cell);
       if (!added) conditions.push_back(value->second + " = " + cell);

@@ -134,19 +134,77 @@ class RowWriter {
   std::vector<const Cell*> cells;
 };
 
-// Decides, row by row as a result is written, whether the row just written
-// stays: always, or when `distinct` and no row before it is equal.
-class KeptRows {
+// Writes the rows of a result without repeats, in the order they are
+// offered. Each row is looked up by its source cells before it is written,
+// so a repeated derivation costs a hash and a look-up, never a write: a row
+// written before is not written again, nor a row of `held` (when given, a
+// set as wide as the result: the rows of the table the result is for). A
+// row is settled kSettle rows after it is offered, and the look-ups of the
+// rows in between wait on memory together.
+class DistinctRowWriter {
  public:
-  KeptRows(const Matrix& result, bool distinct) : written(distinct ? std::make_unique<RowSet>(result) : nullptr) {}
-  bool keeps(int32_t row) { return !written || written->insert(row); }
-  // Rows from `end` on were written but not kept.
-  void drop_rows_from(Matrix& result, int32_t end) const {
-    if (written) result.truncate_rows(end);
+  // `minimum` is the least row capacity of the result.
+  DistinctRowWriter(const Sources& sources, Matrix& to, int32_t minimum, const RowSet* held)
+      : sources(sources),
+        width(std::max<size_t>(sources.size(), 1)),
+        to(to),
+        written(to),
+        held(held),
+        minimum(minimum),
+        lookups(kRing),
+        cells(kRing * width) {}
+  // Offers the row of left row i and right row j.
+  void offer(const Matrix& left, int32_t i, const Matrix& right, int32_t j) {
+    const Cell** row = cells_of(offered);
+    for (size_t k = 0; k < sources.size(); ++k) {
+      row[k] = sources[k].right ? &right.cell_at(j, sources[k].column) : &left.cell_at(i, sources[k].column);
+    }
+    const uint64_t hash = written.hash_cells(row);
+    lookups[offered % kRing] = held ? held->start_lookup(hash) : RowSet::Lookup{hash, 0};
+    if (offered >= kLocate) locate(offered - kLocate);
+    if (offered >= kSettle) settle(offered - kSettle);
+    ++offered;
+  }
+  // Settles the rows still pending; returns the end of the rows written.
+  int32_t finish() {
+    for (size_t n = offered > kLocate ? offered - kLocate : 0; n < offered; ++n) locate(n);
+    for (size_t n = offered > kSettle ? offered - kSettle : 0; n < offered; ++n) settle(n);
+    offered = 0;
+    return out;
   }
 
  private:
-  std::unique_ptr<RowSet> written;
+  static constexpr size_t kLocate = 8;
+  static constexpr size_t kSettle = 2 * kLocate;
+  static constexpr size_t kRing = 4 * kLocate;
+
+  const Cell** cells_of(size_t n) { return &cells[(n % kRing) * width]; }
+  void locate(size_t n) {
+    RowSet::Lookup& lookup = lookups[n % kRing];
+    if (held) held->locate(lookup);
+    written.start_lookup(lookup.hash);
+  }
+  void settle(size_t n) {
+    const Cell** row = cells_of(n);
+    const RowSet::Lookup& lookup = lookups[n % kRing];
+    if ((held && held->holds_cells(row, lookup)) || written.holds_cells(row, lookup.hash)) return;
+    if (out == std::numeric_limits<int32_t>::max()) too_many_rows();
+    to.ensure_rows(capacity_for(minimum, out));
+    to.put_cells(out, row);
+    written.insert_absent(out, lookup.hash);
+    ++out;
+  }
+
+  const Sources& sources;
+  const size_t width;
+  Matrix& to;
+  RowSet written;
+  const RowSet* held;
+  const int32_t minimum;
+  std::vector<RowSet::Lookup> lookups;
+  std::vector<const Cell*> cells;
+  size_t offered = 0;
+  int32_t out = 1;
 };
 
 // Calls write(i, j) for every pair of a left data row i and a right row j
@@ -174,33 +232,36 @@ void for_each_matching_pair(const Matrix& left, const Matrix& right, const std::
 }
 
 // The product of the data rows of both operands, in the columns `sources`;
-// without repeated rows when `distinct`.
-Table product(std::string name, const Matrix& left, const Matrix& right, const Sources& sources,
-              bool distinct = false) {
+// without repeated rows and without the rows of `held` when `distinct`.
+Table product(std::string name, const Matrix& left, const Matrix& right, const Sources& sources, bool distinct = false,
+              const RowSet* held = nullptr) {
   const int32_t left_end = left.data_end();
   const int32_t right_end = right.data_end();
   const int64_t rows = int64_t{left_end - 1} * (right_end - 1);
   Table result = start_result(std::move(name), left, right, sources, kProductCapacity, distinct ? 0 : rows);
   Matrix& to = result.get_matrix();
-  KeptRows kept(to, distinct);
+  if (distinct) {
+    DistinctRowWriter writer(sources, to, kProductCapacity, held);
+    for (int32_t i = 1; i < left_end; ++i) {
+      for (int32_t j = 1; j < right_end; ++j) writer.offer(left, i, right, j);
+    }
+    writer.finish();
+    return result;
+  }
   RowWriter writer(sources);
   int32_t out = 1;
   for (int32_t i = 1; i < left_end; ++i) {
-    for (int32_t j = 1; j < right_end; ++j) {
-      if (distinct) to.ensure_rows(capacity_for(kProductCapacity, out));
-      writer.write(to, out, left, i, right, j);
-      out += kept.keeps(out);
-    }
+    for (int32_t j = 1; j < right_end; ++j) writer.write(to, out++, left, i, right, j);
   }
-  kept.drop_rows_from(to, out);
   return result;
 }
 
 // The join on the shared columns `same`, in the columns `sources`; without
-// repeated rows when `distinct`; through the right side's index `built`
-// when that is given.
+// repeated rows and without the rows of `held` when `distinct`; through the
+// right side's index `built` when that is given.
 Table matching_rows(std::string name, const Matrix& left, const Matrix& shared_right, const std::vector<my_pair>& same,
-                    const Sources& sources, bool distinct = false, const RowIndex* built = nullptr) {
+                    const Sources& sources, bool distinct = false, const RowIndex* built = nullptr,
+                    const RowSet* held = nullptr) {
   // The right rows are read in the order of the matches. Through a list of
   // rows, each read would wait for a second load from memory; a copy of the
   // listed rows costs less, unless an index made before is to be read.
@@ -211,18 +272,22 @@ Table matching_rows(std::string name, const Matrix& left, const Matrix& shared_r
   // once they are all written.
   Table result = start_result(std::move(name), left, right, sources, std::numeric_limits<int32_t>::max(), 0);
   Matrix& to = result.get_matrix();
-  KeptRows kept(to, distinct);
-  RowWriter writer(sources);
   int32_t out = 1;
-  for_each_matching_pair(
-      left, right, same,
-      [&](int32_t i, int32_t j) {
-        if (out == std::numeric_limits<int32_t>::max()) too_many_rows();
-        writer.write(to, out, left, i, right, j);
-        out += kept.keeps(out);
-      },
-      built);
-  kept.drop_rows_from(to, out);
+  if (distinct) {
+    DistinctRowWriter writer(sources, to, std::numeric_limits<int32_t>::max(), held);
+    for_each_matching_pair(
+        left, right, same, [&](int32_t i, int32_t j) { writer.offer(left, i, right, j); }, built);
+    out = writer.finish();
+  } else {
+    RowWriter writer(sources);
+    for_each_matching_pair(
+        left, right, same,
+        [&](int32_t i, int32_t j) {
+          if (out == std::numeric_limits<int32_t>::max()) too_many_rows();
+          writer.write(to, out++, left, i, right, j);
+        },
+        built);
+  }
   to.set_x(capacity_for(left.get_x(), out - 1));
   return result;
 }
@@ -282,18 +347,26 @@ std::unique_ptr<RowIndex> Table::index_on(const std::vector<int32_t>& columns) c
   return std::make_unique<RowIndex>(matrix, columns, rows_with_cells(matrix, columns));
 }
 
-Table Table::join_project_distinct(const Table& other, const std::vector<int32_t>& columns,
-                                   const RowIndex* other_index) const {
+Table Table::join_project_distinct(const Table& other, const std::vector<int32_t>& columns, const RowIndex* other_index,
+                                   const RowSet* held) const {
   // As in join_project, a header without a name in column 0 shows no row.
   if (matrix.get_y() == 0 || header_cell(matrix, 0).empty() || columns.empty()) {
     return join(other).project(columns).distinct();
   }
+  if (held && held->width() != static_cast<int32_t>(columns.size())) held = nullptr;
   const std::vector<my_pair> same = shared_columns(matrix, other.matrix);
-  if (same.empty()) {
-    const Sources sources = pick(combined_columns(matrix, all_columns(other.matrix.get_y())), columns);
-    return product(name + "<- DIRECT ->" + other.name + "_project", matrix, other.matrix, sources, true);
-  }
-  const Sources sources = pick(combined_columns(matrix, kept_right_columns(same, other.matrix.get_y())), columns);
-  return matching_rows(name + "<- JOIN ->" + other.name + "_project", matrix, other.matrix, same, sources, true,
-                       other_index);
+  const bool product_only = same.empty();
+  const Sources sources = pick(combined_columns(matrix, product_only ? all_columns(other.matrix.get_y())
+                                                                     : kept_right_columns(same, other.matrix.get_y())),
+                               columns);
+  const std::string result_name = name + (product_only ? "<- DIRECT ->" : "<- JOIN ->") + other.name + "_project";
+  Table result = product_only
+                     ? product(result_name, matrix, other.matrix, sources, true, held)
+                     : matching_rows(result_name, matrix, other.matrix, same, sources, true, other_index, held);
+  // A row with an empty first cell ends the rows the result shows, and where
+  // it ends depends on the rows left out before it: without `held`, the
+  // result is the one a table without them would take in.
+  const Matrix& grid = result.get_matrix();
+  if (held && grid.data_end() < grid.stored_end()) return join_project_distinct(other, columns, other_index);
+  return result;
 }

@@ -1,7 +1,8 @@
 // Memory for the large arrays of grids and indexes, which are read at random:
 // a block of 2 MiB or more is aligned to 2 MiB and offered to the operating
 // system for huge pages, so that random reads miss the address translation
-// cache far less often. Smaller blocks come from the usual allocator.
+// cache far less often, and goes back to the system when released. Smaller
+// blocks come from the usual allocator.
 #pragma once
 
 #include <cstddef>

@@ -51,6 +51,32 @@ bool RowSet::insert(int32_t row, uint64_t hash) {
   return true;
 }
 
+void RowSet::insert_absent(int32_t row, uint64_t hash) {
+  mark_store_row(row);
+  grow_for(count + 1);
+  place(tag_of(hash), row);
+  ++count;
+}
+
+uint64_t RowSet::hash_cells(const Cell* const* cells) const {
+  uint64_t hash = 0;
+  for (int32_t j = 0; j < grid.get_y(); ++j) hash = (hash + cells[j]->hash()) * 0x9e3779b97f4a7c15ull;
+  return hash;
+}
+
+bool RowSet::holds_cells(const Cell* const* cells, uint64_t hash) const {
+  return holds_cells(cells, Lookup{hash, first_candidate(tag_of(hash))});
+}
+
+bool RowSet::holds_cells(const Cell* const* cells, const Lookup& lookup) const {
+  const uint32_t tag = tag_of(lookup.hash);
+  const size_t mask = slots.size() - 1;
+  for (size_t k = lookup.slot; slots[k].row != kEmpty; k = (k + 1) & mask) {
+    if (slots[k].tag == tag && row_holds(slots[k].row, cells)) return true;
+  }
+  return false;
+}
+
 void RowSet::reserve(size_t rows) { grow_for(count + rows); }
 
 void RowSet::place(uint32_t tag, int32_t row) {
@@ -88,6 +114,14 @@ bool RowSet::rows_equal(int32_t row, const Matrix& from, int32_t other) const {
   from.read_row(other, theirs.data(), grid.get_y());
   for (size_t j = 0; j < ours.size(); ++j) {
     if (!(*ours[j] == *theirs[j])) return false;
+  }
+  return true;
+}
+
+bool RowSet::row_holds(int32_t row, const Cell* const* cells) const {
+  grid.read_row(row, ours.data(), grid.get_y());
+  for (size_t j = 0; j < ours.size(); ++j) {
+    if (!(*ours[j] == *cells[j])) return false;
   }
   return true;
 }

@@ -43,6 +43,34 @@ class RowSet {
   void rebuild();
   // The number of distinct rows held.
   size_t size() const { return count; }
+  // The width of the rows held: the grid's.
+  int32_t width() const { return grid.get_y(); }
+
+  // The hash of a row of the cells that `cells` points at, width() of them:
+  // what hash_of gives an equal row, so a row not yet written can be looked
+  // up.
+  uint64_t hash_cells(const Cell* const* cells) const;
+  // Whether the grid holds a row of those cells, whose hash is `hash`.
+  bool holds_cells(const Cell* const* cells, uint64_t hash) const;
+  // The same look-up in three steps, while the set does not change:
+  // start_lookup fetches the row's first slot, locate finds its first
+  // candidate there and fetches that row, and holds_cells answers. Taken a
+  // few rows apart, the look-ups of many rows wait on memory together.
+  struct Lookup {
+    uint64_t hash;
+    size_t slot;
+  };
+  Lookup start_lookup(uint64_t hash) const {
+    __builtin_prefetch(&slots[home_of(tag_of(hash))]);
+    return {hash, 0};
+  }
+  void locate(Lookup& lookup) const {
+    lookup.slot = first_candidate(tag_of(lookup.hash));
+    __builtin_prefetch(grid.location(slots[lookup.slot].row, 0));
+  }
+  bool holds_cells(const Cell* const* cells, const Lookup& lookup) const;
+  // Adds row `row` of the grid, whose hash is `hash`, known not to be held.
+  void insert_absent(int32_t row, uint64_t hash);
 
  private:
   // Open addressing with linear probing: a slot holds the high half of a
@@ -78,6 +106,8 @@ class RowSet {
   // Whether row `row` of the grid equals row `other` of `from`, read as
   // wide as the grid.
   bool rows_equal(int32_t row, const Matrix& from, int32_t other) const;
+  // Whether row `row` of the grid holds the cells of `cells`.
+  bool row_holds(int32_t row, const Cell* const* cells) const;
   // Marks the store row that row `row` of the grid reads, starting the
   // marks afresh when the grid reads another store than the marked one.
   void mark_store_row(int32_t row);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "table/matrix.h"
@@ -54,7 +55,7 @@ class Table {
   // The rows that select() keeps for each (column, value) of `wanted` in
   // turn, under the name it gives them, found in one pass: an atom of many
   // constants costs their number, not its square.
-  Table select_all(const std::vector<std::pair<int32_t, std::string>>& wanted) const;
+  Table select_all(const std::vector<std::pair<int32_t, std::string_view>>& wanted) const;
   // The integer selections are named after their test, "less" for < and
   // "bigger" for >, with "_equal" for the test that also holds on equality.
   // The rows whose cell in `column`, read as an integer, is < `value`.
@@ -84,9 +85,12 @@ class Table {
   // The same without its repeated rows: each row is written once, so the
   // result is never larger than its set of rows. `other_index`, when given,
   // is other.index_on(join_key_columns(other)), made before: a table read
-  // by many joins is indexed once.
+  // by many joins is indexed once. `held`, when given and as wide as the
+  // result, holds rows the result may leave out (the rows of the table it
+  // is merged into): they are never written. A result whose rows end early
+  // (at an empty first cell) keeps them, so that it ends where it would.
   Table join_project_distinct(const Table& other, const std::vector<int32_t>& columns,
-                              const RowIndex* other_index = nullptr) const;
+                              const RowIndex* other_index = nullptr, const RowSet* held = nullptr) const;
   // The columns of `other` that join(other) matches on, in the order its
   // index keys them.
   std::vector<int32_t> join_key_columns(const Table& other) const;

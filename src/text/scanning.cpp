@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-std::string read_term(std::string_view text, size_t& pos) {
+std::string_view read_term(std::string_view text, size_t& pos) {
   const size_t start = pos;
   while (pos < text.size() && text[pos] != ',' && text[pos] != ')') ++pos;
-  return std::string(text.substr(start, pos - start));
+  return text.substr(start, pos - start);
 }
 
 std::string read_body_part(std::string_view text, size_t& pos) {
@@ -47,8 +47,8 @@ int32_t read_integer(std::string_view text) {
   return static_cast<int32_t>(std::min<int64_t>(value, limit - 1));
 }
 
-std::string without_blanks(std::string_view text) {
+std::string_view without_blanks(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(" \t") + 1 - first));
+  return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
 }

@@ -9,8 +9,9 @@
 #include <string>
 #include <string_view>
 
-// The text from pos up to the next "," or ")" or the end; pos moves there.
-std::string read_term(std::string_view text, size_t& pos);
+// The text from pos up to the next "," or ")" or the end, as a view of
+// `text`; pos moves there.
+std::string_view read_term(std::string_view text, size_t& pos);
 // The text from pos up to the next "," outside parentheses, or the end.
 std::string read_body_part(std::string_view text, size_t& pos);
 // Whether `part` occurs in `text` as a contiguous substring.
@@ -20,6 +21,7 @@ bool is_constant(std::string_view text);
 // The integer at the start of `text` as atoi reads it: blanks, a sign and
 // digits; no digits read as 0, and values beyond 32 bits stop at the limit.
 int32_t read_integer(std::string_view text);
-// The text without the blanks (spaces and tabs) at either end; diagnostics
-// use it to name what a blank-padded name was probably meant to be.
-std::string without_blanks(std::string_view text);
+// The text without the blanks (spaces and tabs) at either end, as a view of
+// `text`; diagnostics use it to name what a blank-padded name was probably
+// meant to be.
+std::string_view without_blanks(std::string_view text);

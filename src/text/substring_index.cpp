@@ -73,17 +73,22 @@ bool SubstringIndex::contains(std::string_view part) const {
   return first != suffixes.end() && text.substr(static_cast<size_t>(*first), part.size()) == part;
 }
 
-std::unordered_map<std::string, bool> occurrences_in(std::string_view text, const std::vector<std::string>& parts) {
+std::vector<bool> occurrences_of(std::string_view text, const std::vector<std::string_view>& parts) {
   constexpr size_t kDirectSearchBytes = size_t{1} << 24;
   size_t part_bytes = 0;
-  for (const std::string& part : parts) part_bytes += part.size();
+  for (const std::string_view part : parts) part_bytes += part.size();
   std::optional<SubstringIndex> index;
   if (part_bytes > kDirectSearchBytes / std::max<size_t>(text.size(), 1)) index.emplace(text);
-  std::unordered_map<std::string, bool> found;
-  for (const std::string& part : parts) {
-    if (!found.count(part)) {
-      found.emplace(part, index ? index->contains(part) : text.find(part) != std::string_view::npos);
-    }
+  std::vector<bool> found(parts.size());
+  for (size_t k = 0; k < parts.size(); ++k) {
+    found[k] = index ? index->contains(parts[k]) : text.find(parts[k]) != std::string_view::npos;
   }
   return found;
+}
+
+std::unordered_map<std::string, bool> occurrences_in(std::string_view text, const std::vector<std::string>& parts) {
+  const std::vector<bool> found = occurrences_of(text, std::vector<std::string_view>(parts.begin(), parts.end()));
+  std::unordered_map<std::string, bool> by_part;
+  for (size_t k = 0; k < parts.size(); ++k) by_part.emplace(parts[k], found[k]);
+  return by_part;
 }

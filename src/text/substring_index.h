@@ -26,3 +26,5 @@ class SubstringIndex {
 // every part costs the product of their lengths; past a bound the parts are
 // looked up in an index of the text instead.
 std::unordered_map<std::string, bool> occurrences_in(std::string_view text, const std::vector<std::string>& parts);
+// The same for each of `parts` in order, with no copy of them.
+std::vector<bool> occurrences_of(std::string_view text, const std::vector<std::string_view>& parts);

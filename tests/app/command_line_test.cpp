@@ -225,8 +225,15 @@ TEST(RunProgram, TheConsolesFailureComesBeforeTheClosingCountAndIsCounted) {
   EXPECT_EQ(finished, 2);
   EXPECT_EQ(picture_errors.str().find("the console failed"), std::string::npos);
   EXPECT_NE(picture_errors.str().find("cannot write the graph"), std::string::npos);
-  // The help has no closing count: the entry point finishes its console.
+  // The help and a usage error have no closing count: the failure is told
+  // alone, and fails the help.
   std::ostringstream help, help_errors;
-  EXPECT_EQ(run_program({"--help"}, help, help_errors, AtExit::free_database, streams), 0);
-  EXPECT_EQ(finished, 2);
+  EXPECT_EQ(run_program({"--help"}, help, help_errors, AtExit::free_database, streams), 1);
+  EXPECT_EQ(finished, 3);
+  EXPECT_EQ(help_errors.str(), "datalog: error: the console failed\n");
+  std::ostringstream usage, usage_errors;
+  EXPECT_EQ(run_program({"-v"}, usage, usage_errors, AtExit::free_database, streams), 1);
+  EXPECT_EQ(finished, 4);
+  EXPECT_EQ(usage_errors.str(), "datalog: error: unknown option '-v'\n" + message::usage() +
+                                    "\nTry 'datalog --help'.\ndatalog: error: the console failed\n");
 }

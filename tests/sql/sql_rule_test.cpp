@@ -211,3 +211,21 @@ TEST_F(SqlRuleTranslation, TheResultNamesItsColumnsAndWhereTheyMayBeEmpty) {
     EXPECT_EQ(got.may_be_empty, c.may_be_empty) << c.rule;
   }
 }
+
+TEST_F(SqlRuleTranslation, AComparisonRepeatedOnAColumnFiltersItOnce) {
+  // Each pair: a body with repeated comparisons, and the same body with
+  // each kept once, in the order of its first occurrence.
+  const std::pair<const char*, const char*> cases[] = {
+      {"p(X)<-e(X,Y),X>1,X>1,X<3,X>1", "p(X)<-e(X,Y),X>1,X<3"},
+      {"p(X)<-e(X,Y),e(Y,X),X>1,Y<3,X>1,Y<3", "p(X)<-e(X,Y),e(Y,X),X>1,Y<3"},
+      {"p(X,W)<-e(X,Y),W=2,W>1,W>1", "p(X,W)<-e(X,Y),W=2,W>1"},
+  };
+  for (const auto& [repeated, once] : cases) {
+    EXPECT_EQ(translate(repeated, HeadProjection::by_head_text).select,
+              translate(once, HeadProjection::by_head_text).select)
+        << repeated;
+  }
+  if (!sqlite3_installed()) GTEST_SKIP() << "sqlite3 is not installed";
+  expect_rows({{"p(X)<-e(X,Y),X>1,X>1,X<3,X>1", {"2", "2"}}, {"p(X,W)<-e(X,Y),W=2,W>2,W>2", {}}},
+              HeadProjection::by_head_text);
+}

@@ -38,7 +38,7 @@ TEST(ReadTerm, CutsAtCommaAndParenthesisAndLeavesThePositionOnTheDelimiter) {
           {"a,", 2, "", 2},
           {"(x y,'z'", 0, "(x y", 4},
       },
-      [](const std::string& text, size_t& pos) { return read_term(text, pos); });
+      [](std::string_view text, size_t& pos) { return read_term(text, pos); });
 }
 
 TEST(ReadBodyPart, SplitsOnlyAtCommasOutsideParentheses) {

@@ -1,0 +1,32 @@
+#include "sql/sql_atom_conditions.h"
+
+namespace {
+
+std::string cell(const std::string& alias, int32_t column) { return alias + ".c" + std::to_string(column); }
+
+}  // namespace
+
+std::vector<std::string> atom_selections(const AtomPlan& atom, const std::string& alias, SqlDialect dialect) {
+  std::vector<std::string> out;
+  for (const auto& [column, text] : atom.constants)
+    out.push_back(cell(alias, column) + " = " + sql_literal(dialect, text));
+  for (const auto& [first, later] : atom.equal_columns) out.push_back(cell(alias, first) + " = " + cell(alias, later));
+  return out;
+}
+
+std::string where_clause(const std::vector<std::string>& conditions) {
+  std::string out;
+  for (const std::string& condition : conditions) out += (out.empty() ? " WHERE " : " AND ") + condition;
+  return out;
+}
+
+std::string negation_clause(const AtomPlan& atom, size_t k, const std::string& sql_table,
+                            const std::function<std::string(const std::string&)>& value_of, SqlDialect dialect) {
+  std::string alias = "n";  // appended: g++ 12 warns of a false overlap in "n" + ...
+  alias += std::to_string(k + 1);
+  std::vector<std::string> matches = atom_selections(atom, alias, dialect);
+  for (int32_t column : atom.wcols) {
+    matches.push_back(cell(alias, column) + " = " + value_of(std::string(atom.terms[static_cast<size_t>(column)])));
+  }
+  return "NOT EXISTS (SELECT 1 FROM " + sql_table + " AS " + alias + where_clause(matches) + ")";
+}
