@@ -3,17 +3,21 @@
 #include <algorithm>
 #include <bit>
 
-RowSet::RowSet(const Matrix& grid)
-    : grid(grid), ours(static_cast<size_t>(grid.get_y())), theirs(static_cast<size_t>(grid.get_y())) {
-  rebuild();
-}
+RowSet::RowSet(const Matrix& grid) : RowSet(grid, grid.get_y()) { rebuild(); }
+
+RowSet::RowSet(const Matrix& grid, int32_t width)
+    : grid(grid),
+      compared(width),
+      slots(16, Slot{0, kEmpty}),
+      ours(static_cast<size_t>(width)),
+      theirs(static_cast<size_t>(width)) {}
 
 void RowSet::rebuild() {
   slots.assign(16, Slot{0, kEmpty});
   count = 0;
   store_marks.clear();
   marked_store = nullptr;
-  if (grid.get_y() == 0) return;
+  if (compared == 0) return;
   std::vector<int32_t> rows;
   std::vector<uint64_t> hashes;
   const int32_t end = grid.stored_end();
@@ -60,7 +64,7 @@ void RowSet::insert_absent(int32_t row, uint64_t hash) {
 
 uint64_t RowSet::hash_cells(const Cell* const* cells) const {
   uint64_t hash = 0;
-  for (int32_t j = 0; j < grid.get_y(); ++j) hash = (hash + cells[j]->hash()) * 0x9e3779b97f4a7c15ull;
+  for (int32_t j = 0; j < compared; ++j) hash = (hash + cells[j]->hash()) * 0x9e3779b97f4a7c15ull;
   return hash;
 }
 
@@ -101,7 +105,7 @@ bool RowSet::contains(const Matrix& from, int32_t row) const {
 }
 
 uint64_t RowSet::hash_of(const Matrix& from, int32_t row) const {
-  from.read_row(row, theirs.data(), grid.get_y());
+  from.read_row(row, theirs.data(), compared);
   // Each product carries the bits of every cell so far up into the high
   // half, where the set takes its slots and tags from.
   uint64_t hash = 0;
@@ -110,8 +114,8 @@ uint64_t RowSet::hash_of(const Matrix& from, int32_t row) const {
 }
 
 bool RowSet::rows_equal(int32_t row, const Matrix& from, int32_t other) const {
-  grid.read_row(row, ours.data(), grid.get_y());
-  from.read_row(other, theirs.data(), grid.get_y());
+  grid.read_row(row, ours.data(), compared);
+  from.read_row(other, theirs.data(), compared);
   for (size_t j = 0; j < ours.size(); ++j) {
     if (!(*ours[j] == *theirs[j])) return false;
   }
@@ -119,7 +123,7 @@ bool RowSet::rows_equal(int32_t row, const Matrix& from, int32_t other) const {
 }
 
 bool RowSet::row_holds(int32_t row, const Cell* const* cells) const {
-  grid.read_row(row, ours.data(), grid.get_y());
+  grid.read_row(row, ours.data(), compared);
   for (size_t j = 0; j < ours.size(); ++j) {
     if (!(*ours[j] == *cells[j])) return false;
   }

@@ -3,6 +3,8 @@
 // sequence of merges into one table costs time in proportion to the rows
 // merged, not to the size of the table each time. It indexes the stored rows
 // from 1 on whose column-0 cell is not empty: no other row can equal a data row.
+// A set made empty holds only the rows inserted into it, read in their first
+// cells, for dropping repeats among chosen rows.
 // While the grid is a view of a store, the set also marks the store rows its
 // rows read: a row of a grid that reads the same store alike and names a
 // marked store row is held without a look-up, which spares merges of many
@@ -19,6 +21,9 @@ class RowSet {
  public:
   // Indexes the rows of `grid`, which must outlive the set.
   explicit RowSet(const Matrix& grid);
+  // An empty set of rows of `grid`, which must outlive it, read in their
+  // first `width` cells; rows enter it through insert().
+  RowSet(const Matrix& grid, int32_t width);
 
   // Whether the grid holds row `row` of `from`, read as wide as the grid
   // (missing cells read as empty); a wider row is never held.
@@ -43,8 +48,9 @@ class RowSet {
   void rebuild();
   // The number of distinct rows held.
   size_t size() const { return count; }
-  // The width of the rows held: the grid's.
-  int32_t width() const { return grid.get_y(); }
+  // The width of the rows held: the grid's, or the one a set made empty
+  // was given.
+  int32_t width() const { return compared; }
 
   // The hash of a row of the cells that `cells` points at, width() of them:
   // what hash_of gives an equal row, so a row not yet written can be looked
@@ -86,7 +92,7 @@ class RowSet {
   static constexpr int32_t kRing = 4 * kStage;
 
   static uint32_t tag_of(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
-  // The hash of row `row` of `from`, read as wide as the grid.
+  // The hash of row `row` of `from`, read in width() cells.
   uint64_t hash_of(const Matrix& from, int32_t row) const;
   size_t home_of(uint32_t tag) const { return tag & (slots.size() - 1); }
   // The first slot along the probe sequence of `tag` that is empty or holds
@@ -103,8 +109,8 @@ class RowSet {
   // Doubles the slots until `rows` rows fill at most half of them.
   void grow_for(size_t rows);
 
-  // Whether row `row` of the grid equals row `other` of `from`, read as
-  // wide as the grid.
+  // Whether row `row` of the grid equals row `other` of `from`, read in
+  // width() cells.
   bool rows_equal(int32_t row, const Matrix& from, int32_t other) const;
   // Whether row `row` of the grid holds the cells of `cells`.
   bool row_holds(int32_t row, const Cell* const* cells) const;
@@ -118,6 +124,7 @@ class RowSet {
   }
 
   const Matrix& grid;
+  int32_t compared;  // the cells of a row that the set reads
   std::vector<Slot, BlockAllocator<Slot>> slots;
   size_t count = 0;
   // The cells of the two rows being hashed or compared, located once.

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <bit>
 #include <limits>
 #include <vector>
 
@@ -12,36 +11,15 @@ int32_t union_capacity(int32_t left_rows, int32_t right_rows) {
   return static_cast<int32_t>(std::min<int64_t>(int64_t{left_rows} + right_rows, std::numeric_limits<int32_t>::max()));
 }
 
-// Whether rows a and b of `grid` hold the same first `width` cells.
-bool same_cells(const Matrix& grid, int32_t a, int32_t b, int32_t width, std::vector<const Cell*>& left,
-                std::vector<const Cell*>& right) {
-  grid.read_row(a, left.data(), width);
-  grid.read_row(b, right.data(), width);
-  for (size_t j = 0; j < left.size(); ++j) {
-    if (!(*left[j] == *right[j])) return false;
-  }
-  return true;
-}
-
 // Drops from `rows` (with their `hashes`) each row of `grid` that repeats an
 // earlier one in its first `width` cells; the first of equal rows stays.
-// Open addressing over the rows' hashes, so the cost follows the rows.
 void keep_first_of_equal_rows(const Matrix& grid, int32_t width, std::vector<int32_t>& rows,
                               std::vector<uint64_t>& hashes) {
-  constexpr size_t kFree = static_cast<size_t>(-1);
-  std::vector<size_t> slots(std::bit_ceil(2 * rows.size() + 1), kFree);
-  const size_t mask = slots.size() - 1;
-  std::vector<const Cell*> left(static_cast<size_t>(width)), right(static_cast<size_t>(width));
+  RowSet seen(grid, width);
+  seen.reserve(rows.size());
   size_t kept = 0;
   for (size_t k = 0; k < rows.size(); ++k) {
-    size_t slot = (hashes[k] >> 32) & mask;
-    bool repeated = false;
-    for (; slots[slot] != kFree && !repeated; slot = (slot + 1) & mask) {
-      const size_t other = slots[slot];
-      repeated = hashes[other] == hashes[k] && same_cells(grid, rows[other], rows[k], width, left, right);
-    }
-    if (repeated) continue;
-    slots[slot] = kept;
+    if (!seen.insert(rows[k], hashes[k])) continue;
     rows[kept] = rows[k];
     hashes[kept++] = hashes[k];
   }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,59 @@ TEST(UnionTest, MergesInPlaceLikeRepeatedUnions) {
       ASSERT_TRUE(same_table(expected, merged));
     }
   }
+}
+
+// literal::unio, but each row it adds is added only the first time it
+// comes: what a merge into a set of rows gives.
+Table distinct_union(const Table& left, const Table& right) {
+  const Table all = literal::unio(left, right);
+  const Matrix& l = left.get_matrix();
+  const Matrix& u = all.get_matrix();
+  int32_t left_rows = 0;
+  while (left_rows < l.get_x() && !l.get(left_rows, 0).empty()) ++left_rows;
+  Table result = literal::make_result(left.get_name(), u.get_x(), u.get_y());
+  std::set<std::vector<std::string>> added;
+  int32_t out = 0;
+  for (int32_t i = 0; i < u.get_x() && !u.get(i, 0).empty(); ++i) {
+    std::vector<std::string> row;
+    for (int32_t c = 0; c < u.get_y(); ++c) row.emplace_back(u.get(i, c));
+    if (i >= left_rows && !added.insert(row).second) continue;
+    for (int32_t c = 0; c < u.get_y(); ++c) result.get_matrix().at(out, c) = row[static_cast<size_t>(c)];
+    ++out;
+  }
+  return result;
+}
+
+// Merging without repeats adds the right rows the table lacks, each once
+// (the first of right rows equal in the table's width), also when the right
+// operand is narrower or wider, and the set stays right for the next merge.
+TEST(UnionTest, MergesWithoutRepeatsKeepTheFirstOfEqualRows) {
+  RandomTables random(37);
+  int32_t repeats_dropped = 0;
+  for (int round = 0; round < 1500; ++round) {
+    Table merged = random.table("p", 1 + random.below(3));
+    Table expected = merged;
+    RowSet rows(merged.get_matrix());
+    std::string trace = describe(merged);
+    for (int step = 0; step < 3; ++step) {
+      Table right = right_operand(random, expected);
+      // Repeats within the right operand: its first rows again.
+      Matrix& r = right.get_matrix();
+      const int32_t end = r.stored_end();
+      const int32_t half = end / 2;
+      for (int32_t i = std::max(half, 1); i < end; ++i) {
+        for (int32_t j = 0; j < r.get_y(); ++j) r.at(i, j) = r.get(i - half + 1, j);
+      }
+      trace += describe(right);
+      SCOPED_TRACE(trace);
+      repeats_dropped += literal::unio(expected, right).get_matrix().visible_end();
+      expected = distinct_union(expected, right);
+      repeats_dropped -= expected.get_matrix().visible_end();
+      merged.merge_distinct(right, rows);
+      ASSERT_TRUE(same_table(expected, merged));
+    }
+  }
+  EXPECT_GT(repeats_dropped, 1000);
 }
 
 // One of a few selections of `table`: a view that lists some of its rows.
