@@ -303,7 +303,7 @@ void load_tables(Database& db, InputFile& input, Diagnostics& diagnostics, bool 
   input.keep_rule_section();
   LineReader& in = input.reader();
   TableLoader loader{in, diagnostics, db, input, with_rows};
-  diagnostics.progress().phase({.name = "loading the tables", .unit = "rows"});
+  diagnostics.progress().phase({.name = "loading the tables", .unit = {"row", "rows"}});
   for (std::string line = in.next(); !in.at_end() || !line.empty(); line = in.next()) {
     if (line.empty()) continue;  // extra empty lines between tables
     loader.load_table(line);

@@ -51,7 +51,7 @@ void write_tables(const Database& db, const InputFile& input, OutputFile& file, 
   LineWriter lines(file);
   std::ostream out(&lines);
   for (const std::string& line : input.rule_section()) out << line << '\n';
-  progress.phase({.name = "saving", .unit = "rows"});
+  progress.phase({.name = "saving", .unit = {"row", "rows"}});
   for (const auto& table : db.get_tables()) {
     out << '\n';
     table->print_to(out);

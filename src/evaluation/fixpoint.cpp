@@ -146,7 +146,8 @@ class Fixpoint {
       read_derived_tables();
       index_readers();
       for (int64_t round = 2; take_deltas(); ++round) {
-        progress.phase({.name = "fixpoint round", .step = round, .line = line, .unit = "new rows to join"});
+        progress.phase(
+            {.name = "fixpoint round", .step = round, .line = line, .unit = {"new row to join", "new rows to join"}});
         progress.advance(new_rows());
         next_round();
       }

@@ -142,7 +142,7 @@ AtomOutcome atom_table(const AtomPlan& atom) {
   // The copy shares the source's cells and gets a header of its own. It is
   // renamed before the projection, whose end the renamed first cell decides.
   Table t = selected ? std::move(*selected) : source;
-  for (int32_t column : atom.wcols) t.set_column_name(atom.terms[static_cast<size_t>(column)], column);
+  for (int32_t column : atom.wcols) t.set_column_name(std::string(atom.terms[static_cast<size_t>(column)]), column);
   return {AtomOutcome::Kind::working_table, t.project(atom.wcols)};
 }
 
@@ -322,7 +322,10 @@ const NegatedTables::Entry& NegatedTables::of(const AtomPlan& negation) {
   // The atom's text and its terms (an equality may have renamed them) and
   // the table it reads make its entry.
   std::string key = std::to_string(reinterpret_cast<uintptr_t>(negation.source)) + ")" + negation.atom.text;
-  for (const std::string& term : negation.terms) key += ")" + term;
+  for (const std::string_view term : negation.terms) {
+    key += ")";
+    key += term;
+  }
   std::unique_ptr<Entry>& entry = entries[key];
   if (!entry) entry = std::make_unique<Entry>(negation);
   return *entry;

@@ -210,11 +210,16 @@ bool order_holds(int32_t cell, Operator op, int32_t number) {
 
 bool is_double_quoted(std::string_view text) { return text.size() >= 2 && text.front() == '"' && text.back() == '"'; }
 
+Term::Kind standard_term_kind(std::string_view text) {
+  if (text == "_") return Term::Kind::anonymous;
+  if (is_double_quoted(text) || is_constant(text)) return Term::Kind::constant;
+  return Term::Kind::variable;
+}
+
 Term read_standard_term(const std::string& text) {
-  if (text == "_") return {Term::Kind::anonymous, text};
-  if (is_double_quoted(text)) return {Term::Kind::constant, text.substr(1, text.size() - 2)};
-  if (is_constant(text)) return {Term::Kind::constant, text};
-  return {Term::Kind::variable, text};
+  const Term::Kind kind = standard_term_kind(text);
+  if (kind == Term::Kind::constant && is_double_quoted(text)) return {kind, text.substr(1, text.size() - 2)};
+  return {kind, text};
 }
 
 Term read_compared_term(const std::string& text) {

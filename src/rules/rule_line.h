@@ -104,6 +104,8 @@ std::vector<PieceView> atom_term_views(std::string_view atom, int column);
 Comparison read_comparison(const std::string& item);
 // Whether a text is written in double quotes, which are not part of it.
 bool is_double_quoted(std::string_view text);
+// What one term is in the standard reading.
+Term::Kind standard_term_kind(std::string_view text);
 // Reads one term in the standard reading.
 Term read_standard_term(const std::string& text);
 // Reads one side of a comparison in the standard reading: as a term, but a

@@ -12,7 +12,8 @@
 
 std::vector<std::string> AtomPlan::column_names() const {
   std::vector<std::string> names;
-  for (int32_t column : wcols) names.push_back(unnamed ? std::string() : terms[static_cast<size_t>(column)]);
+  for (int32_t column : wcols)
+    names.push_back(unnamed ? std::string() : std::string(terms[static_cast<size_t>(column)]));
   return names;
 }
 
@@ -133,7 +134,7 @@ const Table* atom_source(const Database& db, const Planning& planning, const Pie
 // The working columns and constants of an atom as a plain run reads it.
 void read_plain_terms(AtomPlan& plan) {
   for (int32_t count = 0; count < static_cast<int32_t>(plan.terms.size()); ++count) {
-    const std::string& term = plan.terms[static_cast<size_t>(count)];
+    const std::string_view term = plan.terms[static_cast<size_t>(count)];
     if (is_constant(term)) {
       plan.constants.emplace_back(count, term);
     } else {
@@ -145,13 +146,16 @@ void read_plain_terms(AtomPlan& plan) {
 // The same in the standard reading: a variable keeps the column of its first
 // occurrence, its later ones must hold the same cell, and "_" takes none.
 void read_standard_terms(AtomPlan& plan) {
-  std::unordered_map<std::string, int32_t> first;
+  std::unordered_map<std::string_view, int32_t> first;
   for (int32_t count = 0; count < static_cast<int32_t>(plan.terms.size()); ++count) {
-    const Term term = read_standard_term(plan.terms[static_cast<size_t>(count)]);
-    if (term.is_constant()) {
-      plan.constants.emplace_back(count, term.text);
-    } else if (term.is_variable()) {
-      const auto [seen, added] = first.emplace(term.text, count);
+    const std::string_view text = plan.terms[static_cast<size_t>(count)];
+    const Term::Kind kind = standard_term_kind(text);
+    if (kind == Term::Kind::constant) {
+      // The constant's cell is the term's text, or the text between its
+      // double quotes.
+      plan.constants.emplace_back(count, is_double_quoted(text) ? text.substr(1, text.size() - 2) : text);
+    } else if (kind == Term::Kind::variable) {
+      const auto [seen, added] = first.emplace(text, count);
       if (added) {
         plan.wcols.push_back(count);
       } else {
@@ -161,11 +165,20 @@ void read_standard_terms(AtomPlan& plan) {
   }
 }
 
-// The plan of an atom; a negated one (standard reading) is given without
-// its "!".
-std::optional<AtomPlan> plan_atom(const Database& db, const Planning& planning, const Piece& atom, bool standard,
-                                  bool negated = false) {
-  AtomPlan plan{atom, nullptr, atom_terms(atom.text), {}, {}, false, {}, negated};
+// The terms of an atom as views of `text`.
+std::vector<std::string_view> term_views(std::string_view text) {
+  const std::vector<PieceView> pieces = atom_term_views(text, 0);
+  std::vector<std::string_view> terms;
+  terms.reserve(pieces.size());
+  for (const PieceView& piece : pieces) terms.push_back(piece.text);
+  return terms;
+}
+
+// The plan of an atom, whose terms view `text`, the atom's text in the rule
+// line; a negated one (standard reading) is given without its "!".
+std::optional<AtomPlan> plan_atom(const Database& db, const Planning& planning, const Piece& atom,
+                                  std::string_view text, bool standard, bool negated = false) {
+  AtomPlan plan{atom, nullptr, term_views(text), {}, {}, false, {}, negated};
   plan.source = atom_source(db, planning, atom, plan.terms.size());
   if (!plan.source) return std::nullopt;
   if (standard) {
@@ -191,8 +204,10 @@ std::optional<Comparison> as_binding(const TermComparison& test) {
 // as 0 binds nothing, and an item with no operator only shows its text. In
 // the standard reading, a comparison of two terms goes to `tests` (with the
 // columns of the line where it and its right side stand) instead.
-std::vector<Comparison> plan_steps(const RuleLine& rule, std::ostream* console, bool standard,
-                                   std::vector<TermComparison>& tests) {
+std::optional<std::vector<Comparison>> plan_steps(const Planning& planning, bool standard,
+                                                  std::vector<TermComparison>& tests) {
+  const RuleLine& rule = planning.rule;
+  std::ostream* console = planning.options.console;
   std::vector<Comparison> steps;
   const std::unordered_set<std::string> variables =
       standard ? standard_variables(rule) : std::unordered_set<std::string>();
@@ -207,6 +222,13 @@ std::vector<Comparison> plan_steps(const RuleLine& rule, std::ostream* console, 
       TermComparison test{read_compared_term(comparison.column), comparison.op, read_compared_term(comparison.value),
                           rule.item_columns[k], right_column};
       if (std::optional<Comparison> binding = as_binding(test)) {
+        // A cell ends at ')' when a data line is read, so no cell, and no
+        // saved row, could hold such a value.
+        if (binding->value.find(')') != std::string::npos) {
+          planning.fail(test.left.is_variable() ? test.right_column : test.column, message::binding_holds_no_cell(item),
+                        PlanFailure::Reason::binding_holds_no_cell);
+          return std::nullopt;
+        }
         steps.push_back(std::move(*binding));
       } else {
         tests.push_back(std::move(test));
@@ -317,11 +339,14 @@ bool plan_negations(const Database& db, const Planning& planning, RulePlan& plan
   for (size_t k = 0; k < rule.items.size(); ++k) {
     if (!is_negated_atom(rule.items[k])) continue;
     const Piece atom{rule.items[k].substr(1), rule.item_columns[k] + 1};
-    std::optional<AtomPlan> negation = plan_atom(db, planning, atom, true, true);
+    std::optional<AtomPlan> negation =
+        plan_atom(db, planning, atom, std::string_view(rule.items[k]).substr(1), true, true);
     if (!negation) return false;
     // An alias may make two variables one: the terms are read again.
-    for (std::string& term : negation->terms) {
-      if (read_standard_term(term).is_variable()) term = resolved(aliases, term);
+    for (std::string_view& term : negation->terms) {
+      const auto alias = aliases.find(std::string(term));
+      if (standard_term_kind(term) != Term::Kind::variable || alias == aliases.end()) continue;
+      term = plan.resolved_names.emplace_back(alias->second);
     }
     negation->wcols.clear();
     negation->constants.clear();
@@ -329,7 +354,7 @@ bool plan_negations(const Database& db, const Planning& planning, RulePlan& plan
     read_standard_terms(*negation);
     const std::vector<Piece> pieces = atom_term_pieces(atom.text, atom.column);
     for (int32_t column : negation->wcols) {
-      if (bound.count(negation->terms[static_cast<size_t>(column)])) continue;
+      if (bound.count(std::string(negation->terms[static_cast<size_t>(column)]))) continue;
       const Piece& term = pieces[static_cast<size_t>(column)];
       planning.fail(term.column, message::unsafe_negated_variable(term.text, atom.text),
                     PlanFailure::Reason::unsafe_variable);
@@ -425,12 +450,15 @@ std::optional<RulePlan> plan_of(const Database& db, const Planning& planning) {
   const bool standard = projection == HeadProjection::by_head_variables;
   for (size_t k = 0; k < rule.items.size(); ++k) {
     if (!is_table_atom(rule.items[k]) || (standard && is_negated_atom(rule.items[k]))) continue;
-    std::optional<AtomPlan> atom = plan_atom(db, planning, {rule.items[k], rule.item_columns[k]}, standard);
+    std::optional<AtomPlan> atom =
+        plan_atom(db, planning, {rule.items[k], rule.item_columns[k]}, rule.items[k], standard);
     if (!atom) return std::nullopt;
     plan.atoms.push_back(std::move(*atom));
   }
   std::vector<TermComparison> tests;
-  plan.steps = plan_steps(rule, planning.options.console, standard, tests);
+  std::optional<std::vector<Comparison>> steps = plan_steps(planning, standard, tests);
+  if (!steps) return std::nullopt;
+  plan.steps = std::move(*steps);
   plan_joined_columns(plan);
   // In the standard reading a head of constants only needs no column: its
   // one row holds when the body does.

@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -26,9 +28,11 @@
 struct AtomPlan {
   Piece atom;
   const Table* source = nullptr;
-  std::vector<std::string> terms;
+  // Views of the rule's text (or of the plan's resolved names), which the
+  // plan's rule outlives: a wide atom holds its terms once.
+  std::vector<std::string_view> terms;
   std::vector<int32_t> wcols;
-  std::vector<std::pair<int32_t, std::string>> constants;
+  std::vector<std::pair<int32_t, std::string_view>> constants;
   // The source's first column has no name and the atom leaves it in place
   // (its first term is a constant): the working table keeps no row and no
   // column name.
@@ -47,6 +51,14 @@ struct AtomPlan {
 };
 
 struct RulePlan {
+  RulePlan() = default;
+  RulePlan(RulePlan&&) = default;
+  RulePlan& operator=(RulePlan&&) = default;
+  // The negated atoms' terms may view `resolved_names`: a copy would view
+  // the original's.
+  RulePlan(const RulePlan&) = delete;
+  RulePlan& operator=(const RulePlan&) = delete;
+
   const RuleLine* rule = nullptr;
   HeadProjection projection = HeadProjection::by_head_text;
   // The table the head derives.
@@ -81,6 +93,9 @@ struct RulePlan {
   std::vector<HeadTerm> head_terms;
   // The joined columns that the tests and negations read after the joins.
   std::vector<std::string> late_columns;
+  // The variables that an equality renamed in a negated atom, which its
+  // terms view (a deque does not move them as it grows).
+  std::deque<std::string> resolved_names;
 
   // Whether the rule uses a form that acts after the joins: a test, a
   // negation, a head constant or a head column renamed.
@@ -114,7 +129,8 @@ struct PlanFailure {
     no_rows_to_take,
     head_names_no_column,
     unsafe_head_variable,
-    unsafe_variable
+    unsafe_variable,
+    binding_holds_no_cell
   };
   Reason reason = Reason::none;
   std::string table;  // the table an atom reads, for the first two

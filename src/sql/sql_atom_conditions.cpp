@@ -26,7 +26,7 @@ std::string negation_clause(const AtomPlan& atom, size_t k, const std::string& s
   alias += std::to_string(k + 1);
   std::vector<std::string> matches = atom_selections(atom, alias, dialect);
   for (int32_t column : atom.wcols) {
-    matches.push_back(cell(alias, column) + " = " + value_of(atom.terms[static_cast<size_t>(column)]));
+    matches.push_back(cell(alias, column) + " = " + value_of(std::string(atom.terms[static_cast<size_t>(column)])));
   }
   return "NOT EXISTS (SELECT 1 FROM " + sql_table + " AS " + alias + where_clause(matches) + ")";
 }

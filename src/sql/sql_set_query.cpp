@@ -58,7 +58,7 @@ class SetQuery {
     if (atom.unnamed) conditions.emplace_back("1 = 0");
     for (std::string& condition : atom_selections(atom, alias, dialect)) conditions.push_back(std::move(condition));
     for (int32_t column : atom.wcols) {
-      const std::string& variable = atom.terms[static_cast<size_t>(column)];
+      const std::string variable(atom.terms[static_cast<size_t>(column)]);
       const std::string cell = alias + ".c" + std::to_string(column);
       const auto [value, added] = values.emplace(variable, cell);
       if (!added) conditions.push_back(value->second + " = " + cell);

@@ -112,9 +112,9 @@ Table select_in_range(const Table& table, std::string table_name, int32_t column
 
 }  // namespace
 
-Table Table::select(int32_t column, std::string value) const { return select_all({{column, std::move(value)}}); }
+Table Table::select(int32_t column, std::string value) const { return select_all({{column, value}}); }
 
-Table Table::select_all(const std::vector<std::pair<int32_t, std::string>>& wanted) const {
+Table Table::select_all(const std::vector<std::pair<int32_t, std::string_view>>& wanted) const {
   // Equal texts are equal cells: each value is made a cell once, and each
   // row's cell compared with it as a word.
   std::vector<std::pair<int32_t, Cell>> cells;

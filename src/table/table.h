@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "table/matrix.h"
@@ -54,7 +55,7 @@ class Table {
   // The rows that select() keeps for each (column, value) of `wanted` in
   // turn, under the name it gives them, found in one pass: an atom of many
   // constants costs their number, not its square.
-  Table select_all(const std::vector<std::pair<int32_t, std::string>>& wanted) const;
+  Table select_all(const std::vector<std::pair<int32_t, std::string_view>>& wanted) const;
   // The integer selections are named after their test, "less" for < and
   // "bigger" for >, with "_equal" for the test that also holds on equality.
   // The rows whose cell in `column`, read as an integer, is < `value`.

@@ -50,7 +50,7 @@ std::string ProgressLine::text(int64_t now) const {
   if (current.step > 0) line += ' ' + std::to_string(current.step);
   if (current.steps > 0) line += " of " + std::to_string(current.steps);
   if (current.line > 0) line += " (line " + std::to_string(current.line) + ')';
-  if (current.unit) line += ": " + std::to_string(done) + ' ' + current.unit;
+  if (current.unit.many) line += ": " + std::to_string(done) + ' ' + (done == 1 ? current.unit.one : current.unit.many);
   line += ", " + std::to_string((now - start) / 1000) + " s";
   if (line.size() > kWidth) line.resize(kWidth);
   return line;

@@ -15,14 +15,19 @@ class ProgressLine {
  public:
   // Milliseconds from any fixed start.
   using Clock = std::function<int64_t()>;
+  // What the amount done counts: "1 row", "2 rows".
+  struct Unit {
+    const char* one = nullptr;
+    const char* many = nullptr;
+  };
   // What the run is doing: "evaluating rule" 3 of 10, of line 5, with
-  // "rows" done; a zero or null part is left out.
+  // {"row", "rows"} done; a zero or null part is left out.
   struct Phase {
     const char* name = "";
     int64_t step = 0;
     int64_t steps = 0;
     int line = 0;
-    const char* unit = nullptr;
+    Unit unit = {};
   };
 
   ProgressLine() = default;

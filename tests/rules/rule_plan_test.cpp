@@ -24,7 +24,7 @@ std::string plan_text(const RulePlan& plan) {
     text += atom.source->get_name() + "[";
     for (size_t k = 0; k < atom.wcols.size(); ++k) (text += k ? " " : "") += std::to_string(atom.wcols[k]);
     text += "]";
-    for (const auto& [column, constant] : atom.constants) (text += "=") += std::to_string(column) + ":" + constant;
+    for (const auto& [column, constant] : atom.constants) ((text += "=") += std::to_string(column) + ":") += constant;
     text += " ";
   }
   for (const Comparison& step : plan.steps) text += step.column + "?" + step.value + " ";
@@ -147,4 +147,21 @@ TEST_F(Planning, HintsSpendTheDiagnosticsSearchBudget) {
   }
   ASSERT_FALSE(plan("p(X)<-nn(X)").plan);
   EXPECT_EQ(run.errors.str().find("did you mean"), std::string::npos) << run.errors.str();
+}
+
+TEST_F(Planning, TermsViewTheRuleAndTheRenamedNamesAcrossMovesOfThePlan) {
+  // The atoms' terms and constants view the rule line; a negated atom's
+  // variable that an equality renamed views a name the plan holds, which
+  // must move with it.
+  std::vector<RulePlan> plans;
+  PlanResult planned = plan("p(X)<-q(X,Y),Z=X,!q(Z,\"x\")", {.projection = HeadProjection::by_head_variables});
+  ASSERT_TRUE(planned.plan) << run.errors.str();
+  plans.push_back(std::move(*planned.plan));
+  planned = {};
+  for (int k = 0; k < 100; ++k) plans.emplace_back();  // grown, the first plan moves each time
+  const RulePlan& moved = plans.front();
+  ASSERT_EQ(moved.negations.size(), 1U);
+  EXPECT_EQ(moved.negations[0].terms, (std::vector<std::string_view>{"X", "\"x\""}));
+  EXPECT_EQ(moved.negations[0].constants, (std::vector<std::pair<int32_t, std::string_view>>{{1, "x"}}));
+  EXPECT_EQ(moved.atoms[0].terms, (std::vector<std::string_view>{"X", "Y"}));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <string>
 #include <vector>
@@ -66,7 +67,8 @@ TEST(SelectionTest, SelectingOnManyColumnsAtOnceMatchesOneSelectionAfterTheOther
   for (int round = 0; round < 3000; ++round) {
     const Table table = random.table("p", 1 + random.below(6));
     const Matrix& grid = table.get_matrix();
-    std::vector<std::pair<int32_t, std::string>> wanted;
+    std::deque<std::string> texts;
+    std::vector<std::pair<int32_t, std::string_view>> wanted;
     Table expected = table;
     std::string trace = describe(table);
     for (int k = random.below(5); k > 0; --k) {
@@ -74,7 +76,7 @@ TEST(SelectionTest, SelectingOnManyColumnsAtOnceMatchesOneSelectionAfterTheOther
       // Mostly a cell of some row, so that rows pass.
       const int32_t row = random.below(std::max(grid.stored_end(), 1));
       const std::string text = random.below(4) && row > 0 ? std::string(grid.get(row, column)) : random.cell();
-      wanted.emplace_back(column, text);
+      wanted.emplace_back(column, texts.emplace_back(text));
       expected = expected.select(column, text);
       trace += "'" + text + "' on " + std::to_string(column) + "; ";
     }
