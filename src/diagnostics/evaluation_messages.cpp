@@ -46,6 +46,11 @@ std::string unsafe_compared_variable(const std::string& variable) {
          " of a comparison gets no value from a body atom or a binding: the rule is unsafe" + skipped("rule");
 }
 
+std::string binding_holds_no_cell(const std::string& item) {
+  return quoted(item) + " binds a text that holds ')', which no cell can hold (a data line ends a cell there)" +
+         skipped("rule");
+}
+
 std::string unsafe_negated_variable(const std::string& variable, const std::string& atom) {
   return "variable " + quoted(variable) + " of the negated atom " + quoted(atom) +
          " gets no value from a positive body atom or a binding: the rule is unsafe" + skipped("rule");

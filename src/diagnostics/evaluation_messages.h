@@ -22,6 +22,8 @@ std::string no_rows_to_take();
 std::string head_names_no_column(const std::string& head);
 std::string unsafe_head_variable(const std::string& variable);
 std::string unsafe_compared_variable(const std::string& variable);
+// A binding of the standard reading to a constant that holds ')'.
+std::string binding_holds_no_cell(const std::string& item);
 std::string unsafe_negated_variable(const std::string& variable, const std::string& atom);
 std::string rows_cut_off(int64_t row, const std::string& table, int64_t rows_after);
 std::string result_names_stored_table(const std::string& table);

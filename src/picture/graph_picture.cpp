@@ -237,6 +237,9 @@ std::string skipped_note(int line, const PlanFailure& failure) {
     case PlanFailure::Reason::unsafe_variable:
       why = "a compared or negated variable that no body column binds";
       break;
+    case PlanFailure::Reason::binding_holds_no_cell:
+      why = "a binding to a text no cell can hold";
+      break;
     case PlanFailure::Reason::none:
       break;
   }

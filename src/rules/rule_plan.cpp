@@ -204,8 +204,10 @@ std::optional<Comparison> as_binding(const TermComparison& test) {
 // as 0 binds nothing, and an item with no operator only shows its text. In
 // the standard reading, a comparison of two terms goes to `tests` (with the
 // columns of the line where it and its right side stand) instead.
-std::vector<Comparison> plan_steps(const RuleLine& rule, std::ostream* console, bool standard,
-                                   std::vector<TermComparison>& tests) {
+std::optional<std::vector<Comparison>> plan_steps(const Planning& planning, bool standard,
+                                                  std::vector<TermComparison>& tests) {
+  const RuleLine& rule = planning.rule;
+  std::ostream* console = planning.options.console;
   std::vector<Comparison> steps;
   const std::unordered_set<std::string> variables =
       standard ? standard_variables(rule) : std::unordered_set<std::string>();
@@ -220,6 +222,13 @@ std::vector<Comparison> plan_steps(const RuleLine& rule, std::ostream* console, 
       TermComparison test{read_compared_term(comparison.column), comparison.op, read_compared_term(comparison.value),
                           rule.item_columns[k], right_column};
       if (std::optional<Comparison> binding = as_binding(test)) {
+        // A cell ends at ')' when a data line is read, so no cell, and no
+        // saved row, could hold such a value.
+        if (binding->value.find(')') != std::string::npos) {
+          planning.fail(test.left.is_variable() ? test.right_column : test.column, message::binding_holds_no_cell(item),
+                        PlanFailure::Reason::binding_holds_no_cell);
+          return std::nullopt;
+        }
         steps.push_back(std::move(*binding));
       } else {
         tests.push_back(std::move(test));
@@ -447,7 +456,9 @@ std::optional<RulePlan> plan_of(const Database& db, const Planning& planning) {
     plan.atoms.push_back(std::move(*atom));
   }
   std::vector<TermComparison> tests;
-  plan.steps = plan_steps(rule, planning.options.console, standard, tests);
+  std::optional<std::vector<Comparison>> steps = plan_steps(planning, standard, tests);
+  if (!steps) return std::nullopt;
+  plan.steps = std::move(*steps);
   plan_joined_columns(plan);
   // In the standard reading a head of constants only needs no column: its
   // one row holds when the body does.

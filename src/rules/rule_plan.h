@@ -129,7 +129,8 @@ struct PlanFailure {
     no_rows_to_take,
     head_names_no_column,
     unsafe_head_variable,
-    unsafe_variable
+    unsafe_variable,
+    binding_holds_no_cell
   };
   Reason reason = Reason::none;
   std::string table;  // the table an atom reads, for the first two
