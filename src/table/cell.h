@@ -106,8 +106,8 @@ class Cell {
   // The text of a cell whose text lives on the heap, read in place.
   std::string_view long_view() const noexcept { return heap_block()->text(); }
   // Starts fetching a long text from memory; any other one is the cell itself.
-  void prefetch_text() const noexcept {
-    if (on_heap()) __builtin_prefetch(heap_block());
+  [[gnu::always_inline]] void prefetch_text() const noexcept {
+    if (on_heap()) heap_block()->prefetch();
   }
 
   // Equal texts hash alike, whatever cells hold them.

@@ -17,6 +17,14 @@ class LongText {
 
   const char* bytes() const { return reinterpret_cast<const char*>(this) + kHeader; }
   std::string_view text() const { return {bytes(), size}; }
+  // Starts fetching the block from memory: its first cache line and the
+  // next, which the text of a block that starts late in its line runs into
+  // (most long cells hold a few dozen bytes). Always inlined: a call of it,
+  // with no effect that the compiler sees, would be dropped.
+  [[gnu::always_inline]] void prefetch() const noexcept {
+    __builtin_prefetch(this);
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(this) + kCacheLine - 1));
+  }
   // One more cell shares the text.
   void share() noexcept { shares += kOne; }
   // One cell lets go of the text; the last one frees the block.
@@ -30,6 +38,7 @@ class LongText {
 
   // The bytes follow the size at once, not the padding after it.
   static constexpr std::size_t kHeader = sizeof(uint64_t) + sizeof(uint32_t);
+  static constexpr std::uintptr_t kCacheLine = 64;
 
   LongText() = default;
 
