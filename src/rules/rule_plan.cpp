@@ -354,7 +354,7 @@ bool plan_negations(const Database& db, const Planning& planning, RulePlan& plan
     for (std::string_view& term : negation->terms) {
       const auto alias = aliases.find(std::string(term));
       if (standard_term_kind(term) != Term::Kind::variable || alias == aliases.end()) continue;
-      term = plan.resolved_names.emplace_back(alias->second);
+      term = plan.resolved_names.emplace_front(alias->second);
     }
     negation->wcols.clear();
     negation->constants.clear();
