@@ -131,7 +131,7 @@ struct PlanFailure {
     head_names_no_column,
     unsafe_head_variable,
     unsafe_variable,
-    binding_holds_no_cell
+    unusable_binding
   };
   Reason reason = Reason::none;
   std::string table;  // the table an atom reads, for the first two
