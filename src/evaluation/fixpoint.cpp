@@ -165,6 +165,7 @@ class Fixpoint {
   // Every rule over the tables as they are; a rule that cannot be planned is
   // reported here, once, and takes no part in the later rounds.
   void first_round() {
+    plans.reserve(component.rules.size());
     for (const RuleLine* rule : component.rules) {
       std::optional<RulePlan> plan =
           plan_rule(
