@@ -9,7 +9,8 @@ every size and in every mode, and judged at its largest size:
   times as fast as the rule section's bytes;
 - at most 2 s per MiB of rule text;
 - at most 16 bytes of peak memory per byte of rule text beyond what the same
-  tables under a one-atom rule take (tables and results are not counted).
+  tables under a one-atom rule take (tables and results are not counted); the
+  peaks are read by GNU time (/usr/bin/time), see measure().
 
 This is a benchmark, not a test: its figures depend on the machine.
 
