@@ -102,6 +102,12 @@ class Fold {
   std::string prelude;
   // The statements that drop the staged tables, the last one first.
   std::string cleanup() const;
+  // Puts into `result` its statements: the staged joins, `select`, the drops.
+  void give_statements(SqlRuleResult& result, std::string select) const {
+    result.prelude = prelude;
+    result.select = std::move(select);
+    result.cleanup = cleanup();
+  }
 
  private:
   void add_atom(const Working& w, const std::string& alias);
@@ -372,9 +378,7 @@ SqlRuleResult with_late_forms(const RulePlan& plan, Fold& fold, const SqlRelatio
     result.may_be_empty.push_back(term.constant ? term.source.empty() : late.column(term.source).may_be_empty);
     exprs.push_back(term.constant ? sql_literal(dialect, term.source) : late.column(term.source).expr);
   }
-  result.select = fold.select_exprs(exprs);
-  result.prelude = fold.prelude;
-  result.cleanup = fold.cleanup();
+  fold.give_statements(result, fold.select_exprs(exprs));
   return result;
 }
 
@@ -403,8 +407,6 @@ SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, S
     result.columns.push_back(unnamed ? std::string() : fold.columns()[i].name);
     result.may_be_empty.push_back(fold.columns()[i].may_be_empty);
   }
-  result.select = fold.select(kept);
-  result.prelude = fold.prelude;
-  result.cleanup = fold.cleanup();
+  fold.give_statements(result, fold.select(kept));
   return result;
 }
