@@ -64,6 +64,8 @@ class SqlRun {
   void merge(const RuleLine& rule, const Table& table, const SqlRuleResult& result, bool as_set);
   void sort_derived();
   void emit(const std::string& statements);
+  // The same for statements given as pieces of one text, appended in turn.
+  void emit(const std::vector<std::string_view>& pieces);
 
   Database& db;
   Diagnostics& diagnostics;
