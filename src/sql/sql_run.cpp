@@ -13,7 +13,6 @@
 
 namespace {
 
-const char kNoCut[] = "9223372036854775807";
 // Tables created or dropped by one transaction at the most: PostgreSQL keeps
 // a lock on each until the transaction ends, and has room for a few
 // thousand (64 per connection by default, shared).
@@ -52,11 +51,6 @@ std::string insert_into(const std::string& table, const SqlRuleResult& result) {
   return "INSERT INTO " + table + " (" + column_list(result.columns.size()) + ") ";
 }
 
-// The rows of `table` before its first row with an empty first cell.
-std::string before_first_empty(const std::string& alias, const std::string& table) {
-  return alias + ".ord < COALESCE((SELECT MIN(ord) FROM " + table + " WHERE c0 = ''), " + kNoCut + ")";
-}
-
 // Deletes the rows of `table` from its first row with an empty first cell on.
 std::string cut_at_first_empty(const std::string& table) {
   return "DELETE FROM " + table + " WHERE ord >= (SELECT MIN(ord) FROM " + table + " WHERE c0 = '');\n";
@@ -81,7 +75,7 @@ std::string added_rows(const SqlRelation& table, size_t got, const std::vector<b
     from += " LEFT JOIN " + table.sql_table + " AS e ON " + held;
     conditions.push_back("e.c0 IS NULL");
   }
-  if (may_be_empty[0]) conditions.push_back(before_first_empty("r", "datalog_result"));
+  if (may_be_empty[0]) conditions.push_back(before_first_empty("r.ord", "datalog_result"));
   return "INSERT INTO datalog_added (" + column_list(have) + ") SELECT (SELECT COALESCE(MAX(ord), 0) FROM " +
          table.sql_table + ") + ROW_NUMBER() OVER (ORDER BY r.ord)" + cells + " FROM " + from +
          where_clause(conditions) + ";\n";
@@ -110,6 +104,10 @@ std::vector<const AtomPlan*> atoms_read(const RulePlan& plan) {
 }  // namespace
 
 std::string replace_table(const std::string& table) { return "DROP TABLE IF EXISTS " + table + ";\n"; }
+
+std::string before_first_empty(const std::string& ord, const std::string& table) {
+  return ord + " < COALESCE((SELECT MIN(ord) FROM " + table + " WHERE c0 = ''), " + kSqlNoCut + ")";
+}
 
 // Appends statements, and ends the transaction before them when they would
 // take it past kTablesPerTransaction tables created or dropped.
@@ -392,7 +390,7 @@ std::string SqlRun::set_statements(SqlRelation& table) const {
     cells += ", c" + std::to_string(k);
     order += (k ? ", c" : "c") + std::to_string(k) + sql_byte_order(dialect);
   }
-  const std::string where = table.may_be_empty[0] ? " WHERE " + before_first_empty("w", table.sql_table) : "";
+  const std::string where = table.may_be_empty[0] ? " WHERE " + before_first_empty("w.ord", table.sql_table) : "";
   table.may_be_empty[0] = false;
   return create_table("TEMP ", "datalog_result", width) + "INSERT INTO datalog_result (" + column_list(width) +
          ") SELECT ROW_NUMBER() OVER (ORDER BY " + order + ")" + cells + " FROM (SELECT DISTINCT " + cells.substr(2) +
@@ -409,7 +407,7 @@ void SqlRun::sort_derived() {
     emit(replace_table(final_table) + create_table("", final_table, table.may_be_empty.size()) + "INSERT INTO " +
          final_table + " (" + columns + ") SELECT ROW_NUMBER() OVER (ORDER BY c0" + sql_byte_order(dialect) + ", ord)" +
          columns.substr(3) + " FROM " + table.sql_table + " AS w" +
-         (table.may_be_empty[0] ? " WHERE " + before_first_empty("w", table.sql_table) : "") + ";\nDROP TABLE " +
+         (table.may_be_empty[0] ? " WHERE " + before_first_empty("w.ord", table.sql_table) : "") + ";\nDROP TABLE " +
          table.sql_table + ";\n");
     table.sql_table = final_table;
     table.may_be_empty[0] = false;

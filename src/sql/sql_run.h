@@ -25,6 +25,10 @@
 // tables it keeps, so that it can run again in the same database.
 std::string replace_table(const std::string& table);
 
+// The condition that keeps the rows of the SQL table `table` before its
+// first row with an empty first cell, the row's order read as `ord`.
+std::string before_first_empty(const std::string& ord, const std::string& table);
+
 class SqlRun {
  public:
   // `tables` holds the SQL side of the stored tables and receives that of
