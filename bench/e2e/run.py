@@ -6,9 +6,10 @@
 
 --workloads recursive runs the recursive workloads (tc_dag, tc_chain,
 same_generation, tc_nonlinear, tc_random_nonlinear, points_to, sg_tree,
-reach, tc_left) with datalog --recursive beside WITH RECURSIVE queries where
-those can do the same work (for the non-linear closures, the linear closure,
-which has the same rows; points_to has no peer).
+reach, tc_left, reach_unblocked) with datalog --recursive beside WITH
+RECURSIVE queries where those can do the same work (for the non-linear
+closures, the linear closure, which has the same rows; points_to has no
+peer).
 
 For every size N and workload it generates the input (deterministic by
 --seed, cached under --work), runs datalog (console to /dev/null, output to a

@@ -34,7 +34,7 @@ WORKLOADS = ["load", "join", "join3", "select", "union", "filters", "join_long",
 # Run with datalog --recursive, beside WITH RECURSIVE in the peers; not run
 # unless asked for (--workloads recursive).
 RECURSIVE_WORKLOADS = ["tc_dag", "tc_chain", "same_generation", "tc_nonlinear", "tc_random_nonlinear", "points_to",
-                       "sg_tree", "reach", "tc_left"]
+                       "sg_tree", "reach", "tc_left", "reach_unblocked"]
 
 # Rows written to a data file per write call: large tables are never held
 # whole as one text.
@@ -545,6 +545,32 @@ def reach(n, rng, folder):
     plan.sql("CREATE TABLE reach AS WITH RECURSIVE r(c0) AS (SELECT c0 FROM start "
              "UNION SELECT e.c1 FROM e JOIN r ON e.c0 = r.c0) SELECT c0 FROM r")
     plan.derived("reach(X)", "reach", 1, [])
+    return plan
+
+
+def reach_unblocked(n, rng, folder):
+    """Negation in two strata over reach's graph: the nodes reachable from
+    one node over n random edges between n/2 nodes without passing a
+    blocked node (a tenth of them, drawn at random), read negated inside
+    the recursion; then, in the next stratum, the nodes it does not reach,
+    the complement of the recursive table."""
+    plan = Plan("reach_unblocked", n, folder)
+    plan.options = ["--recursive"]
+    plan.rules += ["reach(X)<-start(X)", "reach(Y)<-reach(X),e(X,Y),!blocked(Y)", "unreached(X)<-node(X),!reach(X)"]
+    nodes = max(10, n // 2)
+    plan.table("start", ["x"], [["v0"]])
+    plan.table("node", ["x"], [[f"v{k}"] for k in range(nodes)])
+    plan.table("blocked", ["x"], [[f"v{k}"] for k in sorted(rng.sample(range(1, nodes), nodes // 10))])
+    plan.table("e", ["x", "y"], random_edges(rng, nodes, n))
+    # NOT IN over a subquery that reads no outer column is looked up in a
+    # temporary index, where a correlated NOT EXISTS scans the table for
+    # every row (no cell is NULL, so the two agree).
+    plan.sql("CREATE TABLE reach AS WITH RECURSIVE r(c0) AS (SELECT c0 FROM start "
+             "UNION SELECT e.c1 FROM e JOIN r ON e.c0 = r.c0 "
+             "WHERE e.c1 NOT IN (SELECT c0 FROM blocked)) SELECT c0 FROM r")
+    plan.sql("CREATE TABLE unreached AS SELECT c0 FROM node WHERE c0 NOT IN (SELECT c0 FROM reach)")
+    plan.derived("reach(X)", "reach", 1, [])
+    plan.derived("unreached(X)", "unreached", 1, [])
     return plan
 
 

@@ -51,6 +51,10 @@ std::string binding_holds_no_cell(const std::string& item) {
          skipped("rule");
 }
 
+std::string binding_to_empty_text(const std::string& item) {
+  return quoted(item) + " binds the empty text, and a row whose first cell is empty ends its table" + skipped("rule");
+}
+
 std::string unsafe_negated_variable(const std::string& variable, const std::string& atom) {
   return "variable " + quoted(variable) + " of the negated atom " + quoted(atom) +
          " gets no value from a positive body atom or a binding: the rule is unsafe" + skipped("rule");

@@ -24,6 +24,8 @@ std::string unsafe_head_variable(const std::string& variable);
 std::string unsafe_compared_variable(const std::string& variable);
 // A binding of the standard reading to a constant that holds ')'.
 std::string binding_holds_no_cell(const std::string& item);
+// A binding of the standard reading to the empty text.
+std::string binding_to_empty_text(const std::string& item);
 std::string unsafe_negated_variable(const std::string& variable, const std::string& atom);
 std::string rows_cut_off(int64_t row, const std::string& table, int64_t rows_after);
 std::string result_names_stored_table(const std::string& table);

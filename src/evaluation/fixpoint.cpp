@@ -165,6 +165,7 @@ class Fixpoint {
   // Every rule over the tables as they are; a rule that cannot be planned is
   // reported here, once, and takes no part in the later rounds.
   void first_round() {
+    plans.reserve(component.rules.size());
     for (const RuleLine* rule : component.rules) {
       std::optional<RulePlan> plan =
           plan_rule(
@@ -337,7 +338,7 @@ class Fixpoint {
   Diagnostics& diagnostics;
   DerivedTables& derived;
   const StandInTables stand_ins{stand_ins_for(component, db)};
-  StableTables stable{{component.tables.begin(), component.tables.end()}};
+  StableTables stable{component};
   std::vector<RulePlan> plans;
   // The tables the rules read negated, indexed once for every round.
   NegatedTables negated;

@@ -237,8 +237,8 @@ std::string skipped_note(int line, const PlanFailure& failure) {
     case PlanFailure::Reason::unsafe_variable:
       why = "a compared or negated variable that no body column binds";
       break;
-    case PlanFailure::Reason::binding_holds_no_cell:
-      why = "a binding to a text no cell can hold";
+    case PlanFailure::Reason::unusable_binding:
+      why = "a binding to a text no working table can hold";
       break;
     case PlanFailure::Reason::none:
       break;

@@ -126,7 +126,10 @@ void schedule_rules(Program& program, const EvaluationOrder& order, const std::u
   reads.reserve(by_priority.size());
   Schedule& schedule = program.schedule;
   for (const RuleLine* rule : by_priority) reads.push_back(tables_read(*rule, schedule.semantics));
-  std::vector<RuleComponent> components = rule_components(by_priority, reads);
+  // A plain run reports on the recursive components only.
+  const ComponentsKept kept =
+      schedule.semantics == RuleSemantics::plain ? ComponentsKept::recursive : ComponentsKept::all;
+  std::vector<RuleComponent> components = rule_components(by_priority, reads, kept);
   std::unordered_map<const RuleLine*, LeftOut> known;
   if (schedule.semantics == RuleSemantics::plain) {
     report_reads_own_derivation(program.rules, components, order, diagnostics);

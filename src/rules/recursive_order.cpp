@@ -155,32 +155,51 @@ std::vector<size_t> component_order(Condensed& graph, std::vector<int>& strata) 
 
 }  // namespace
 
+namespace {
+
+// Whether each component holds a rule that reads a table of its own.
+std::vector<bool> recursive_components(const Dependencies& graph, const StrongComponents& components) {
+  const std::vector<size_t>& of = components.of_nodes();
+  std::vector<bool> recursive(components.count(), false);
+  for (size_t i = 0; i < graph.rule_count; ++i) {
+    for (const size_t table : graph.next[i]) recursive[of[i]] = recursive[of[i]] || of[table] == of[i];
+  }
+  return recursive;
+}
+
+}  // namespace
+
 std::vector<RuleComponent> rule_components(const std::vector<const RuleLine*>& ordered,
-                                           const std::vector<std::vector<TableRead>>& reads) {
+                                           const std::vector<std::vector<TableRead>>& reads, ComponentsKept kept) {
   const Dependencies graph = dependencies(ordered, reads);
   const StrongComponents components(graph.next);
   const std::vector<size_t>& of = components.of_nodes();
+  const std::vector<bool> recursive = recursive_components(graph, components);
   Condensed condensed_graph = condensed(graph, components);
   std::vector<int> strata;
   // Only components that hold a rule become steps: those of tables alone
   // (every stored table, every table only read) are as many as the rules
   // and evaluate nothing.
   std::vector<size_t> place(components.count(), Condensed::kNoRule);
-  std::vector<RuleComponent> result;
-  result.reserve(static_cast<size_t>(std::count_if(condensed_graph.first_rule.begin(), condensed_graph.first_rule.end(),
-                                                   [](size_t rule) { return rule != Condensed::kNoRule; })));
+  std::vector<size_t> order;
   for (size_t c : component_order(condensed_graph, strata)) {
-    if (condensed_graph.first_rule[c] == Condensed::kNoRule) continue;
-    place[c] = result.size();
-    result.emplace_back().step.stratum = strata[c];
+    if (condensed_graph.first_rule[c] == Condensed::kNoRule || (kept == ComponentsKept::recursive && !recursive[c])) {
+      continue;
+    }
+    place[c] = order.size();
+    order.push_back(c);
+  }
+  std::vector<RuleComponent> result(order.size());
+  for (size_t k = 0; k < order.size(); ++k) {
+    result[k].step.stratum = strata[order[k]];
+    result[k].step.recursive = recursive[order[k]];
   }
   for (size_t i = 0; i < ordered.size(); ++i) {
+    if (place[of[i]] == Condensed::kNoRule) continue;
     RuleComponent& component = result[place[of[i]]];
     component.step.add_rule(ordered[i]);
     for (size_t e = 0; e < graph.next[i].size(); ++e) {
-      if (of[graph.next[i][e]] != of[i]) continue;
-      component.step.recursive = true;
-      component.cycle_through_negation = component.cycle_through_negation || graph.negated(i, e);
+      if (of[graph.next[i][e]] == of[i] && graph.negated(i, e)) component.cycle_through_negation = true;
     }
   }
   return result;

@@ -53,11 +53,16 @@ StandInTables stand_ins_for(const ScheduleStep& step, const Database& db);
 std::vector<const RuleLine*> rules_by_priority(const std::vector<RuleLine>& rules, const EvaluationOrder& plain,
                                                const std::unordered_set<std::string>& stored_tables);
 
+// Which components rule_components gives: all, or only the recursive ones
+// (what a plain run reports on, which has no other use for them).
+enum class ComponentsKept { all, recursive };
+
 // The components of `rules`, whose k-th rule reads `reads[k]`, dependencies
 // first; of the components ready, the one whose first rule comes first in
 // `rules` goes first.
 std::vector<RuleComponent> rule_components(const std::vector<const RuleLine*>& rules,
-                                           const std::vector<std::vector<TableRead>>& reads);
+                                           const std::vector<std::vector<TableRead>>& reads,
+                                           ComponentsKept kept = ComponentsKept::all);
 
 // Reports each body atom that reads a table derived by its own recursive
 // component, at its line and column, unless its text already lies on the

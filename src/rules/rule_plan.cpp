@@ -200,6 +200,16 @@ std::optional<Comparison> as_binding(const TermComparison& test) {
   return Comparison{Operator::equal, variable->text, constant->text, read_integer(constant->text)};
 }
 
+// Why a binding's text can stand in no working table, or nothing: a cell
+// ends at ')' when a data line is read, so no saved row could hold it, and
+// a row whose first cell is empty ends its table, so the binding's one row
+// would be gone before the join.
+std::string unusable_binding(const Comparison& binding, const std::string& item) {
+  if (binding.value.find(')') != std::string::npos) return message::binding_holds_no_cell(item);
+  if (binding.value.empty()) return message::binding_to_empty_text(item);
+  return {};
+}
+
 // The comparison items that act, in body order: a binding whose value reads
 // as 0 binds nothing, and an item with no operator only shows its text. In
 // the standard reading, a comparison of two terms goes to `tests` (with the
@@ -222,11 +232,9 @@ std::optional<std::vector<Comparison>> plan_steps(const Planning& planning, bool
       TermComparison test{read_compared_term(comparison.column), comparison.op, read_compared_term(comparison.value),
                           rule.item_columns[k], right_column};
       if (std::optional<Comparison> binding = as_binding(test)) {
-        // A cell ends at ')' when a data line is read, so no cell, and no
-        // saved row, could hold such a value.
-        if (binding->value.find(')') != std::string::npos) {
-          planning.fail(test.left.is_variable() ? test.right_column : test.column, message::binding_holds_no_cell(item),
-                        PlanFailure::Reason::binding_holds_no_cell);
+        if (const std::string problem = unusable_binding(*binding, item); !problem.empty()) {
+          planning.fail(test.left.is_variable() ? test.right_column : test.column, problem,
+                        PlanFailure::Reason::unusable_binding);
           return std::nullopt;
         }
         steps.push_back(std::move(*binding));
@@ -346,7 +354,7 @@ bool plan_negations(const Database& db, const Planning& planning, RulePlan& plan
     for (std::string_view& term : negation->terms) {
       const auto alias = aliases.find(std::string(term));
       if (standard_term_kind(term) != Term::Kind::variable || alias == aliases.end()) continue;
-      term = plan.resolved_names.emplace_back(alias->second);
+      term = plan.resolved_names.emplace_front(alias->second);
     }
     negation->wcols.clear();
     negation->constants.clear();

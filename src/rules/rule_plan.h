@@ -7,7 +7,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <forward_list>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -94,8 +94,9 @@ struct RulePlan {
   // The joined columns that the tests and negations read after the joins.
   std::vector<std::string> late_columns;
   // The variables that an equality renamed in a negated atom, which its
-  // terms view (a deque does not move them as it grows).
-  std::deque<std::string> resolved_names;
+  // terms view: a list's names stay in place as it grows and moves, and an
+  // empty one, as in most plans, costs a pointer.
+  std::forward_list<std::string> resolved_names;
 
   // Whether the rule uses a form that acts after the joins: a test, a
   // negation, a head constant or a head column renamed.
@@ -130,7 +131,7 @@ struct PlanFailure {
     head_names_no_column,
     unsafe_head_variable,
     unsafe_variable,
-    binding_holds_no_cell
+    unusable_binding
   };
   Reason reason = Reason::none;
   std::string table;  // the table an atom reads, for the first two

@@ -10,8 +10,6 @@
 
 namespace {
 
-// Past every row order the script gives.
-const char kNoCut[] = "9223372036854775807";
 // Working tables joined in one statement at the most; longer bodies are
 // joined in stages, each kept in a temporary table: SQLite joins at most 64
 // tables, and PostgreSQL plans larger joins slowly.
@@ -58,7 +56,7 @@ std::string atom_query(const Working& w, SqlDialect dialect) {
     std::vector<std::string> cut = {"x.c0 = ''"};
     for (std::string& selection : atom_selections(*w.atom, "x", dialect)) cut.push_back(std::move(selection));
     conditions.push_back("s.ord < COALESCE((SELECT MIN(x.ord) FROM " + w.sql->sql_table + " AS x" + where_clause(cut) +
-                         "), " + kNoCut + ")");
+                         "), " + kSqlNoCut + ")");
   }
   for (const auto& [k, op, number] : w.filters) {
     conditions.push_back(sql_integer_comparison(dialect, cell("s", wcols[k]), op, number));
@@ -69,8 +67,8 @@ std::string atom_query(const Working& w, SqlDialect dialect) {
 // Where a reader stops at the working table's first empty first cell: the
 // rows of `alias` before it.
 std::string before_first_empty(const Working& w, const std::string& alias, SqlDialect dialect) {
-  return alias + ".o < COALESCE((SELECT MIN(y.o) FROM " + atom_query(w, dialect) + " AS y WHERE y.v0 = ''), " + kNoCut +
-         ")";
+  return alias + ".o < COALESCE((SELECT MIN(y.o) FROM " + atom_query(w, dialect) + " AS y WHERE y.v0 = ''), " +
+         kSqlNoCut + ")";
 }
 
 bool may_end_early(const Working& w) { return !w.binding && !cut_at_source(w) && w.may_be_empty[0]; }
@@ -104,6 +102,12 @@ class Fold {
   std::string prelude;
   // The statements that drop the staged tables, the last one first.
   std::string cleanup() const;
+  // Puts into `result` its statements: the staged joins, `select`, the drops.
+  void give_statements(SqlRuleResult& result, std::string select) const {
+    result.prelude = prelude;
+    result.select = std::move(select);
+    result.cleanup = cleanup();
+  }
 
  private:
   void add_atom(const Working& w, const std::string& alias);
@@ -374,9 +378,7 @@ SqlRuleResult with_late_forms(const RulePlan& plan, Fold& fold, const SqlRelatio
     result.may_be_empty.push_back(term.constant ? term.source.empty() : late.column(term.source).may_be_empty);
     exprs.push_back(term.constant ? sql_literal(dialect, term.source) : late.column(term.source).expr);
   }
-  result.select = fold.select_exprs(exprs);
-  result.prelude = fold.prelude;
-  result.cleanup = fold.cleanup();
+  fold.give_statements(result, fold.select_exprs(exprs));
   return result;
 }
 
@@ -405,8 +407,6 @@ SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, S
     result.columns.push_back(unnamed ? std::string() : fold.columns()[i].name);
     result.may_be_empty.push_back(fold.columns()[i].may_be_empty);
   }
-  result.select = fold.select(kept);
-  result.prelude = fold.prelude;
-  result.cleanup = fold.cleanup();
+  fold.give_statements(result, fold.select(kept));
   return result;
 }

@@ -60,5 +60,9 @@ struct SqlRuleResult {
 // numbers the temporary tables of staged joins across rules.
 SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, SqlDialect dialect, int& stage);
 
+// Past every row order the script gives: where a table without an empty
+// first cell is cut.
+inline constexpr char kSqlNoCut[] = "9223372036854775807";
+
 // The most cells an SQL table of the script may hold in a row, beside ord.
 constexpr int32_t kSqlMaxColumns = 1599;

@@ -13,18 +13,23 @@
 
 namespace {
 
-const char kNoCut[] = "9223372036854775807";
 // Tables created or dropped by one transaction at the most: PostgreSQL keeps
 // a lock on each until the transaction ends, and has room for a few
 // thousand (64 per connection by default, shared).
 constexpr size_t kTablesPerTransaction = 1000;
 
-size_t tables_touched(const std::string& statements) {
+// How many statements of `pieces`, read as one text, create or drop a table:
+// those that start a line with the verb. No verb spans two pieces.
+size_t tables_touched(const std::vector<std::string_view>& pieces) {
   size_t count = 0;
-  for (const char* verb : {"CREATE ", "DROP "}) {
-    for (size_t at = statements.find(verb); at != std::string::npos; at = statements.find(verb, at + 1)) {
-      if (at == 0 || statements[at - 1] == '\n') ++count;
+  bool at_line_start = true;
+  for (const std::string_view piece : pieces) {
+    for (const char* verb : {"CREATE ", "DROP "}) {
+      for (size_t at = piece.find(verb); at != std::string_view::npos; at = piece.find(verb, at + 1)) {
+        if (at == 0 ? at_line_start : piece[at - 1] == '\n') ++count;
+      }
     }
+    if (!piece.empty()) at_line_start = piece.back() == '\n';
   }
   return count;
 }
@@ -41,14 +46,9 @@ std::string create_table(const std::string& kind, const std::string& table, size
   return out + ");\n";
 }
 
-std::string insert_result(const std::string& table, const SqlRuleResult& result) {
-  return result.prelude + "INSERT INTO " + table + " (" + column_list(result.columns.size()) + ") " + result.select +
-         ";\n" + result.cleanup;
-}
-
-// The rows of `table` before its first row with an empty first cell.
-std::string before_first_empty(const std::string& alias, const std::string& table) {
-  return alias + ".ord < COALESCE((SELECT MIN(ord) FROM " + table + " WHERE c0 = ''), " + kNoCut + ")";
+// The statement before a rule's query that inserts its rows into `table`.
+std::string insert_into(const std::string& table, const SqlRuleResult& result) {
+  return "INSERT INTO " + table + " (" + column_list(result.columns.size()) + ") ";
 }
 
 // Deletes the rows of `table` from its first row with an empty first cell on.
@@ -60,9 +60,8 @@ std::string cut_at_first_empty(const std::string& table) {
 // row, the rows of datalog_result before its first empty first cell that
 // the table (all its rows) does not hold: compared over the table's width,
 // cells a narrower result lacks read as empty, and a wider row is never held.
-std::string added_rows(const SqlRelation& table, const SqlRuleResult& result) {
+std::string added_rows(const SqlRelation& table, size_t got, const std::vector<bool>& may_be_empty) {
   const size_t have = table.may_be_empty.size();
-  const size_t got = result.columns.size();
   std::string cells;
   std::string held;
   for (size_t k = 0; k < have; ++k) {
@@ -76,7 +75,7 @@ std::string added_rows(const SqlRelation& table, const SqlRuleResult& result) {
     from += " LEFT JOIN " + table.sql_table + " AS e ON " + held;
     conditions.push_back("e.c0 IS NULL");
   }
-  if (result.may_be_empty[0]) conditions.push_back(before_first_empty("r", "datalog_result"));
+  if (may_be_empty[0]) conditions.push_back(before_first_empty("r.ord", "datalog_result"));
   return "INSERT INTO datalog_added (" + column_list(have) + ") SELECT (SELECT COALESCE(MAX(ord), 0) FROM " +
          table.sql_table + ") + ROW_NUMBER() OVER (ORDER BY r.ord)" + cells + " FROM " + from +
          where_clause(conditions) + ";\n";
@@ -106,16 +105,22 @@ std::vector<const AtomPlan*> atoms_read(const RulePlan& plan) {
 
 std::string replace_table(const std::string& table) { return "DROP TABLE IF EXISTS " + table + ";\n"; }
 
+std::string before_first_empty(const std::string& ord, const std::string& table) {
+  return ord + " < COALESCE((SELECT MIN(ord) FROM " + table + " WHERE c0 = ''), " + kSqlNoCut + ")";
+}
+
 // Appends statements, and ends the transaction before them when they would
 // take it past kTablesPerTransaction tables created or dropped.
-void SqlRun::emit(const std::string& statements) {
-  const size_t touched = tables_touched(statements);
+void SqlRun::emit(const std::string& statements) { emit(std::vector<std::string_view>{statements}); }
+
+void SqlRun::emit(const std::vector<std::string_view>& pieces) {
+  const size_t touched = tables_touched(pieces);
   if (tables_in_transaction + touched > kTablesPerTransaction) {
     sql += "COMMIT;\nBEGIN;\n";
     tables_in_transaction = 0;
   }
   tables_in_transaction += touched;
-  sql += statements;
+  for (const std::string_view piece : pieces) sql += piece;
 }
 
 // The forms of standard Datalog that act after the joins, or a variable
@@ -335,8 +340,9 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
 void SqlRun::create_derived(const std::string& name, const SqlRuleResult& result, bool as_set) {
   const std::string work_table = "datalog_w" + std::to_string(db.get_tables().size() + 1);
   std::vector<bool> may_be_empty = result.may_be_empty;
-  emit(create_table("TEMP ", work_table, result.columns.size()) + insert_result(work_table, result) +
-       (as_set ? first_rows_only(work_table, may_be_empty) : ""));
+  // In pieces, so that a long query is copied once, into the script.
+  emit({create_table("TEMP ", work_table, result.columns.size()), result.prelude, insert_into(work_table, result),
+        result.select, ";\n", result.cleanup, as_set ? first_rows_only(work_table, may_be_empty) : ""});
   derived.insert(name);
   // During the replay the database holds a derived table as its header.
   db.add_table(std::make_unique<Table>(Table::with_header(name, result.columns)));
@@ -359,14 +365,15 @@ void SqlRun::merge(const RuleLine& rule, const Table& into, const SqlRuleResult&
   SqlRelation& table = tables.of(&into);
   const size_t have = table.may_be_empty.size();
   const size_t got = result.columns.size();
-  SqlRuleResult kept = result;
-  std::string statements = create_table("TEMP ", "datalog_result", got) + insert_result("datalog_result", result) +
-                           (as_set ? first_rows_only("datalog_result", kept.may_be_empty) : "") +
-                           create_table("TEMP ", "datalog_added", have) + added_rows(table, kept);
+  std::vector<bool> kept_may_be_empty = result.may_be_empty;
+  const std::string kept = as_set ? first_rows_only("datalog_result", kept_may_be_empty) : "";
+  std::string statements = create_table("TEMP ", "datalog_added", have) + added_rows(table, got, kept_may_be_empty);
   if (table.may_be_empty[0]) statements += cut_at_first_empty(table.sql_table);
   statements += "INSERT INTO " + table.sql_table + " (" + column_list(have) + ") SELECT " + column_list(have) +
                 " FROM datalog_added;\nDROP TABLE datalog_added;\nDROP TABLE datalog_result;\n";
-  emit(statements);
+  // In pieces, so that a long query is copied once, into the script.
+  emit({create_table("TEMP ", "datalog_result", got), result.prelude, insert_into("datalog_result", result),
+        result.select, ";\n", result.cleanup, kept, statements});
   for (size_t k = 0; k < have; ++k) table.may_be_empty[k] = table.may_be_empty[k] || k >= got || result.may_be_empty[k];
   // The table's rows past its first empty first cell are gone, and every
   // added row has a first cell.
@@ -383,7 +390,7 @@ std::string SqlRun::set_statements(SqlRelation& table) const {
     cells += ", c" + std::to_string(k);
     order += (k ? ", c" : "c") + std::to_string(k) + sql_byte_order(dialect);
   }
-  const std::string where = table.may_be_empty[0] ? " WHERE " + before_first_empty("w", table.sql_table) : "";
+  const std::string where = table.may_be_empty[0] ? " WHERE " + before_first_empty("w.ord", table.sql_table) : "";
   table.may_be_empty[0] = false;
   return create_table("TEMP ", "datalog_result", width) + "INSERT INTO datalog_result (" + column_list(width) +
          ") SELECT ROW_NUMBER() OVER (ORDER BY " + order + ")" + cells + " FROM (SELECT DISTINCT " + cells.substr(2) +
@@ -400,7 +407,7 @@ void SqlRun::sort_derived() {
     emit(replace_table(final_table) + create_table("", final_table, table.may_be_empty.size()) + "INSERT INTO " +
          final_table + " (" + columns + ") SELECT ROW_NUMBER() OVER (ORDER BY c0" + sql_byte_order(dialect) + ", ord)" +
          columns.substr(3) + " FROM " + table.sql_table + " AS w" +
-         (table.may_be_empty[0] ? " WHERE " + before_first_empty("w", table.sql_table) : "") + ";\nDROP TABLE " +
+         (table.may_be_empty[0] ? " WHERE " + before_first_empty("w.ord", table.sql_table) : "") + ";\nDROP TABLE " +
          table.sql_table + ";\n");
     table.sql_table = final_table;
     table.may_be_empty[0] = false;

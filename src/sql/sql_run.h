@@ -25,6 +25,10 @@
 // tables it keeps, so that it can run again in the same database.
 std::string replace_table(const std::string& table);
 
+// The condition that keeps the rows of the SQL table `table` before its
+// first row with an empty first cell, the row's order read as `ord`.
+std::string before_first_empty(const std::string& ord, const std::string& table);
+
 class SqlRun {
  public:
   // `tables` holds the SQL side of the stored tables and receives that of
@@ -64,6 +68,8 @@ class SqlRun {
   void merge(const RuleLine& rule, const Table& table, const SqlRuleResult& result, bool as_set);
   void sort_derived();
   void emit(const std::string& statements);
+  // The same for statements given as pieces of one text, appended in turn.
+  void emit(const std::vector<std::string_view>& pieces);
 
   Database& db;
   Diagnostics& diagnostics;

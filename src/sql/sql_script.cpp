@@ -249,7 +249,7 @@ std::string rows_query(const SqlRelation& table, bool cr_twin) {
   }
   std::string where;
   if (table.may_be_empty[0]) {
-    where = " WHERE ord < COALESCE((SELECT MIN(ord) FROM " + table.sql_table + " WHERE c0 = ''), 9223372036854775807)";
+    where = " WHERE " + before_first_empty("ord", table.sql_table);
   }
   return "SELECT " + line + " FROM " + from + where + " ORDER BY ord;\n";
 }

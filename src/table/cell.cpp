@@ -109,24 +109,7 @@ int compare(const Cell& a, const Cell& b) noexcept {
   return a.view().view().compare(b.view().view());
 }
 
-namespace {
-
-// A multiply-xorshift mixer: every bit of the input moves every bit of the
-// result, so the low bits a hash table uses vary with all of the text.
-uint64_t mix(uint64_t h) {
-  h ^= h >> 32;
-  h *= 0xd6e8feb86659fd93ull;
-  h ^= h >> 32;
-  h *= 0xd6e8feb86659fd93ull;
-  return h ^ (h >> 32);
-}
-
-}  // namespace
-
-uint64_t Cell::hash() const noexcept {
-  if (on_heap()) return mix(std::hash<std::string_view>()(heap_block()->text()));
-  return mix(word + 0x9e3779b97f4a7c15ull);
-}
+uint64_t Cell::long_text_hash() const noexcept { return std::hash<std::string_view>()(heap_block()->text()); }
 
 Cell& Cell::operator=(Cell&& other) noexcept {
   if (this != &other) {

@@ -110,8 +110,9 @@ class Cell {
     if (on_heap()) heap_block()->prefetch();
   }
 
-  // Equal texts hash alike, whatever cells hold them.
-  uint64_t hash() const noexcept;
+  // Equal texts hash alike, whatever cells hold them. Inline, as the row
+  // sets and indexes hash a cell of every row they look up.
+  uint64_t hash() const noexcept { return mix(on_heap() ? long_text_hash() : word + 0x9e3779b97f4a7c15ull); }
 
   friend bool operator==(const Cell& a, const Cell& b) noexcept {
     if (a.word == b.word) return true;
@@ -134,6 +135,17 @@ class Cell {
   static constexpr unsigned kNumber = 0x40;
   static constexpr size_t kMostDigits = 16;  // 10^16 fits the 7 bytes
 
+  // A multiply-xorshift mixer: every bit of the input moves every bit of the
+  // result, so the low bits a hash table uses vary with all of the text.
+  static uint64_t mix(uint64_t h) noexcept {
+    h ^= h >> 32;
+    h *= 0xd6e8feb86659fd93ull;
+    h ^= h >> 32;
+    h *= 0xd6e8feb86659fd93ull;
+    return h ^ (h >> 32);
+  }
+  // The hash of a long text's bytes, before mixing.
+  uint64_t long_text_hash() const noexcept;
   unsigned tag() const noexcept { return static_cast<unsigned>(word >> kTagShift); }
   bool on_heap() const noexcept { return tag() == 0 && word != 0; }
   LongText* heap_block() const noexcept { return reinterpret_cast<LongText*>(static_cast<uintptr_t>(word)); }

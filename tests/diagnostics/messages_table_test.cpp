@@ -180,6 +180,7 @@ const std::map<std::string, std::function<std::string()>>& examples() {
       {"unsafe_head_variable", [] { return unsafe_head_variable("Z"); }},
       {"unsafe_compared_variable", [] { return unsafe_compared_variable("Y"); }},
       {"binding_holds_no_cell", [] { return binding_holds_no_cell("Y=\"a)b\""); }},
+      {"binding_to_empty_text", [] { return binding_to_empty_text("Y=\"\""); }},
       {"unsafe_negated_variable", [] { return unsafe_negated_variable("Y", "r(X,Y)"); }},
       {"rows_cut_off", [] { return rows_cut_off(2, "p", 1); }},
       {"result_names_stored_table", [] { return result_names_stored_table("q"); }},
