@@ -562,11 +562,13 @@ def reach_unblocked(n, rng, folder):
     plan.table("node", ["x"], [[f"v{k}"] for k in range(nodes)])
     plan.table("blocked", ["x"], [[f"v{k}"] for k in sorted(rng.sample(range(1, nodes), nodes // 10))])
     plan.table("e", ["x", "y"], random_edges(rng, nodes, n))
+    # NOT IN over a subquery that reads no outer column is looked up in a
+    # temporary index, where a correlated NOT EXISTS scans the table for
+    # every row (no cell is NULL, so the two agree).
     plan.sql("CREATE TABLE reach AS WITH RECURSIVE r(c0) AS (SELECT c0 FROM start "
              "UNION SELECT e.c1 FROM e JOIN r ON e.c0 = r.c0 "
-             "WHERE NOT EXISTS (SELECT 1 FROM blocked b WHERE b.c0 = e.c1)) SELECT c0 FROM r")
-    plan.sql("CREATE TABLE unreached AS SELECT c0 FROM node "
-             "WHERE NOT EXISTS (SELECT 1 FROM reach WHERE reach.c0 = node.c0)")
+             "WHERE e.c1 NOT IN (SELECT c0 FROM blocked)) SELECT c0 FROM r")
+    plan.sql("CREATE TABLE unreached AS SELECT c0 FROM node WHERE c0 NOT IN (SELECT c0 FROM reach)")
     plan.derived("reach(X)", "reach", 1, [])
     plan.derived("unreached(X)", "unreached", 1, [])
     return plan

@@ -9,7 +9,8 @@ every size and in every mode, and judged at its largest size:
   times as fast as the rule section's bytes;
 - at most 2 s per MiB of rule text;
 - at most 16 bytes of peak memory per byte of rule text beyond what the same
-  tables under a one-atom rule take (tables and results are not counted).
+  tables under a one-atom rule take (tables and results are not counted); the
+  peaks are read by GNU time (/usr/bin/time), see measure().
 
 This is a benchmark, not a test: its figures depend on the machine.
 
@@ -28,6 +29,7 @@ MiB = 1 << 20
 SECONDS_PER_MIB = 2.0
 BYTES_PER_BYTE = 16
 GROWTH_SLACK = 1.5
+GNU_TIME = "/usr/bin/time" if os.access("/usr/bin/time", os.X_OK) else None
 MODES = ["run", "recursive", "graph", "graph_recursive", "sql", "sql_recursive"]
 
 
@@ -126,12 +128,21 @@ SHAPES = {"bindings": bindings, "atoms": atoms, "head": head, "near_names": near
 
 
 def measure(command):
-    """Seconds and peak resident bytes of one run of `command`."""
+    """Seconds and peak resident bytes of one run of `command`. The peak is
+    read by GNU time when it is installed: a child started from this script
+    inherits its resident pages up to its exec, which the kernel counts in
+    the child's peak, so that a run smaller than this script (and the input
+    it holds) would read as large as it."""
     start = time.monotonic()
-    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                               stdin=subprocess.DEVNULL)
-    _, _, usage = os.wait4(process.pid, 0)
-    return time.monotonic() - start, usage.ru_maxrss * 1024
+    with tempfile.NamedTemporaryFile() as peak_file:
+        timed = [GNU_TIME, "-f", "%M", "-o", peak_file.name, *command] if GNU_TIME else command
+        process = subprocess.Popen(timed, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   stdin=subprocess.DEVNULL)
+        _, _, usage = os.wait4(process.pid, 0)
+        seconds = time.monotonic() - start
+        if GNU_TIME:
+            return seconds, int(open(peak_file.name).read().split()[-1]) * 1024
+    return seconds, usage.ru_maxrss * 1024
 
 
 def command_of(binary, mode, input_path, output_path):
@@ -186,6 +197,8 @@ def main():
     parser.add_argument("--shapes", default=",".join(SHAPES))
     parser.add_argument("--work", default=None)
     args = parser.parse_args()
+    if not GNU_TIME:
+        print("no /usr/bin/time (GNU time): each peak includes what this script holds", file=sys.stderr)
     binary = os.path.abspath(args.binary)
     sizes = sorted(int(size) for size in args.sizes.split(","))
     work = args.work or tempfile.mkdtemp(prefix="datalog_rule_text_")

@@ -90,6 +90,70 @@ TEST(JoinTest, WideTablesMatchTheRowLoops) {
   EXPECT_GT(joined_rows, 100);
 }
 
+// The stored rows of a table, header first.
+Rows stored_rows(const Table& table) {
+  const Matrix& m = table.get_matrix();
+  Rows rows;
+  for (int32_t i = 0; i < m.stored_end(); ++i) {
+    rows.emplace_back();
+    for (int32_t j = 0; j < m.get_y(); ++j) rows.back().emplace_back(m.get(i, j));
+  }
+  return rows;
+}
+
+// `rows` (header first) without each data row that an earlier one repeats
+// or that `left_out` names.
+Rows first_of_each(const Rows& rows, const Rows& left_out = {}) {
+  Rows kept;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const bool repeat = std::find(kept.begin() + (kept.empty() ? 0 : 1), kept.end(), rows[i]) != kept.end();
+    const bool dropped = std::find(left_out.begin(), left_out.end(), rows[i]) != left_out.end();
+    if (i == 0 || (!repeat && !dropped)) kept.push_back(rows[i]);
+  }
+  return kept;
+}
+
+// A set of the result's width (or, now and then, one column wider) that
+// holds some of the result's data rows and a row of its own.
+Table held_table(RandomTables& random, const Rows& result, bool wider) {
+  Rows rows = {Rows::value_type(result[0].size() + wider, "h")};
+  for (size_t i = 1; i < result.size(); ++i) {
+    if (random.below(2)) rows.push_back(result[i]);
+  }
+  rows.push_back(Rows::value_type(rows[0].size(), "own"));
+  for (size_t i = 1; i < rows.size(); ++i) rows[i].resize(rows[0].size(), "w");
+  return make_table("held", static_cast<int32_t>(rows.size()), rows);
+}
+
+// A join without repeats writes the first of each row in the join's order,
+// and no row of a set as wide as it that it is given. A row with an empty
+// first cell, which ends the rows the result shows, makes it keep them
+// all, so that it ends where it would; a set of another width is no help.
+TEST(JoinTest, DistinctJoinWritesEachRowOnceAndNoneThatItsSetHolds) {
+  RandomTables random(23);
+  int32_t held_out = 0;
+  for (int round = 0; round < 4000; ++round) {
+    const Table left = random.table("p", 1 + random.below(3));
+    if (left.get_matrix().get(0, 0).empty()) continue;
+    const Table right = round % 4 ? right_operand(random, left) : random.table("q", 1 + random.below(3));
+    const int32_t width = literal::join(left, right).get_matrix().get_y();
+    std::vector<int32_t> columns;
+    for (int32_t k = 1 + random.below(3); k > 0; --k) columns.push_back(random.below(width));
+    const Rows joined = stored_rows(left.join_project(right, columns));
+    const Table target = held_table(random, joined, round % 5 == 0);
+    const RowSet held(target.get_matrix());
+    SCOPED_TRACE(describe(left) + describe(right) + describe(target));
+    const Rows plain = first_of_each(joined);
+    ASSERT_EQ(stored_rows(left.join_project_distinct(right, columns)), plain);
+    const bool ends_early = std::any_of(plain.begin() + 1, plain.end(), [](const auto& row) { return row[0].empty(); });
+    const bool as_wide = held.width() == static_cast<int32_t>(columns.size());
+    const Rows expected = ends_early || !as_wide ? plain : first_of_each(joined, stored_rows(target));
+    ASSERT_EQ(stored_rows(left.join_project_distinct(right, columns, nullptr, &held)), expected);
+    held_out += static_cast<int32_t>(plain.size() - expected.size());
+  }
+  EXPECT_GT(held_out, 500);
+}
+
 TEST(JoinTest, ProductMatchesTheRowLoopsOnRandomTables) {
   RandomTables random(11);
   for (int round = 0; round < 1000; ++round) {
