@@ -327,6 +327,9 @@ void load_stored_tables(Database& db, InputFile& input, std::ostream& console, D
   } catch (const std::bad_alloc&) {
     // The table being loaded is gone; the tables before it stay, and the
     // run goes on with them, but no output may be made from what is left.
+    // Where the tables were read is kept for those tables alone (shrinking
+    // allocates nothing).
+    input.table_lines.resize(std::min(input.table_lines.size(), db.get_tables().size()));
     diagnostics.error(in.line_number(), message::out_of_memory_loading());
   }
   input.close(diagnostics);

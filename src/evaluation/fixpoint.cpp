@@ -338,7 +338,7 @@ class Fixpoint {
   Diagnostics& diagnostics;
   DerivedTables& derived;
   const StandInTables stand_ins{stand_ins_for(component, db)};
-  StableTables stable{{component.tables.begin(), component.tables.end()}};
+  StableTables stable{component};
   std::vector<RulePlan> plans;
   // The tables the rules read negated, indexed once for every round.
   NegatedTables negated;

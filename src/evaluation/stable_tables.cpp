@@ -1,6 +1,6 @@
 #include "evaluation/stable_tables.h"
 
-bool StableTables::is_stable(const AtomPlan& atom) const { return !changing.count(atom_name(atom.atom.text)); }
+bool StableTables::is_stable(const AtomPlan& atom) const { return !component.derives(atom_name(atom.atom.text)); }
 
 const Table* StableTables::find(const AtomPlan& atom) const {
   const auto found = working.find({atom.source, atom.atom.text});

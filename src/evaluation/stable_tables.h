@@ -8,18 +8,18 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "rules/rule_plan.h"
+#include "rules/schedule.h"
 #include "table/row_index.h"
 #include "table/table.h"
 
 class StableTables {
  public:
-  // `changing` names the tables that do change: the component's own.
-  explicit StableTables(std::unordered_set<std::string> changing) : changing(std::move(changing)) {}
+  // The tables that do change are those `component` derives: its own.
+  explicit StableTables(const ScheduleStep& component) : component(component) {}
 
   // Whether the atom reads a table that does not change.
   bool is_stable(const AtomPlan& atom) const;
@@ -33,7 +33,7 @@ class StableTables {
 
  private:
   using AtomKey = std::pair<const Table*, std::string>;  // the source and the atom's text
-  std::unordered_set<std::string> changing;
+  const ScheduleStep& component;
   std::map<AtomKey, std::unique_ptr<Table>> working;
   std::map<std::pair<const Table*, std::vector<int32_t>>, std::unique_ptr<RowIndex>> indexes;
 };
