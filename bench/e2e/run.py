@@ -20,8 +20,9 @@ wall time and peak RSS of each with the ratios, then the targets they meet.
 Every output file of every run is compared with datalog's first one; see
 check_output for what "same" means; a run that exits with another status
 than 0, or writes on stderr anything but the warnings its workload is meant
-to give (the load workload's input has no rules), is marked FAILED. The load workload also times cat writing
-the same bytes (input to output, and the console dump to /dev/null).
+to give (the load workload's input has no rules), is marked FAILED. The
+load workload also times cat writing the same bytes (input to output, and
+the console dump to /dev/null).
 
 --sql runs each workload also as the script of `datalog --sql=DIALECT`
 (made once, untimed) in sqlite3, PostgreSQL and DuckDB (ENGINES, default
