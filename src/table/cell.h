@@ -7,6 +7,7 @@
 // are. A text never changes once written; moves steal.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <compare>
 #include <cstdint>
@@ -178,18 +179,22 @@ class Cell {
   // The word of a text of more than kMostInline bytes that is a number's
   // digits; false for any other text.
   static bool encode_number(std::string_view text, uint64_t& out) noexcept;
-  // The eight decimal digits of n < 10^8, the first in the lowest byte: split
-  // into halves of four digits, each half into two of two digits, and each of
-  // those into its two digits, all lanes of a step at once. Each quotient is a
-  // multiplication and a shift whose error stays below one within its lane
-  // (x * 5243 >> 19 is x / 100 for x < 10^4, y * 103 >> 10 is y / 10 for y < 100).
+  // The four decimal digits of each n < 10^4, the first in the lowest byte.
+  static constexpr std::array<uint32_t, 10000> kFourDigits = [] {
+    std::array<uint32_t, 10000> digits{};
+    for (uint32_t n = 0; n < digits.size(); ++n) {
+      digits[n] = (0x30 + n / 1000) | (0x30 + n / 100 % 10) << 8 | (0x30 + n / 10 % 10) << 16 | (0x30 + n % 10) << 24;
+    }
+    return digits;
+  }();
+  // The eight decimal digits of n < 10^8, the first in the lowest byte: two
+  // looks into a table of 40 KB that stays in the caches while a grid of
+  // numbers is printed, where splitting the value digit by digit in
+  // registers took three times the instructions.
   static uint64_t eight_digits(uint64_t n) noexcept {
-    const uint64_t fours = n / 10000 | (n % 10000) << 32;
-    const uint64_t hundreds = (fours * 5243 >> 19) & 0x0000007f0000007full;
-    const uint64_t twos = hundreds | (fours - hundreds * 100) << 16;
-    const uint64_t tens = (twos * 103 >> 10) & 0x000f000f000f000full;
-    const uint64_t digits = tens | (twos - tens * 10) << 8;
-    return digits + 0x3030303030303030ull;
+    const auto high = static_cast<uint32_t>(n / 10000);
+    const auto low = static_cast<uint32_t>(n) - high * 10000;
+    return kFourDigits[high] | uint64_t{kFourDigits[low]} << 32;
   }
   // Writes the digits of a number of more than eight, with its leading
   // zeros, and returns how many.

@@ -49,6 +49,24 @@ TEST(Cell, HoldsShortAndLongTextsExactly) {
   }
 }
 
+// A number's digits are written four at a time: every group of four, at
+// each place of numbers of 8, 11 and 16 digits, reads back and prints as
+// written.
+TEST(Cell, WritesEveryGroupOfFourDigitsOfANumber) {
+  for (int n = 0; n < 10000; ++n) {
+    std::string group = std::to_string(n);
+    group.insert(0, 4 - group.size(), '0');
+    for (const std::string& text : {group + "9070", "0561" + group, "123" + group + "0000", "31415926" + group + "5358",
+                                    group + "000000000007"}) {
+      const Cell cell(text);
+      char out[Cell::kShortBytes];
+      ASSERT_FALSE(cell.long_text()) << text;
+      ASSERT_EQ(std::string(out, cell.write_short(out)), text);
+      ASSERT_EQ(cell.view(), text);
+    }
+  }
+}
+
 // An empty view that points nowhere (as a default string_view does) is the
 // empty text.
 TEST(Cell, AnEmptyViewThatPointsNowhereIsTheEmptyText) {
