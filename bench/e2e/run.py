@@ -18,8 +18,11 @@ DuckDB through duckdb_peer.mjs, with one thread (duckdb) and with every core
 (duckdb-all), R times each, alternating the engines, and prints the median
 wall time and peak RSS of each with the ratios, then the targets they meet.
 Every output file of every run is compared with datalog's first one; see
-check_output for what "same" means. The load workload also times cat writing
-the same bytes (input to output, and the console dump to /dev/null).
+check_output for what "same" means; a run that exits with another status
+than 0, or writes on stderr anything but the warnings its workload is meant
+to give (the load workload's input has no rules), is marked FAILED. The
+load workload also times cat writing the same bytes (input to output, and
+the console dump to /dev/null).
 
 --sql runs each workload also as the script of `datalog --sql=DIALECT`
 (made once, untimed) in sqlite3, PostgreSQL and DuckDB (ENGINES, default
@@ -280,6 +283,19 @@ def generator_version():
         return hashlib.sha256(f.read()).hexdigest()
 
 
+def unexpected_stderr(path, expected):
+    """Whether a run wrote anything on stderr besides the warnings that the
+    workload is meant to give (datalog's "FILE: warning: TEXT" lines whose
+    TEXT starts with one of `expected`, and its count of them)."""
+    with open(path, "rb") as f:
+        lines = f.read().decode(errors="replace").splitlines()
+    warnings = [line for line in lines if any(f": warning: {w}" in line for w in expected)]
+    count = len(warnings)
+    summary = f"datalog: {count} warning{'s' if count != 1 else ''}"
+    rest = [line for line in lines if line not in warnings]
+    return rest != ([summary] if warnings else [])
+
+
 def prepare(workload, n, seed, work):
     """Generates the workload once per (workload, N, seed) and generator."""
     folder = os.path.join(work, f"{workload}-{n}-s{seed}")
@@ -345,7 +361,8 @@ def run_workload(workload, n, args, datalog, peers, postgres):
                 wall, rss, status = measure(engine.command(out), engine.stdin, stdout=printed, stderr_path=err)
             engine.after()
             check = "same file" if engine.name == "cat" else check_output(reference, out)
-            if status != 0 or os.path.getsize(err) > 0:
+            expected = plan.get("warnings", []) if engine.name == "datalog" else []
+            if status != 0 or unexpected_stderr(err, expected):
                 # Kept under the run's number: the next run writes err anew.
                 failed = f"{err[:-len('.txt')]}.run{run + 1}.txt"
                 shutil.copyfile(err, failed)

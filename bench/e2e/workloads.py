@@ -59,6 +59,7 @@ class Plan:
         self.outputs = []   # {"header", "table", "columns", "order", "small"}
         self.options = []   # datalog's options, such as --recursive
         self.peers = True   # whether the SQL peers can do the same work
+        self.warnings = []  # the start of each warning datalog is meant to give
         os.makedirs(folder, exist_ok=True)
 
     def table(self, name, columns, rows):
@@ -98,7 +99,7 @@ class Plan:
         stored = [{k: t[k] for k in ("name", "width", "file")} for t in self.stored]
         plan = {"workload": self.name, "n": self.n, "rules": self.rules, "stored": stored,
                 "steps": self.steps, "outputs": self.outputs, "options": self.options,
-                "peers": self.peers}
+                "peers": self.peers, "warnings": self.warnings}
         with open(os.path.join(self.folder, "plan.json"), "w") as f:
             json.dump(plan, f, indent=1)
 
@@ -115,6 +116,8 @@ def words(rng, count):
 def load(n, rng, folder):
     """4 tables of n rows and 4 columns, no rules: load, dump and save."""
     plan = Plan("load", n, folder)
+    # An input without rules is copied, which datalog says as a warning.
+    plan.warnings.append("the input has tables but no rules")
     for t in range(1, 5):
         cols = [numbers(rng, n, 10**9), words(rng, n), numbers(rng, n, 1000), words(rng, n)]
         plan.table(f"t{t}", ["a", "b", "c", "d"], zip(*cols))
