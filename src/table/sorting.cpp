@@ -250,19 +250,12 @@ std::vector<int32_t>::iterator sort_run_as_set(const RowCells& rows, std::vector
   return kept;
 }
 
-}  // namespace
-
-void Table::sort_rows_as_set() { sort_by_whole_rows(false); }
-
-void Table::sort_rows_by_whole_row() { sort_by_whole_rows(true); }
-
-void Table::sort_by_whole_rows(bool repeats) {
-  // Sorted by column 0 first, by the sort of sort_rows; then each run of
-  // rows with one column-0 text by the other cells, each row kept once
-  // unless `repeats`.
-  if (matrix.get_y() == 0) return;
-  std::vector<int32_t> order = sorted_rows(matrix);
-  const RowCells rows(matrix);
+// The data rows of `grid` in order of their whole rows, each kept once
+// unless `repeats`: sorted by column 0 first, by the sort of sort_rows; then
+// each run of rows with one column-0 text by the other cells.
+std::vector<int32_t> whole_row_order(const Matrix& grid, bool repeats) {
+  std::vector<int32_t> order = sorted_rows(grid);
+  const RowCells rows(grid);
   auto kept = order.begin();
   for (auto run = order.begin(); run != order.end();) {
     const auto end =
@@ -272,5 +265,18 @@ void Table::sort_by_whole_rows(bool repeats) {
     run = end;
   }
   order.erase(kept, order.end());
-  matrix.reorder_rows(order);
+  return order;
+}
+
+}  // namespace
+
+void Table::sort_rows_as_set() { sort_by_whole_rows(false); }
+
+void Table::sort_rows_by_whole_row() { sort_by_whole_rows(true); }
+
+void Table::sort_by_whole_rows(bool repeats) {
+  if (matrix.get_y() == 0) return;
+  // The located cells are freed before the reorder copies the rows, so they
+  // are never live beside both copies of the cells.
+  matrix.reorder_rows(whole_row_order(matrix, repeats));
 }
