@@ -117,15 +117,21 @@ Table start_result(std::string name, const Matrix& left, const Matrix& right, co
   return result;
 }
 
+// The cells of the result row of left row i and right row j, into `row`.
+void gather_cells(const Sources& sources, const Matrix& left, int32_t i, const Matrix& right, int32_t j,
+                  const Cell** row) {
+  for (size_t k = 0; k < sources.size(); ++k) {
+    row[k] = sources[k].right ? &right.cell_at(j, sources[k].column) : &left.cell_at(i, sources[k].column);
+  }
+}
+
 // Writes result rows from a left and a right row, each row in one step.
 class RowWriter {
  public:
   explicit RowWriter(const Sources& sources) : sources(sources), cells(sources.size()) {}
   // Row `out` of `to` becomes the source cells of left row i and right row j.
   void write(Matrix& to, int32_t out, const Matrix& left, int32_t i, const Matrix& right, int32_t j) {
-    for (size_t k = 0; k < sources.size(); ++k) {
-      cells[k] = sources[k].right ? &right.cell_at(j, sources[k].column) : &left.cell_at(i, sources[k].column);
-    }
+    gather_cells(sources, left, i, right, j, cells.data());
     to.put_cells(out, cells.data());
   }
 
@@ -156,9 +162,7 @@ class DistinctRowWriter {
   // Offers the row of left row i and right row j.
   void offer(const Matrix& left, int32_t i, const Matrix& right, int32_t j) {
     const Cell** row = cells_of(offered);
-    for (size_t k = 0; k < sources.size(); ++k) {
-      row[k] = sources[k].right ? &right.cell_at(j, sources[k].column) : &left.cell_at(i, sources[k].column);
-    }
+    gather_cells(sources, left, i, right, j, row);
     const uint64_t hash = written.hash_cells(row);
     lookups[offered % kRing] = held ? held->start_lookup(hash) : RowSet::Lookup{hash, 0};
     if (offered >= kLocate) locate(offered - kLocate);

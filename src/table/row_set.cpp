@@ -49,9 +49,7 @@ bool RowSet::insert(int32_t row, uint64_t hash) {
   // make every look-up walk all of them.
   const uint32_t tag = tag_of(hash);
   if (holds(first_candidate(tag), tag, grid, row)) return false;
-  grow_for(count + 1);
-  place(tag, row);
-  ++count;
+  insert_absent(row, hash);
   return true;
 }
 
@@ -63,6 +61,8 @@ void RowSet::insert_absent(int32_t row, uint64_t hash) {
 }
 
 uint64_t RowSet::hash_cells(const Cell* const* cells) const {
+  // Each product carries the bits of every cell so far up into the high
+  // half, where the set takes its slots and tags from.
   uint64_t hash = 0;
   for (int32_t j = 0; j < compared; ++j) hash = (hash + cells[j]->hash()) * 0x9e3779b97f4a7c15ull;
   return hash;
@@ -106,20 +106,12 @@ bool RowSet::contains(const Matrix& from, int32_t row) const {
 
 uint64_t RowSet::hash_of(const Matrix& from, int32_t row) const {
   from.read_row(row, theirs.data(), compared);
-  // Each product carries the bits of every cell so far up into the high
-  // half, where the set takes its slots and tags from.
-  uint64_t hash = 0;
-  for (const Cell* cell : theirs) hash = (hash + cell->hash()) * 0x9e3779b97f4a7c15ull;
-  return hash;
+  return hash_cells(theirs.data());
 }
 
 bool RowSet::rows_equal(int32_t row, const Matrix& from, int32_t other) const {
-  grid.read_row(row, ours.data(), compared);
   from.read_row(other, theirs.data(), compared);
-  for (size_t j = 0; j < ours.size(); ++j) {
-    if (!(*ours[j] == *theirs[j])) return false;
-  }
-  return true;
+  return row_holds(row, theirs.data());
 }
 
 bool RowSet::row_holds(int32_t row, const Cell* const* cells) const {
