@@ -19,8 +19,6 @@ bool reads(const AtomPlan& atom, const std::string& table) { return atom_name(at
 
 const char kEmptyCell[] = "a table it reads may hold an empty cell, where a run's tables end";
 
-bool may_hold_empty(const AtomPlan& atom, const SqlRelations& tables) { return may_hold_empty(tables.of(atom.source)); }
-
 // Why one plan is beyond the closure query, or nothing.
 std::optional<std::string> plan_problem(const RulePlan& plan, const std::string& table, const SqlRelations& tables) {
   const auto over_table = std::count_if(plan.atoms.begin(), plan.atoms.end(),
@@ -28,10 +26,10 @@ std::optional<std::string> plan_problem(const RulePlan& plan, const std::string&
   if (over_table != 1) return "a rule reads the table in more than one atom, which is no linear recursion";
   for (const AtomPlan& atom : plan.atoms) {
     if (reads(atom, table) && (atom.is_test() || atom.unnamed)) return "the table is read by an atom of constants";
-    if (!reads(atom, table) && may_hold_empty(atom, tables)) return kEmptyCell;
+    if (!reads(atom, table) && may_hold_empty(tables.of(atom.source))) return kEmptyCell;
   }
   for (const AtomPlan& negation : plan.negations) {
-    if (may_hold_empty(negation, tables)) return kEmptyCell;
+    if (may_hold_empty(tables.of(negation.source))) return kEmptyCell;
   }
   return std::nullopt;
 }

@@ -109,6 +109,10 @@ std::string before_first_empty(const std::string& ord, const std::string& table)
   return ord + " < COALESCE((SELECT MIN(ord) FROM " + table + " WHERE c0 = ''), " + kSqlNoCut + ")";
 }
 
+std::string where_before_first_empty(const std::string& ord, const SqlRelation& table) {
+  return table.may_be_empty[0] ? " WHERE " + before_first_empty(ord, table.sql_table) : "";
+}
+
 // Appends statements, and ends the transaction before them when they would
 // take it past kTablesPerTransaction tables created or dropped.
 void SqlRun::emit(const std::string& statements) { emit(std::vector<std::string_view>{statements}); }
@@ -390,7 +394,7 @@ std::string SqlRun::set_statements(SqlRelation& table) const {
     cells += ", c" + std::to_string(k);
     order += (k ? ", c" : "c") + std::to_string(k) + sql_byte_order(dialect);
   }
-  const std::string where = table.may_be_empty[0] ? " WHERE " + before_first_empty("w.ord", table.sql_table) : "";
+  const std::string where = where_before_first_empty("w.ord", table);
   table.may_be_empty[0] = false;
   return create_table("TEMP ", "datalog_result", width) + "INSERT INTO datalog_result (" + column_list(width) +
          ") SELECT ROW_NUMBER() OVER (ORDER BY " + order + ")" + cells + " FROM (SELECT DISTINCT " + cells.substr(2) +
@@ -406,9 +410,8 @@ void SqlRun::sort_derived() {
     const std::string columns = column_list(table.may_be_empty.size());
     emit(replace_table(final_table) + create_table("", final_table, table.may_be_empty.size()) + "INSERT INTO " +
          final_table + " (" + columns + ") SELECT ROW_NUMBER() OVER (ORDER BY c0" + sql_byte_order(dialect) + ", ord)" +
-         columns.substr(3) + " FROM " + table.sql_table + " AS w" +
-         (table.may_be_empty[0] ? " WHERE " + before_first_empty("w.ord", table.sql_table) : "") + ";\nDROP TABLE " +
-         table.sql_table + ";\n");
+         columns.substr(3) + " FROM " + table.sql_table + " AS w" + where_before_first_empty("w.ord", table) +
+         ";\nDROP TABLE " + table.sql_table + ";\n");
     table.sql_table = final_table;
     table.may_be_empty[0] = false;
   }

@@ -247,11 +247,7 @@ std::string rows_query(const SqlRelation& table, bool cr_twin) {
     line = "CASE WHEN substr(" + line + ", length(" + line + "), 1) = '\r' THEN " + line + " || '\r' ELSE " + line +
            " END";
   }
-  std::string where;
-  if (table.may_be_empty[0]) {
-    where = " WHERE " + before_first_empty("ord", table.sql_table);
-  }
-  return "SELECT " + line + " FROM " + from + where + " ORDER BY ord;\n";
+  return "SELECT " + line + " FROM " + from + where_before_first_empty("ord", table) + " ORDER BY ord;\n";
 }
 
 std::string output(const Database& db, const std::vector<RuleLine>& rules, const SqlRelations& tables, bool cr_twin,
