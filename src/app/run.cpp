@@ -162,11 +162,12 @@ int run_command(const CommandLine& command, std::ostream& console, std::ostream&
   std::ostream no_transcript(&nothing);
   const bool show_progress = command.progress == CommandLine::Progress::always ||
                              (command.progress == CommandLine::Progress::on_terminal && streams.errors_on_terminal);
-  if (show_progress && streams.progress) streams.progress->enable(errors);
+  ProgressLine* const progress = show_progress ? streams.progress : nullptr;
+  if (progress) progress->enable(errors);
   const auto prepared = [&](Session& session) -> Session& {
     session.semantics = command.recursive ? RuleSemantics::recursive : RuleSemantics::plain;
     session.finish_console = [&finish_console] { return finish_console(); };
-    if (show_progress && streams.progress) session.diagnostics.set_progress_line(*streams.progress);
+    if (progress) session.diagnostics.set_progress_line(*progress);
     return session;
   };
   if (command.action == CommandLine::Action::graph) {
