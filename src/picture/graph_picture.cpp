@@ -158,7 +158,7 @@ class Picture {
 
  private:
   void add_edge(size_t from, size_t to);
-  void add_lines(const std::vector<RuleLine>& rules);
+  void add_lines(const RuleLines& rules);
   void collect_cycle_lines(const std::vector<size_t>& cycle_of, size_t cycles);
   uint64_t edge_key(size_t from, size_t to) const { return uint64_t{from} * nodes.size() + to; }
   void write_edges(std::ostream& out) const;
@@ -186,13 +186,13 @@ Picture::Picture(const Database& db, const Program& program, const RuleIndex& in
   std::vector<std::vector<size_t>> edges_from(nodes.size());
   for (const RuleLine& rule : program.rules) {
     if (!rule.is_rule()) continue;
-    const size_t head = node_of.at(rule.head);
-    for (const std::string& atom : table_atoms(rule)) edges_from[node_of.at(atom)].push_back(head);
+    const size_t head = node_of.at(std::string(rule.head()));
+    for (const std::string_view atom : table_atoms(rule)) edges_from[node_of.at(std::string(atom))].push_back(head);
   }
   for (size_t from = 0; from < nodes.size(); ++from) {
     for (const size_t to : edges_from[from]) add_edge(from, to);
-    const std::string* meant = nodes[from].head ? nullptr : index.head_meant_by(nodes[from].name);
-    if (meant) traps.emplace_back(from, node_of.at(*meant));
+    const std::string_view* meant = nodes[from].head ? nullptr : index.head_meant_by(nodes[from].name);
+    if (meant) traps.emplace_back(from, node_of.at(std::string(*meant)));
   }
   add_lines(program.rules);
 }
@@ -203,12 +203,12 @@ void Picture::add_edge(size_t from, size_t to) {
 
 // Labels every edge with the lines of the rules that made it, as the graph
 // pass added them.
-void Picture::add_lines(const std::vector<RuleLine>& rules) {
+void Picture::add_lines(const RuleLines& rules) {
   for (const RuleLine& rule : rules) {
     if (!rule.is_rule()) continue;
-    const size_t head = node_of.at(rule.head);
-    for (const std::string& atom : table_atoms(rule)) {
-      std::vector<int>& lines = edges[edge_of.at(edge_key(node_of.at(atom), head))].lines;
+    const size_t head = node_of.at(std::string(rule.head()));
+    for (const std::string_view atom : table_atoms(rule)) {
+      std::vector<int>& lines = edges[edge_of.at(edge_key(node_of.at(std::string(atom)), head))].lines;
       if (lines.empty() || lines.back() != rule.line) lines.push_back(rule.line);
     }
   }
@@ -254,7 +254,8 @@ void add_result_header(Database& db, const RulePlan& plan, Diagnostics& diagnost
   if (const Table* derived = db.find_table(plan.table_name)) {
     const int64_t have = derived->get_matrix().get_y();
     if (have != width) {
-      diagnostics.warning(plan.rule->line, message::merge_width_differs(plan.rule->text, width, plan.table_name, have));
+      diagnostics.warning(plan.rule->line,
+                          message::merge_width_differs(std::string(plan.rule->text()), width, plan.table_name, have));
     }
     return;
   }
