@@ -268,7 +268,9 @@ void plan_joined_columns(RulePlan& plan) {
   for (const Comparison& step : plan.steps) {
     if (step.op == Operator::equal) join_names(plan.joined_columns, names, {step.column});
   }
-  plan.kept_by_head = occurrences_in(plan.rule->head, plan.joined_columns);
+  const std::vector<std::string_view> columns(plan.joined_columns.begin(), plan.joined_columns.end());
+  const std::vector<bool> in_head = occurrences_of(plan.rule->head, columns);
+  for (size_t k = 0; k < columns.size(); ++k) plan.kept_by_head.emplace(plan.joined_columns[k], in_head[k]);
 }
 
 // The head's terms, each read without the blanks at its ends (which warn by

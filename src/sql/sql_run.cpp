@@ -106,7 +106,7 @@ std::vector<const AtomPlan*> atoms_read(const RulePlan& plan) {
 std::string replace_table(const std::string& table) { return "DROP TABLE IF EXISTS " + table + ";\n"; }
 
 std::string before_first_empty(const std::string& ord, const std::string& table) {
-  return ord + " < COALESCE((SELECT MIN(ord) FROM " + table + " WHERE c0 = ''), " + kSqlNoCut + ")";
+  return before_first_row(ord, "ord", table, {"c0 = ''"});
 }
 
 std::string where_before_first_empty(const std::string& ord, const SqlRelation& table) {
