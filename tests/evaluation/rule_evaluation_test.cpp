@@ -113,6 +113,24 @@ TEST_F(EvaluationOfSmallTables, BindingsAddOneRowTables) {
   });
 }
 
+// The atoms' tables are joined first, then the bindings' in body order; each
+// binding is filtered by the comparisons after it on its column, which may
+// leave it no row. A long body gives what its short form does.
+TEST_F(EvaluationOfSmallTables, BindingsJoinAfterTheAtomsEachFilteredByTheComparisonsAfterIt) {
+  std::string repeated = "p(X)<-n(X)";
+  for (int k = 0; k < 3000; ++k) repeated += ",X=9";
+  expect_rows({
+      {"p(X,Y)<-X=5,Y=6,X>4,Y=7,Y>6", {"X,Y"}},
+      {"p(X,Y)<-X=5,Y=7,X<3,Y=7", {"X,Y"}},
+      {"p(X,Y)<-X=5,X<3,Y=7", {"X,Y"}},
+      {"p(X,Y)<-X<3,X=5,Y=7", {"X,Y", "5,7"}},
+      {"p(X,Y)<-Y=7,n(X),Y>6,X=9", {"X,Y", "9,7"}},
+      {"p(X,Y)<-Y=7,n(X),Y>7,X=9", {"X,Y"}},
+      {repeated.c_str(), {"X", "9"}},
+      {(repeated + ",X>9").c_str(), {"X"}},
+  });
+}
+
 // A comparison filters the tables gathered before it, by the column it names;
 // one that names no column filters nothing.
 TEST_F(EvaluationOfSmallTables, ComparisonsFilterTheColumnTheyName) {
