@@ -61,8 +61,7 @@ enum class ComponentsKept { all, recursive };
 // first; of the components ready, the one whose first rule comes first in
 // `rules` goes first.
 std::vector<RuleComponent> rule_components(const std::vector<const RuleLine*>& rules,
-                                           const std::vector<std::vector<TableRead>>& reads,
-                                           ComponentsKept kept = ComponentsKept::all);
+                                           const std::vector<std::vector<TableRead>>& reads, ComponentsKept kept);
 
 // Reports each body atom that reads a table derived by its own recursive
 // component, at its line and column, unless its text already lies on the

@@ -181,7 +181,7 @@ std::vector<std::string> components_of(const std::vector<std::string>& lines,
   std::vector<const RuleLine*> ordered;
   for (const RuleLine& rule : rules) ordered.push_back(&rule);
   std::vector<std::string> out;
-  for (const RuleComponent& component : rule_components(ordered, reads)) {
+  for (const RuleComponent& component : rule_components(ordered, reads, ComponentsKept::all)) {
     out.push_back(step_text(component.step) + " s" + std::to_string(component.step.stratum) +
                   (component.cycle_through_negation ? "!" : ""));
   }
