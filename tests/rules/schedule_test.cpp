@@ -159,7 +159,7 @@ TEST(Schedule, PendingRulesNameTheNextRuleOfATableUntilItIsTaken) {
   TestSession run(input.name());
   run.fill_table();
   run.fill_Graph();
-  const std::vector<RuleLine>& rules = run.program.rules;
+  const RuleLines& rules = run.program.rules;
   PendingRules pending(run.program.schedule);
   EXPECT_EQ(pending.deriving("p"), &rules[0]);
   pending.take(rules[0]);
@@ -178,8 +178,7 @@ namespace {
 std::vector<std::string> components_of(const std::vector<std::string>& lines,
                                        const std::vector<std::vector<TableRead>>& reads,
                                        ComponentsKept kept = ComponentsKept::all) {
-  std::vector<RuleLine> rules;
-  for (size_t k = 0; k < lines.size(); ++k) rules.push_back(read_rule_line(lines[k], static_cast<int>(k + 1)));
+  const RuleLines rules = cut_rule_lines(lines);
   std::vector<const RuleLine*> ordered;
   for (const RuleLine& rule : rules) ordered.push_back(&rule);
   std::vector<std::string> out;
@@ -221,4 +220,30 @@ TEST(Schedule, TheRecursiveComponentsAreTheStarredOnesOfAllInTheirOrderAndStrata
   std::copy_if(all.begin(), all.end(), std::back_inserter(starred),
                [](const std::string& text) { return text.find('*') != std::string::npos; });
   EXPECT_EQ(components_of(lines, reads, ComponentsKept::recursive), starred);
+}
+
+// The tables of a component that the database lacks get empty stand-ins,
+// each as wide as the widest atom that reads it; the tables of one width
+// share one. A stored table gets none.
+TEST(Schedule, StandInsAreAsWideAsTheWidestAtomAndOnePerWidth) {
+  const TempFile input("stand_ins.txt",
+                       "a(X)<-b(X),t(X)\nb(X)<-a(X),c(X,Y)\nc(X,Y)<-a(X),d(Y,X,Z)\nd(X,Y,Z)<-c(X,Y),b(Z),d(X,Y,Z)\n"
+                       "t(X)<-a(X)\n\nt(a)\n1\n");
+  TestSession run(input.name());
+  run.session.semantics = RuleSemantics::recursive;
+  run.fill_table();
+  run.fill_Graph();
+  const auto component = std::find_if(run.program.schedule.steps.begin(), run.program.schedule.steps.end(),
+                                      [](const ScheduleStep& step) { return step.recursive; });
+  ASSERT_NE(component, run.program.schedule.steps.end());
+  const StandInTables stand_ins = stand_ins_for(*component, run.db);
+  const std::vector<std::pair<std::string, int32_t>> widths{{"a", 1}, {"b", 1}, {"c", 2}, {"d", 3}};
+  ASSERT_EQ(stand_ins.by_name.size(), widths.size());
+  for (const auto& [name, width] : widths) {
+    const Table* stand_in = stand_ins.by_name.at(name);
+    EXPECT_EQ(stand_in->get_matrix().get_y(), width) << name;
+    EXPECT_EQ(stand_in->get_matrix().visible_end(), 1) << name;  // a header and no row
+  }
+  EXPECT_EQ(stand_ins.by_name.at("a"), stand_ins.by_name.at("b"));
+  EXPECT_EQ(stand_ins.tables.size(), 3u);
 }
