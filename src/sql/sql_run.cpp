@@ -113,18 +113,19 @@ std::string where_before_first_empty(const std::string& ord, const SqlRelation& 
   return table.may_be_empty[0] ? " WHERE " + before_first_empty(ord, table.sql_table) : "";
 }
 
-// Appends statements, and ends the transaction before them when they would
+// Writes statements, and ends the transaction before them when they would
 // take it past kTablesPerTransaction tables created or dropped.
 void SqlRun::emit(const std::string& statements) { emit(std::vector<std::string_view>{statements}); }
 
 void SqlRun::emit(const std::vector<std::string_view>& pieces) {
   const size_t touched = tables_touched(pieces);
   if (tables_in_transaction + touched > kTablesPerTransaction) {
-    sql += "COMMIT;\nBEGIN;\n";
+    if (script) *script << "COMMIT;\nBEGIN;\n";
     tables_in_transaction = 0;
   }
   tables_in_transaction += touched;
-  for (const std::string_view piece : pieces) sql += piece;
+  if (!script) return;
+  for (const std::string_view piece : pieces) *script << piece;
 }
 
 // The forms of standard Datalog that act after the joins, or a variable
@@ -344,7 +345,7 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
 void SqlRun::create_derived(const std::string& name, const SqlRuleResult& result, bool as_set) {
   const std::string work_table = "datalog_w" + std::to_string(db.get_tables().size() + 1);
   std::vector<bool> may_be_empty = result.may_be_empty;
-  // In pieces, so that a long query is copied once, into the script.
+  // In pieces, so that a long query is written as it stands, not copied.
   emit({create_table("TEMP ", work_table, result.columns.size()), result.prelude, insert_into(work_table, result),
         result.select, ";\n", result.cleanup, as_set ? first_rows_only(work_table, may_be_empty) : ""});
   derived.insert(name);
@@ -375,7 +376,7 @@ void SqlRun::merge(const RuleLine& rule, const Table& into, const SqlRuleResult&
   if (table.may_be_empty[0]) statements += cut_at_first_empty(table.sql_table);
   statements += "INSERT INTO " + table.sql_table + " (" + column_list(have) + ") SELECT " + column_list(have) +
                 " FROM datalog_added;\nDROP TABLE datalog_added;\nDROP TABLE datalog_result;\n";
-  // In pieces, so that a long query is copied once, into the script.
+  // In pieces, so that a long query is written as it stands, not copied.
   emit({create_table("TEMP ", "datalog_result", got), result.prelude, insert_into("datalog_result", result),
         result.select, ";\n", result.cleanup, kept, statements});
   for (size_t k = 0; k < have; ++k) table.may_be_empty[k] = table.may_be_empty[k] || k >= got || result.may_be_empty[k];
