@@ -1,6 +1,7 @@
 #include "sql/sql_run.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <unordered_map>
 
 #include "diagnostics/evaluation_messages.h"
@@ -91,6 +92,18 @@ std::string first_rows_only(const std::string& table, std::vector<bool>& may_be_
   may_be_empty[0] = false;
   return out + "DELETE FROM " + table + " WHERE ord NOT IN (SELECT MIN(ord) FROM " + table + " GROUP BY " + cells +
          ");\n";
+}
+
+// The statements that put a result's rows into a table, in pieces, so that a
+// long query is written as it stands, not copied: `create` makes the table,
+// `insert` starts the INSERT of the query's rows, and `after` follows them.
+std::vector<std::string_view> result_pieces(const std::string& create, const SqlRuleResult& result,
+                                            const std::string& insert, std::initializer_list<std::string_view> after) {
+  std::vector<std::string_view> pieces = {create};
+  pieces.insert(pieces.end(), result.prelude.begin(), result.prelude.end());
+  pieces.insert(pieces.end(), {insert, result.select, ";\n", result.cleanup});
+  pieces.insert(pieces.end(), after);
+  return pieces;
 }
 
 // The atoms of a plan that read a table, negated ones too.
@@ -345,9 +358,9 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
 void SqlRun::create_derived(const std::string& name, const SqlRuleResult& result, bool as_set) {
   const std::string work_table = "datalog_w" + std::to_string(db.get_tables().size() + 1);
   std::vector<bool> may_be_empty = result.may_be_empty;
-  // In pieces, so that a long query is written as it stands, not copied.
-  emit({create_table("TEMP ", work_table, result.columns.size()), result.prelude, insert_into(work_table, result),
-        result.select, ";\n", result.cleanup, as_set ? first_rows_only(work_table, may_be_empty) : ""});
+  const std::string kept = as_set ? first_rows_only(work_table, may_be_empty) : "";
+  emit(result_pieces(create_table("TEMP ", work_table, result.columns.size()), result, insert_into(work_table, result),
+                     {kept}));
   derived.insert(name);
   // During the replay the database holds a derived table as its header.
   db.add_table(std::make_unique<Table>(Table::with_header(name, result.columns)));
@@ -376,9 +389,8 @@ void SqlRun::merge(const RuleLine& rule, const Table& into, const SqlRuleResult&
   if (table.may_be_empty[0]) statements += cut_at_first_empty(table.sql_table);
   statements += "INSERT INTO " + table.sql_table + " (" + column_list(have) + ") SELECT " + column_list(have) +
                 " FROM datalog_added;\nDROP TABLE datalog_added;\nDROP TABLE datalog_result;\n";
-  // In pieces, so that a long query is written as it stands, not copied.
-  emit({create_table("TEMP ", "datalog_result", got), result.prelude, insert_into("datalog_result", result),
-        result.select, ";\n", result.cleanup, kept, statements});
+  emit(result_pieces(create_table("TEMP ", "datalog_result", got), result, insert_into("datalog_result", result),
+                     {kept, statements}));
   for (size_t k = 0; k < have; ++k) table.may_be_empty[k] = table.may_be_empty[k] || k >= got || result.may_be_empty[k];
   // The table's rows past its first empty first cell are gone, and every
   // added row has a first cell.
