@@ -1,8 +1,10 @@
 #include "sql/sql_run.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <initializer_list>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "diagnostics/evaluation_messages.h"
 #include "diagnostics/sql_messages.h"
@@ -208,7 +210,6 @@ bool SqlRun::keeps_set_width(const RuleLine& rule, const Table& table, size_t wi
 void SqlRun::create_empty(const std::string& name, const std::vector<std::string>& columns) {
   const std::string work_table = "datalog_w" + std::to_string(db.get_tables().size() + 1);
   emit(create_table("TEMP ", work_table, columns.size()));
-  derived.insert(name);
   db.add_table(std::make_unique<Table>(Table::with_header(name, columns)));
   derived_tables.push_back(db.get_tables().back().get());
   tables.add(derived_tables.back(), {work_table, std::vector<bool>(columns.size(), false), true});
@@ -223,6 +224,7 @@ void SqlRun::create_empty(const std::string& name, const std::vector<std::string
 std::vector<RulePlan> SqlRun::first_round(const ScheduleStep& component) {
   const StandInTables stand_ins = stand_ins_for(component, db);
   std::vector<RulePlan> plans;
+  plans.reserve(component.rules.size());
   for (const RuleLine* rule : component.rules) {
     std::optional<RulePlan> plan =
         plan_rule(db, *rule, {.projection = HeadProjection::by_head_variables, .stand_ins = &stand_ins.by_name},
@@ -230,13 +232,15 @@ std::vector<RulePlan> SqlRun::first_round(const ScheduleStep& component) {
             .plan;
     if (!plan || !row_fits(*rule, plan->head_variables.size())) continue;
     const Table* table = db.find_table(plan->table_name);
-    if (table && derived.count(plan->table_name) && !keeps_set_width(*rule, *table, plan->head_variables.size())) {
+    if (table && tables.of(table).derived && !keeps_set_width(*rule, *table, plan->head_variables.size())) {
       continue;
     }
     if (!table) create_empty(plan->table_name, plan->head_variables);
     plans.push_back(std::move(*plan));
   }
-  std::vector<RulePlan> reading;
+  // The plans that read no stand-in move up in place: a component of many
+  // rules holds its plans once.
+  size_t reading = 0;
   for (RulePlan& plan : plans) {
     bool fits = true;
     bool empty = false;
@@ -249,9 +253,12 @@ std::vector<RulePlan> SqlRun::first_round(const ScheduleStep& component) {
       fits = atom_fits(*plan.rule, atom.atom, atom.terms.size(), *table, diagnostics);
       atom.read_from(table);
     }
-    if (fits && !empty) reading.push_back(std::move(plan));
+    if (!fits || empty) continue;
+    if (&plan != &plans[reading]) plans[reading] = std::move(plan);
+    ++reading;
   }
-  return reading;
+  plans.erase(plans.begin() + static_cast<std::ptrdiff_t>(reading), plans.end());
+  return plans;
 }
 
 // Why the component's plans are beyond a set query (the fixpoint's and the
@@ -342,7 +349,7 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
   const std::optional<SqlRuleResult> result = translate_rule(*plan, tables, dialect, stage);
   if (!row_fits(rule, result->columns.size())) return;
   const Table* existing = db.find_table(name);
-  if (existing && !derived.count(name)) {
+  if (existing && !tables.of(existing).derived) {
     diagnostics.warning(rule.line, message::result_names_stored_table(name));
     return;
   }
@@ -361,7 +368,6 @@ void SqlRun::create_derived(const std::string& name, const SqlRuleResult& result
   const std::string kept = as_set ? first_rows_only(work_table, may_be_empty) : "";
   emit(result_pieces(create_table("TEMP ", work_table, result.columns.size()), result, insert_into(work_table, result),
                      {kept}));
-  derived.insert(name);
   // During the replay the database holds a derived table as its header.
   db.add_table(std::make_unique<Table>(Table::with_header(name, result.columns)));
   derived_tables.push_back(db.get_tables().back().get());

@@ -12,7 +12,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "database/database.h"
@@ -80,7 +79,6 @@ class SqlRun {
   SqlDialect dialect;
   SqlRelations& tables;
   Cells cells;
-  std::unordered_set<std::string> derived;
   std::vector<const Table*> derived_tables;
   std::ostream* script;
   int stage = 0;
