@@ -94,19 +94,43 @@ void reorder(std::vector<AtomPlan>& atoms, const std::vector<size_t>& positions,
   atoms = std::move(moved);
 }
 
+// The rows of the table an atom reads, before its constants select any.
+int32_t rows_read(const AtomPlan& atom) { return atom.source->get_matrix().data_end(); }
+
+// Atom j, then each stable atom that shares a variable with it and reads
+// fewer than `rows` rows, in body order.
+std::vector<size_t> narrowing_atoms(const RulePlan& plan, size_t j, int32_t rows, const StableTables& stable) {
+  const std::vector<std::string> names = plan.atoms[j].column_names();
+  const std::unordered_set<std::string> wide_names(names.begin(), names.end());
+  std::vector<size_t> atoms{j};
+  for (size_t s = 0; s < plan.atoms.size(); ++s) {
+    const AtomPlan& atom = plan.atoms[s];
+    if (s != j && stable.is_stable(atom) && rows_read(atom) < rows && shares_variable(atom, wide_names)) {
+      atoms.push_back(s);
+    }
+  }
+  return atoms;
+}
+
 // The atoms that lead the join of a round in which atom k reads the new
 // rows. A join indexes its right side, and a stable table's index is made
 // once for the component: the new rows lead and probe it. When the first
 // atom that shares a variable with them reads a table of the component, and
-// more rows than they are, it goes first and the new rows second, so that no
-// round indexes a whole table it could have probed instead.
+// more rows than they are, it goes first, so that no round indexes a whole
+// table it could have probed instead. The stable atoms that share a variable
+// with it and read fewer rows than the new rows come next, before the new
+// rows: they narrow the large table down through their indexes, made once,
+// where the new rows would first multiply its rows by theirs.
 std::vector<size_t> leading_atoms(const RulePlan& plan, size_t k, const StableTables& stable) {
   const std::vector<std::string> names = plan.atoms[k].column_names();
   const std::unordered_set<std::string> delta_names(names.begin(), names.end());
+  const int32_t delta_rows = rows_read(plan.atoms[k]);
   for (size_t j = 0; j < plan.atoms.size(); ++j) {
     if (j == k || !shares_variable(plan.atoms[j], delta_names)) continue;
-    const bool larger = plan.atoms[j].source->get_matrix().data_end() > plan.atoms[k].source->get_matrix().data_end();
-    return larger && !stable.is_stable(plan.atoms[j]) ? std::vector<size_t>{j, k} : std::vector<size_t>{k};
+    if (rows_read(plan.atoms[j]) <= delta_rows || stable.is_stable(plan.atoms[j])) return {k};
+    std::vector<size_t> leading = narrowing_atoms(plan, j, delta_rows, stable);
+    leading.push_back(k);
+    return leading;
   }
   return {k};
 }
