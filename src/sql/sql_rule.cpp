@@ -15,6 +15,10 @@ namespace {
 // tables, and PostgreSQL plans larger joins slowly.
 constexpr int kAtomsPerStatement = 8;
 
+// Past every row order the script gives: where a table without an empty
+// first cell is cut.
+constexpr char kSqlNoCut[] = "9223372036854775807";
+
 std::string cell(const std::string& alias, int32_t column) { return alias + ".c" + std::to_string(column); }
 std::string value(const std::string& alias, size_t k) { return alias + ".v" + std::to_string(k); }
 
@@ -55,8 +59,7 @@ std::string atom_query(const Working& w, SqlDialect dialect) {
   if (cut_at_source(w)) {
     std::vector<std::string> cut = {"x.c0 = ''"};
     for (std::string& selection : atom_selections(*w.atom, "x", dialect)) cut.push_back(std::move(selection));
-    conditions.push_back("s.ord < COALESCE((SELECT MIN(x.ord) FROM " + w.sql->sql_table + " AS x" + where_clause(cut) +
-                         "), " + kSqlNoCut + ")");
+    conditions.push_back(before_first_row("s.ord", "x.ord", w.sql->sql_table + " AS x", cut));
   }
   for (const auto& [k, op, number] : w.filters) {
     conditions.push_back(sql_integer_comparison(dialect, cell("s", wcols[k]), op, number));
@@ -65,10 +68,10 @@ std::string atom_query(const Working& w, SqlDialect dialect) {
 }
 
 // Where a reader stops at the working table's first empty first cell: the
-// rows of `alias` before it.
-std::string before_first_empty(const Working& w, const std::string& alias, SqlDialect dialect) {
-  return alias + ".o < COALESCE((SELECT MIN(y.o) FROM " + atom_query(w, dialect) + " AS y WHERE y.v0 = ''), " +
-         kSqlNoCut + ")";
+// rows of `alias` before it. The cell is the first of the atom's variables,
+// read in the rows its selections keep, not the first cell of its source.
+std::string before_working_first_empty(const Working& w, const std::string& alias, SqlDialect dialect) {
+  return before_first_row(alias + ".o", "y.o", atom_query(w, dialect) + " AS y", {"y.v0 = ''"});
 }
 
 bool may_end_early(const Working& w) { return !w.binding && !cut_at_source(w) && w.may_be_empty[0]; }
@@ -170,7 +173,7 @@ void Fold::add_atom(const Working& w, const std::string& alias) {
     // The left side, and the right side of a product, stop at their first
     // empty first cell; a join's right side reads all its rows.
     from += from.empty() ? query : " CROSS JOIN " + query;
-    if (may_end_early(w)) where.push_back(before_first_empty(w, alias, dialect));
+    if (may_end_early(w)) where.push_back(before_working_first_empty(w, alias, dialect));
   } else {
     std::vector<std::string> on;
     for (const auto& [i, k] : same) {
@@ -385,6 +388,12 @@ SqlRuleResult with_late_forms(const RulePlan& plan, Fold& fold, const SqlRelatio
 }  // namespace
 
 void SqlRelations::add(const Table* table, SqlRelation relation) { relations.emplace(table, std::move(relation)); }
+
+std::string before_first_row(const std::string& ord, const std::string& first, const std::string& from,
+                             const std::vector<std::string>& conditions) {
+  return ord + " < COALESCE((SELECT MIN(" + first + ") FROM " + from + where_clause(conditions) + "), " + kSqlNoCut +
+         ")";
+}
 
 SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, SqlDialect dialect, int& stage) {
   std::vector<Working> workings;

@@ -60,9 +60,12 @@ struct SqlRuleResult {
 // numbers the temporary tables of staged joins across rules.
 SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, SqlDialect dialect, int& stage);
 
-// Past every row order the script gives: where a table without an empty
-// first cell is cut.
-inline constexpr char kSqlNoCut[] = "9223372036854775807";
+// The condition that keeps the rows whose order `ord` comes before `first`,
+// the least order among the rows of `from` that meet `conditions`: every
+// row when none does. Where a reader stops at a row, as at an empty first
+// cell, its rows are those before the first such row.
+std::string before_first_row(const std::string& ord, const std::string& first, const std::string& from,
+                             const std::vector<std::string>& conditions);
 
 // The most cells an SQL table of the script may hold in a row, beside ord.
 constexpr int32_t kSqlMaxColumns = 1599;
