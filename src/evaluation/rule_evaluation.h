@@ -56,5 +56,5 @@ Table compute_plan(const RulePlan& plan, Diagnostics& diagnostics, NegatedTables
 // `stable` (and are kept there) when it is given. `held`, when given, holds
 // rows that the result may leave out, as the table it is merged into holds
 // them already: most of them are never written.
-Table compute_set(const RulePlan& plan, Diagnostics& diagnostics, StableTables* stable = nullptr,
-                  NegatedTables* negated = nullptr, const RowSet* held = nullptr);
+Table compute_set(const RulePlan& plan, Diagnostics& diagnostics, StableTables* stable, NegatedTables* negated,
+                  const RowSet* held);

@@ -162,7 +162,7 @@ class Picture {
   void write(std::ostream& out) const;
 
  private:
-  void add_edges(const std::vector<RuleLine>& rules);
+  void add_edges(const RuleLines& rules);
   void collect_cycle_lines(const std::vector<size_t>& cycle_of, size_t cycles);
   std::string label_of(size_t k) const;
   void write_edges(std::ostream& out) const;
@@ -183,12 +183,12 @@ std::vector<std::string_view> views_of(const std::vector<std::string>& texts) { 
 Picture::Picture(const Database& db, const Program& program, const RuleIndex& index)
     : names(views_of(program.atoms)), nodes(names.size()) {
   for (size_t k = 0; k < nodes.size(); ++k) {
-    nodes[k].head = index.is_head(std::string(names.name(k)));
-    nodes[k].stored = db.find_table(atom_name(std::string(names.name(k)))) != nullptr;
+    nodes[k].head = index.is_head(names.name(k));
+    nodes[k].stored = db.find_table(atom_name(names.name(k))) != nullptr;
   }
   add_edges(program.rules);
   for (size_t from = 0; from < nodes.size(); ++from) {
-    const std::string* meant = nodes[from].head ? nullptr : index.head_meant_by(std::string(names.name(from)));
+    const std::string_view* meant = nodes[from].head ? nullptr : index.head_meant_by(names.name(from));
     if (meant) traps.emplace_back(from, names.at(*meant));
   }
 }
@@ -202,12 +202,12 @@ struct EdgeRead {
 // Each node's edges in the order the graph pass added them: by rule, then by
 // atom; each edge labelled with the lines of the rules that made it, a line
 // once however many of its atoms make the edge.
-void Picture::add_edges(const std::vector<RuleLine>& rules) {
+void Picture::add_edges(const RuleLines& rules) {
   std::vector<EdgeRead> reads;
   for (const RuleLine& rule : rules) {
     if (!rule.is_rule()) continue;
-    const auto head = static_cast<uint32_t>(names.at(rule.head));
-    for (const std::string& atom : table_atoms(rule))
+    const auto head = static_cast<uint32_t>(names.at(rule.head()));
+    for (const std::string_view atom : table_atoms(rule))
       reads.push_back({static_cast<uint32_t>(names.at(atom)), head, rule.line});
   }
   std::stable_sort(reads.begin(), reads.end(), [](const EdgeRead& a, const EdgeRead& b) { return a.from < b.from; });
@@ -271,7 +271,8 @@ void add_result_header(Database& db, const RulePlan& plan, Diagnostics& diagnost
   if (const Table* derived = db.find_table(plan.table_name)) {
     const int64_t have = derived->get_matrix().get_y();
     if (have != width) {
-      diagnostics.warning(plan.rule->line, message::merge_width_differs(plan.rule->text, width, plan.table_name, have));
+      diagnostics.warning(plan.rule->line,
+                          message::merge_width_differs(std::string(plan.rule->text()), width, plan.table_name, have));
     }
     return;
   }

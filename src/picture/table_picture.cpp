@@ -51,26 +51,13 @@ struct EdgeRead {
   auto key() const { return std::tie(from, to, recursive, negated); }
 };
 
-// The tables a rule's body reads, as tables_read reads them with
-// --recursive, viewed in the rule's own items.
-std::vector<std::pair<std::string_view, bool>> reads_of(const RuleLine& rule) {
-  std::vector<std::pair<std::string_view, bool>> reads;
-  for (const std::string& item : rule.items) {
-    if (!is_table_atom(item)) continue;
-    const bool negated = is_negated_atom(item);
-    const std::string_view atom = std::string_view(item).substr(negated ? 1 : 0);
-    reads.emplace_back(atom.substr(0, atom.find('(')), negated);
-  }
-  return reads;
-}
-
 // Every table the rules name, in the order they first name them.
-std::vector<std::string_view> tables_named(const std::vector<RuleLine>& rules) {
+std::vector<std::string_view> tables_named(const RuleLines& rules) {
   std::vector<std::string_view> names;
   for (const RuleLine& rule : rules) {
     if (!rule.is_rule()) continue;
-    names.push_back(rule.table_name);
-    for (const auto& [table, negated] : reads_of(rule)) names.push_back(table);
+    names.push_back(rule.table_name());
+    for (const TableRead& read : tables_read(rule, RuleSemantics::recursive)) names.push_back(read.table);
   }
   return names;
 }
@@ -95,9 +82,9 @@ std::string component_note(const ScheduleStep& component, size_t step) {
 // own, the notes and the lines of labels are made as they are written.
 class TablePicture {
  public:
-  TablePicture(const Database& db, const std::vector<RuleLine>& rules, const Schedule& schedule)
+  TablePicture(const Database& db, const RuleLines& rules, const Schedule& schedule)
       : schedule(schedule), names(tables_named(rules)), nodes(names.size()) {
-    for (size_t k = 0; k < nodes.size(); ++k) nodes[k].stored = db.find_table(std::string(names.name(k))) != nullptr;
+    for (size_t k = 0; k < nodes.size(); ++k) nodes[k].stored = db.find_table(names.name(k)) != nullptr;
     for (size_t k = 0; k < schedule.steps.size(); ++k) add_component(k);
     for (size_t k = 0; k < schedule.left_out.size(); ++k) add_left_out(k);
     sort_notes();
@@ -136,9 +123,9 @@ class TablePicture {
   // rule's component.
   template <typename Own>
   void add_reads(const RuleLine& rule, Own&& own) {
-    const auto head = static_cast<uint32_t>(names.at(rule.table_name));
-    for (const auto& [table, negated] : reads_of(rule)) {
-      reads.push_back({static_cast<uint32_t>(names.at(table)), head, own(table), negated, rule.line});
+    const auto head = static_cast<uint32_t>(names.at(rule.table_name()));
+    for (const TableRead& read : tables_read(rule, RuleSemantics::recursive)) {
+      reads.push_back({static_cast<uint32_t>(names.at(read.table)), head, own(read.table), read.negated, rule.line});
     }
   }
 
@@ -150,9 +137,8 @@ class TablePicture {
   void add_component(size_t k) {
     const ScheduleStep& component = schedule.steps[k];
     for (const RuleLine* rule : component.rules) {
-      add_reads(*rule, [&component](std::string_view table) {
-        return component.recursive && component.derives(std::string(table));
-      });
+      add_reads(*rule,
+                [&component](std::string_view table) { return component.recursive && component.derives(table); });
     }
     for (const std::string& table : component.tables) {
       add_note(table, k, false);
@@ -168,7 +154,7 @@ class TablePicture {
     if (!in_cycle && left.reason != LeftOut::Reason::after_negation_cycle) return;
     const std::unordered_set<std::string_view>* cycle = in_cycle ? &tables_of_cycle(left.cycle) : nullptr;
     add_reads(*left.rule, [cycle](std::string_view table) { return cycle && cycle->count(table) != 0; });
-    add_note(left.rule->table_name, k, true);
+    add_note(left.rule->table_name(), k, true);
   }
 
   // The tables of a cycle through negation, found once for all its rules.
@@ -176,7 +162,7 @@ class TablePicture {
     if (cycle_tables.size() <= cycle) cycle_tables.resize(schedule.negation_cycles.size());
     std::unordered_set<std::string_view>& tables = cycle_tables[cycle];
     if (tables.empty()) {
-      for (const RuleLine* rule : schedule.negation_cycles.at(cycle).rules) tables.insert(rule->table_name);
+      for (const RuleLine* rule : schedule.negation_cycles.at(cycle).rules) tables.insert(rule->table_name());
     }
     return tables;
   }

@@ -169,10 +169,11 @@ bool SqlRun::replay(const Program& program) {
 bool SqlRun::row_fits(const RuleLine& rule, size_t width) {
   const auto columns = static_cast<int64_t>(width);
   if (columns > kSqlMaxColumns) {
-    diagnostics.error(rule.line, message::sql_result_too_wide(rule.text, columns, kSqlMaxColumns));
+    diagnostics.error(rule.line, message::sql_result_too_wide(std::string(rule.text()), columns, kSqlMaxColumns));
   } else if (dialect == SqlDialect::postgresql && postgresql_row_bytes(width, cells.longest) > kPostgresqlRowBytes) {
     const int64_t bytes = postgresql_row_bytes(width, cells.longest);
-    diagnostics.error(rule.line, message::sql_result_row_too_big(rule.text, columns, bytes, kPostgresqlRowBytes));
+    diagnostics.error(rule.line,
+                      message::sql_result_row_too_big(std::string(rule.text()), columns, bytes, kPostgresqlRowBytes));
   } else {
     return true;
   }
@@ -316,7 +317,7 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
   const std::optional<RulePlan> plan =
       plan_rule(db, rule, {.pending = &pending, .projection = projection}, diagnostics).plan;
   if (!plan) return;
-  const std::string name = atom_name(rule.head);
+  const std::string name = atom_name(rule.head());
   if (projection == HeadProjection::by_head_variables && !translates_forms(rule, *plan)) {
     // The replay goes on after a refusal, so that the script's diagnostics
     // are the run's: the script is not written all the same. The table is
@@ -337,7 +338,8 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
   if (as_set && !keeps_set_width(rule, *existing, result->columns.size())) return;
   const int64_t have = existing->get_matrix().get_y();
   const auto got = static_cast<int64_t>(result->columns.size());
-  if (have != got) diagnostics.warning(rule.line, message::merge_width_differs(rule.text, got, name, have));
+  if (have != got)
+    diagnostics.warning(rule.line, message::merge_width_differs(std::string(rule.text()), got, name, have));
   merge(rule, *existing, *result, as_set);
 }
 
@@ -362,7 +364,7 @@ void SqlRun::merge(const RuleLine& rule, const Table& into, const SqlRuleResult&
   if (into.get_matrix().get(0, 0).empty()) {
     // Such a table holds no row; the union writes the first row it adds
     // into the header, so the names after it depend on the rows.
-    diagnostics.error(rule.line, message::sql_merge_names_from_rows(rule.text, into.get_name()));
+    diagnostics.error(rule.line, message::sql_merge_names_from_rows(std::string(rule.text()), into.get_name()));
     untranslatable = true;
     return;
   }

@@ -146,8 +146,7 @@ void RowSet::for_each_absent(const Matrix& from, int32_t end, Visit&& visit) con
   // it; so the waits of many rows overlap.
   // A row known held by its store row skips the stages.
   struct Probe {
-    uint64_t hash;
-    size_t slot;
+    Lookup lookup;
     bool known;
   };
   const bool by_store_row = marked_store != nullptr && marked_store == grid.store() && grid.reads_store_like(from);
@@ -156,21 +155,15 @@ void RowSet::for_each_absent(const Matrix& from, int32_t end, Visit&& visit) con
     if (i < end) {
       __builtin_prefetch(from.location(i + kStage, 0));
       if (by_store_row && marked(from, i)) {
-        ring[i % kRing] = {0, 0, true};
+        ring[i % kRing].known = true;
       } else {
-        const uint64_t hash = hash_of(from, i);
-        ring[i % kRing] = {hash, 0, false};
-        __builtin_prefetch(&slots[home_of(tag_of(hash))]);
+        ring[i % kRing] = {start_lookup(hash_of(from, i)), false};
       }
     }
-    if (const int32_t k = i - kStage; k >= 1 && k < end && !ring[k % kRing].known) {
-      Probe& ahead = ring[k % kRing];
-      ahead.slot = first_candidate(tag_of(ahead.hash));
-      __builtin_prefetch(grid.location(slots[ahead.slot].row, 0));
-    }
+    if (const int32_t k = i - kStage; k >= 1 && k < end && !ring[k % kRing].known) locate(ring[k % kRing].lookup);
     if (const int32_t k = i - 2 * kStage; k >= 1 && k < end && !ring[k % kRing].known) {
-      const Probe& probe = ring[k % kRing];
-      if (!holds(probe.slot, tag_of(probe.hash), from, k)) visit(k, probe.hash);
+      const Lookup& lookup = ring[k % kRing].lookup;
+      if (!holds(lookup.slot, tag_of(lookup.hash), from, k)) visit(k, lookup.hash);
     }
   }
 }

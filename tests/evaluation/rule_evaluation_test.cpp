@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "cut_line.h"
 #include "diagnostics/evaluation_messages.h"
 #include "session_fixture.h"
 #include "table_text.h"
@@ -19,7 +20,7 @@ class Evaluation : public ::testing::Test {
   }
   std::optional<Table> evaluate(const std::string& line) {
     console.str("");
-    return evaluate_rule(db, read_rule_line(line, 1), console, run.session.diagnostics);
+    return evaluate_rule(db, cut_line(line)[0], console, run.session.diagnostics);
   }
 
   // The session reads the input that load() writes.
@@ -235,7 +236,7 @@ class StandardReading : public Evaluation {
  protected:
   void SetUp() override { load("e(a,b)\na,b\nc,c\nb,10\n10,9\n\ns(a)\na\n\ng(a,b,c)\na,b,c\na,d,d\n"); }
   std::optional<Table> evaluate_standard(const std::string& line) {
-    return evaluate_rule(db, read_rule_line(line, 1), console, run.session.diagnostics, nullptr,
+    return evaluate_rule(db, cut_line(line)[0], console, run.session.diagnostics, nullptr,
                          HeadProjection::by_head_variables);
   }
 };

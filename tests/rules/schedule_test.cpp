@@ -157,7 +157,7 @@ TEST(Schedule, PendingRulesNameTheNextRuleOfATableUntilItIsTaken) {
   TestSession run(input.name());
   run.fill_table();
   run.fill_Graph();
-  const std::vector<RuleLine>& rules = run.program.rules;
+  const RuleLines& rules = run.program.rules;
   PendingRules pending(run.program.schedule);
   EXPECT_EQ(pending.deriving("p"), &rules[0]);
   pending.take(rules[0]);
@@ -175,12 +175,11 @@ namespace {
 // "!" for a cycle through negation.
 std::vector<std::string> components_of(const std::vector<std::string>& lines,
                                        const std::vector<std::vector<TableRead>>& reads) {
-  std::vector<RuleLine> rules;
-  for (size_t k = 0; k < lines.size(); ++k) rules.push_back(read_rule_line(lines[k], static_cast<int>(k + 1)));
+  const RuleLines rules = cut_rule_lines(lines);
   std::vector<const RuleLine*> ordered;
   for (const RuleLine& rule : rules) ordered.push_back(&rule);
   std::vector<std::string> out;
-  for (const RuleComponent& component : rule_components(ordered, reads)) {
+  for (const RuleComponent& component : rule_components(ordered, reads, ComponentsKept::all)) {
     out.push_back(step_text(component.step) + " s" + std::to_string(component.step.stratum) +
                   (component.cycle_through_negation ? "!" : ""));
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cut_line.h"
 #include "rules/rule_line.h"
 #include "run_in_sqlite.h"
 #include "session_fixture.h"
@@ -76,8 +77,8 @@ class SqlRuleTranslation : public ::testing::Test {
   }
 
   SqlRuleResult translate(const std::string& line, HeadProjection projection) {
-    const RuleLine rule = read_rule_line(line, 1);
-    const PlanResult planned = plan_rule(run.db, rule, {.projection = projection}, run.session.diagnostics);
+    const RuleLines rule = cut_line(line);
+    const PlanResult planned = plan_rule(run.db, rule[0], {.projection = projection}, run.session.diagnostics);
     if (!planned.plan) ADD_FAILURE() << line << " has no plan: " << run.errors.str();
     return planned.plan ? translate_rule(*planned.plan, relations, SqlDialect::sqlite, stage) : SqlRuleResult{};
   }
