@@ -45,15 +45,23 @@ StandInTables stand_ins_for(const ScheduleStep& step, const Database& db) {
       if (width != widths.end()) width->second = std::max(width->second, static_cast<int32_t>(atom_terms(item).size()));
     }
   }
+  // An atom reads a stand-in only for its width and its empty rows, so the
+  // tables of one width share one stand-in: a component of many tables
+  // holds a table per width, not one per table.
   StandInTables stand_ins;
+  std::unordered_map<int32_t, const Table*> of_width;
   for (const std::string& name : step.tables) {
     const auto width = widths.find(name);
     if (width == widths.end()) continue;
-    auto table = std::make_unique<Table>(name);
-    table->get_matrix().set_size(1, width->second);
-    for (int32_t j = 0; j < width->second; ++j) table->set_column_name(std::to_string(j + 1), j);
-    stand_ins.by_name.emplace(name, table.get());
-    stand_ins.tables.push_back(std::move(table));
+    const Table*& shared = of_width[width->second];
+    if (!shared) {
+      auto table = std::make_unique<Table>(name);
+      table->get_matrix().set_size(1, width->second);
+      for (int32_t j = 0; j < width->second; ++j) table->set_column_name(std::to_string(j + 1), j);
+      shared = table.get();
+      stand_ins.tables.push_back(std::move(table));
+    }
+    stand_ins.by_name.emplace(name, shared);
   }
   return stand_ins;
 }

@@ -42,7 +42,7 @@ struct RuleComponent {
 
 // Empty tables that stand in, inside a step, for the tables of the step the
 // database does not hold yet: each as wide as the widest atom of the step
-// that reads it.
+// that reads it, one table for all the names of one width.
 struct StandInTables {
   std::vector<std::unique_ptr<Table>> tables;
   StandIns by_name;

@@ -86,6 +86,9 @@ class RowSet {
     int32_t row;
   };
   static constexpr int32_t kEmpty = -1;
+  // A new set's slots: few, as a table of a long chain of rules holds a
+  // row or two, and a set that grows doubles them at little cost.
+  static constexpr size_t kFewestSlots = 2;
 
   // How many rows apart the stages of for_each_absent work.
   static constexpr int32_t kStage = 8;
@@ -127,9 +130,10 @@ class RowSet {
   int32_t compared;  // the cells of a row that the set reads
   std::vector<Slot, BlockAllocator<Slot>> slots;
   size_t count = 0;
-  // The cells of the two rows being hashed or compared, located once.
-  mutable std::vector<const Cell*> ours;
-  mutable std::vector<const Cell*> theirs;
+  // The cells of the two rows being hashed or compared, located once: the
+  // grid's row in the first half, the other in the second, in one block.
+  mutable std::vector<const Cell*> scratch;
+  const Cell** theirs() const { return scratch.data() + compared; }
   // One bit per row of `marked_store`, for the store rows the grid's rows
   // read; always some of them, perhaps not all.
   std::vector<uint64_t> store_marks;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -203,4 +204,30 @@ TEST(Schedule, ANegatedReadRaisesTheStratumAndWithinAComponentIsACycleThroughNeg
   // The same cycle with no negation is an ordinary recursive component.
   EXPECT_EQ(components_of({"x(X)<-t(X)", "y(X)<-x(X)"}, {{{"t", false}, {"y", false}}, {{"x", false}}}),
             (std::vector<std::string>{"{1 2}* s0"}));
+}
+
+// The tables of a component that the database lacks get empty stand-ins,
+// each as wide as the widest atom that reads it; the tables of one width
+// share one. A stored table gets none.
+TEST(Schedule, StandInsAreAsWideAsTheWidestAtomAndOnePerWidth) {
+  const TempFile input("stand_ins.txt",
+                       "a(X)<-b(X),t(X)\nb(X)<-a(X),c(X,Y)\nc(X,Y)<-a(X),d(Y,X,Z)\nd(X,Y,Z)<-c(X,Y),b(Z),d(X,Y,Z)\n"
+                       "t(X)<-a(X)\n\nt(a)\n1\n");
+  TestSession run(input.name());
+  run.session.semantics = RuleSemantics::recursive;
+  run.fill_table();
+  run.fill_Graph();
+  const auto component = std::find_if(run.program.schedule.steps.begin(), run.program.schedule.steps.end(),
+                                      [](const ScheduleStep& step) { return step.recursive; });
+  ASSERT_NE(component, run.program.schedule.steps.end());
+  const StandInTables stand_ins = stand_ins_for(*component, run.db);
+  const std::vector<std::pair<std::string, int32_t>> widths{{"a", 1}, {"b", 1}, {"c", 2}, {"d", 3}};
+  ASSERT_EQ(stand_ins.by_name.size(), widths.size());
+  for (const auto& [name, width] : widths) {
+    const Table* stand_in = stand_ins.by_name.at(name);
+    EXPECT_EQ(stand_in->get_matrix().get_y(), width) << name;
+    EXPECT_EQ(stand_in->get_matrix().visible_end(), 1) << name;  // a header and no row
+  }
+  EXPECT_EQ(stand_ins.by_name.at("a"), stand_ins.by_name.at("b"));
+  EXPECT_EQ(stand_ins.tables.size(), 3u);
 }
