@@ -431,7 +431,9 @@ NegatedTables::~NegatedTables() = default;
 const NegatedTables::Entry& NegatedTables::of(const AtomPlan& negation) {
   // The atom's text and its terms (an equality may have renamed them) and
   // the table it reads make its entry.
-  std::string key = std::to_string(reinterpret_cast<uintptr_t>(negation.source)) + ")" + negation.atom.text;
+  std::string key = std::to_string(reinterpret_cast<uintptr_t>(negation.source));
+  key += ")";
+  key += negation.atom.text;
   for (const std::string_view term : negation.terms) {
     key += ")";
     key += term;

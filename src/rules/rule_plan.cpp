@@ -62,16 +62,18 @@ bool RulePlan::has_late_forms() const {
   return false;
 }
 
-bool atom_fits(const RuleLine& rule, const Piece& atom, size_t terms, const Table& source, Diagnostics& diagnostics) {
+bool atom_fits(const RuleLine& rule, const PieceView& atom, size_t terms, const Table& source,
+               Diagnostics& diagnostics) {
   const std::string table_name = atom_name(atom.text);
   const auto count = static_cast<int64_t>(terms);
   const int32_t width = source.get_matrix().get_y();
   if (count > width) {
-    diagnostics.error(rule.line, atom.column, message::too_many_terms(atom.text, count, table_name, width));
+    diagnostics.error(rule.line, atom.column,
+                      message::too_many_terms(std::string(atom.text), count, table_name, width));
     return false;
   }
   if (count < width)
-    diagnostics.warning(rule.line, atom.column, message::fewer_terms(atom.text, count, table_name, width));
+    diagnostics.warning(rule.line, atom.column, message::fewer_terms(std::string(atom.text), count, table_name, width));
   return true;
 }
 
@@ -94,24 +96,25 @@ struct Planning {
 // Why a table the atom reads is not there: a rule derives it later (the
 // atom, written unlike its head, is not ordered after it), or the nearest
 // name of a table that is.
-std::string missing_table(const Database& db, const Planning& planning, const Piece& atom) {
+std::string missing_table(const Database& db, const Planning& planning, const PieceView& atom) {
   const std::string table_name = atom_name(atom.text);
   const RuleLine* later = planning.options.pending ? planning.options.pending->deriving(table_name) : nullptr;
   if (later)
-    return message::missing_table_derived_later(table_name, atom.text, later->line, std::string(later->head()));
+    return message::missing_table_derived_later(table_name, std::string(atom.text), later->line,
+                                                std::string(later->head()));
   // The search for a hint costs much on many long names; it is made only
   // while a message with a hint is still shown (any hint words it alike).
   const std::string any_hint = table_name + "?";
   const bool hint_shown =
-      planning.diagnostics.would_show("error", message::missing_table(table_name, atom.text, any_hint));
+      planning.diagnostics.would_show("error", message::missing_table(table_name, std::string(atom.text), any_hint));
   return message::missing_table(
-      table_name, atom.text,
+      table_name, std::string(atom.text),
       hint_shown ? db.similar_table_name(table_name, planning.diagnostics.search_budget()) : std::string());
 }
 
 // The source table of an atom, checked against the atom's terms; null (with
 // the reason reported at the atom's column) when the rule cannot use it.
-const Table* atom_source(const Database& db, const Planning& planning, const Piece& atom, size_t terms) {
+const Table* atom_source(const Database& db, const Planning& planning, const PieceView& atom, size_t terms) {
   const std::string table_name = atom_name(atom.text);
   const Table* source = db.find_table(table_name);
   const StandIns* stand_ins = planning.options.stand_ins;
@@ -175,11 +178,11 @@ std::vector<std::string_view> term_views(std::string_view text) {
   return terms;
 }
 
-// The plan of an atom, whose terms view `text`, the atom's text in the rule
-// line; a negated one (standard reading) is given without its "!".
-std::optional<AtomPlan> plan_atom(const Database& db, const Planning& planning, const Piece& atom,
-                                  std::string_view text, bool standard, bool negated = false) {
-  AtomPlan plan{atom, nullptr, term_views(text), {}, {}, false, {}, negated};
+// The plan of an atom, whose text and terms view the rule line; a negated
+// one (standard reading) is given without its "!".
+std::optional<AtomPlan> plan_atom(const Database& db, const Planning& planning, const PieceView& atom, bool standard,
+                                  bool negated = false) {
+  AtomPlan plan{atom, nullptr, term_views(atom.text), {}, {}, {}, false, negated};
   plan.source = atom_source(db, planning, atom, plan.terms.size());
   if (!plan.source) return std::nullopt;
   if (standard) {
@@ -349,8 +352,8 @@ bool plan_negations(const Database& db, const Planning& planning, RulePlan& plan
   const RuleLine& rule = planning.rule;
   for (size_t k = 0; k < rule.items().size(); ++k) {
     if (!is_negated_atom(rule.items()[k])) continue;
-    const Piece atom{std::string(rule.items()[k].substr(1)), rule.item_column(k) + 1};
-    std::optional<AtomPlan> negation = plan_atom(db, planning, atom, rule.items()[k].substr(1), true, true);
+    const PieceView atom{rule.items()[k].substr(1), rule.item_column(k) + 1};
+    std::optional<AtomPlan> negation = plan_atom(db, planning, atom, true, true);
     if (!negation) return false;
     // An alias may make two variables one: the terms are read again.
     for (std::string_view& term : negation->terms) {
@@ -366,7 +369,7 @@ bool plan_negations(const Database& db, const Planning& planning, RulePlan& plan
     for (int32_t column : negation->wcols) {
       if (bound.count(std::string(negation->terms[static_cast<size_t>(column)]))) continue;
       const Piece& term = pieces[static_cast<size_t>(column)];
-      planning.fail(term.column, message::unsafe_negated_variable(term.text, atom.text),
+      planning.fail(term.column, message::unsafe_negated_variable(term.text, std::string(atom.text)),
                     PlanFailure::Reason::unsafe_variable);
       return false;
     }
@@ -458,10 +461,15 @@ std::optional<RulePlan> plan_of(const Database& db, const Planning& planning) {
   const HeadProjection projection = plan.projection;
   plan.table_name = atom_name(rule.head());
   const bool standard = projection == HeadProjection::by_head_variables;
+  const auto is_planned_atom = [standard](std::string_view item) {
+    return is_table_atom(item) && !(standard && is_negated_atom(item));
+  };
+  // Reserved at once, a long body's atoms are never held twice while their
+  // vector grows.
+  plan.atoms.reserve(static_cast<size_t>(std::count_if(rule.items().begin(), rule.items().end(), is_planned_atom)));
   for (size_t k = 0; k < rule.items().size(); ++k) {
-    if (!is_table_atom(rule.items()[k]) || (standard && is_negated_atom(rule.items()[k]))) continue;
-    std::optional<AtomPlan> atom =
-        plan_atom(db, planning, {std::string(rule.items()[k]), rule.item_column(k)}, rule.items()[k], standard);
+    if (!is_planned_atom(rule.items()[k])) continue;
+    std::optional<AtomPlan> atom = plan_atom(db, planning, {rule.items()[k], rule.item_column(k)}, standard);
     if (!atom) return std::nullopt;
     plan.atoms.push_back(std::move(*atom));
   }

@@ -26,21 +26,23 @@
 // constants select the source's rows. An atom of constants only adds no
 // table: it is a test that the source holds a matching row.
 struct AtomPlan {
-  Piece atom;
+  // The atom's text in the rule line, which the plan's rule outlives.
+  PieceView atom;
   const Table* source = nullptr;
   // Views of the rule's text (or of the plan's resolved names), which the
   // plan's rule outlives: a wide atom holds its terms once.
   std::vector<std::string_view> terms;
   std::vector<int32_t> wcols;
   std::vector<std::pair<int32_t, std::string_view>> constants;
+  // The standard reading only: pairs of term positions that hold one
+  // variable, whose cells must be equal (the first position is in `wcols`,
+  // the later one is not).
+  std::vector<std::pair<int32_t, int32_t>> equal_columns;
   // The source's first column has no name and the atom leaves it in place
   // (its first term is a constant): the working table keeps no row and no
   // column name.
   bool unnamed = false;
-  // The standard reading only: pairs of term positions that hold one
-  // variable, whose cells must be equal (the first position is in `wcols`,
-  // the later one is not), and whether the atom is negated ("!").
-  std::vector<std::pair<int32_t, int32_t>> equal_columns;
+  // The standard reading only: whether the atom is negated ("!").
   bool negated = false;
 
   bool is_test() const { return wcols.empty(); }
@@ -116,7 +118,8 @@ struct RulePlan {
 
 // Whether `atom`, of `terms` terms, can read `source`: more terms than the
 // table has columns is an error, fewer a warning, both at the atom's column.
-bool atom_fits(const RuleLine& rule, const Piece& atom, size_t terms, const Table& source, Diagnostics& diagnostics);
+bool atom_fits(const RuleLine& rule, const PieceView& atom, size_t terms, const Table& source,
+               Diagnostics& diagnostics);
 
 // Tables that stand in, by name, for tables the database does not hold yet.
 using StandIns = std::unordered_map<std::string, const Table*>;
