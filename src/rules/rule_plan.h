@@ -52,6 +52,16 @@ struct AtomPlan {
   std::vector<std::string> column_names() const;
 };
 
+// A comparison or a binding of the body as a plan step: the text before its
+// operator and the value after it view the rule's text (or a name the plan
+// holds), so a long body of them holds no copy of its texts.
+struct PlanStep {
+  std::string_view column;
+  std::string_view value;
+  Operator op = Operator::none;
+  int32_t number = 0;  // the value read as an integer
+};
+
 struct RulePlan {
   RulePlan() = default;
   RulePlan(RulePlan&&) = default;
@@ -68,7 +78,7 @@ struct RulePlan {
   std::vector<AtomPlan> atoms;
   // The comparisons (filters on the tables gathered so far) and the bindings
   // (one-row tables), in body order; items that do nothing are left out.
-  std::vector<Comparison> steps;
+  std::vector<PlanStep> steps;
   // The columns of the left-to-right join of the working tables (the atoms'
   // in body order, then the bindings'), and those of them the head keeps.
   std::vector<std::string> joined_columns;
@@ -95,9 +105,9 @@ struct RulePlan {
   std::vector<HeadTerm> head_terms;
   // The joined columns that the tests and negations read after the joins.
   std::vector<std::string> late_columns;
-  // The variables that an equality renamed in a negated atom, which its
-  // terms view: a list's names stay in place as it grows and moves, and an
-  // empty one, as in most plans, costs a pointer.
+  // The variables that an equality renamed in a negated atom or a step,
+  // which its terms or column view: a list's names stay in place as it grows
+  // and moves, and an empty one, as in most plans, costs a pointer.
   std::forward_list<std::string> resolved_names;
 
   // Whether the rule uses a form that acts after the joins: a test, a

@@ -289,7 +289,7 @@ class StepReader {
   }
 
   void read(const RulePlan& plan) {
-    for (const Comparison& step : plan.steps) {
+    for (const PlanStep& step : plan.steps) {
       if (step.op == Operator::equal) {
         add_binding(step);
       } else {
@@ -304,18 +304,18 @@ class StepReader {
     for (size_t k = 0; k < w.names.size(); ++k) places[w.names[k]].emplace_back(index, k);
   }
 
-  void add_binding(const Comparison& step) {
+  void add_binding(const PlanStep& step) {
     Working binding;
     binding.binding = true;
-    binding.names = {step.column};
+    binding.names = {std::string(step.column)};
     binding.may_be_empty = {false};
-    binding.binding_value = step.value;
+    binding.binding_value = std::string(step.value);
     workings.push_back(std::move(binding));
     add_places(workings.size() - 1);
   }
 
-  void apply_comparison(const Comparison& comparison) {
-    const auto found = places.find(comparison.column);
+  void apply_comparison(const PlanStep& comparison) {
+    const auto found = places.find(std::string(comparison.column));
     if (found == places.end()) return;
     for (const auto& [index, k] : found->second) {
       Working& w = workings[index];
