@@ -300,6 +300,11 @@ void plan_joined_columns(RulePlan& plan) {
   for (const PlanStep& step : plan.steps) {
     if (step.op == Operator::equal) join_names(plan.joined_columns, names, {std::string(step.column)});
   }
+}
+
+// The joined columns that a plain run keeps: those whose names the head's
+// text holds.
+void plan_kept_by_head_text(RulePlan& plan) {
   const std::vector<std::string_view> columns(plan.joined_columns.begin(), plan.joined_columns.end());
   const std::vector<bool> in_head = occurrences_of(plan.rule->head(), columns);
   for (size_t k = 0; k < columns.size(); ++k) plan.kept_by_head.emplace(plan.joined_columns[k], in_head[k]);
@@ -473,7 +478,6 @@ bool plan_standard_forms(const Database& db, const Planning& planning, RulePlan&
   if (!plan_negations(db, planning, plan, aliases, bound)) return false;
   if (!check_safe(planning, plan, aliases)) return false;
   find_late_columns(plan);
-  plan.kept_by_head.clear();
   for (const std::string& column : plan.joined_columns) plan.kept_by_head[column] = false;
   for (const RulePlan::HeadTerm& term : plan.head_terms) {
     if (!term.constant) plan.kept_by_head[term.source] = true;
@@ -512,7 +516,11 @@ std::optional<RulePlan> plan_of(const Database& db, const Planning& planning) {
     planning.fail(0, message::no_rows_to_take(), PlanFailure::Reason::no_rows_to_take);
     return std::nullopt;
   }
-  if (standard && !plan_standard_forms(db, planning, plan, std::move(tests))) return std::nullopt;
+  if (!standard) {
+    plan_kept_by_head_text(plan);
+  } else if (!plan_standard_forms(db, planning, plan, std::move(tests))) {
+    return std::nullopt;
+  }
   for (int32_t column : plan.result_columns(plan.joined_columns)) {
     plan.head_columns.push_back(static_cast<size_t>(column));
   }

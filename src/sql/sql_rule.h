@@ -49,9 +49,10 @@ class SqlRelations {
 struct SqlRuleResult {
   std::vector<std::string> columns;
   std::vector<bool> may_be_empty;
-  // Statements that must run first (staged joins), the SELECT of ord and the
-  // cells, and the statements that clean up after it.
-  std::string prelude;
+  // Statements that must run first (staged joins, one text per stage, so
+  // that a long body's are held once, at their size), the SELECT of ord and
+  // the cells, and the statements that clean up after it.
+  std::vector<std::string> prelude;
   std::string select;
   std::string cleanup;
 };

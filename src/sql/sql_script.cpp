@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 #include "diagnostics/sql_messages.h"
 #include "rules/rule_line.h"
@@ -275,8 +276,29 @@ std::string output(const Database& db, const RuleLines& rules, const SqlRelation
   return out;
 }
 
+// The stored tables by their headers alone, which is all a replay reads, in
+// the same order, each with the SQL side of the table it copies.
+struct HeaderCopy {
+  Database db;
+  SqlRelations tables;
+};
+
+std::unique_ptr<HeaderCopy> header_copy(const Database& db, const SqlRelations& tables) {
+  auto copy = std::make_unique<HeaderCopy>(HeaderCopy{Database(db.get_name()), {}});
+  for (const auto& table : db.get_tables()) {
+    copy->db.add_table(std::make_unique<Table>(Table::with_header(table->get_name(), header_of(table->get_matrix()))));
+    copy->tables.add(copy->db.get_tables().back().get(), tables.of(table.get()));
+  }
+  return copy;
+}
+
 }  // namespace
 
+// The rules are replayed twice: once to report what the run reports and to
+// learn whether the script can be written, on a copy of the tables' headers
+// when it may be, and once more, quietly, writing their statements as they
+// come, so that the script is never held whole and nothing is written of a
+// script that cannot be.
 bool write_sql_script(Database& db, const InputFile& input, const Program& program, Diagnostics& diagnostics,
                       const SqlScriptOptions& options, std::ostream& out) {
   if (!program.read) return false;
@@ -290,8 +312,11 @@ bool write_sql_script(Database& db, const InputFile& input, const Program& progr
   bool fits = check_rules(rules, diagnostics);
   fits = check_tables(db, options, diagnostics) && fits;
   fits = fits && check_bytes(db, input, rules, options, diagnostics);
-  SqlRun run(db, diagnostics, options.dialect, tables, {options.rules_only, longest_text(db, rules, options)});
-  fits = run.replay(program) && fits;
+  const SqlRun::Cells cells{options.rules_only, longest_text(db, rules, options)};
+  std::unique_ptr<HeaderCopy> checked = fits ? header_copy(db, tables) : nullptr;
+  SqlRun check(checked ? checked->db : db, diagnostics, options.dialect, checked ? checked->tables : tables, cells,
+               nullptr);
+  fits = check.replay(program) && fits;
   if (!fits) return false;
   const bool cr_twin = options.rules_only || any_cell_ends_in_cr(db, rules);
   out << sql_preamble(options.dialect);
@@ -303,7 +328,11 @@ bool write_sql_script(Database& db, const InputFile& input, const Program& progr
       write_sql_rows(options.dialect, table, tables.of(&table).sql_table, out);
     }
   }
-  out << "-- The rules.\n" << catalog(db, tables, options.dialect) << run.statements();
+  out << "-- The rules.\n" << catalog(checked->db, checked->tables, options.dialect);
+  checked.reset();
+  std::ostream nowhere(nullptr);
+  Diagnostics told_before(nowhere, nowhere);
+  SqlRun(db, told_before, options.dialect, tables, cells, &out).replay(program);
   // The queries that print the output run each on its own: one transaction
   // that read every table would hold a lock on each.
   out << "COMMIT;\n-- The output file.\n" << output(db, rules, tables, cr_twin, options.dialect) << "-- The end.\n";
