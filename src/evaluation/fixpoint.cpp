@@ -259,9 +259,11 @@ class Fixpoint {
       const Table* table = db.find_table(plan.table_name);
       round_start[plan.table_name] = table ? std::max(table->get_matrix().visible_end(), 1) : 1;
     }
-    Table rows = derived.as_sets ? compute_set(plan, diagnostics, &stable, &negated, held_rows(plan.table_name))
-                                 : compute_plan(plan, diagnostics, &negated);
-    return store_result(db, diagnostics, *plan.rule, std::move(rows), derived);
+    bool new_rows = false;
+    Table rows = derived.as_sets
+                     ? compute_set(plan, diagnostics, &stable, &negated, held_rows(plan.table_name), &new_rows)
+                     : compute_plan(plan, diagnostics, &negated);
+    return store_result(db, diagnostics, *plan.rule, std::move(rows), derived, new_rows);
   }
 
   // The rows that the table `name`, derived before, holds: a result merged

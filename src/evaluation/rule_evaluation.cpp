@@ -230,9 +230,9 @@ std::vector<int32_t> kept_columns(const RulePlan& plan, const std::vector<std::s
 // names (the plan holds that there are some); the last join writes only
 // those. With forms that act after the joins, it keeps the columns those
 // read as well. With `distinct` no join writes a row twice, and the last one
-// writes no row of `held`.
+// writes no row of `held`, and `none_held` tells whether it used it.
 Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, WorkingTables& working, bool distinct,
-                       const RowSet* held) {
+                       const RowSet* held, bool* none_held) {
   std::vector<Table>& tables_of_rule = working.tables;
   Table ready = std::move(tables_of_rule.front());
   const size_t last = tables_of_rule.size() - 1;
@@ -249,7 +249,7 @@ Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, WorkingTa
     const std::vector<int32_t> columns = late ? kept_columns(plan, names) : plan.result_columns(names);
     // Forms after the joins still see every row, so `held` waits for them.
     ready = distinct ? ready.join_project_distinct(tables_of_rule[last], columns, working.index(ready, last),
-                                                   late ? nullptr : held)
+                                                   late ? nullptr : held, none_held)
                      : ready.join_project(tables_of_rule[last], columns);
   } else if (!late) {
     ready = ready.project(plan.result_columns(column_names(ready)));
@@ -423,9 +423,11 @@ bool add_atom(const AtomPlan& atom, WorkingTables& working) {
 }
 
 // The plan's table; a set when `distinct`, reading the tables that `stable`
-// keeps when it is given, and perhaps without the rows of `held`.
+// keeps when it is given, and perhaps without the rows of `held`: then
+// `none_held` is set.
 Table compute(const RulePlan& plan, Diagnostics& diagnostics, bool distinct, StableTables* stable,
-              NegatedTables* negated, const RowSet* held = nullptr) {
+              NegatedTables* negated, const RowSet* held = nullptr, bool* none_held = nullptr) {
+  bool used_held = false;
   // The "almost ready" tables (l_majdnemkesz): a working table per atom with
   // variables, and one per binding, which the joins then make one.
   WorkingTables l_majdnemkesz{{}, {}, stable};
@@ -433,7 +435,7 @@ Table compute(const RulePlan& plan, Diagnostics& diagnostics, bool distinct, Sta
   for (const AtomPlan& atom : plan.atoms) holds = add_atom(atom, l_majdnemkesz) && holds;
   apply_steps(plan, l_majdnemkesz);
   if (l_majdnemkesz.tables.empty()) l_majdnemkesz.add(unit_table());
-  Table ready = join_and_project(diagnostics, plan, l_majdnemkesz, distinct, held);
+  Table ready = join_and_project(diagnostics, plan, l_majdnemkesz, distinct, held, &used_held);
   if (plan.has_late_forms()) {
     ready = with_tests(ready, plan.tests);
     NegatedTables these;
@@ -447,6 +449,7 @@ Table compute(const RulePlan& plan, Diagnostics& diagnostics, bool distinct, Sta
     if (distinct) ready = ready.distinct();
   }
   if (!holds) ready = without_rows(ready);
+  if (none_held) *none_held = used_held && holds;
   return ready;
 }
 
@@ -478,6 +481,6 @@ Table compute_plan(const RulePlan& plan, Diagnostics& diagnostics, NegatedTables
 }
 
 Table compute_set(const RulePlan& plan, Diagnostics& diagnostics, StableTables* stable, NegatedTables* negated,
-                  const RowSet* held) {
-  return compute(plan, diagnostics, true, stable, negated, held);
+                  const RowSet* held, bool* none_held) {
+  return compute(plan, diagnostics, true, stable, negated, held, none_held);
 }
