@@ -8,13 +8,13 @@
 #include "text/console_texts.h"
 #include "text/nearest_name.h"
 
-Table* Database::find_table(const std::string& table_name) const {
+Table* Database::find_table(std::string_view table_name) const {
   auto found = first_by_name.find(table_name);
   return found == first_by_name.end() ? nullptr : found->second;
 }
 
-std::unordered_set<std::string> Database::table_names() const {
-  std::unordered_set<std::string> names;
+TextSet Database::table_names() const {
+  TextSet names;
   for (const auto& [name, table] : first_by_name) names.insert(name);
   return names;
 }

@@ -9,13 +9,13 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
 #include "database/input_file.h"
 #include "diagnostics/diagnostics.h"
 #include "table/table.h"
+#include "text/text_hash.h"
 
 class Database {
  public:
@@ -24,14 +24,14 @@ class Database {
 
   std::string get_name() const { return name; }
   // The first table with exactly this name, or null.
-  Table* find_table(const std::string& table_name) const;
+  Table* find_table(std::string_view table_name) const;
   // The table name nearest to `table_name` within two edits (that keep a byte
   // of it, or change only its case), the first of the nearest; empty when
   // there is none, or when `budget` is spent: the search costs one for each
   // table looked at, and the bytes of both names for each pair compared.
   std::string similar_table_name(const std::string& table_name, SearchBudget& budget) const;
   // The names of the tables the database holds.
-  std::unordered_set<std::string> table_names() const;
+  TextSet table_names() const;
   // Appends a table, after the stored ones and every table added before.
   void add_table(std::unique_ptr<Table> table);
   // Removes a table that the database holds; the others keep their order.
@@ -54,5 +54,5 @@ class Database {
  private:
   std::string name;
   std::vector<std::unique_ptr<Table>> tables;
-  std::unordered_map<std::string, Table*> first_by_name;
+  TextMap<Table*> first_by_name;
 };

@@ -17,7 +17,7 @@ void merge_result(Diagnostics& diagnostics, const RuleLine& rule, Table& existin
   const int32_t have = grid.get_y();
   const int32_t got = ready.get_matrix().get_y();
   if (have != got && !derived.as_sets) {
-    diagnostics.warning(rule.line, message::merge_width_differs(rule.text, got, ready.get_name(), have));
+    diagnostics.warning(rule.line, message::merge_width_differs(std::string(rule.text()), got, ready.get_name(), have));
   }
   RowSet& rows = derived.rows_of(existing);
   const int32_t visible = grid.visible_end();

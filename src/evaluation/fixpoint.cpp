@@ -182,12 +182,15 @@ class Fixpoint {
   // The plans read the tables that the first round derived where the empty
   // stand-ins stood; an atom with more terms than its table has columns ends
   // its rule, as in a plain run (reported).
+  // The plans kept move up in place, so no second vector of them is held.
   void read_derived_tables() {
-    std::vector<RulePlan> kept;
+    size_t kept = 0;
     for (RulePlan& plan : plans) {
-      if (reads_derived_tables(plan)) kept.push_back(std::move(plan));
+      if (!reads_derived_tables(plan)) continue;
+      if (&plans[kept] != &plan) plans[kept] = std::move(plan);
+      ++kept;
     }
-    plans = std::move(kept);
+    plans.erase(plans.begin() + static_cast<std::ptrdiff_t>(kept), plans.end());
   }
 
   bool reads_derived_tables(RulePlan& plan) {

@@ -156,27 +156,157 @@ void report_rows_cut_off(Diagnostics& diagnostics, const RuleLine& rule, const T
   diagnostics.warning(rule.line, message::rows_cut_off(end, result.get_name(), stored - end - 1));
 }
 
-// For each column name, the last working table after the first (which the
-// join has taken already) that has a column of it.
-std::unordered_map<std::string, size_t> last_tables(const std::vector<Table>& tables) {
-  std::unordered_map<std::string, size_t> last;
-  for (size_t k = 1; k < tables.size(); ++k) {
-    const Matrix& grid = tables[k].get_matrix();
-    for (int32_t j = 0; j < grid.get_y(); ++j) last[std::string(grid.get(0, j))] = k;
+// The rule's comparisons as its tables take them. Each filters the tables
+// gathered before it, and filters commute, so each table is filtered once by
+// every comparison after it, which a walk from the body's end gathers: the
+// atoms come before every step and take them all, a binding takes those
+// after it on its column, which leave its one row or none.
+struct BodyTests {
+  TestsByColumn all;
+  // One per binding, in body order: whether a comparison after it drops its
+  // row.
+  std::vector<bool> emptied;
+
+  explicit BodyTests(const RulePlan& plan) {
+    for (auto step = plan.steps.rbegin(); step != plan.steps.rend(); ++step) {
+      if (step->op != Operator::equal) {
+        all[step->column].add(step->op, step->number);
+        continue;
+      }
+      const auto found = all.find(step->column);
+      bool dropped = false;
+      if (found != all.end()) {
+        Table binding = binding_table(step->column, step->value);
+        filter_table(binding, {{step->column, found->second}});
+        dropped = binding.get_matrix().data_end() <= 1;
+      }
+      emptied.push_back(dropped);
+    }
+    std::reverse(emptied.begin(), emptied.end());
   }
-  return last;
+};
+
+// The same table with no data row, as a filter that drops every row gives it.
+Table emptied_table(const Table& table) {
+  Table none(table.get_name());
+  none.get_matrix() = table.get_matrix().with_rows({});
+  return none;
 }
 
-// Joins tables[k] to `ready` and drops the columns that neither the head nor
-// a later table names; column 0 stays, as it decides where the rows end.
-// With `distinct` the rows that the drop makes equal are written once, and
-// `index`, when given, is that of tables[k] for the join.
-Table join_keeping_needed(const RulePlan& plan, const Table& ready, const std::vector<Table>& tables, size_t k,
-                          const std::unordered_map<std::string, size_t>& last, bool distinct, const RowIndex* index) {
-  const std::vector<std::string> names = ready.join_columns(tables[k]);
+// The working tables of a rule in the order the joins take them: an atom's
+// with variables in body order, then a binding's one-row table; one table of
+// one row when there are none. Each is made when the join takes it, so that
+// a long body holds the joined result and one table, not a table per item.
+class BodyTables {
+ public:
+  BodyTables(const RulePlan& plan, StableTables* stable) : plan(plan), stable(stable), tests(plan) {
+    for (const AtomPlan& atom : plan.atoms) {
+      if (!atom.is_test()) ++atom_tables;
+    }
+    for (const Comparison& step : plan.steps) {
+      if (step.op == Operator::equal) ++binding_tables;
+    }
+  }
+
+  // How many tables the joins take.
+  size_t size() const { return std::max<size_t>(atom_tables + binding_tables, 1); }
+
+  // Whether every atom of constants only finds its row; each is tested, as
+  // each may run into a limit.
+  bool tests_hold() const {
+    bool holds = true;
+    for (const AtomPlan& atom : plan.atoms) {
+      if (atom.is_test()) holds = atom_table(atom).kind == AtomOutcome::Kind::test_holds && holds;
+    }
+    return holds;
+  }
+
+  // For each column name, the last table after the first (which the join
+  // takes first) that has a column of it, as the plan names the columns.
+  std::unordered_map<std::string_view, size_t> last_uses() const {
+    std::unordered_map<std::string_view, size_t> last;
+    size_t k = 0;
+    for (const AtomPlan& atom : plan.atoms) {
+      if (atom.is_test()) continue;
+      for (int32_t column : atom.wcols) {
+        if (k > 0) last[atom.unnamed ? std::string_view() : atom.terms[static_cast<size_t>(column)]] = k;
+      }
+      ++k;
+    }
+    for (const Comparison& step : plan.steps) {
+      if (step.op != Operator::equal) continue;
+      if (k > 0) last[step.column] = k;
+      ++k;
+    }
+    return last;
+  }
+
+  // The next table, filtered by the comparisons that follow it.
+  Table next() {
+    kept = nullptr;
+    if (atom_tables + binding_tables == 0) return unit_table();
+    while (next_atom < plan.atoms.size()) {
+      const AtomPlan& atom = plan.atoms[next_atom++];
+      if (!atom.is_test()) return filtered(atom);
+    }
+    while (plan.steps[next_step].op != Operator::equal) ++next_step;
+    const Comparison& step = plan.steps[next_step++];
+    Table binding = binding_table(step.column, step.value);
+    return tests.emptied[next_binding++] ? emptied_table(binding) : binding;
+  }
+
+  // The index of `table`, the last one next() gave, for its join to `ready`,
+  // kept for a later round, when it is a stable table's copy that the join
+  // matches on some column; null otherwise.
+  const RowIndex* index(const Table& ready, const Table& table) const {
+    if (!stable || !kept) return nullptr;
+    const std::vector<int32_t> keys = ready.join_key_columns(table);
+    return keys.empty() ? nullptr : &stable->index(*kept, keys);
+  }
+
+ private:
+  // The working table of `atom`, taken from the stable tables or kept there
+  // when its table does not change; a filtered table is no copy of a stable
+  // one any more.
+  Table filtered(const AtomPlan& atom) {
+    const bool keeps = stable && stable->is_stable(atom);
+    kept = keeps ? stable->find(atom) : nullptr;
+    Table table;
+    if (kept) {
+      table = *kept;
+    } else if (keeps) {
+      kept = &stable->keep(atom, std::move(atom_table(atom).table));
+      table = *kept;
+    } else {
+      table = std::move(atom_table(atom).table);
+    }
+    if (filter_table(table, tests.all)) kept = nullptr;
+    return table;
+  }
+
+  const RulePlan& plan;
+  StableTables* stable;
+  const BodyTests tests;
+  size_t atom_tables = 0;
+  size_t binding_tables = 0;
+  size_t next_atom = 0;
+  size_t next_step = 0;
+  size_t next_binding = 0;
+  // The stable table that the last table next() gave copies, or null.
+  const Table* kept = nullptr;
+};
+
+// Joins `right`, table k of the body, to `ready` and drops the columns that
+// neither the head nor a later table names; column 0 stays, as it decides
+// where the rows end. With `distinct` the rows that the drop makes equal are
+// written once, and `index`, when given, is that of `right` for the join.
+Table join_keeping_needed(const RulePlan& plan, const Table& ready, const Table& right, size_t k,
+                          const std::unordered_map<std::string_view, size_t>& last, bool distinct,
+                          const RowIndex* index) {
+  const std::vector<std::string> names = ready.join_columns(right);
   // Without a name in column 0 the join shows no row, yet the next join
   // takes them all; a projection would drop them.
-  if (ready.get_matrix().get_y() == 0 || names[0].empty()) return ready.join(tables[k]);
+  if (ready.get_matrix().get_y() == 0 || names[0].empty()) return ready.join(right);
   std::vector<int32_t> cols;
   for (size_t i = 0; i < names.size(); ++i) {
     const auto used = last.find(names[i]);
@@ -184,30 +314,10 @@ Table join_keeping_needed(const RulePlan& plan, const Table& ready, const std::v
       cols.push_back(static_cast<int32_t>(i));
     }
   }
-  if (distinct) return ready.join_project_distinct(tables[k], cols, index);
-  if (cols.size() == names.size()) return ready.join(tables[k]);
-  return ready.join_project(tables[k], cols);
+  if (distinct) return ready.join_project_distinct(right, cols, index);
+  if (cols.size() == names.size()) return ready.join(right);
+  return ready.join_project(right, cols);
 }
-
-// The working tables of a rule, and for each the stable table it is a copy
-// of (kept in `stable`), or null.
-struct WorkingTables {
-  std::vector<Table> tables;
-  std::vector<const Table*> kept;
-  StableTables* stable = nullptr;
-
-  void add(Table table, const Table* from = nullptr) {
-    tables.push_back(std::move(table));
-    kept.push_back(from);
-  }
-  // The index of table k, kept for a later round, when it is a stable
-  // table's copy that the join matches on some column; null otherwise.
-  const RowIndex* index(const Table& ready, size_t k) const {
-    if (!stable || !kept[k]) return nullptr;
-    const std::vector<int32_t> keys = ready.join_key_columns(tables[k]);
-    return keys.empty() ? nullptr : &stable->index(*kept[k], keys);
-  }
-};
 
 std::vector<std::string> column_names(const Table& table) {
   std::vector<std::string> names;
@@ -231,26 +341,27 @@ std::vector<int32_t> kept_columns(const RulePlan& plan, const std::vector<std::s
 // those. With forms that act after the joins, it keeps the columns those
 // read as well. With `distinct` no join writes a row twice, and the last one
 // writes no row of `held`, and `none_held` tells whether it used it.
-Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, WorkingTables& working, bool distinct,
+Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, BodyTables& body, bool distinct,
                        const RowSet* held, bool* none_held) {
-  std::vector<Table>& tables_of_rule = working.tables;
-  Table ready = std::move(tables_of_rule.front());
-  const size_t last = tables_of_rule.size() - 1;
-  const std::unordered_map<std::string, size_t> last_uses = last_tables(tables_of_rule);
+  Table ready = body.next();
+  const size_t last = body.size() - 1;
+  const std::unordered_map<std::string_view, size_t> last_uses = body.last_uses();
   for (size_t k = 1; k < last; ++k) {
-    ready = join_keeping_needed(plan, ready, tables_of_rule, k, last_uses, distinct, working.index(ready, k));
+    const Table right = body.next();
+    ready = join_keeping_needed(plan, ready, right, k, last_uses, distinct, body.index(ready, right));
     // A join's name holds both operands' names: no one sees it before the
     // end, and kept it would grow with every join of a long body.
     ready.set_name(plan.table_name);
   }
   const bool late = plan.has_late_forms();
   if (last > 0) {
-    const std::vector<std::string> names = ready.join_columns(tables_of_rule[last]);
+    const Table right = body.next();
+    const std::vector<std::string> names = ready.join_columns(right);
     const std::vector<int32_t> columns = late ? kept_columns(plan, names) : plan.result_columns(names);
     // Forms after the joins still see every row, so `held` waits for them.
-    ready = distinct ? ready.join_project_distinct(tables_of_rule[last], columns, working.index(ready, last),
-                                                   late ? nullptr : held, none_held)
-                     : ready.join_project(tables_of_rule[last], columns);
+    ready = distinct ? ready.join_project_distinct(right, columns, body.index(ready, right), late ? nullptr : held,
+                                                   none_held)
+                     : ready.join_project(right, columns);
   } else if (!late) {
     ready = ready.project(plan.result_columns(column_names(ready)));
     if (distinct) ready = ready.distinct();
@@ -378,50 +489,6 @@ Table head_table(const RulePlan& plan, const Table& joined) {
   return result;
 }
 
-// Adds the rule's comparisons and bindings: a binding adds its one-row
-// table, a comparison filters the tables gathered before it. Filters
-// commute, so each table is filtered once, by every comparison after it,
-// which a walk from the body's end gathers.
-void apply_steps(const RulePlan& plan, WorkingTables& working) {
-  TestsByColumn after;
-  std::vector<Table> bindings;
-  for (auto step = plan.steps.rbegin(); step != plan.steps.rend(); ++step) {
-    if (step->op != Operator::equal) {
-      after[step->column].add(step->op, step->number);
-      continue;
-    }
-    Table binding = binding_table(step->column, step->value);
-    const auto found = after.find(step->column);
-    if (found != after.end()) filter_table(binding, {{step->column, found->second}});
-    bindings.push_back(std::move(binding));
-  }
-  for (size_t k = 0; k < working.tables.size(); ++k) {
-    // A filtered table is no copy of a stable one any more.
-    if (filter_table(working.tables[k], after)) working.kept[k] = nullptr;
-  }
-  for (auto binding = bindings.rbegin(); binding != bindings.rend(); ++binding) working.add(std::move(*binding));
-}
-
-// Adds the working table of `atom` (when it has one) to `working`, taken
-// from its stable tables or kept there when its table does not change; false
-// when it is a test that fails.
-bool add_atom(const AtomPlan& atom, WorkingTables& working) {
-  const bool keeps = working.stable && !atom.is_test() && working.stable->is_stable(atom);
-  if (const Table* kept = keeps ? working.stable->find(atom) : nullptr) {
-    working.add(*kept, kept);
-    return true;
-  }
-  AtomOutcome outcome = atom_table(atom);
-  if (outcome.kind != AtomOutcome::Kind::working_table) return outcome.kind == AtomOutcome::Kind::test_holds;
-  if (!keeps) {
-    working.add(std::move(outcome.table));
-    return true;
-  }
-  const Table& kept = working.stable->keep(atom, std::move(outcome.table));
-  working.add(kept, &kept);
-  return true;
-}
-
 // The plan's table; a set when `distinct`, reading the tables that `stable`
 // keeps when it is given, and perhaps without the rows of `held`: then
 // `none_held` is set.
@@ -430,11 +497,8 @@ Table compute(const RulePlan& plan, Diagnostics& diagnostics, bool distinct, Sta
   bool used_held = false;
   // The "almost ready" tables (l_majdnemkesz): a working table per atom with
   // variables, and one per binding, which the joins then make one.
-  WorkingTables l_majdnemkesz{{}, {}, stable};
-  bool holds = true;
-  for (const AtomPlan& atom : plan.atoms) holds = add_atom(atom, l_majdnemkesz) && holds;
-  apply_steps(plan, l_majdnemkesz);
-  if (l_majdnemkesz.tables.empty()) l_majdnemkesz.add(unit_table());
+  BodyTables l_majdnemkesz(plan, stable);
+  bool holds = l_majdnemkesz.tests_hold();
   Table ready = join_and_project(diagnostics, plan, l_majdnemkesz, distinct, held, &used_held);
   if (plan.has_late_forms()) {
     ready = with_tests(ready, plan.tests);

@@ -57,5 +57,5 @@ Table compute_plan(const RulePlan& plan, Diagnostics& diagnostics, NegatedTables
 // rows that the result may leave out, as the table it is merged into holds
 // them already: most of them are never written. `none_held`, when given,
 // tells whether the result holds none of them.
-Table compute_set(const RulePlan& plan, Diagnostics& diagnostics, StableTables* stable = nullptr,
-                  NegatedTables* negated = nullptr, const RowSet* held = nullptr, bool* none_held = nullptr);
+Table compute_set(const RulePlan& plan, Diagnostics& diagnostics, StableTables* stable, NegatedTables* negated,
+                  const RowSet* held, bool* none_held = nullptr);

@@ -15,13 +15,15 @@ void Graph::add_node(std::string name, int32_t number) {
   free_nodes.emplace(raw->sequence, raw);
 }
 
-void Graph::add_rule(const std::string& head, const std::vector<std::string>& atoms) {
-  add_missing_node(head);
+void Graph::add_rule(std::string_view head, const std::vector<std::string_view>& atoms) {
+  const std::string head_text(head);
+  add_missing_node(head_text);
   // Found once: a long head would be hashed again for every atom.
-  Node* target = find(head);
-  for (const std::string& atom : atoms) {
-    add_missing_node(atom);
-    link(find(atom), target);
+  Node* target = find(head_text);
+  for (const std::string_view atom : atoms) {
+    const std::string atom_text(atom);
+    add_missing_node(atom_text);
+    link(find(atom_text), target);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -62,7 +63,7 @@ class Graph {
   // Adds one rule: a node for its head and for each body atom not yet in the
   // graph, numbered on from the last node created, and an edge from every
   // atom to the head, in the order given.
-  void add_rule(const std::string& head, const std::vector<std::string>& atoms);
+  void add_rule(std::string_view head, const std::vector<std::string_view>& atoms);
   // Whether some node has exactly this name.
   bool has_node(const std::string& name) const;
   // The first node with this name, or null.

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "diagnostics/evaluation_messages.h"
 #include "picture/dot_text.h"
 #include "picture/line_list.h"
+#include "picture/name_index.h"
 #include "rules/rule_index.h"
 #include "rules/rule_plan.h"
 
@@ -25,21 +27,27 @@ constexpr char kTrapColour[] = "#e69138";
 
 constexpr size_t kNoCycle = SIZE_MAX;
 
+// What the walk did to one node; its texts are kept by the picture.
 struct PictureNode {
-  std::string name;
-  int32_t number = 0;
-  bool head = false;                              // some rule's head is this text
-  bool stored = false;                            // the text names a stored table
-  int step = 0;                                   // place among the steps that evaluate rules; 0 for none
-  std::vector<int> lines;                         // the rule lines evaluated at that step
-  std::vector<std::string> skipped;               // why each of the step's other lines is skipped
-  bool left = false;                              // still in the graph when a cycle stopped the walk
+  bool head = false;    // some rule's head is this text
+  bool stored = false;  // the text names a stored table
+  bool left = false;    // still in the graph when a cycle stopped the walk
+  int step = 0;         // place among the steps that evaluate rules; 0 for none
+  // The rule lines evaluated at that step, a run of the picture's step lines.
+  uint32_t first_line = 0, line_count = 0;
+  // The step's other lines, each skipped: how many, and where the notes of
+  // the first few that the label shows start among the picture's notes.
+  uint32_t first_skipped = 0, skipped_count = 0;
   const std::vector<int>* cycle_lines = nullptr;  // on a cycle: the lines of its edges
 };
 
+// A node's label names this many skipped lines, and counts the others.
+constexpr size_t kMostSkipped = 8;
+
+// An edge and the lines of its rules, a run of the picture's edge lines.
 struct PictureEdge {
-  size_t from, to;
-  std::vector<int> lines;
+  uint32_t from, to;
+  uint32_t first_line = 0, line_count = 0;
   bool in_cycle = false;
 };
 
@@ -53,7 +61,7 @@ std::string trap_look() {
 std::string fill_of(const PictureNode& node) {
   if (node.cycle_lines) return kCycleFill;
   if (node.stored) return kStoredFill;
-  if (!node.lines.empty()) return kEvaluatedFill;
+  if (node.line_count != 0) return kEvaluatedFill;
   return node.head ? kNeverEvaluatedFill : "";
 }
 
@@ -71,8 +79,10 @@ std::string node_look(const PictureNode& node) {
   return look;
 }
 
-// The lines under the atom text: what became of the node in the run.
-std::vector<std::string> notes_of(const PictureNode& node) {
+// The lines under the atom text: what became of the node in the run, given
+// the lines evaluated at its step and the notes of the first lines skipped.
+std::vector<std::string> notes_of(const PictureNode& node, std::span<const int> lines,
+                                  std::span<const std::string> skipped) {
   std::vector<std::string> notes;
   if (node.head && node.stored) notes.push_back("stored table: never evaluated");
   if (node.cycle_lines) {
@@ -82,24 +92,17 @@ std::vector<std::string> notes_of(const PictureNode& node) {
   }
   if (node.step != 0) {
     notes.push_back("step " + std::to_string(node.step) + ": " +
-                    (node.lines.empty() ? std::string("nothing evaluated") : line_list(node.lines)));
+                    (lines.empty() ? std::string("nothing evaluated") : line_list(lines)));
   }
-  constexpr size_t kMostSkipped = 8;
-  for (size_t k = 0; k < node.skipped.size() && k < kMostSkipped; ++k) notes.push_back(node.skipped[k]);
-  if (node.skipped.size() > kMostSkipped) {
-    const size_t more = node.skipped.size() - kMostSkipped;
+  notes.insert(notes.end(), skipped.begin(), skipped.end());
+  if (node.skipped_count > kMostSkipped) {
+    const size_t more = node.skipped_count - kMostSkipped;
     notes.push_back("and " + std::to_string(more) + (more == 1 ? " more line" : " more lines") + " skipped");
   }
   if (node.head && !node.stored && !node.left && node.step == 0) {
     notes.push_back("text after its ')': never evaluated");
   }
   return notes;
-}
-
-std::string label_of(const PictureNode& node) {
-  std::string label = dot_text(node.name);
-  for (const std::string& note : notes_of(node)) label += "\\n" + note;
-  return label;
 }
 
 void write_legend_node(std::ostream& out, const char* id, const PictureNode& sample, const char* label) {
@@ -109,7 +112,7 @@ void write_legend_node(std::ostream& out, const char* id, const PictureNode& sam
 void write_legend_nodes(std::ostream& out) {
   PictureNode stored, head, atom, stored_head, never, cycle;
   stored.stored = true;
-  head.head = true, head.step = 1, head.lines = {1};
+  head.head = true, head.step = 1, head.line_count = 1;
   stored_head.head = true, stored_head.stored = true;
   never.head = true;
   const std::vector<int> one_line{1};
@@ -146,7 +149,9 @@ void write_legend(std::ostream& out) {
 }
 
 // The graph of a run as it was built, what the walk did to each node, and
-// the atoms written unlike the head they meant.
+// the atoms written unlike the head they meant. The lines of the edges and
+// steps are kept in two lists, each edge's and each step's lines one run of
+// them, so that a node or an edge costs a few words whatever its lines.
 class Picture {
  public:
   Picture(const Database& db, const Program& program, const RuleIndex& index);
@@ -157,60 +162,72 @@ class Picture {
   void write(std::ostream& out) const;
 
  private:
-  void add_edge(size_t from, size_t to);
-  void add_lines(const std::vector<RuleLine>& rules);
+  void add_edges(const RuleLines& rules);
   void collect_cycle_lines(const std::vector<size_t>& cycle_of, size_t cycles);
-  uint64_t edge_key(size_t from, size_t to) const { return uint64_t{from} * nodes.size() + to; }
+  std::string label_of(size_t k) const;
   void write_edges(std::ostream& out) const;
 
-  std::vector<PictureNode> nodes;  // in creation order
-  std::unordered_map<std::string, size_t> node_of;
+  NameIndex names;                 // the atom texts, in creation order
+  std::vector<PictureNode> nodes;  // one per name
   std::vector<PictureEdge> edges;  // one per pair of nodes, in the order of the graph's edges
-  std::unordered_map<uint64_t, size_t> edge_of;
+  std::vector<int> edge_lines;
+  std::vector<int> step_lines;
+  std::vector<std::string> skipped_notes;
   std::vector<std::pair<size_t, size_t>> traps;  // from an atom to the head it meant
   std::vector<std::vector<int>> cycle_lines;     // of each cycle, which its nodes point to
   int steps = 0;
 };
 
-Picture::Picture(const Database& db, const Program& program, const RuleIndex& index) {
-  for (const std::string& name : program.atoms) {
-    node_of.emplace(name, nodes.size());
-    PictureNode& node = nodes.emplace_back();
-    node.name = name;
-    node.number = static_cast<int32_t>(nodes.size());
-    node.head = index.is_head(name);
-    node.stored = db.find_table(atom_name(name)) != nullptr;
+std::vector<std::string_view> views_of(const std::vector<std::string>& texts) { return {texts.begin(), texts.end()}; }
+
+Picture::Picture(const Database& db, const Program& program, const RuleIndex& index)
+    : names(views_of(program.atoms)), nodes(names.size()) {
+  for (size_t k = 0; k < nodes.size(); ++k) {
+    nodes[k].head = index.is_head(names.name(k));
+    nodes[k].stored = db.find_table(atom_name(std::string(names.name(k)))) != nullptr;
   }
-  // Each node's edges in the order the graph pass added them: by rule, then
-  // by atom.
-  std::vector<std::vector<size_t>> edges_from(nodes.size());
-  for (const RuleLine& rule : program.rules) {
-    if (!rule.is_rule()) continue;
-    const size_t head = node_of.at(rule.head);
-    for (const std::string& atom : table_atoms(rule)) edges_from[node_of.at(atom)].push_back(head);
-  }
+  add_edges(program.rules);
   for (size_t from = 0; from < nodes.size(); ++from) {
-    for (const size_t to : edges_from[from]) add_edge(from, to);
-    const std::string* meant = nodes[from].head ? nullptr : index.head_meant_by(nodes[from].name);
-    if (meant) traps.emplace_back(from, node_of.at(*meant));
+    const std::string_view* meant = nodes[from].head ? nullptr : index.head_meant_by(names.name(from));
+    if (meant) traps.emplace_back(from, names.at(*meant));
   }
-  add_lines(program.rules);
 }
 
-void Picture::add_edge(size_t from, size_t to) {
-  if (edge_of.emplace(edge_key(from, to), edges.size()).second) edges.push_back({from, to, {}, false});
-}
+// One body atom's part of an edge: from its node to its rule's head.
+struct EdgeRead {
+  uint32_t from, to;  // `to` becomes the edge's place once edges are found
+  int line;
+};
 
-// Labels every edge with the lines of the rules that made it, as the graph
-// pass added them.
-void Picture::add_lines(const std::vector<RuleLine>& rules) {
+// Each node's edges in the order the graph pass added them: by rule, then by
+// atom; each edge labelled with the lines of the rules that made it, a line
+// once however many of its atoms make the edge.
+void Picture::add_edges(const RuleLines& rules) {
+  std::vector<EdgeRead> reads;
   for (const RuleLine& rule : rules) {
     if (!rule.is_rule()) continue;
-    const size_t head = node_of.at(rule.head);
-    for (const std::string& atom : table_atoms(rule)) {
-      std::vector<int>& lines = edges[edge_of.at(edge_key(node_of.at(atom), head))].lines;
-      if (lines.empty() || lines.back() != rule.line) lines.push_back(rule.line);
+    const auto head = static_cast<uint32_t>(names.at(rule.head()));
+    for (const std::string_view atom : table_atoms(rule))
+      reads.push_back({static_cast<uint32_t>(names.at(atom)), head, rule.line});
+  }
+  std::stable_sort(reads.begin(), reads.end(), [](const EdgeRead& a, const EdgeRead& b) { return a.from < b.from; });
+  // The edge of each head from the node at hand, by a mark of that node.
+  std::vector<uint32_t> marked_from(nodes.size(), UINT32_MAX), edge_to(nodes.size());
+  for (EdgeRead& read : reads) {
+    if (marked_from[read.to] != read.from) {
+      marked_from[read.to] = read.from;
+      edge_to[read.to] = static_cast<uint32_t>(edges.size());
+      edges.push_back({read.from, read.to});
     }
+    read.to = edge_to[read.to];
+  }
+  std::stable_sort(reads.begin(), reads.end(), [](const EdgeRead& a, const EdgeRead& b) { return a.to < b.to; });
+  for (const EdgeRead& read : reads) {
+    PictureEdge& edge = edges[read.to];
+    if (edge.line_count != 0 && edge_lines.back() == read.line) continue;
+    if (edge.line_count == 0) edge.first_line = static_cast<uint32_t>(edge_lines.size());
+    edge_lines.push_back(read.line);
+    ++edge.line_count;
   }
 }
 
@@ -254,7 +271,8 @@ void add_result_header(Database& db, const RulePlan& plan, Diagnostics& diagnost
   if (const Table* derived = db.find_table(plan.table_name)) {
     const int64_t have = derived->get_matrix().get_y();
     if (have != width) {
-      diagnostics.warning(plan.rule->line, message::merge_width_differs(plan.rule->text, width, plan.table_name, have));
+      diagnostics.warning(plan.rule->line,
+                          message::merge_width_differs(std::string(plan.rule->text()), width, plan.table_name, have));
     }
     return;
   }
@@ -266,26 +284,29 @@ void add_result_header(Database& db, const RulePlan& plan, Diagnostics& diagnost
 // Plans each rule of the step as a run would evaluate it, so that the
 // picture shows what the run skips and the diagnostics are the run's.
 void Picture::record(const ScheduleStep& step, Database& db, Diagnostics& diagnostics, PendingRules& pending) {
-  PictureNode& node = nodes[node_of.at(step.node)];
+  PictureNode& node = nodes[names.at(step.node)];
   node.step = ++steps;
+  node.first_line = static_cast<uint32_t>(step_lines.size());
+  node.first_skipped = static_cast<uint32_t>(skipped_notes.size());
   for (const RuleLine* rule : step.rules) {
     pending.take(*rule);
     const PlanResult planned = plan_rule(db, *rule, {.pending = &pending}, diagnostics);
     if (!planned.plan) {
-      node.skipped.push_back(skipped_note(rule->line, planned.failure));
+      if (node.skipped_count++ < kMostSkipped) skipped_notes.push_back(skipped_note(rule->line, planned.failure));
       continue;
     }
-    node.lines.push_back(rule->line);
+    step_lines.push_back(rule->line);
+    ++node.line_count;
     add_result_header(db, *planned.plan, diagnostics);
   }
 }
 
 void Picture::mark_left(const Schedule& schedule) {
-  for (const std::string& name : schedule.left_behind) nodes[node_of.at(name)].left = true;
+  for (const std::string& name : schedule.left_behind) nodes[names.at(name)].left = true;
   std::vector<size_t> cycle_of(nodes.size(), kNoCycle);
   const std::vector<std::vector<std::string>>& cycles = schedule.cycles;
   for (size_t c = 0; c < cycles.size(); ++c) {
-    for (const std::string& name : cycles[c]) cycle_of[node_of.at(name)] = c;
+    for (const std::string& name : cycles[c]) cycle_of[names.at(name)] = c;
   }
   collect_cycle_lines(cycle_of, cycles.size());
   for (size_t k = 0; k < nodes.size(); ++k) {
@@ -300,7 +321,8 @@ void Picture::collect_cycle_lines(const std::vector<size_t>& cycle_of, size_t cy
     const size_t c = cycle_of[edge.from];
     if (c == kNoCycle || cycle_of[edge.to] != c) continue;
     edge.in_cycle = true;
-    cycle_lines[c].insert(cycle_lines[c].end(), edge.lines.begin(), edge.lines.end());
+    const auto lines = edge_lines.begin() + edge.first_line;
+    cycle_lines[c].insert(cycle_lines[c].end(), lines, lines + edge.line_count);
   }
   for (std::vector<int>& lines : cycle_lines) {
     std::sort(lines.begin(), lines.end());
@@ -310,14 +332,25 @@ void Picture::collect_cycle_lines(const std::vector<size_t>& cycle_of, size_t cy
 
 void Picture::write_edges(std::ostream& out) const {
   for (const PictureEdge& edge : edges) {
-    out << "  n" << nodes[edge.from].number << " -> n" << nodes[edge.to].number
-        << " [label=" << dot_quoted(line_list(edge.lines));
+    out << "  n" << edge.from + 1 << " -> n" << edge.to + 1
+        << " [label=" << dot_quoted(line_list(std::span(edge_lines).subspan(edge.first_line, edge.line_count)));
     if (edge.in_cycle) out << ", color=\"" << kCycleColour << "\", fontcolor=\"" << kCycleColour << "\"";
     out << "];\n";
   }
   for (const auto& [atom, head] : traps) {
-    out << "  n" << nodes[atom].number << " -> n" << nodes[head].number << " [" << trap_look() << "];\n";
+    out << "  n" << atom + 1 << " -> n" << head + 1 << " [" << trap_look() << "];\n";
   }
+}
+
+// The node's atom text and its notes; its number is its place plus one.
+std::string Picture::label_of(size_t k) const {
+  const PictureNode& node = nodes[k];
+  const std::span<const int> lines = std::span(step_lines).subspan(node.first_line, node.line_count);
+  const std::span<const std::string> skipped =
+      std::span(skipped_notes).subspan(node.first_skipped, std::min<size_t>(node.skipped_count, kMostSkipped));
+  std::string label = dot_text(names.name(k));
+  for (const std::string& note : notes_of(node, lines, skipped)) label += "\\n" + note;
+  return label;
 }
 
 void Picture::write(std::ostream& out) const {
@@ -326,8 +359,8 @@ void Picture::write(std::ostream& out) const {
          "  node [fontsize=11];\n"
          "  edge [fontsize=9];\n";
   write_legend(out);
-  for (const PictureNode& node : nodes) {
-    out << "  n" << node.number << " [label=" << dot_quoted(label_of(node)) << ", " << node_look(node) << "];\n";
+  for (size_t k = 0; k < nodes.size(); ++k) {
+    out << "  n" << k + 1 << " [label=" << dot_quoted(label_of(k)) << ", " << node_look(nodes[k]) << "];\n";
   }
   write_edges(out);
   out << "}\n";

@@ -10,7 +10,7 @@ constexpr size_t kLinesPerRow = 8;
 
 }  // namespace
 
-std::string line_list(const std::vector<int>& lines) {
+std::string line_list(std::span<const int> lines) {
   std::string text = lines.size() == 1 ? "line " : "lines ";
   const size_t shown = std::min(lines.size(), kMostLines);
   for (size_t k = 0; k < shown; ++k) {

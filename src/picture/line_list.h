@@ -3,8 +3,8 @@
 // small enough for dot to lay out however many rules share it.
 #pragma once
 
+#include <span>
 #include <string>
-#include <vector>
 
 // The lines, as a label shows them (rows broken by DOT's "\n").
-std::string line_list(const std::vector<int>& lines);
+std::string line_list(std::span<const int> lines);

@@ -41,7 +41,7 @@ using EdgeKey = std::tuple<size_t, size_t, bool, bool>;
 
 class TablePicture {
  public:
-  TablePicture(const Database& db, const std::vector<RuleLine>& rules, const Schedule& schedule)
+  TablePicture(const Database& db, const RuleLines& rules, const Schedule& schedule)
       : db(db), negation_cycles(&schedule.negation_cycles) {
     for (const RuleLine& rule : rules) add_rule_tables(rule);
     for (size_t k = 0; k < schedule.steps.size(); ++k) add_component(schedule.steps[k], k + 1);
@@ -76,15 +76,15 @@ class TablePicture {
   }
 
  private:
-  size_t node(const std::string& name) {
-    const auto [place, added] = node_of.emplace(name, nodes.size());
-    if (added) nodes.push_back({name, db.find_table(name) != nullptr, false, {}});
+  size_t node(std::string_view name) {
+    const auto [place, added] = node_of.emplace(std::string(name), nodes.size());
+    if (added) nodes.push_back({std::string(name), db.find_table(name) != nullptr, false, {}});
     return place->second;
   }
 
   void add_rule_tables(const RuleLine& rule) {
     if (!rule.is_rule()) return;
-    node(rule.table_name);
+    node(rule.table_name());
     for (const TableRead& read : tables_read(rule, RuleSemantics::recursive)) node(read.table);
   }
 
@@ -92,7 +92,7 @@ class TablePicture {
   // rule's component.
   template <typename Own>
   void add_reads(const RuleLine& rule, Own&& own) {
-    const size_t head = node(rule.table_name);
+    const size_t head = node(rule.table_name());
     for (const TableRead& read : tables_read(rule, RuleSemantics::recursive)) {
       std::vector<int>& edge_lines = edges[{node(read.table), head, own(read.table), read.negated}].lines;
       if (edge_lines.empty() || edge_lines.back() != rule.line) edge_lines.push_back(rule.line);
@@ -104,7 +104,7 @@ class TablePicture {
     for (const RuleLine* rule : component.rules) {
       lines.push_back(rule->line);
       add_reads(*rule,
-                [&component](const std::string& table) { return component.recursive && component.derives(table); });
+                [&component](std::string_view table) { return component.recursive && component.derives(table); });
     }
     std::sort(lines.begin(), lines.end());
     // A step above the first stratum says so: a table it reads negated is
@@ -130,10 +130,11 @@ class TablePicture {
     if (!in_cycle && left.reason != LeftOut::Reason::after_negation_cycle) return;
     std::unordered_set<std::string> cycle_tables;
     if (in_cycle) {
-      for (const RuleLine* rule : cycle_rules(left.cycle)) cycle_tables.insert(rule->table_name);
+      for (const RuleLine* rule : cycle_rules(left.cycle)) cycle_tables.emplace(rule->table_name());
     }
-    add_reads(*left.rule, [&cycle_tables](const std::string& table) { return cycle_tables.count(table) != 0; });
-    nodes[node(left.rule->table_name)].steps.push_back(
+    add_reads(*left.rule,
+              [&cycle_tables](std::string_view table) { return cycle_tables.count(std::string(table)) != 0; });
+    nodes[node(left.rule->table_name())].steps.push_back(
         "line " + std::to_string(left.rule->line) +
         (in_cycle ? " left out: a cycle through negation" : " left out: reads a cycle through negation"));
   }

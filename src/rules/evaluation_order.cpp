@@ -3,19 +3,18 @@
 #include <algorithm>
 #include <unordered_map>
 
-std::unordered_map<std::string, size_t> cycle_groups(const EvaluationOrder& order) {
-  std::unordered_map<std::string, size_t> groups;
+TextMap<size_t> cycle_groups(const EvaluationOrder& order) {
+  TextMap<size_t> groups;
   for (size_t group = 0; group < order.cycles.size(); ++group) {
     for (const std::string& node : order.cycles[group]) groups.emplace(node, group);
   }
   return groups;
 }
 
-EvaluationOrder evaluation_order(Graph& graph, const std::vector<RuleLine>& rules,
-                                 const std::unordered_set<std::string>& stored_tables) {
-  std::unordered_map<std::string, std::vector<const RuleLine*>> rules_by_key;
+EvaluationOrder evaluation_order(Graph& graph, const RuleLines& rules, const TextSet& stored_tables) {
+  std::unordered_map<std::string_view, std::vector<const RuleLine*>> rules_by_key;
   for (const RuleLine& rule : rules) {
-    if (rule.is_rule()) rules_by_key[rule.key].push_back(&rule);
+    if (rule.is_rule()) rules_by_key[rule.key()].push_back(&rule);
   }
   EvaluationOrder order;
   while (graph.size() != 0) {

@@ -15,6 +15,7 @@
 
 #include "graph/graph.h"
 #include "rules/rule_line.h"
+#include "text/text_hash.h"
 
 // One node as the run takes it.
 struct EvaluationStep {
@@ -39,9 +40,8 @@ struct EvaluationOrder {
 // Takes `graph` apart into the run's order; `stored_tables` are the names of
 // the tables loaded from the input. What is left of the graph is recorded in
 // the result, and the graph is empty afterwards.
-EvaluationOrder evaluation_order(Graph& graph, const std::vector<RuleLine>& rules,
-                                 const std::unordered_set<std::string>& stored_tables);
+EvaluationOrder evaluation_order(Graph& graph, const RuleLines& rules, const TextSet& stored_tables);
 
 // Each node that a cycle left behind, with the number of its group: two
 // nodes share a number when each reaches the other.
-std::unordered_map<std::string, size_t> cycle_groups(const EvaluationOrder& order);
+TextMap<size_t> cycle_groups(const EvaluationOrder& order);

@@ -8,28 +8,28 @@
 
 namespace {
 
-bool only_blanks(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
+bool only_blanks(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
 
 void check_head(const RuleLine& rule, const RuleIndex& index, const Database& db, std::vector<Finding>& findings) {
   if (rule.head_differs_from_key()) {
-    const bool key_is_node = index.is_node(rule.key);
-    const int after_key = static_cast<int>(rule.key.size()) + 1;
+    const bool key_is_node = index.is_node(rule.key());
+    const int after_key = static_cast<int>(rule.key().size()) + 1;
     // A line that no node stands for is never evaluated: an error.
     findings.push_back({after_key,
-                        only_blanks(rule.head.substr(rule.key.size()))
-                            ? message::head_differs_by_blank(rule.head, rule.key, key_is_node)
-                            : message::head_differs_from_key(rule.head, rule.key, key_is_node),
+                        only_blanks(rule.head().substr(rule.key().size()))
+                            ? message::head_differs_by_blank(rule.head(), rule.key(), key_is_node)
+                            : message::head_differs_from_key(rule.head(), rule.key(), key_is_node),
                         !key_is_node});
   }
-  if (db.find_table(rule.table_name)) findings.push_back({0, message::head_names_stored_table(rule.table_name)});
+  if (db.find_table(rule.table_name())) findings.push_back({0, message::head_names_stored_table(rule.table_name())});
 }
 
 void check_atoms(const RuleLine& rule, const RuleIndex& index, std::vector<Finding>& findings) {
-  for (size_t k = 0; k < rule.items.size(); ++k) {
-    const std::string& item = rule.items[k];
+  for (size_t k = 0; k < rule.items().size(); ++k) {
+    const std::string_view item = rule.items()[k];
     if (!is_table_atom(item)) continue;
-    if (const std::string* meant = index.head_meant_by(item)) {
-      findings.push_back({rule.item_columns[k], message::atom_unlike_head(item, atom_name(item), *meant)});
+    if (const std::string_view* meant = index.head_meant_by(item)) {
+      findings.push_back({rule.item_column(k), message::atom_unlike_head(item, atom_name(item), *meant)});
     }
   }
 }
@@ -63,22 +63,22 @@ void report_rule(const RuleLine& rule, const RuleIndex& index, const Database& d
   }
 }
 
-bool lacks_arrow(const RuleLine& rule) { return !rule.comment && rule.text.find("<-") == std::string::npos; }
+bool lacks_arrow(const RuleLine& rule) { return !rule.comment && rule.text().find("<-") == std::string::npos; }
 
 // The lines from `first` on that have no "<-" and no ":-", up to the next
 // line that is a rule or a comment.
-size_t arrowless_block(const std::vector<RuleLine>& rules, size_t first) {
+size_t arrowless_block(const RuleLines& rules, size_t first) {
   size_t end = first;
-  while (end < rules.size() && lacks_arrow(rules[end]) && rules[end].text.find(":-") == std::string::npos) ++end;
+  while (end < rules.size() && lacks_arrow(rules[end]) && rules[end].text().find(":-") == std::string::npos) ++end;
   return end - first;
 }
 
 // Reports the lines outside the rule syntax. A block of lines without "<-"
 // is most often a table that lacks the empty line before it: one error for
 // the block. Returns the lines reported.
-size_t report_problem(const std::vector<RuleLine>& rules, size_t k, Diagnostics& diagnostics) {
+size_t report_problem(const RuleLines& rules, size_t k, Diagnostics& diagnostics) {
   const RuleLine& rule = rules[k];
-  const size_t colon_dash = rule.text.find(":-");
+  const size_t colon_dash = rule.text().find(":-");
   if (lacks_arrow(rule) && colon_dash != std::string::npos) {
     diagnostics.error(rule.line, static_cast<int>(colon_dash) + 1,
                       message::rule_skipped(message::no_arrow_but_colon_dash()));
@@ -95,7 +95,7 @@ size_t report_problem(const std::vector<RuleLine>& rules, size_t k, Diagnostics&
 
 // Tells what the input lacks: its rules, its tables, or both. Tables that the
 // loader could not load were reported as errors, which say more.
-void report_missing_parts(const Database& db, const std::vector<RuleLine>& rules, Diagnostics& diagnostics) {
+void report_missing_parts(const Database& db, const RuleLines& rules, Diagnostics& diagnostics) {
   const bool no_rules = std::all_of(rules.begin(), rules.end(), [](const RuleLine& rule) { return rule.comment; });
   const bool no_tables = db.get_tables().empty() && !diagnostics.failed();
   if (no_rules && no_tables) {
@@ -109,7 +109,7 @@ void report_missing_parts(const Database& db, const std::vector<RuleLine>& rules
 
 }  // namespace
 
-void add_rules_to_graph(const Database& db, const std::vector<RuleLine>& rules, Graph& graph, Diagnostics& diagnostics,
+void add_rules_to_graph(const Database& db, const RuleLines& rules, Graph& graph, Diagnostics& diagnostics,
                         RuleSemantics semantics) {
   const RuleIndex index(rules);
   report_missing_parts(db, rules, diagnostics);
@@ -121,7 +121,7 @@ void add_rules_to_graph(const Database& db, const std::vector<RuleLine>& rules, 
       k += report_problem(rules, k, diagnostics);
     } else {
       report_rule(rule, index, db, semantics, diagnostics);
-      graph.add_rule(rule.head, table_atoms(rule));
+      graph.add_rule(rule.head(), table_atoms(rule));
       ++k;
     }
   }

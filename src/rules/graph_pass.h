@@ -21,5 +21,5 @@
 // section's scope of diagnostics, which the later passes over the rules
 // share.
 // --recursive leaves out the warnings about what only a plain run does.
-void add_rules_to_graph(const Database& db, const std::vector<RuleLine>& rules, Graph& graph, Diagnostics& diagnostics,
+void add_rules_to_graph(const Database& db, const RuleLines& rules, Graph& graph, Diagnostics& diagnostics,
                         RuleSemantics semantics = RuleSemantics::plain);

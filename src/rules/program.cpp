@@ -15,10 +15,10 @@
 namespace {
 
 // Whether some body atom of the rule lies on a cycle with its head.
-bool in_cycle(const RuleLine& rule, const std::unordered_map<std::string, size_t>& groups) {
-  auto head = groups.find(rule.head);
+bool in_cycle(const RuleLine& rule, const TextMap<size_t>& groups) {
+  auto head = groups.find(rule.head());
   if (head == groups.end()) return false;
-  for (const std::string& item : rule.items) {
+  for (const std::string_view item : rule.items()) {
     auto atom = groups.find(item);
     if (is_table_atom(item) && atom != groups.end() && atom->second == head->second) return true;
   }
@@ -45,11 +45,11 @@ NegationCycle negation_cycle(const ScheduleStep& step) {
   std::sort(cycle.rules.begin(), cycle.rules.end(),
             [](const RuleLine* a, const RuleLine* b) { return a->line < b->line; });
   for (const RuleLine* rule : cycle.rules) {
-    for (size_t k = 0; k < rule->items.size() && !cycle.rule; ++k) {
-      const std::string& item = rule->items[k];
+    for (size_t k = 0; k < rule->items().size() && !cycle.rule; ++k) {
+      const std::string_view item = rule->items()[k];
       if (is_negated_atom(item) && step.derives(atom_name(item.substr(1)))) {
         cycle.rule = rule;
-        cycle.atom = {item, rule->item_columns[k]};
+        cycle.atom = {std::string(item), rule->item_column(k)};
       }
     }
   }
@@ -57,7 +57,7 @@ NegationCycle negation_cycle(const ScheduleStep& step) {
 }
 
 // Whether a rule reads one of `tables`, negated or not.
-bool reads_any(const RuleLine& rule, const std::unordered_set<std::string>& tables) {
+bool reads_any(const RuleLine& rule, const TextSet& tables) {
   const std::vector<TableRead> reads = tables_read(rule, RuleSemantics::recursive);
   return std::any_of(reads.begin(), reads.end(), [&](const TableRead& read) { return tables.count(read.table); });
 }
@@ -69,7 +69,7 @@ bool reads_any(const RuleLine& rule, const std::unordered_set<std::string>& tabl
 std::vector<ScheduleStep> recursive_steps(std::vector<RuleComponent>& components, Schedule& schedule,
                                           std::unordered_map<const RuleLine*, LeftOut>& out) {
   std::vector<ScheduleStep> steps;
-  std::unordered_set<std::string> undefined;
+  TextSet undefined;
   for (RuleComponent& component : components) {
     ScheduleStep& step = component.step;
     const auto reads_undefined = [&](const RuleLine* rule) { return reads_any(*rule, undefined); };
@@ -93,34 +93,32 @@ std::vector<ScheduleStep> recursive_steps(std::vector<RuleComponent>& components
 
 // The rules no step evaluates, in file order, and why; `known` holds those
 // whose reason is known already.
-std::vector<LeftOut> left_out(const std::vector<RuleLine>& rules, const Schedule& schedule,
-                              const std::unordered_set<std::string>& stored,
+std::vector<LeftOut> left_out(const RuleLines& rules, const Schedule& schedule, const TextSet& stored,
                               const std::unordered_map<const RuleLine*, LeftOut>& known) {
   std::unordered_set<const RuleLine*> scheduled;
   for (const ScheduleStep& step : schedule.steps) scheduled.insert(step.rules.begin(), step.rules.end());
-  std::unordered_map<std::string, size_t> groups;
+  TextMap<size_t> groups;
   for (size_t group = 0; group < schedule.cycles.size(); ++group) {
     for (const std::string& atom : schedule.cycles[group]) groups.emplace(atom, group);
   }
-  const std::unordered_set<std::string> left(schedule.left_behind.begin(), schedule.left_behind.end());
+  const TextSet left(schedule.left_behind.begin(), schedule.left_behind.end());
   std::vector<LeftOut> out;
   for (const RuleLine& rule : rules) {
     if (!rule.is_rule() || scheduled.count(&rule)) continue;
     if (const auto found = known.find(&rule); found != known.end()) {
       out.push_back(found->second);
     } else if (in_cycle(rule, groups)) {
-      out.push_back({&rule, LeftOut::Reason::in_cycle, groups.at(rule.head)});
-    } else if (stored.count(rule.table_name)) {
+      out.push_back({&rule, LeftOut::Reason::in_cycle, groups.find(rule.head())->second});
+    } else if (stored.count(rule.table_name())) {
       out.push_back({&rule, LeftOut::Reason::stored_table});
     } else {
-      out.push_back({&rule, left.count(rule.key) ? LeftOut::Reason::after_cycle : LeftOut::Reason::key_is_no_atom});
+      out.push_back({&rule, left.count(rule.key()) ? LeftOut::Reason::after_cycle : LeftOut::Reason::key_is_no_atom});
     }
   }
   return out;
 }
 
-void schedule_rules(Program& program, const EvaluationOrder& order, const std::unordered_set<std::string>& stored,
-                    Diagnostics& diagnostics) {
+void schedule_rules(Program& program, const EvaluationOrder& order, const TextSet& stored, Diagnostics& diagnostics) {
   const std::vector<const RuleLine*> by_priority = rules_by_priority(program.rules, order, stored);
   std::vector<std::vector<TableRead>> reads;
   reads.reserve(by_priority.size());
@@ -148,7 +146,7 @@ Program fill_Graph(const Database& db, InputFile& input, std::ostream& console, 
                    RuleSemantics semantics) {
   Program program;
   program.schedule.semantics = semantics;
-  std::optional<std::vector<RuleLine>> rules = read_rules(input, diagnostics, &console, console_text::kOpenFailedGraph);
+  std::optional<RuleLines> rules = read_rules(input, diagnostics, &console, console_text::kOpenFailedGraph);
   if (!rules) return program;
   program.read = true;
   program.rules = std::move(*rules);
@@ -156,7 +154,7 @@ Program fill_Graph(const Database& db, InputFile& input, std::ostream& console, 
   add_rules_to_graph(db, program.rules, graph, diagnostics, semantics);
   program.atoms = graph.node_names();
   // Before the first rule, every table the database holds is stored.
-  const std::unordered_set<std::string> stored = db.table_names();
+  const TextSet stored = db.table_names();
   const EvaluationOrder order = evaluation_order(graph, program.rules, stored);
   schedule_rules(program, order, stored, diagnostics);
   return program;

@@ -40,7 +40,7 @@ struct Program {
   // and a view of the rules shows nothing.
   bool read = false;
   // Every line of the rule section, in file order.
-  std::vector<RuleLine> rules;
+  RuleLines rules;
   // The atom texts of the dependency graph, in the order it created them:
   // the k-th is the node numbered k + 1.
   std::vector<std::string> atoms;

@@ -10,49 +10,58 @@
 
 std::vector<TableRead> tables_read(const RuleLine& rule, RuleSemantics semantics) {
   std::vector<TableRead> reads;
-  for (const std::string& item : rule.items) {
+  for (const std::string_view item : rule.items()) {
     if (!is_table_atom(item)) continue;
     const bool negated = semantics == RuleSemantics::recursive && is_negated_atom(item);
-    reads.push_back({atom_name(negated ? item.substr(1) : item), negated});
+    const std::string_view atom = negated ? item.substr(1) : item;
+    reads.push_back({atom.substr(0, atom.find('(')), negated});
   }
   return reads;
 }
 
-std::vector<const RuleLine*> rules_by_priority(const std::vector<RuleLine>& rules, const EvaluationOrder& plain,
-                                               const std::unordered_set<std::string>& stored_tables) {
+std::vector<const RuleLine*> rules_by_priority(const RuleLines& rules, const EvaluationOrder& plain,
+                                               const TextSet& stored_tables) {
   std::vector<const RuleLine*> ordered;
   for (const EvaluationStep& step : plain.steps) {
     if (!step.stored) ordered.insert(ordered.end(), step.rules.begin(), step.rules.end());
   }
-  const std::unordered_set<std::string> left(plain.left_behind.begin(), plain.left_behind.end());
+  const TextSet left(plain.left_behind.begin(), plain.left_behind.end());
   for (const RuleLine& rule : rules) {
-    if (rule.is_rule() && left.count(rule.key) && !stored_tables.count(rule.table_name)) ordered.push_back(&rule);
+    if (rule.is_rule() && left.count(rule.key()) && !stored_tables.count(rule.table_name())) ordered.push_back(&rule);
   }
   return ordered;
 }
 
 StandInTables stand_ins_for(const ScheduleStep& step, const Database& db) {
   // The widest atom of each table of the step, in one pass over its atoms.
-  std::unordered_map<std::string, int32_t> widths;
+  TextMap<int32_t> widths;
   for (const std::string& name : step.tables) {
     if (!db.find_table(name)) widths.emplace(name, 1);
   }
   for (const RuleLine* rule : step.rules) {
-    for (const std::string& item : rule->items) {
+    for (const std::string_view item : rule->items()) {
       if (!is_table_atom(item)) continue;
       const auto width = widths.find(atom_name(item));
       if (width != widths.end()) width->second = std::max(width->second, static_cast<int32_t>(atom_terms(item).size()));
     }
   }
+  // An atom reads a stand-in only for its width and its empty rows, so the
+  // tables of one width share one stand-in: a component of many tables
+  // holds a table per width, not one per table.
   StandInTables stand_ins;
+  std::unordered_map<int32_t, const Table*> of_width;
   for (const std::string& name : step.tables) {
     const auto width = widths.find(name);
     if (width == widths.end()) continue;
-    auto table = std::make_unique<Table>(name);
-    table->get_matrix().set_size(1, width->second);
-    for (int32_t j = 0; j < width->second; ++j) table->set_column_name(std::to_string(j + 1), j);
-    stand_ins.by_name.emplace(name, table.get());
-    stand_ins.tables.push_back(std::move(table));
+    const Table*& shared = of_width[width->second];
+    if (!shared) {
+      auto table = std::make_unique<Table>(name);
+      table->get_matrix().set_size(1, width->second);
+      for (int32_t j = 0; j < width->second; ++j) table->set_column_name(std::to_string(j + 1), j);
+      shared = table.get();
+      stand_ins.tables.push_back(std::move(table));
+    }
+    stand_ins.by_name.emplace(name, shared);
   }
   return stand_ins;
 }
@@ -68,9 +77,9 @@ struct Dependencies {
   // The reads of each rule, whose edges they are in the same order: only a
   // read can be negated, so no flag per edge is kept beside `next`.
   const std::vector<std::vector<TableRead>>* reads = nullptr;
-  std::unordered_map<std::string, size_t> table_node;
+  std::unordered_map<std::string_view, size_t> table_node;
 
-  size_t node_of(const std::string& table) {
+  size_t node_of(std::string_view table) {
     const auto [place, added] = table_node.emplace(table, next.size());
     if (added) next.emplace_back();
     return place->second;
@@ -86,7 +95,7 @@ Dependencies dependencies(const std::vector<const RuleLine*>& ordered,
   graph.reads = &reads;
   graph.next.resize(ordered.size());
   for (size_t i = 0; i < ordered.size(); ++i) {
-    const size_t table = graph.node_of(ordered[i]->table_name);
+    const size_t table = graph.node_of(ordered[i]->table_name());
     graph.next[table].push_back(i);
   }
   for (size_t i = 0; i < ordered.size(); ++i) {
@@ -207,7 +216,7 @@ std::vector<RuleComponent> rule_components(const std::vector<const RuleLine*>& o
 
 namespace {
 
-bool on_same_cycle(const std::unordered_map<std::string, size_t>& groups, const std::string& a, const std::string& b) {
+bool on_same_cycle(const TextMap<size_t>& groups, std::string_view a, std::string_view b) {
   const auto first = groups.find(a);
   const auto second = groups.find(b);
   return first != groups.end() && second != groups.end() && first->second == second->second;
@@ -215,7 +224,7 @@ bool on_same_cycle(const std::unordered_map<std::string, size_t>& groups, const 
 
 }  // namespace
 
-void report_reads_own_derivation(const std::vector<RuleLine>& rules, const std::vector<RuleComponent>& components,
+void report_reads_own_derivation(const RuleLines& rules, const std::vector<RuleComponent>& components,
                                  const EvaluationOrder& plain, Diagnostics& diagnostics) {
   std::unordered_map<const RuleLine*, const ScheduleStep*> recursive_of;
   for (const RuleComponent& component : components) {
@@ -223,15 +232,15 @@ void report_reads_own_derivation(const std::vector<RuleLine>& rules, const std::
       if (component.step.recursive) recursive_of.emplace(rule, &component.step);
     }
   }
-  const std::unordered_map<std::string, size_t> cycles = cycle_groups(plain);
+  const TextMap<size_t> cycles = cycle_groups(plain);
   for (const RuleLine& rule : rules) {
     const auto component = recursive_of.find(&rule);
     if (component == recursive_of.end()) continue;
-    for (size_t k = 0; k < rule.items.size(); ++k) {
-      const std::string& item = rule.items[k];
+    for (size_t k = 0; k < rule.items().size(); ++k) {
+      const std::string_view item = rule.items()[k];
       if (!is_table_atom(item) || !component->second->derives(atom_name(item))) continue;
-      if (on_same_cycle(cycles, item, rule.head)) continue;
-      diagnostics.error(rule.line, rule.item_columns[k], message::atom_reads_own_derivation(item, atom_name(item)));
+      if (on_same_cycle(cycles, item, rule.head())) continue;
+      diagnostics.error(rule.line, rule.item_column(k), message::atom_reads_own_derivation(item, atom_name(item)));
     }
   }
 }

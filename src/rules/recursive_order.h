@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -21,9 +22,9 @@
 #include "rules/schedule.h"
 
 // One table atom of a rule's body: the table it reads, and whether it reads
-// it negated (the rows it must not hold).
+// it negated (the rows it must not hold). The name views the rule's text.
 struct TableRead {
-  std::string table;
+  std::string_view table;
   bool negated = false;
 };
 
@@ -41,7 +42,7 @@ struct RuleComponent {
 
 // Empty tables that stand in, inside a step, for the tables of the step the
 // database does not hold yet: each as wide as the widest atom of the step
-// that reads it.
+// that reads it, one table for all the names of one width.
 struct StandInTables {
   std::vector<std::unique_ptr<Table>> tables;
   StandIns by_name;
@@ -50,8 +51,8 @@ StandInTables stand_ins_for(const ScheduleStep& step, const Database& db);
 
 // The rules a run evaluates, in the order of `plain`, the plain run's order,
 // then the rules that it left behind in a cycle, in file order.
-std::vector<const RuleLine*> rules_by_priority(const std::vector<RuleLine>& rules, const EvaluationOrder& plain,
-                                               const std::unordered_set<std::string>& stored_tables);
+std::vector<const RuleLine*> rules_by_priority(const RuleLines& rules, const EvaluationOrder& plain,
+                                               const TextSet& stored_tables);
 
 // Which components rule_components gives: all, or only the recursive ones
 // (what a plain run reports on, which has no other use for them).
@@ -61,12 +62,11 @@ enum class ComponentsKept { all, recursive };
 // first; of the components ready, the one whose first rule comes first in
 // `rules` goes first.
 std::vector<RuleComponent> rule_components(const std::vector<const RuleLine*>& rules,
-                                           const std::vector<std::vector<TableRead>>& reads,
-                                           ComponentsKept kept = ComponentsKept::all);
+                                           const std::vector<std::vector<TableRead>>& reads, ComponentsKept kept);
 
 // Reports each body atom that reads a table derived by its own recursive
 // component, at its line and column, unless its text already lies on the
 // cycle that `plain` reports: a plain run reads only the rows derived before
 // it.
-void report_reads_own_derivation(const std::vector<RuleLine>& rules, const std::vector<RuleComponent>& components,
+void report_reads_own_derivation(const RuleLines& rules, const std::vector<RuleComponent>& components,
                                  const EvaluationOrder& plain, Diagnostics& diagnostics);

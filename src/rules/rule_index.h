@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -12,25 +13,26 @@
 #include "rules/rule_line.h"
 
 // What the whole rule section says about atom texts: which are heads, which
-// are nodes, and the first head of every table that rules derive.
+// are nodes, and the first head of every table that rules derive. It views
+// the texts of the rule lines, which must outlive it.
 class RuleIndex {
  public:
-  explicit RuleIndex(const std::vector<RuleLine>& rules);
+  explicit RuleIndex(const RuleLines& rules);
   // Whether some rule's head is exactly this text.
-  bool is_head(const std::string& text) const { return heads.count(text) != 0; }
+  bool is_head(std::string_view text) const { return heads.count(text) != 0; }
   // Whether the text is a node of the graph: a head or a body atom.
-  bool is_node(const std::string& text) const { return is_head(text) || atoms.count(text) != 0; }
+  bool is_node(std::string_view text) const { return is_head(text) || atoms.count(text) != 0; }
   // Whether some rule derives the table of this name.
-  bool derives(const std::string& table_name) const { return first_head_of_table.count(table_name) != 0; }
+  bool derives(std::string_view table_name) const { return first_head_of_table.count(table_name) != 0; }
   // For a body atom of a derived table that is written like none of the
   // heads, the head it probably meant (the table's first); else null.
-  const std::string* head_meant_by(const std::string& atom) const;
+  const std::string_view* head_meant_by(std::string_view atom) const;
 
  private:
-  std::unordered_set<std::string> heads;
-  std::unordered_set<std::string> atoms;
-  std::unordered_map<std::string, std::string> first_head_of_table;
+  std::unordered_set<std::string_view> heads;
+  std::unordered_set<std::string_view> atoms;
+  std::unordered_map<std::string_view, std::string_view> first_head_of_table;
 };
 
 // The body items of a rule that become nodes: its table atoms, in order.
-std::vector<std::string> table_atoms(const RuleLine& rule);
+std::vector<std::string_view> table_atoms(const RuleLine& rule);

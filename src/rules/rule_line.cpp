@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdint>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 
 #include "diagnostics/rule_messages.h"
@@ -16,13 +20,13 @@ bool is_integer_text(std::string_view text) {
   return digits < text.size() && text.find_first_not_of("0123456789", digits) == std::string_view::npos;
 }
 
-std::string text_before(const std::string& text, char stop) { return text.substr(0, text.find(stop)); }
+std::string_view text_before(std::string_view text, char stop) { return text.substr(0, text.find(stop)); }
 
 // Why a binding cannot make its one-row table, or an empty string. The table
 // must be saved and read back like any other: its column needs a name (an
 // empty first column name hides every row), and neither the name nor the
 // value may hold a delimiter of the file's cells.
-std::string binding_problem(const std::string& item) {
+std::string binding_problem(std::string_view item) {
   const Comparison binding = read_comparison(item);
   if (binding.op != Operator::equal || binding.number == 0) return {};
   if (binding.column.empty()) return message::binding_without_variable(item);
@@ -34,84 +38,163 @@ std::string binding_problem(const std::string& item) {
 
 // Whether some term of an atom (see atom_terms) is empty, found without
 // cutting the terms.
-bool has_empty_term(const std::string& atom) {
+bool has_empty_term(std::string_view atom) {
   const size_t open = atom.find('(');
-  const std::string_view rest = std::string_view(atom).substr(open + 1);
+  const std::string_view rest = atom.substr(open + 1);
   const std::string_view param = rest.substr(0, rest.find(')'));
   return param.empty() || param.front() == ',' || param.back() == ',' || param.find(",,") != std::string_view::npos;
 }
 
 // Why a body item cannot stand in a rule, or an empty string.
-std::string item_problem(const std::string& item) {
+std::string item_problem(std::string_view item) {
   if (item.empty()) return message::empty_item();
   if (!is_table_atom(item)) return binding_problem(item);
-  if (item.find('(') == std::string::npos) return message::item_without_open_paren(item);
+  if (item.find('(') == std::string_view::npos) return message::item_without_open_paren(item);
   if (has_empty_term(item)) return message::empty_term(item);
   return {};
 }
 
-std::string head_problem(const std::string& head) {
+std::string head_problem(std::string_view head) {
   const size_t open = head.find('(');
-  if (open == std::string::npos) return message::head_without_open_paren(head);
-  if (head.find(')', open) == std::string::npos) return message::head_without_close_paren(head);
+  if (open == std::string_view::npos) return message::head_without_open_paren(head);
+  if (head.find(')', open) == std::string_view::npos) return message::head_without_close_paren(head);
   return {};
 }
 
 // Why a line with "<-" is no rule before its body items are looked at, or an
 // empty string.
-std::string head_or_body_problem(const RuleLine& rule, const std::string& body) {
-  if (std::string problem = head_problem(rule.head); !problem.empty()) return problem;
+std::string head_or_body_problem(std::string_view head, std::string_view body) {
+  if (std::string problem = head_problem(head); !problem.empty()) return problem;
   if (body.empty()) return message::empty_body();
   return {};
 }
 
-// Cuts the body, which starts at `column` of the line, into the rule's items,
-// each checked as it is cut: the first that cannot stand in a rule ends the
-// cutting, so that a line of a million empty items costs no more than its
-// bytes. Returns that item's problem and column.
-std::pair<std::string, int> cut_items(const std::string& body, int column, RuleLine& rule) {
-  // Counted first, so that the lists hold the items and no room to grow:
-  // a body of a million items would otherwise hold room for another million.
-  size_t count = 0;
-  for (size_t pos = 0;; ++pos) {
-    ++count;
-    if (!item_problem(read_body_part(body, pos)).empty() || pos >= body.size()) break;
+// Where the items of all lines are kept: in blocks that never move, so that a
+// line's view of its items holds while later lines are cut. A long body gets
+// a block of its own, the exact size; short ones share blocks, wasting at
+// most the room of one short body at a block's end.
+constexpr size_t kItemBlock = 4096;
+constexpr size_t kOwnBlock = kItemBlock / 8;
+
+}  // namespace
+
+// Cuts lines into RuleLines, one at a time.
+class RuleLineCutter {
+ public:
+  explicit RuleLineCutter(RuleLines& lines) : lines(lines) {}
+  // Cuts the line `text` (a view of the lines' own copy) numbered `line`.
+  void cut(std::string_view text, int line);
+
+ private:
+  void read_body(RuleLine& rule, size_t start);
+  std::pair<std::string, int> cut_items(std::string_view body, size_t start, RuleLine& rule);
+  ItemSpan* room_for(size_t count);
+
+  RuleLines& lines;
+  std::vector<ItemSpan> line_items;  // the items of the line being cut
+  ItemSpan* shared = nullptr;        // the block that short bodies share
+  size_t block_used = kItemBlock;
+};
+
+ItemSpan* RuleLineCutter::room_for(size_t count) {
+  auto& blocks = lines.item_blocks;
+  if (count >= kOwnBlock) return blocks.emplace_back(std::make_unique_for_overwrite<ItemSpan[]>(count)).get();
+  if (block_used + count > kItemBlock) {
+    shared = blocks.emplace_back(std::make_unique_for_overwrite<ItemSpan[]>(kItemBlock)).get();
+    block_used = 0;
   }
-  rule.items.reserve(count);
-  rule.item_columns.reserve(count);
-  for (size_t pos = 0;; ++pos) {
-    const int at = column + static_cast<int>(pos);
-    rule.item_columns.push_back(at);
-    rule.items.push_back(read_body_part(body, pos));
-    if (std::string problem = item_problem(rule.items.back()); !problem.empty()) return {problem, at};
-    if (pos >= body.size()) return {};
-  }
+  block_used += count;
+  return shared + block_used - count;
 }
 
-// The body, from `start` up to the first "#", cut into items and checked.
-void read_body(RuleLine& rule, size_t start) {
-  const std::string body = text_before(rule.text.substr(start), '#');
-  const size_t hash = rule.text.find('#', start);
-  if (hash != std::string::npos) rule.hash_column = static_cast<int>(hash) + 1;
-  std::pair<std::string, int> problem{head_or_body_problem(rule, body), 0};
-  if (problem.first.empty()) problem = cut_items(body, static_cast<int>(start) + 1, rule);
+// Cuts the body, which starts at byte `start` of the line, into the rule's
+// items, each checked as it is cut: the first that cannot stand in a rule
+// ends the cutting, so that a line of a million empty items costs no more
+// than its bytes. Returns that item's problem and column.
+std::pair<std::string, int> RuleLineCutter::cut_items(std::string_view body, size_t start, RuleLine& rule) {
+  line_items.clear();
+  std::pair<std::string, int> problem;
+  for (size_t pos = 0;; ++pos) {
+    const size_t at = start + pos;
+    const std::string_view item = read_body_part(body, pos);
+    line_items.push_back({static_cast<uint32_t>(at), static_cast<uint32_t>(item.size())});
+    if (std::string found = item_problem(item); !found.empty()) {
+      problem = {std::move(found), static_cast<int>(at) + 1};
+      break;
+    }
+    if (pos >= body.size()) break;
+  }
+  ItemSpan* room = room_for(line_items.size());
+  std::copy(line_items.begin(), line_items.end(), room);
+  rule.first_item = room;
+  rule.item_count = static_cast<uint32_t>(line_items.size());
+  // A body of a million items leaves no room for another million here.
+  if (line_items.capacity() > kItemBlock) std::vector<ItemSpan>().swap(line_items);
+  return problem;
+}
+
+// The body, from byte `start` up to the first "#", cut into items and checked.
+void RuleLineCutter::read_body(RuleLine& rule, size_t start) {
+  const std::string_view text = rule.text();
+  const std::string_view body = text_before(text.substr(start), '#');
+  const size_t hash = text.find('#', start);
+  if (hash != std::string_view::npos) rule.hash_column = static_cast<int>(hash) + 1;
+  std::pair<std::string, int> problem{head_or_body_problem(rule.head(), body), 0};
+  if (problem.first.empty()) problem = cut_items(body, start, rule);
   if (!problem.first.empty()) {
     rule.problem = message::rule_skipped(problem.first);
     rule.problem_column = problem.second;
   }
 }
 
-}  // namespace
+void RuleLineCutter::cut(std::string_view text, int line) {
+  // Every place in a line is kept in 32 bits.
+  if (text.size() > UINT32_MAX) throw std::length_error("rule line too long");
+  RuleLine& rule = lines.lines.emplace_back();
+  rule.start = text.data();
+  rule.length = static_cast<uint32_t>(text.size());
+  rule.line = line;
+  if (!text.empty() && text[0] == '#') {
+    rule.comment = true;
+    return;
+  }
+  const size_t arrow = text.find("<-");
+  rule.head_length = static_cast<uint32_t>(std::min(arrow, text.size()));
+  const size_t close = text.find(')');
+  rule.key_length = static_cast<uint32_t>(close == std::string_view::npos ? text.size() : close + 1);
+  rule.table_name_length = static_cast<uint32_t>(text_before(rule.head(), '(').size());
+  if (arrow == std::string_view::npos) {
+    rule.problem = message::rule_skipped(message::no_arrow());
+  } else {
+    read_body(rule, arrow + 2);
+  }
+}
 
-bool is_table_atom(const std::string& item) { return !item.empty() && item.back() == ')'; }
+RuleLines cut_rule_lines(const std::vector<std::string>& texts, int first_line) {
+  RuleLines lines;
+  size_t bytes = 0;
+  for (const std::string& text : texts) bytes += text.size();
+  lines.text = std::make_unique_for_overwrite<char[]>(bytes);
+  lines.lines.reserve(texts.size());
+  RuleLineCutter cutter(lines);
+  char* at = lines.text.get();
+  for (const std::string& text : texts) {
+    std::copy(text.begin(), text.end(), at);
+    cutter.cut({at, text.size()}, first_line++);
+    at += text.size();
+  }
+  return lines;
+}
 
-std::string atom_name(const std::string& atom) { return text_before(atom, '('); }
+bool is_table_atom(std::string_view item) { return !item.empty() && item.back() == ')'; }
+
+std::string atom_name(std::string_view atom) { return std::string(text_before(atom, '(')); }
 
 namespace {
 
 // The text of an atom's terms: after the "(" at `open`, up to the first ")".
-std::string_view terms_text(const std::string& atom, size_t open) {
-  const std::string_view after = std::string_view(atom).substr(open + 1);
+std::string_view terms_text(std::string_view atom, size_t open) {
+  const std::string_view after = atom.substr(open + 1);
   return after.substr(0, after.find(')'));
 }
 
@@ -121,7 +204,7 @@ size_t term_count(std::string_view text) { return static_cast<size_t>(std::count
 
 }  // namespace
 
-std::vector<std::string> atom_terms(const std::string& atom) {
+std::vector<std::string> atom_terms(std::string_view atom) {
   const size_t open = atom.find('(');
   if (open == std::string::npos) return {};
   const std::string_view param = terms_text(atom, open);
@@ -145,7 +228,7 @@ std::vector<PieceView> atom_term_views(std::string_view atom, int column) {
   return pieces;
 }
 
-std::vector<Piece> atom_term_pieces(const std::string& atom, int column) {
+std::vector<Piece> atom_term_pieces(std::string_view atom, int column) {
   const std::vector<PieceView> views = atom_term_views(atom, column);
   std::vector<Piece> pieces;
   pieces.reserve(views.size());
@@ -153,28 +236,7 @@ std::vector<Piece> atom_term_pieces(const std::string& atom, int column) {
   return pieces;
 }
 
-RuleLine read_rule_line(std::string text, int line) {
-  RuleLine rule;
-  rule.text = std::move(text);
-  rule.line = line;
-  if (!rule.text.empty() && rule.text[0] == '#') {
-    rule.comment = true;
-    return rule;
-  }
-  const size_t arrow = rule.text.find("<-");
-  rule.head = rule.text.substr(0, arrow);
-  const size_t close = rule.text.find(')');
-  rule.key = close == std::string::npos ? rule.text : rule.text.substr(0, close + 1);
-  rule.table_name = atom_name(rule.head);
-  if (arrow == std::string::npos) {
-    rule.problem = message::rule_skipped(message::no_arrow());
-  } else {
-    read_body(rule, arrow + 2);
-  }
-  return rule;
-}
-
-Comparison read_comparison(const std::string& item) {
+Comparison read_comparison(std::string_view item) {
   static const std::array<std::pair<const char*, Operator>, 5> operators{{
       {">=", Operator::bigger_equal},
       {"<=", Operator::less_equal},
@@ -216,20 +278,21 @@ Term::Kind standard_term_kind(std::string_view text) {
   return Term::Kind::variable;
 }
 
-Term read_standard_term(const std::string& text) {
+Term read_standard_term(std::string_view text) {
   const Term::Kind kind = standard_term_kind(text);
-  if (kind == Term::Kind::constant && is_double_quoted(text)) return {kind, text.substr(1, text.size() - 2)};
-  return {kind, text};
+  if (kind == Term::Kind::constant && is_double_quoted(text))
+    return {kind, std::string(text.substr(1, text.size() - 2))};
+  return {kind, std::string(text)};
 }
 
-Term read_compared_term(const std::string& text) {
-  if (is_integer_text(text)) return {Term::Kind::constant, text};
+Term read_compared_term(std::string_view text) {
+  if (is_integer_text(text)) return {Term::Kind::constant, std::string(text)};
   return read_standard_term(text);
 }
 
-bool is_negated_atom(const std::string& item) { return item.size() > 1 && item[0] == '!' && is_table_atom(item); }
+bool is_negated_atom(std::string_view item) { return item.size() > 1 && item[0] == '!' && is_table_atom(item); }
 
-Comparison read_standard_comparison(const std::string& item) {
+Comparison read_standard_comparison(std::string_view item) {
   const size_t not_equal = item.find("!=");
   Comparison comparison = read_comparison(item);
   const bool before_others = comparison.op == Operator::equal || comparison.op == Operator::none;
@@ -266,16 +329,16 @@ int compare_integers(std::string_view left, std::string_view right) {
 
 std::unordered_set<std::string> standard_variables(const RuleLine& rule) {
   std::unordered_set<std::string> variables;
-  const auto add_terms = [&variables](const std::string& atom) {
+  const auto add_terms = [&variables](std::string_view atom) {
     for (const std::string& text : atom_terms(atom)) {
       if (read_standard_term(text).is_variable()) variables.insert(text);
     }
   };
-  add_terms(rule.head);
+  add_terms(rule.head());
   // A right side names a variable when it stands in two comparisons: once,
   // it is more likely a stray name or a mistyped operator's rest.
   std::unordered_set<std::string> right_sides;
-  for (const std::string& item : rule.items) {
+  for (const std::string_view item : rule.items()) {
     if (is_table_atom(item)) {
       add_terms(item);
       continue;
@@ -322,12 +385,13 @@ namespace {
 // The atom, at the column of its first term that only the standard reading
 // reads as it is written: "_", a double-quoted text, or a variable the
 // second time.
-std::optional<Piece> standard_term(const std::string& atom, int column) {
+std::optional<Piece> standard_term(std::string_view atom, int column) {
   std::unordered_set<std::string> variables;
   for (const Piece& term : atom_term_pieces(atom, column)) {
     const Term read = read_standard_term(term.text);
     const bool repeated = read.is_variable() && !variables.insert(read.text).second;
-    if (read.kind == Term::Kind::anonymous || is_double_quoted(term.text) || repeated) return Piece{atom, term.column};
+    if (read.kind == Term::Kind::anonymous || is_double_quoted(term.text) || repeated)
+      return Piece{std::string(atom), term.column};
   }
   return std::nullopt;
 }
@@ -335,17 +399,18 @@ std::optional<Piece> standard_term(const std::string& atom, int column) {
 }  // namespace
 
 Piece first_standard_form(const RuleLine& rule) {
-  for (const Piece& term : atom_term_pieces(rule.head, 1)) {
-    if (read_standard_term(term.text).is_constant()) return {rule.head, term.column};
+  for (const Piece& term : atom_term_pieces(rule.head(), 1)) {
+    if (read_standard_term(term.text).is_constant()) return {std::string(rule.head()), term.column};
   }
   const std::unordered_set<std::string> variables = standard_variables(rule);
-  for (size_t k = 0; k < rule.items.size(); ++k) {
-    const std::string& item = rule.items[k];
-    const int column = rule.item_columns[k];
+  const RuleItems items = rule.items();
+  for (size_t k = 0; k < items.size(); ++k) {
+    const std::string_view item = items[k];
+    const int column = rule.item_column(k);
     if (!is_table_atom(item)) {
-      if (is_term_comparison(read_standard_comparison(item), variables)) return {item, column};
+      if (is_term_comparison(read_standard_comparison(item), variables)) return {std::string(item), column};
     } else if (is_negated_atom(item)) {
-      return {item, column};
+      return {std::string(item), column};
     } else if (std::optional<Piece> term = standard_term(item, column)) {
       return *term;
     }

@@ -1,34 +1,132 @@
 // One line of the rule section, cut into its pieces once, so that the graph
 // builder and the driver read every line alike: head, key (the line up to its
 // first ")"), table name and body items, each with the column where it
-// starts. A line outside the rule syntax keeps the whole sentence that
-// reports it in `problem` and is skipped by every reader; so is a comment, a
-// line whose first character is "#", which no reader reports.
+// starts. The pieces are views of one copy of the section's text that the
+// lines own (RuleLines), so a line costs a fixed few bytes and an item 8. A
+// line outside the rule syntax keeps the whole sentence that reports it in
+// `problem` and is skipped by every reader; so is a comment, a line whose
+// first character is "#", which no reader reports.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
-struct RuleLine {
-  std::string text;
+// Where a body item stands in its line: its first byte (from 0) and its
+// length, so that an item costs these 8 bytes beyond its text.
+struct ItemSpan {
+  uint32_t start = 0;
+  uint32_t length = 0;
+};
+
+// The body items of one line, read as views of the line's text.
+class RuleItems {
+ public:
+  class Iterator {
+   public:
+    using value_type = std::string_view;
+    using difference_type = std::ptrdiff_t;
+    Iterator() = default;
+    Iterator(const char* line, const ItemSpan* span) : line(line), span(span) {}
+    std::string_view operator*() const { return {line + span->start, span->length}; }
+    Iterator& operator++() {
+      ++span;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++span;
+      return before;
+    }
+    bool operator==(const Iterator& other) const { return span == other.span; }
+
+   private:
+    const char* line = nullptr;
+    const ItemSpan* span = nullptr;
+  };
+
+  RuleItems(const char* line, const ItemSpan* first, size_t count) : line(line), first(first), count(count) {}
+  size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  std::string_view operator[](size_t k) const { return {line + first[k].start, first[k].length}; }
+  std::string_view back() const { return (*this)[count - 1]; }
+  Iterator begin() const { return {line, first}; }
+  Iterator end() const { return {line, first + count}; }
+
+ private:
+  const char* line;
+  const ItemSpan* first;
+  size_t count;
+};
+
+// A line's pieces are views of the text it was cut from, and its items'
+// places are kept by whoever cut it (RuleLines): both must outlive it.
+class RuleLine {
+ public:
   int line = 0;
   bool comment = false;
-  std::string head;        // before the first "<-"
-  std::string key;         // up to and including the line's first ")"
-  std::string table_name;  // the head before its first "("
-  std::vector<std::string> items;
-  std::vector<int> item_columns;  // 1-based, in the line, one per item
-  int hash_column = 0;            // the "#" that ended the body, or 0
-  std::string problem;            // why the line is skipped; empty for a rule
-  int problem_column = 0;         // the item the problem is about, or 0
+  int hash_column = 0;     // the "#" that ended the body, or 0
+  std::string problem;     // why the line is skipped; empty for a rule
+  int problem_column = 0;  // the item the problem is about, or 0
+
+  // The whole line.
+  std::string_view text() const { return {start, length}; }
+  // The line before its first "<-" (all of it when it has none).
+  std::string_view head() const { return {start, head_length}; }
+  // The line up to and including its first ")" (all of it when it has none).
+  std::string_view key() const { return {start, key_length}; }
+  // The head before its first "(".
+  std::string_view table_name() const { return {start, table_name_length}; }
+  // The body items, in order.
+  RuleItems items() const { return {start, first_item, item_count}; }
+  // The 1-based column, in the line, where the k-th item starts.
+  int item_column(size_t k) const { return static_cast<int>(first_item[k].start) + 1; }
 
   bool is_rule() const { return !comment && problem.empty(); }
   // Whether the head holds text after its first ")", so that it differs from
   // the key by which the driver finds the line.
-  bool head_differs_from_key() const { return head != key; }
+  bool head_differs_from_key() const { return head_length != key_length; }
+
+ private:
+  friend class RuleLineCutter;
+  const char* start = nullptr;
+  uint32_t length = 0;
+  uint32_t head_length = 0;
+  uint32_t key_length = 0;
+  uint32_t table_name_length = 0;
+  const ItemSpan* first_item = nullptr;
+  uint32_t item_count = 0;
+};
+
+// Rule lines cut from texts that this value owns: one copy of every line's
+// bytes and one store of all their items' places. Moving it keeps every
+// line's views valid; it cannot be copied.
+class RuleLines {
+ public:
+  RuleLines() = default;
+  RuleLines(const RuleLines&) = delete;
+  RuleLines& operator=(const RuleLines&) = delete;
+  RuleLines(RuleLines&&) = default;
+  RuleLines& operator=(RuleLines&&) = default;
+
+  size_t size() const { return lines.size(); }
+  bool empty() const { return lines.empty(); }
+  const RuleLine& operator[](size_t k) const { return lines[k]; }
+  const RuleLine& back() const { return lines.back(); }
+  const RuleLine* begin() const { return lines.data(); }
+  const RuleLine* end() const { return lines.data() + lines.size(); }
+  const RuleLine* data() const { return lines.data(); }
+
+ private:
+  friend class RuleLineCutter;
+  friend RuleLines cut_rule_lines(const std::vector<std::string>& texts, int first_line);
+  std::unique_ptr<char[]> text;
+  std::vector<std::unique_ptr<ItemSpan[]>> item_blocks;
+  std::vector<RuleLine> lines;
 };
 
 // Which columns a rule's result has. By the head's text: every joined column
@@ -86,36 +184,36 @@ struct TermComparison {
   int right_column = 0;  // of the right side, in the line
 };
 
-// Cuts a line of the rule section; line is its number in the file.
-RuleLine read_rule_line(std::string text, int line);
+// Cuts lines of the rule section, numbered on from `first_line`.
+RuleLines cut_rule_lines(const std::vector<std::string>& texts, int first_line = 1);
 // Whether a body item is a table atom: its last character is ")".
-bool is_table_atom(const std::string& item);
+bool is_table_atom(std::string_view item);
 // The table name of an atom: its text before the first "(".
-std::string atom_name(const std::string& atom);
+std::string atom_name(std::string_view atom);
 // The terms of an atom: its text between the first "(" and the first ")",
 // cut at every ",".
-std::vector<std::string> atom_terms(const std::string& atom);
+std::vector<std::string> atom_terms(std::string_view atom);
 // The same terms with their columns, for an atom that starts at `column`.
-std::vector<Piece> atom_term_pieces(const std::string& atom, int column);
+std::vector<Piece> atom_term_pieces(std::string_view atom, int column);
 // The same as views of `atom`.
 std::vector<PieceView> atom_term_views(std::string_view atom, int column);
 // Reads a comparison item; the first of ">=", "<=", ">", "<", "=" found
 // anywhere in it decides the operator.
-Comparison read_comparison(const std::string& item);
+Comparison read_comparison(std::string_view item);
 // Whether a text is written in double quotes, which are not part of it.
 bool is_double_quoted(std::string_view text);
 // What one term is in the standard reading.
 Term::Kind standard_term_kind(std::string_view text);
 // Reads one term in the standard reading.
-Term read_standard_term(const std::string& text);
+Term read_standard_term(std::string_view text);
 // Reads one side of a comparison in the standard reading: as a term, but a
 // number (a sign and digits, 0 too) is always a constant.
-Term read_compared_term(const std::string& text);
+Term read_compared_term(std::string_view text);
 // Whether a body item is a negated table atom: "!" and then a table atom.
-bool is_negated_atom(const std::string& item);
+bool is_negated_atom(std::string_view item);
 // Reads a comparison item in the standard reading: as read_comparison, with
 // "!=" between "<=" and ">".
-Comparison read_standard_comparison(const std::string& item);
+Comparison read_standard_comparison(std::string_view item);
 // The variables of a rule in the standard reading: those of its atoms
 // (negated ones too) and its head, the left sides of its comparisons, and
 // the right sides that stand in two comparisons.

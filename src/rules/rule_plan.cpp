@@ -31,7 +31,7 @@ bool RulePlan::keeps(const std::string& column) const {
     return std::any_of(head_terms.begin(), head_terms.end(), is_source) ||
            std::find(late_columns.begin(), late_columns.end(), column) != late_columns.end();
   }
-  return contains(rule->head, column);
+  return contains(rule->head(), column);
 }
 
 std::vector<int32_t> RulePlan::result_columns(const std::vector<std::string>& names) const {
@@ -97,7 +97,8 @@ struct Planning {
 std::string missing_table(const Database& db, const Planning& planning, const Piece& atom) {
   const std::string table_name = atom_name(atom.text);
   const RuleLine* later = planning.options.pending ? planning.options.pending->deriving(table_name) : nullptr;
-  if (later) return message::missing_table_derived_later(table_name, atom.text, later->line, later->head);
+  if (later)
+    return message::missing_table_derived_later(table_name, atom.text, later->line, std::string(later->head()));
   // The search for a hint costs much on many long names; it is made only
   // while a message with a hint is still shown (any hint words it alike).
   const std::string any_hint = table_name + "?";
@@ -204,9 +205,9 @@ std::optional<Comparison> as_binding(const TermComparison& test) {
 // ends at ')' when a data line is read, so no saved row could hold it, and
 // a row whose first cell is empty ends its table, so the binding's one row
 // would be gone before the join.
-std::string unusable_binding(const Comparison& binding, const std::string& item) {
-  if (binding.value.find(')') != std::string::npos) return message::binding_holds_no_cell(item);
-  if (binding.value.empty()) return message::binding_to_empty_text(item);
+std::string unusable_binding(const Comparison& binding, std::string_view item) {
+  if (binding.value.find(')') != std::string::npos) return message::binding_holds_no_cell(std::string(item));
+  if (binding.value.empty()) return message::binding_to_empty_text(std::string(item));
   return {};
 }
 
@@ -221,16 +222,16 @@ std::optional<std::vector<Comparison>> plan_steps(const Planning& planning, bool
   std::vector<Comparison> steps;
   const std::unordered_set<std::string> variables =
       standard ? standard_variables(rule) : std::unordered_set<std::string>();
-  for (size_t k = 0; k < rule.items.size(); ++k) {
-    const std::string& item = rule.items[k];
+  for (size_t k = 0; k < rule.items().size(); ++k) {
+    const std::string_view item = rule.items()[k];
     if (is_table_atom(item)) continue;
     Comparison comparison = standard ? read_standard_comparison(item) : read_comparison(item);
     if (comparison.op == Operator::none) {
       if (console) *console << console_text::kNoOperator;
     } else if (standard && is_term_comparison(comparison, variables)) {
-      const int right_column = rule.item_columns[k] + static_cast<int>(item.size() - comparison.value.size());
+      const int right_column = rule.item_column(k) + static_cast<int>(item.size() - comparison.value.size());
       TermComparison test{read_compared_term(comparison.column), comparison.op, read_compared_term(comparison.value),
-                          rule.item_columns[k], right_column};
+                          rule.item_column(k), right_column};
       if (std::optional<Comparison> binding = as_binding(test)) {
         if (const std::string problem = unusable_binding(*binding, item); !problem.empty()) {
           planning.fail(test.left.is_variable() ? test.right_column : test.column, problem,
@@ -268,14 +269,21 @@ void plan_joined_columns(RulePlan& plan) {
   for (const Comparison& step : plan.steps) {
     if (step.op == Operator::equal) join_names(plan.joined_columns, names, {step.column});
   }
-  plan.kept_by_head = occurrences_in(plan.rule->head, plan.joined_columns);
+}
+
+// The joined columns that a plain run keeps: those whose names the head's
+// text holds.
+void plan_kept_by_head_text(RulePlan& plan) {
+  const std::vector<std::string_view> columns(plan.joined_columns.begin(), plan.joined_columns.end());
+  const std::vector<bool> in_head = occurrences_of(plan.rule->head(), columns);
+  for (size_t k = 0; k < columns.size(); ++k) plan.kept_by_head.emplace(plan.joined_columns[k], in_head[k]);
 }
 
 // The head's terms, each read without the blanks at its ends (which warn by
 // themselves); an empty term gives no column.
 std::vector<Piece> head_variables(const RuleLine& rule) {
   std::vector<Piece> variables;
-  for (const Piece& term : atom_term_pieces(rule.head, 1)) {
+  for (const Piece& term : atom_term_pieces(rule.head(), 1)) {
     std::string variable(without_blanks(term.text));
     if (!variable.empty()) variables.push_back({std::move(variable), term.column});
   }
@@ -344,11 +352,10 @@ bool tests_are_safe(const Planning& planning, std::vector<TermComparison>& tests
 bool plan_negations(const Database& db, const Planning& planning, RulePlan& plan, const Aliases& aliases,
                     const std::unordered_set<std::string>& bound) {
   const RuleLine& rule = planning.rule;
-  for (size_t k = 0; k < rule.items.size(); ++k) {
-    if (!is_negated_atom(rule.items[k])) continue;
-    const Piece atom{rule.items[k].substr(1), rule.item_columns[k] + 1};
-    std::optional<AtomPlan> negation =
-        plan_atom(db, planning, atom, std::string_view(rule.items[k]).substr(1), true, true);
+  for (size_t k = 0; k < rule.items().size(); ++k) {
+    if (!is_negated_atom(rule.items()[k])) continue;
+    const Piece atom{std::string(rule.items()[k].substr(1)), rule.item_column(k) + 1};
+    std::optional<AtomPlan> negation = plan_atom(db, planning, atom, rule.items()[k].substr(1), true, true);
     if (!negation) return false;
     // An alias may make two variables one: the terms are read again.
     for (std::string_view& term : negation->terms) {
@@ -401,7 +408,7 @@ bool check_safe(const Planning& planning, RulePlan& plan, const Aliases& aliases
 }
 
 // Whether a head has terms, each a constant of the standard reading.
-bool constants_only(const std::string& head) {
+bool constants_only(std::string_view head) {
   const std::vector<std::string> terms = atom_terms(head);
   return !terms.empty() && std::all_of(terms.begin(), terms.end(),
                                        [](const std::string& term) { return read_standard_term(term).is_constant(); });
@@ -438,7 +445,6 @@ bool plan_standard_forms(const Database& db, const Planning& planning, RulePlan&
   if (!plan_negations(db, planning, plan, aliases, bound)) return false;
   if (!check_safe(planning, plan, aliases)) return false;
   find_late_columns(plan);
-  plan.kept_by_head.clear();
   for (const std::string& column : plan.joined_columns) plan.kept_by_head[column] = false;
   for (const RulePlan::HeadTerm& term : plan.head_terms) {
     if (!term.constant) plan.kept_by_head[term.source] = true;
@@ -454,12 +460,12 @@ std::optional<RulePlan> plan_of(const Database& db, const Planning& planning) {
   plan.rule = &rule;
   plan.projection = planning.options.projection;
   const HeadProjection projection = plan.projection;
-  plan.table_name = atom_name(rule.head);
+  plan.table_name = atom_name(rule.head());
   const bool standard = projection == HeadProjection::by_head_variables;
-  for (size_t k = 0; k < rule.items.size(); ++k) {
-    if (!is_table_atom(rule.items[k]) || (standard && is_negated_atom(rule.items[k]))) continue;
+  for (size_t k = 0; k < rule.items().size(); ++k) {
+    if (!is_table_atom(rule.items()[k]) || (standard && is_negated_atom(rule.items()[k]))) continue;
     std::optional<AtomPlan> atom =
-        plan_atom(db, planning, {rule.items[k], rule.item_columns[k]}, rule.items[k], standard);
+        plan_atom(db, planning, {std::string(rule.items()[k]), rule.item_column(k)}, rule.items()[k], standard);
     if (!atom) return std::nullopt;
     plan.atoms.push_back(std::move(*atom));
   }
@@ -470,17 +476,22 @@ std::optional<RulePlan> plan_of(const Database& db, const Planning& planning) {
   plan_joined_columns(plan);
   // In the standard reading a head of constants only needs no column: its
   // one row holds when the body does.
-  if (plan.joined_columns.empty() && !(standard && constants_only(rule.head))) {
+  if (plan.joined_columns.empty() && !(standard && constants_only(rule.head()))) {
     planning.fail(0, message::no_rows_to_take(), PlanFailure::Reason::no_rows_to_take);
     return std::nullopt;
   }
-  if (standard && !plan_standard_forms(db, planning, plan, std::move(tests))) return std::nullopt;
+  if (!standard) {
+    plan_kept_by_head_text(plan);
+  } else if (!plan_standard_forms(db, planning, plan, std::move(tests))) {
+    return std::nullopt;
+  }
   for (int32_t column : plan.result_columns(plan.joined_columns)) {
     plan.head_columns.push_back(static_cast<size_t>(column));
   }
   // In the standard reading a head of constants only takes no column.
   if (plan.head_columns.empty() && plan.head_terms.empty()) {
-    planning.fail(0, message::head_names_no_column(rule.head), PlanFailure::Reason::head_names_no_column);
+    planning.fail(0, message::head_names_no_column(std::string(rule.head())),
+                  PlanFailure::Reason::head_names_no_column);
     return std::nullopt;
   }
   return plan;

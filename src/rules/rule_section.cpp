@@ -22,13 +22,9 @@ RuleSectionScope::~RuleSectionScope() {
   }
 }
 
-std::optional<std::vector<RuleLine>> read_rules(InputFile& input, Diagnostics& diagnostics, std::ostream* console,
-                                                const char* console_text) {
+std::optional<RuleLines> read_rules(InputFile& input, Diagnostics& diagnostics, std::ostream* console,
+                                    const char* console_text) {
   const auto lines = input.read_rule_section(diagnostics, console, console_text);
   if (!lines) return std::nullopt;
-  std::vector<RuleLine> rules;
-  rules.reserve(lines->get().size());
-  int line_number = 0;
-  for (const std::string& line : lines->get()) rules.push_back(read_rule_line(line, ++line_number));
-  return rules;
+  return cut_rule_lines(lines->get());
 }

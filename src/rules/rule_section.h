@@ -32,5 +32,5 @@ class RuleSectionScope {
 
 // The rule lines of the input, or nothing when it cannot be opened (reported,
 // with `console_text` written to `console` when both are given).
-std::optional<std::vector<RuleLine>> read_rules(InputFile& input, Diagnostics& diagnostics,
-                                                std::ostream* console = nullptr, const char* console_text = nullptr);
+std::optional<RuleLines> read_rules(InputFile& input, Diagnostics& diagnostics, std::ostream* console = nullptr,
+                                    const char* console_text = nullptr);

@@ -14,7 +14,7 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // The column of a blank at either end of `text`, which starts at `column`,
 // or 0 when neither end is blank.
-int blank_column(const std::string& text, int column) {
+int blank_column(std::string_view text, int column) {
   if (text.empty()) return 0;
   if (is_blank(text.front())) return column;
   if (!is_blank(text.back())) return 0;
@@ -22,7 +22,7 @@ int blank_column(const std::string& text, int column) {
   return column + static_cast<int>(last == std::string::npos ? 0 : last + 1);
 }
 
-void report_blank_terms(const std::string& atom, int column, std::vector<Finding>& findings) {
+void report_blank_terms(std::string_view atom, int column, std::vector<Finding>& findings) {
   for (const Piece& term : atom_term_pieces(atom, column)) {
     if (const int at = blank_column(term.text, term.column)) {
       findings.push_back({at, message::term_with_blank(term.text, atom)});
@@ -45,18 +45,19 @@ bool is_operator_char(char c) { return c == '<' || c == '>' || c == '=' || c == 
 // The run of operator characters around the operator that was read, which
 // is longer than it when the item was meant with another operator ("!=",
 // "=<", "==").
-std::string operator_run(const std::string& item, const Comparison& comparison, size_t& start) {
+std::string operator_run(std::string_view item, const Comparison& comparison, size_t& start) {
   start = comparison.column.size();
   size_t end = item.size() - comparison.value.size();
   while (start > 0 && is_operator_char(item[start - 1])) --start;
   while (end < item.size() && is_operator_char(item[end])) ++end;
-  return item.substr(start, end - start);
+  return std::string(item.substr(start, end - start));
 }
 
 // The comparison a test item is applied as: its text up to the operator,
 // then the number that its right side reads as ("X<=>5" applies "X<=0").
-std::string applied_test(const std::string& item, const Comparison& test) {
-  return item.substr(0, item.size() - test.value.size()) + std::to_string(test.number);
+std::string applied_test(std::string_view item, const Comparison& test) {
+  std::string applied(item.substr(0, item.size() - test.value.size()));
+  return applied.append(std::to_string(test.number));
 }
 
 class RuleChecker {
@@ -68,19 +69,19 @@ class RuleChecker {
 
  private:
   void check_head();
-  void check_atom(const std::string& atom, int column);
+  void check_atom(std::string_view atom, int column);
   void check_other_item(size_t k);
-  void check_standard_terms(const std::string& atom, int column);
-  void add_equal_variables(const std::string& item);
-  bool check_term_comparison(const std::string& item, int column);
+  void check_standard_terms(std::string_view atom, int column);
+  void add_equal_variables(std::string_view item);
+  bool check_term_comparison(std::string_view item, int column);
   // Whether the right side of a comparison is a term that --recursive
   // compares with: quoted, or a variable of the rule.
   bool names_a_term(const std::string& value) const {
     return !value.empty() && (value[0] == '\'' || is_double_quoted(value) || columns.count(value) != 0);
   }
-  void check_comparison(const std::string& item, int column);
-  void check_test(const std::string& item, int column, const Comparison& test);
-  void check_binding(const std::string& item, int column, const Comparison& binding);
+  void check_comparison(std::string_view item, int column);
+  void check_test(std::string_view item, int column, const Comparison& test);
+  void check_binding(std::string_view item, int column, const Comparison& binding);
   void check_result();
   std::vector<std::string_view> check_head_variables(const std::unordered_set<std::string_view>& joined_names,
                                                      std::unordered_set<std::string_view>& variables);
@@ -103,18 +104,18 @@ class RuleChecker {
 std::vector<Finding> RuleChecker::run() {
   standard_names = standard_variables(rule);
   check_head();
-  for (const std::string& item : rule.items) {
+  for (const std::string_view item : rule.items()) {
     if (is_table_atom(item)) {
-      for (const std::string& term : atom_terms(item)) {
-        if (!is_constant(term)) columns.insert(term);
+      for (std::string_view term : atom_terms(item)) {
+        if (!is_constant(term)) columns.emplace(term);
       }
     } else if (standard) {
       add_equal_variables(item);
     }
   }
-  for (size_t k = 0; k < rule.items.size(); ++k) {
-    if (is_table_atom(rule.items[k])) {
-      check_atom(rule.items[k], rule.item_columns[k]);
+  for (size_t k = 0; k < rule.items().size(); ++k) {
+    if (is_table_atom(rule.items()[k])) {
+      check_atom(rule.items()[k], rule.item_column(k));
     } else {
       check_other_item(k);
     }
@@ -126,19 +127,19 @@ std::vector<Finding> RuleChecker::run() {
 }
 
 void RuleChecker::check_head() {
-  if (const int at = blank_column(rule.table_name, 1)) {
-    findings.push_back({at, message::head_name_with_blank(rule.head, rule.table_name)});
+  if (const int at = blank_column(rule.table_name(), 1)) {
+    findings.push_back({at, message::head_name_with_blank(rule.head(), rule.table_name())});
   }
-  report_blank_terms(rule.head, 1, findings);
+  report_blank_terms(rule.head(), 1, findings);
   if (standard) return;
-  for (const Piece& term : atom_term_pieces(rule.head, 1)) {
+  for (const Piece& term : atom_term_pieces(rule.head(), 1)) {
     if (is_double_quoted(term.text)) findings.push_back({term.column, message::plain_double_quoted_term(term.text)});
   }
 }
 
 // The terms of an atom that a plain run reads otherwise than --recursive:
 // "_", a double-quoted text, and a variable that stands twice.
-void RuleChecker::check_standard_terms(const std::string& atom, int column) {
+void RuleChecker::check_standard_terms(std::string_view atom, int column) {
   if (atom[0] == '!') findings.push_back({column, message::plain_negated_atom(atom, atom_name(atom).substr(1))});
   std::unordered_set<std::string> variables;
   for (const Piece& term : atom_term_pieces(atom, column)) {
@@ -154,12 +155,12 @@ void RuleChecker::check_standard_terms(const std::string& atom, int column) {
 
 // A term written as a number that reads as 0 ("0", "-0", "00"): no
 // constant, since only a nonzero integer is one.
-bool reads_as_zero(const std::string& term) {
+bool reads_as_zero(std::string_view term) {
   const size_t digit = !term.empty() && (term[0] == '+' || term[0] == '-') ? 1 : 0;
   return digit < term.size() && term[digit] >= '0' && term[digit] <= '9' && !is_constant(term);
 }
 
-void RuleChecker::check_atom(const std::string& atom, int column) {
+void RuleChecker::check_atom(std::string_view atom, int column) {
   const std::string name = atom_name(atom);
   const int at = blank_column(name, column);
   if (at && !table_exists(name)) findings.push_back({at, message::atom_name_with_blank(atom, name)});
@@ -180,9 +181,9 @@ void RuleChecker::check_atom(const std::string& atom, int column) {
 // A comparison or binding; blanks at its end may make it so when an atom was
 // meant.
 void RuleChecker::check_other_item(size_t k) {
-  const std::string& item = rule.items[k];
-  const int column = rule.item_columns[k];
-  const bool before_hash = k + 1 == rule.items.size() && rule.hash_column != 0 && is_blank(item.back());
+  const std::string_view item = rule.items()[k];
+  const int column = rule.item_column(k);
+  const bool before_hash = k + 1 == rule.items().size() && rule.hash_column != 0 && is_blank(item.back());
   const size_t last = item.find_last_not_of(" \t");
   const bool spoils_atom = last != std::string::npos && item[last] == ')';
   const int first_trailing_blank = column + static_cast<int>(last == std::string::npos ? 0 : last + 1);
@@ -202,7 +203,7 @@ void RuleChecker::check_other_item(size_t k) {
 
 // In the standard reading, an equality of two variables gives the one that
 // has no value the other's: both are columns of the rule, for its tests.
-void RuleChecker::add_equal_variables(const std::string& item) {
+void RuleChecker::add_equal_variables(std::string_view item) {
   const Comparison equality = read_standard_comparison(item);
   if (equality.op != Operator::equal || !is_term_comparison(equality, standard_names)) return;
   for (const std::string& side : {equality.column, equality.value}) {
@@ -214,7 +215,7 @@ void RuleChecker::add_equal_variables(const std::string& item) {
 // "!=", or a right side that is quoted or a variable of the rule. Under
 // --recursive, planning reports what is wrong with it; a plain run says
 // what it does with it instead. Returns whether nothing else is to be said.
-bool RuleChecker::check_term_comparison(const std::string& item, int column) {
+bool RuleChecker::check_term_comparison(std::string_view item, int column) {
   const Comparison test = read_standard_comparison(item);
   if (!is_term_comparison(test, standard_names)) return false;
   if (standard) return true;
@@ -227,7 +228,7 @@ bool RuleChecker::check_term_comparison(const std::string& item, int column) {
   return false;
 }
 
-void RuleChecker::check_comparison(const std::string& item, int column) {
+void RuleChecker::check_comparison(std::string_view item, int column) {
   if (check_term_comparison(item, column)) return;
   const Comparison comparison = standard ? read_standard_comparison(item) : read_comparison(item);
   if (comparison.op == Operator::none) {
@@ -264,7 +265,7 @@ void RuleChecker::check_comparison(const std::string& item, int column) {
 }
 
 // A comparison that filters needs a column of the rule and a number.
-void RuleChecker::check_test(const std::string& item, int column, const Comparison& test) {
+void RuleChecker::check_test(std::string_view item, int column, const Comparison& test) {
   if (!columns.count(test.column)) {
     const int blank = blank_column(test.column, column);
     findings.push_back({blank ? blank : column,
@@ -281,7 +282,7 @@ void RuleChecker::check_test(const std::string& item, int column, const Comparis
   }
 }
 
-void RuleChecker::check_binding(const std::string& item, int column, const Comparison& binding) {
+void RuleChecker::check_binding(std::string_view item, int column, const Comparison& binding) {
   if (binding.number == 0) {
     findings.push_back({column, message::binding_binds_nothing(item), true});
     return;
@@ -301,20 +302,20 @@ void RuleChecker::check_binding(const std::string& item, int column, const Compa
 // variable, then one per binding.
 std::vector<std::vector<PieceView>> working_tables(const RuleLine& rule) {
   std::vector<std::vector<PieceView>> tables;
-  for (size_t k = 0; k < rule.items.size(); ++k) {
-    if (!is_table_atom(rule.items[k])) continue;
+  for (size_t k = 0; k < rule.items().size(); ++k) {
+    if (!is_table_atom(rule.items()[k])) continue;
     std::vector<PieceView> variables;
-    for (const PieceView& term : atom_term_views(rule.items[k], rule.item_columns[k])) {
+    for (const PieceView& term : atom_term_views(rule.items()[k], rule.item_column(k))) {
       if (!is_constant(term.text)) variables.push_back(term);
     }
     if (!variables.empty()) tables.push_back(std::move(variables));
   }
-  for (size_t k = 0; k < rule.items.size(); ++k) {
-    if (is_table_atom(rule.items[k])) continue;
-    const Comparison binding = read_comparison(rule.items[k]);
+  for (size_t k = 0; k < rule.items().size(); ++k) {
+    if (is_table_atom(rule.items()[k])) continue;
+    const Comparison binding = read_comparison(rule.items()[k]);
     if (binding.op == Operator::equal && binding.number != 0) {
       // The binding's column is the item's text before its operator.
-      tables.push_back({{std::string_view(rule.items[k]).substr(0, binding.column.size()), rule.item_columns[k]}});
+      tables.push_back({{std::string_view(rule.items()[k]).substr(0, binding.column.size()), rule.item_column(k)}});
     }
   }
   return tables;
@@ -362,7 +363,7 @@ void RuleChecker::check_result() {
   std::vector<std::string_view> names;
   names.reserve(joined.size());
   for (const PieceView& column : joined) names.push_back(column.text);
-  const std::vector<bool> in_head = occurrences_of(rule.head, names);
+  const std::vector<bool> in_head = occurrences_of(rule.head(), names);
   if (std::find(in_head.begin(), in_head.end(), true) == in_head.end()) return;
   const std::unordered_set<std::string_view> joined_names(names.begin(), names.end());
   std::unordered_set<std::string_view> variables;
@@ -376,11 +377,11 @@ void RuleChecker::check_result() {
     if (variables.count(name)) {
       result_order.push_back(name);
     } else if (reported.insert(name).second) {
-      findings.push_back({joined[k].column, message::column_kept_by_substring(std::string(name), rule.head)});
+      findings.push_back({joined[k].column, message::column_kept_by_substring(std::string(name), rule.head())});
     }
   }
   if (first_occurrences(result_order) != head_order) {
-    findings.push_back({0, message::head_order_differs(rule.head, listed(head_order), listed(kept_names))});
+    findings.push_back({0, message::head_order_differs(rule.head(), listed(head_order), listed(kept_names))});
   }
 }
 
@@ -391,7 +392,7 @@ void RuleChecker::check_result() {
 std::vector<std::string_view> RuleChecker::check_head_variables(
     const std::unordered_set<std::string_view>& joined_names, std::unordered_set<std::string_view>& variables) {
   std::vector<std::string_view> head_order;
-  for (const PieceView& term : atom_term_views(rule.head, 1)) {
+  for (const PieceView& term : atom_term_views(rule.head(), 1)) {
     const std::string_view variable = without_blanks(term.text);
     // A double-quoted term is told of by itself.
     if (variable.empty() || is_double_quoted(variable) || !variables.insert(variable).second) continue;

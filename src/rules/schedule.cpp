@@ -4,32 +4,32 @@
 
 void ScheduleStep::add_rule(const RuleLine* rule) {
   rules.push_back(rule);
-  if (derives(rule->table_name)) return;
-  tables.push_back(rule->table_name);
+  if (derives(rule->table_name())) return;
+  tables.emplace_back(rule->table_name());
   if (tables.size() <= kTablesLookedThrough) return;
-  if (!table_set) table_set = std::make_unique<std::unordered_set<std::string>>();
+  if (!table_set) table_set = std::make_unique<TextSet>();
   table_set->insert(tables.begin() + static_cast<std::ptrdiff_t>(table_set->size()), tables.end());
 }
 
-bool ScheduleStep::derives(const std::string& table_name) const {
+bool ScheduleStep::derives(std::string_view table_name) const {
   if (tables.size() > kTablesLookedThrough) return table_set->count(table_name) != 0;
   return std::find(tables.begin(), tables.end(), table_name) != tables.end();
 }
 
 PendingRules::PendingRules(const Schedule& schedule) {
   for (const ScheduleStep& step : schedule.steps) {
-    for (const RuleLine* rule : step.rules) by_table[rule->table_name].rules.push_back(rule);
+    for (const RuleLine* rule : step.rules) by_table[std::string(rule->table_name())].rules.push_back(rule);
   }
 }
 
 void PendingRules::take(const RuleLine& rule) {
-  auto table = by_table.find(rule.table_name);
+  auto table = by_table.find(rule.table_name());
   if (table == by_table.end()) return;
   TableRules& rules = table->second;
   if (rules.taken < rules.rules.size() && rules.rules[rules.taken] == &rule) ++rules.taken;
 }
 
-const RuleLine* PendingRules::deriving(const std::string& table_name) const {
+const RuleLine* PendingRules::deriving(std::string_view table_name) const {
   auto table = by_table.find(table_name);
   if (table == by_table.end()) return nullptr;
   const TableRules& rules = table->second;

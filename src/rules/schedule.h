@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "rules/rule_line.h"
+#include "text/text_hash.h"
 
 // How a run reads its rules: in the plain run's order of atom texts, every
 // rule once, or with --recursive, by table names to a fixpoint.
@@ -36,14 +37,14 @@ struct ScheduleStep {
   // Adds a rule, and its table when it is the first rule of that table here.
   void add_rule(const RuleLine* rule);
   // Whether one of its rules derives the table of this name.
-  bool derives(const std::string& table_name) const;
+  bool derives(std::string_view table_name) const;
 
  private:
   // Most steps derive a table or two, which are looked for in `tables`; a
   // step of more tables (a long cycle) keeps them in a set, made only then:
   // steps are as many as the rules.
   static constexpr size_t kTablesLookedThrough = 8;
-  std::unique_ptr<std::unordered_set<std::string>> table_set;
+  std::unique_ptr<TextSet> table_set;
 };
 
 // A rule that no step evaluates.
@@ -116,7 +117,7 @@ class PendingRules {
   // Takes the next rule of the schedule, which must be `rule`.
   void take(const RuleLine& rule);
   // The first rule not taken yet that derives `table_name`, or null.
-  const RuleLine* deriving(const std::string& table_name) const;
+  const RuleLine* deriving(std::string_view table_name) const;
 
  private:
   // The rules of each table in schedule order, and how many of them are taken.
@@ -124,5 +125,5 @@ class PendingRules {
     std::vector<const RuleLine*> rules;
     size_t taken = 0;
   };
-  std::unordered_map<std::string, TableRules> by_table;
+  TextMap<TableRules> by_table;
 };

@@ -196,10 +196,18 @@ std::string sql_preamble(SqlDialect dialect) {
 }
 
 std::string sql_integer_comparison(SqlDialect dialect, const std::string& expression, Operator op, int32_t number) {
+  return sql_reading_comparison(integer_of(dialect, expression), op, number);
+}
+
+std::string sql_integer_reading(SqlDialect dialect, const std::string& expression) {
+  return integer_of(dialect, expression);
+}
+
+std::string sql_reading_comparison(const std::string& reading, Operator op, int32_t number) {
   // Below the ends of the range, comparing the unsaturated reading gives
   // what comparing the saturated one gives.
   if (const std::optional<bool> always = settled(op, number)) return *always ? "1 = 1" : "1 = 0";
-  return integer_of(dialect, expression) + " " + symbol(op) + " " + std::to_string(number);
+  return reading + " " + symbol(op) + " " + std::to_string(number);
 }
 
 std::string sql_byte_order(SqlDialect dialect) {

@@ -47,6 +47,12 @@ std::string sql_preamble(SqlDialect dialect);
 // beyond the signed 32-bit range stops at its nearest end) stands in the
 // relation `op` (less, less_equal, bigger or bigger_equal) to `number`.
 std::string sql_integer_comparison(SqlDialect dialect, const std::string& expression, Operator op, int32_t number);
+// The integer that C's atoi reads from the text `expression`, before it
+// stops at an end of the signed 32-bit range: what a comparison reads.
+std::string sql_integer_reading(SqlDialect dialect, const std::string& expression);
+// The condition that `reading`, an integer read by sql_integer_reading,
+// stands in the relation `op` to `number` as sql_integer_comparison's does.
+std::string sql_reading_comparison(const std::string& reading, Operator op, int32_t number);
 
 // PostgreSQL keeps a row in one page: at most kPostgresqlRowBytes bytes, of
 // which 32 go to the row's header and its ord, and each cell takes its

@@ -15,6 +15,10 @@ namespace {
 // tables, and PostgreSQL plans larger joins slowly.
 constexpr int kAtomsPerStatement = 8;
 
+// Past every row order the script gives: where a table without an empty
+// first cell is cut.
+constexpr char kSqlNoCut[] = "9223372036854775807";
+
 std::string cell(const std::string& alias, int32_t column) { return alias + ".c" + std::to_string(column); }
 std::string value(const std::string& alias, size_t k) { return alias + ".v" + std::to_string(k); }
 
@@ -25,28 +29,62 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 }
 
 // The working table of one body item: an atom's table with its columns named
-// after the variables, or a binding's one-row table.
+// after the variables, or a binding's one-row table. Its names and values
+// are read from the plan, which outlives it, so that a long body holds no
+// copy of them.
 struct Working {
-  bool binding = false;
-  std::vector<std::string> names;
-  std::vector<bool> may_be_empty;
-  // An atom's plan, and the SQL side of its source.
+  // An atom's plan, and the SQL side of its source; or a binding's step.
   const AtomPlan* atom = nullptr;
   const SqlRelation* sql = nullptr;
+  const Comparison* binding = nullptr;
   // Comparisons on its columns: (column, operator, number), each once.
   std::vector<std::tuple<size_t, Operator, int32_t>> filters;
   // The table has no rows whatever the tables hold: a binding that a
   // comparison rejected, or an atom whose projection keeps no row.
   bool no_rows = false;
-  std::string binding_value;
+
+  size_t width() const { return binding ? 1 : atom->wcols.size(); }
+  // The name of column `k`: an atom's variable (none where the atom keeps
+  // no column name), or the binding's column.
+  std::string_view name(size_t k) const {
+    if (binding) return binding->column;
+    return atom->unnamed ? std::string_view() : atom->terms[static_cast<size_t>(atom->wcols[k])];
+  }
+  // Whether column `k` may hold the empty text; a binding's never does.
+  bool may_be_empty(size_t k) const { return !binding && sql->may_be_empty[static_cast<size_t>(atom->wcols[k])]; }
 };
 
 // The rows the projection of an atom keeps end at the first row that passes
 // the constants and has an empty first cell (the source's, not the atom's).
 bool cut_at_source(const Working& w) { return w.sql->may_be_empty[0] && w.atom->wcols[0] == 0; }
 
+// The columns n<k> of the integers read from the compared columns v<k>, each
+// read once however often it is compared.
+std::string integer_readings(const Working& w, SqlDialect dialect) {
+  std::string out;
+  std::vector<bool> read(w.width(), false);
+  for (const auto& [k, op, number] : w.filters) {
+    if (read[k]) continue;
+    read[k] = true;
+    out += ", " + sql_integer_reading(dialect, cell("s", w.atom->wcols[k])) + " AS n" + std::to_string(k);
+  }
+  return out;
+}
+
+// The WHERE clause of the comparisons, on the integers read.
+std::string compared_readings(const Working& w) {
+  std::string out;
+  for (const auto& [k, op, number] : w.filters) {
+    out += out.empty() ? " WHERE " : " AND ";
+    out += sql_reading_comparison("i.n" + std::to_string(k), op, number);
+  }
+  return out;
+}
+
 // The atom's table as a subquery with the columns o (the source's order) and
-// v0, v1, ... (the variables' cells).
+// v0, v1, ... (the variables' cells); where it has comparisons, its rows are
+// read in an inner subquery that also reads each compared cell as an
+// integer, which the comparisons test.
 std::string atom_query(const Working& w, SqlDialect dialect) {
   const std::vector<int32_t>& wcols = w.atom->wcols;
   std::string select = "SELECT s.ord AS o";
@@ -55,23 +93,21 @@ std::string atom_query(const Working& w, SqlDialect dialect) {
   if (cut_at_source(w)) {
     std::vector<std::string> cut = {"x.c0 = ''"};
     for (std::string& selection : atom_selections(*w.atom, "x", dialect)) cut.push_back(std::move(selection));
-    conditions.push_back("s.ord < COALESCE((SELECT MIN(x.ord) FROM " + w.sql->sql_table + " AS x" + where_clause(cut) +
-                         "), " + kSqlNoCut + ")");
+    conditions.push_back(before_first_row("s.ord", "x.ord", w.sql->sql_table + " AS x", cut));
   }
-  for (const auto& [k, op, number] : w.filters) {
-    conditions.push_back(sql_integer_comparison(dialect, cell("s", wcols[k]), op, number));
-  }
-  return "(" + select + " FROM " + w.sql->sql_table + " AS s" + where_clause(conditions) + ")";
+  const std::string from = " FROM " + w.sql->sql_table + " AS s" + where_clause(conditions);
+  if (w.filters.empty()) return "(" + select + from + ")";
+  return "(SELECT * FROM (" + select + integer_readings(w, dialect) + from + ") AS i" + compared_readings(w) + ")";
 }
 
 // Where a reader stops at the working table's first empty first cell: the
-// rows of `alias` before it.
-std::string before_first_empty(const Working& w, const std::string& alias, SqlDialect dialect) {
-  return alias + ".o < COALESCE((SELECT MIN(y.o) FROM " + atom_query(w, dialect) + " AS y WHERE y.v0 = ''), " +
-         kSqlNoCut + ")";
+// rows of `alias` before it. The cell is the first of the atom's variables,
+// read in the rows its selections keep, not the first cell of its source.
+std::string before_working_first_empty(const Working& w, const std::string& alias, SqlDialect dialect) {
+  return before_first_row(alias + ".o", "y.o", atom_query(w, dialect) + " AS y", {"y.v0 = ''"});
 }
 
-bool may_end_early(const Working& w) { return !w.binding && !cut_at_source(w) && w.may_be_empty[0]; }
+bool may_end_early(const Working& w) { return !w.binding && !cut_at_source(w) && w.may_be_empty(0); }
 
 // A column of the table the joins build: its name, and the expression that
 // reads it in the current statement (empty once it is no longer carried).
@@ -88,7 +124,7 @@ class Fold {
   Fold(const std::vector<Working>& workings, const RulePlan& plan, SqlDialect dialect, int& stage)
       : workings(workings), plan(plan), dialect(dialect), stage(stage) {
     for (size_t j = 0; j < workings.size(); ++j) {
-      for (const std::string& name : workings[j].names) last_use[name] = j;
+      for (size_t k = 0; k < workings[j].width(); ++k) last_use[std::string(workings[j].name(k))] = j;
     }
   }
 
@@ -99,12 +135,12 @@ class Fold {
   std::string select(const std::vector<size_t>& kept) const;
   // The SELECT of the rank and `exprs`.
   std::string select_exprs(const std::vector<std::string>& exprs) const;
-  std::string prelude;
+  std::vector<std::string> prelude;
   // The statements that drop the staged tables, the last one first.
   std::string cleanup() const;
-  // Puts into `result` its statements: the staged joins, `select`, the drops.
-  void give_statements(SqlRuleResult& result, std::string select) const {
-    result.prelude = prelude;
+  // Moves into `result` its statements: the staged joins, `select`, the drops.
+  void give_statements(SqlRuleResult& result, std::string select) {
+    result.prelude = std::move(prelude);
     result.select = std::move(select);
     result.cleanup = cleanup();
   }
@@ -138,8 +174,8 @@ class Fold {
 // the order of the ready columns.
 std::vector<std::pair<size_t, size_t>> Fold::shared_columns(const Working& w) const {
   std::vector<std::pair<size_t, size_t>> same;
-  for (size_t k = 0; k < w.names.size(); ++k) {
-    const auto found = ready_by_name.find(w.names[k]);
+  for (size_t k = 0; k < w.width(); ++k) {
+    const auto found = ready_by_name.find(std::string(w.name(k)));
     if (found == ready_by_name.end()) continue;
     for (size_t i : found->second) same.emplace_back(i, k);
   }
@@ -170,12 +206,12 @@ void Fold::add_atom(const Working& w, const std::string& alias) {
     // The left side, and the right side of a product, stop at their first
     // empty first cell; a join's right side reads all its rows.
     from += from.empty() ? query : " CROSS JOIN " + query;
-    if (may_end_early(w)) where.push_back(before_first_empty(w, alias, dialect));
+    if (may_end_early(w)) where.push_back(before_working_first_empty(w, alias, dialect));
   } else {
     std::vector<std::string> on;
     for (const auto& [i, k] : same) {
       on.push_back(ready[i].expr + " = " + value(alias, k));
-      if (w.may_be_empty[k]) on.push_back(value(alias, k) + " <> ''");
+      if (w.may_be_empty(k)) on.push_back(value(alias, k) + " <> ''");
       shared.push_back(k);
     }
     from += " JOIN " + query + " ON " + joined(on, " AND ");
@@ -184,19 +220,19 @@ void Fold::add_atom(const Working& w, const std::string& alias) {
 }
 
 void Fold::add_binding(const Working& w) {
-  const std::string literal = sql_literal(dialect, w.binding_value);
+  const std::string literal = sql_literal(dialect, w.binding->value);
   const std::vector<std::pair<size_t, size_t>> same = shared_columns(w);
   for (const auto& [i, k] : same) where.push_back(ready[i].expr + " = " + literal);
-  if (same.empty()) add_ready({w.names[0], literal, false});
+  if (same.empty()) add_ready({std::string(w.name(0)), literal, false});
 }
 
 // The working table's columns that the join keeps: those not shared.
 void Fold::add_columns(const Working& w, const std::vector<size_t>& shared, const std::string& alias) {
   // Marked once, so that a wide atom costs its width, not its square.
-  std::vector<bool> is_shared(w.names.size(), false);
+  std::vector<bool> is_shared(w.width(), false);
   for (const size_t k : shared) is_shared[k] = true;
-  for (size_t k = 0; k < w.names.size(); ++k) {
-    if (!is_shared[k]) add_ready({w.names[k], value(alias, k), w.may_be_empty[k]});
+  for (size_t k = 0; k < w.width(); ++k) {
+    if (!is_shared[k]) add_ready({std::string(w.name(k)), value(alias, k), w.may_be_empty(k)});
   }
 }
 
@@ -238,8 +274,8 @@ void Fold::stage_so_far(size_t next) {
     columns += ", v" + std::to_string(k) + " TEXT";
     names += ", v" + std::to_string(k);
   }
-  prelude += "CREATE TEMP TABLE " + table + " (" + columns + ");\nINSERT INTO " + table + " (" + names + ") " +
-             select(kept) + ";\n";
+  prelude.push_back("CREATE TEMP TABLE " + table + " (" + columns + ");\nINSERT INTO " + table + " (" + names + ") " +
+                    select(kept) + ";\n");
   staged.push_back(table);
   for (Column& column : ready) column.expr.clear();
   for (size_t k = 0; k < kept.size(); ++k) ready[kept[k]].expr = value(alias, k);
@@ -263,14 +299,12 @@ void read_atom(const AtomPlan& atom, const SqlRelations& tables, SqlDialect dial
                                        where_clause(atom_selections(atom, "x", dialect)) + ")");
     return;
   }
-  w.names = atom.column_names();
-  for (int32_t column : atom.wcols) w.may_be_empty.push_back(w.sql->may_be_empty[static_cast<size_t>(column)]);
   w.no_rows = atom.unnamed;
   workings.push_back(std::move(w));
 }
 
 bool binding_passes(const Working& binding, Operator op, int32_t number) {
-  return order_holds(read_integer(binding.binding_value), op, number);
+  return order_holds(read_integer(binding.binding->value), op, number);
 }
 
 // Reads a rule's comparisons and bindings in body order into the working
@@ -298,15 +332,12 @@ class StepReader {
  private:
   void add_places(size_t index) {
     const Working& w = workings[index];
-    for (size_t k = 0; k < w.names.size(); ++k) places[w.names[k]].emplace_back(index, k);
+    for (size_t k = 0; k < w.width(); ++k) places[std::string(w.name(k))].emplace_back(index, k);
   }
 
   void add_binding(const Comparison& step) {
     Working binding;
-    binding.binding = true;
-    binding.names = {step.column};
-    binding.may_be_empty = {false};
-    binding.binding_value = step.value;
+    binding.binding = &step;
     workings.push_back(std::move(binding));
     add_places(workings.size() - 1);
   }
@@ -386,8 +417,19 @@ SqlRuleResult with_late_forms(const RulePlan& plan, Fold& fold, const SqlRelatio
 
 void SqlRelations::add(const Table* table, SqlRelation relation) { relations.emplace(table, std::move(relation)); }
 
+std::string before_first_row(const std::string& ord, const std::string& first, const std::string& from,
+                             const std::vector<std::string>& conditions) {
+  return ord + " < COALESCE((SELECT MIN(" + first + ") FROM " + from + where_clause(conditions) + "), " + kSqlNoCut +
+         ")";
+}
+
 SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, SqlDialect dialect, int& stage) {
   std::vector<Working> workings;
+  // Made to measure: a long body's tables are most of what its query holds.
+  workings.reserve(plan.atoms.size() +
+                   static_cast<size_t>(std::count_if(plan.steps.begin(), plan.steps.end(), [](const Comparison& step) {
+                     return step.op == Operator::equal;
+                   })));
   std::vector<std::string> tests;
   for (const AtomPlan& atom : plan.atoms) read_atom(atom, tables, dialect, workings, tests);
   StepReader(workings).read(plan);

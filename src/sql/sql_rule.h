@@ -49,9 +49,10 @@ class SqlRelations {
 struct SqlRuleResult {
   std::vector<std::string> columns;
   std::vector<bool> may_be_empty;
-  // Statements that must run first (staged joins), the SELECT of ord and the
-  // cells, and the statements that clean up after it.
-  std::string prelude;
+  // Statements that must run first (staged joins, one text per stage, so
+  // that a long body's are held once, at their size), the SELECT of ord and
+  // the cells, and the statements that clean up after it.
+  std::vector<std::string> prelude;
   std::string select;
   std::string cleanup;
 };
@@ -60,9 +61,12 @@ struct SqlRuleResult {
 // numbers the temporary tables of staged joins across rules.
 SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, SqlDialect dialect, int& stage);
 
-// Past every row order the script gives: where a table without an empty
-// first cell is cut.
-inline constexpr char kSqlNoCut[] = "9223372036854775807";
+// The condition that keeps the rows whose order `ord` comes before `first`,
+// the least order among the rows of `from` that meet `conditions`: every
+// row when none does. Where a reader stops at a row, as at an empty first
+// cell, its rows are those before the first such row.
+std::string before_first_row(const std::string& ord, const std::string& first, const std::string& from,
+                             const std::vector<std::string>& conditions);
 
 // The most cells an SQL table of the script may hold in a row, beside ord.
 constexpr int32_t kSqlMaxColumns = 1599;

@@ -1,7 +1,10 @@
 #include "sql/sql_run.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <initializer_list>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "diagnostics/evaluation_messages.h"
 #include "diagnostics/sql_messages.h"
@@ -93,6 +96,18 @@ std::string first_rows_only(const std::string& table, std::vector<bool>& may_be_
          ");\n";
 }
 
+// The statements that put a result's rows into a table, in pieces, so that a
+// long query is written as it stands, not copied: `create` makes the table,
+// `insert` starts the INSERT of the query's rows, and `after` follows them.
+std::vector<std::string_view> result_pieces(const std::string& create, const SqlRuleResult& result,
+                                            const std::string& insert, std::initializer_list<std::string_view> after) {
+  std::vector<std::string_view> pieces = {create};
+  pieces.insert(pieces.end(), result.prelude.begin(), result.prelude.end());
+  pieces.insert(pieces.end(), {insert, result.select, ";\n", result.cleanup});
+  pieces.insert(pieces.end(), after);
+  return pieces;
+}
+
 // The atoms of a plan that read a table, negated ones too.
 std::vector<const AtomPlan*> atoms_read(const RulePlan& plan) {
   std::vector<const AtomPlan*> atoms;
@@ -106,25 +121,26 @@ std::vector<const AtomPlan*> atoms_read(const RulePlan& plan) {
 std::string replace_table(const std::string& table) { return "DROP TABLE IF EXISTS " + table + ";\n"; }
 
 std::string before_first_empty(const std::string& ord, const std::string& table) {
-  return ord + " < COALESCE((SELECT MIN(ord) FROM " + table + " WHERE c0 = ''), " + kSqlNoCut + ")";
+  return before_first_row(ord, "ord", table, {"c0 = ''"});
 }
 
 std::string where_before_first_empty(const std::string& ord, const SqlRelation& table) {
   return table.may_be_empty[0] ? " WHERE " + before_first_empty(ord, table.sql_table) : "";
 }
 
-// Appends statements, and ends the transaction before them when they would
+// Writes statements, and ends the transaction before them when they would
 // take it past kTablesPerTransaction tables created or dropped.
 void SqlRun::emit(const std::string& statements) { emit(std::vector<std::string_view>{statements}); }
 
 void SqlRun::emit(const std::vector<std::string_view>& pieces) {
   const size_t touched = tables_touched(pieces);
   if (tables_in_transaction + touched > kTablesPerTransaction) {
-    sql += "COMMIT;\nBEGIN;\n";
+    if (script) *script << "COMMIT;\nBEGIN;\n";
     tables_in_transaction = 0;
   }
   tables_in_transaction += touched;
-  for (const std::string_view piece : pieces) sql += piece;
+  if (!script) return;
+  for (const std::string_view piece : pieces) *script << piece;
 }
 
 // The forms of standard Datalog that act after the joins, or a variable
@@ -169,10 +185,11 @@ bool SqlRun::replay(const Program& program) {
 bool SqlRun::row_fits(const RuleLine& rule, size_t width) {
   const auto columns = static_cast<int64_t>(width);
   if (columns > kSqlMaxColumns) {
-    diagnostics.error(rule.line, message::sql_result_too_wide(rule.text, columns, kSqlMaxColumns));
+    diagnostics.error(rule.line, message::sql_result_too_wide(std::string(rule.text()), columns, kSqlMaxColumns));
   } else if (dialect == SqlDialect::postgresql && postgresql_row_bytes(width, cells.longest) > kPostgresqlRowBytes) {
     const int64_t bytes = postgresql_row_bytes(width, cells.longest);
-    diagnostics.error(rule.line, message::sql_result_row_too_big(rule.text, columns, bytes, kPostgresqlRowBytes));
+    diagnostics.error(rule.line,
+                      message::sql_result_row_too_big(std::string(rule.text()), columns, bytes, kPostgresqlRowBytes));
   } else {
     return true;
   }
@@ -194,7 +211,6 @@ bool SqlRun::keeps_set_width(const RuleLine& rule, const Table& table, size_t wi
 void SqlRun::create_empty(const std::string& name, const std::vector<std::string>& columns) {
   const std::string work_table = "datalog_w" + std::to_string(db.get_tables().size() + 1);
   emit(create_table("TEMP ", work_table, columns.size()));
-  derived.insert(name);
   db.add_table(std::make_unique<Table>(Table::with_header(name, columns)));
   derived_tables.push_back(db.get_tables().back().get());
   tables.add(derived_tables.back(), {work_table, std::vector<bool>(columns.size(), false), true});
@@ -209,6 +225,7 @@ void SqlRun::create_empty(const std::string& name, const std::vector<std::string
 std::vector<RulePlan> SqlRun::first_round(const ScheduleStep& component) {
   const StandInTables stand_ins = stand_ins_for(component, db);
   std::vector<RulePlan> plans;
+  plans.reserve(component.rules.size());
   for (const RuleLine* rule : component.rules) {
     std::optional<RulePlan> plan =
         plan_rule(db, *rule, {.projection = HeadProjection::by_head_variables, .stand_ins = &stand_ins.by_name},
@@ -216,13 +233,15 @@ std::vector<RulePlan> SqlRun::first_round(const ScheduleStep& component) {
             .plan;
     if (!plan || !row_fits(*rule, plan->head_variables.size())) continue;
     const Table* table = db.find_table(plan->table_name);
-    if (table && derived.count(plan->table_name) && !keeps_set_width(*rule, *table, plan->head_variables.size())) {
+    if (table && tables.of(table).derived && !keeps_set_width(*rule, *table, plan->head_variables.size())) {
       continue;
     }
     if (!table) create_empty(plan->table_name, plan->head_variables);
     plans.push_back(std::move(*plan));
   }
-  std::vector<RulePlan> reading;
+  // The plans that read no stand-in move up in place: a component of many
+  // rules holds its plans once.
+  size_t reading = 0;
   for (RulePlan& plan : plans) {
     bool fits = true;
     bool empty = false;
@@ -235,9 +254,12 @@ std::vector<RulePlan> SqlRun::first_round(const ScheduleStep& component) {
       fits = atom_fits(*plan.rule, atom.atom, atom.terms.size(), *table, diagnostics);
       atom.read_from(table);
     }
-    if (fits && !empty) reading.push_back(std::move(plan));
+    if (!fits || empty) continue;
+    if (&plan != &plans[reading]) plans[reading] = std::move(plan);
+    ++reading;
   }
-  return reading;
+  plans.erase(plans.begin() + static_cast<std::ptrdiff_t>(reading), plans.end());
+  return plans;
 }
 
 // Why the component's plans are beyond a set query (the fixpoint's and the
@@ -316,7 +338,7 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
   const std::optional<RulePlan> plan =
       plan_rule(db, rule, {.pending = &pending, .projection = projection}, diagnostics).plan;
   if (!plan) return;
-  const std::string name = atom_name(rule.head);
+  const std::string name = atom_name(rule.head());
   if (projection == HeadProjection::by_head_variables && !translates_forms(rule, *plan)) {
     // The replay goes on after a refusal, so that the script's diagnostics
     // are the run's: the script is not written all the same. The table is
@@ -328,7 +350,7 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
   const std::optional<SqlRuleResult> result = translate_rule(*plan, tables, dialect, stage);
   if (!row_fits(rule, result->columns.size())) return;
   const Table* existing = db.find_table(name);
-  if (existing && !derived.count(name)) {
+  if (existing && !tables.of(existing).derived) {
     diagnostics.warning(rule.line, message::result_names_stored_table(name));
     return;
   }
@@ -337,17 +359,17 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
   if (as_set && !keeps_set_width(rule, *existing, result->columns.size())) return;
   const int64_t have = existing->get_matrix().get_y();
   const auto got = static_cast<int64_t>(result->columns.size());
-  if (have != got) diagnostics.warning(rule.line, message::merge_width_differs(rule.text, got, name, have));
+  if (have != got)
+    diagnostics.warning(rule.line, message::merge_width_differs(std::string(rule.text()), got, name, have));
   merge(rule, *existing, *result, as_set);
 }
 
 void SqlRun::create_derived(const std::string& name, const SqlRuleResult& result, bool as_set) {
   const std::string work_table = "datalog_w" + std::to_string(db.get_tables().size() + 1);
   std::vector<bool> may_be_empty = result.may_be_empty;
-  // In pieces, so that a long query is copied once, into the script.
-  emit({create_table("TEMP ", work_table, result.columns.size()), result.prelude, insert_into(work_table, result),
-        result.select, ";\n", result.cleanup, as_set ? first_rows_only(work_table, may_be_empty) : ""});
-  derived.insert(name);
+  const std::string kept = as_set ? first_rows_only(work_table, may_be_empty) : "";
+  emit(result_pieces(create_table("TEMP ", work_table, result.columns.size()), result, insert_into(work_table, result),
+                     {kept}));
   // During the replay the database holds a derived table as its header.
   db.add_table(std::make_unique<Table>(Table::with_header(name, result.columns)));
   derived_tables.push_back(db.get_tables().back().get());
@@ -362,7 +384,7 @@ void SqlRun::merge(const RuleLine& rule, const Table& into, const SqlRuleResult&
   if (into.get_matrix().get(0, 0).empty()) {
     // Such a table holds no row; the union writes the first row it adds
     // into the header, so the names after it depend on the rows.
-    diagnostics.error(rule.line, message::sql_merge_names_from_rows(rule.text, into.get_name()));
+    diagnostics.error(rule.line, message::sql_merge_names_from_rows(std::string(rule.text()), into.get_name()));
     untranslatable = true;
     return;
   }
@@ -375,9 +397,8 @@ void SqlRun::merge(const RuleLine& rule, const Table& into, const SqlRuleResult&
   if (table.may_be_empty[0]) statements += cut_at_first_empty(table.sql_table);
   statements += "INSERT INTO " + table.sql_table + " (" + column_list(have) + ") SELECT " + column_list(have) +
                 " FROM datalog_added;\nDROP TABLE datalog_added;\nDROP TABLE datalog_result;\n";
-  // In pieces, so that a long query is copied once, into the script.
-  emit({create_table("TEMP ", "datalog_result", got), result.prelude, insert_into("datalog_result", result),
-        result.select, ";\n", result.cleanup, kept, statements});
+  emit(result_pieces(create_table("TEMP ", "datalog_result", got), result, insert_into("datalog_result", result),
+                     {kept, statements}));
   for (size_t k = 0; k < have; ++k) table.may_be_empty[k] = table.may_be_empty[k] || k >= got || result.may_be_empty[k];
   // The table's rows past its first empty first cell are gone, and every
   // added row has a first cell.

@@ -10,8 +10,8 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "database/database.h"
@@ -34,8 +34,6 @@ std::string where_before_first_empty(const std::string& ord, const SqlRelation& 
 
 class SqlRun {
  public:
-  // `tables` holds the SQL side of the stored tables and receives that of
-  // the derived ones.
   // What the script knows of the stored cells.
   struct Cells {
     // They are unknown: any may be empty.
@@ -43,8 +41,12 @@ class SqlRun {
     // The longest text a derived cell may hold.
     size_t longest = 0;
   };
-  SqlRun(Database& db, Diagnostics& diagnostics, SqlDialect dialect, SqlRelations& tables, Cells cells)
-      : db(db), diagnostics(diagnostics), dialect(dialect), tables(tables), cells(cells) {}
+  // `tables` holds the SQL side of the stored tables and receives that of
+  // the derived ones. The statements go to `script` as they are made; a
+  // replay without one only reports and decides.
+  SqlRun(Database& db, Diagnostics& diagnostics, SqlDialect dialect, SqlRelations& tables, Cells cells,
+         std::ostream* script)
+      : db(db), diagnostics(diagnostics), dialect(dialect), tables(tables), cells(cells), script(script) {}
 
   // Replays the run of `program`, reporting what a run reports; false when a
   // cycle left rules out, a result is too wide for an SQL table, or a merge
@@ -52,8 +54,6 @@ class SqlRun {
   // closure query of sql_closure.h, or in PostgreSQL as the fixpoint of
   // sql_fixpoint.h, or else it is refused.
   bool replay(const Program& program);
-  // The statements that evaluate the rules and sort the derived tables.
-  const std::string& statements() const { return sql; }
 
  private:
   void store_result(const RuleLine& rule, const PendingRules& pending, HeadProjection projection);
@@ -79,9 +79,8 @@ class SqlRun {
   SqlDialect dialect;
   SqlRelations& tables;
   Cells cells;
-  std::unordered_set<std::string> derived;
   std::vector<const Table*> derived_tables;
-  std::string sql;
+  std::ostream* script;
   int stage = 0;
   size_t tables_in_transaction = 0;
   bool untranslatable = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 #include "diagnostics/sql_messages.h"
 #include "rules/rule_line.h"
@@ -75,11 +76,11 @@ bool check_tables(const Database& db, const SqlScriptOptions& options, Diagnosti
   return fits;
 }
 
-bool check_rules(const std::vector<RuleLine>& rules, Diagnostics& diagnostics) {
+bool check_rules(const RuleLines& rules, Diagnostics& diagnostics) {
   bool fits = true;
   for (const RuleLine& rule : rules) {
     if (!rule.problem.empty()) fits = false;  // reported by the graph pass
-    if (holds_nul(rule.text)) {
+    if (holds_nul(rule.text())) {
       diagnostics.error(rule.line, message::sql_rule_with_nul());
       fits = false;
     }
@@ -93,9 +94,9 @@ struct Unwritable {
   std::string text;
 };
 
-std::optional<Unwritable> first_in_rules(const std::vector<RuleLine>& rules, SqlDialect dialect) {
+std::optional<Unwritable> first_in_rules(const RuleLines& rules, SqlDialect dialect) {
   for (const RuleLine& rule : rules) {
-    if (!sql_dialect_can_write(dialect, rule.text)) return Unwritable{rule.line, rule.text};
+    if (!sql_dialect_can_write(dialect, rule.text())) return Unwritable{rule.line, std::string(rule.text())};
   }
   return std::nullopt;
 }
@@ -129,8 +130,8 @@ std::optional<Unwritable> first_in_cells(const Database& db, const InputFile& in
 
 // The first text, in the order of the input file, that the dialect's script
 // cannot hold: rule lines (comments too) come first, then the tables.
-std::optional<Unwritable> first_unwritable(const Database& db, const InputFile& input,
-                                           const std::vector<RuleLine>& rules, const SqlScriptOptions& options) {
+std::optional<Unwritable> first_unwritable(const Database& db, const InputFile& input, const RuleLines& rules,
+                                           const SqlScriptOptions& options) {
   if (options.dialect == SqlDialect::sqlite || options.dialect == SqlDialect::postgresql) return std::nullopt;
   if (auto found = first_in_rules(rules, options.dialect)) return found;
   std::optional<Unwritable> found = first_in_headers(db, input, options.dialect);
@@ -142,8 +143,8 @@ std::optional<Unwritable> first_unwritable(const Database& db, const InputFile& 
 
 // Reports the first text that the dialect's script cannot hold, with the
 // dialects that can; false when there is one.
-bool check_bytes(const Database& db, const InputFile& input, const std::vector<RuleLine>& rules,
-                 const SqlScriptOptions& options, Diagnostics& diagnostics) {
+bool check_bytes(const Database& db, const InputFile& input, const RuleLines& rules, const SqlScriptOptions& options,
+                 Diagnostics& diagnostics) {
   const std::optional<Unwritable> found = first_unwritable(db, input, rules, options);
   if (!found) return true;
   std::vector<std::string> carriers;
@@ -160,15 +161,15 @@ bool check_bytes(const Database& db, const InputFile& input, const std::vector<R
 // value (no longer than its item) or a term of a head. The stored cells of a
 // rules-only script may be any. Only PostgreSQL's row limit asks, so the
 // other dialects do not scan the cells for it.
-size_t longest_text(const Database& db, const std::vector<RuleLine>& rules, const SqlScriptOptions& options) {
+size_t longest_text(const Database& db, const RuleLines& rules, const SqlScriptOptions& options) {
   if (options.dialect != SqlDialect::postgresql) return 0;
   if (options.rules_only) return std::numeric_limits<size_t>::max();
   size_t longest = 0;
   for (const RuleLine& rule : rules) {
-    for (const std::string& item : rule.items) {
+    for (const std::string_view item : rule.items()) {
       if (!is_table_atom(item)) longest = std::max(longest, item.size());
     }
-    for (const std::string& term : atom_terms(rule.head)) longest = std::max(longest, term.size());
+    for (const std::string& term : atom_terms(rule.head())) longest = std::max(longest, term.size());
   }
   for (const auto& table : db.get_tables()) {
     const Matrix& grid = table->get_matrix();
@@ -179,10 +180,10 @@ size_t longest_text(const Database& db, const std::vector<RuleLine>& rules, cons
   return longest;
 }
 
-bool any_cell_ends_in_cr(const Database& db, const std::vector<RuleLine>& rules) {
+bool any_cell_ends_in_cr(const Database& db, const RuleLines& rules) {
   for (const RuleLine& rule : rules) {
     // A binding's value may end in one.
-    if (rule.text.find('\r') != std::string::npos) return true;
+    if (rule.text().find('\r') != std::string::npos) return true;
   }
   for (const auto& table : db.get_tables()) {
     const Matrix& grid = table->get_matrix();
@@ -250,13 +251,15 @@ std::string rows_query(const SqlRelation& table, bool cr_twin) {
   return "SELECT " + line + " FROM " + from + where_before_first_empty("ord", table) + " ORDER BY ord;\n";
 }
 
-std::string output(const Database& db, const std::vector<RuleLine>& rules, const SqlRelations& tables, bool cr_twin,
+std::string output(const Database& db, const RuleLines& rules, const SqlRelations& tables, bool cr_twin,
                    SqlDialect dialect) {
   std::string out;
   if (!rules.empty()) {
     std::string section;
     for (const RuleLine& rule : rules) {
-      section += (section.empty() ? "" : "\n") + rule.text + (ends_in_cr(rule.text) ? "\r" : "");
+      if (!section.empty()) section += '\n';
+      section.append(rule.text());
+      if (ends_in_cr(rule.text())) section += '\r';
     }
     out += "SELECT " + sql_literal(dialect, section) + ";\n";
   }
@@ -273,12 +276,33 @@ std::string output(const Database& db, const std::vector<RuleLine>& rules, const
   return out;
 }
 
+// The stored tables by their headers alone, which is all a replay reads, in
+// the same order, each with the SQL side of the table it copies.
+struct HeaderCopy {
+  Database db;
+  SqlRelations tables;
+};
+
+std::unique_ptr<HeaderCopy> header_copy(const Database& db, const SqlRelations& tables) {
+  auto copy = std::make_unique<HeaderCopy>(HeaderCopy{Database(db.get_name()), {}});
+  for (const auto& table : db.get_tables()) {
+    copy->db.add_table(std::make_unique<Table>(Table::with_header(table->get_name(), header_of(table->get_matrix()))));
+    copy->tables.add(copy->db.get_tables().back().get(), tables.of(table.get()));
+  }
+  return copy;
+}
+
 }  // namespace
 
+// The rules are replayed twice: once to report what the run reports and to
+// learn whether the script can be written, on a copy of the tables' headers
+// when it may be, and once more, quietly, writing their statements as they
+// come, so that the script is never held whole and nothing is written of a
+// script that cannot be.
 bool write_sql_script(Database& db, const InputFile& input, const Program& program, Diagnostics& diagnostics,
                       const SqlScriptOptions& options, std::ostream& out) {
   if (!program.read) return false;
-  const std::vector<RuleLine>& rules = program.rules;
+  const RuleLines& rules = program.rules;
   SqlRelations tables;
   const size_t stored = db.get_tables().size();
   for (size_t k = 0; k < stored; ++k) {
@@ -288,8 +312,11 @@ bool write_sql_script(Database& db, const InputFile& input, const Program& progr
   bool fits = check_rules(rules, diagnostics);
   fits = check_tables(db, options, diagnostics) && fits;
   fits = fits && check_bytes(db, input, rules, options, diagnostics);
-  SqlRun run(db, diagnostics, options.dialect, tables, {options.rules_only, longest_text(db, rules, options)});
-  fits = run.replay(program) && fits;
+  const SqlRun::Cells cells{options.rules_only, longest_text(db, rules, options)};
+  std::unique_ptr<HeaderCopy> checked = fits ? header_copy(db, tables) : nullptr;
+  SqlRun check(checked ? checked->db : db, diagnostics, options.dialect, checked ? checked->tables : tables, cells,
+               nullptr);
+  fits = check.replay(program) && fits;
   if (!fits) return false;
   const bool cr_twin = options.rules_only || any_cell_ends_in_cr(db, rules);
   out << sql_preamble(options.dialect);
@@ -301,7 +328,11 @@ bool write_sql_script(Database& db, const InputFile& input, const Program& progr
       write_sql_rows(options.dialect, table, tables.of(&table).sql_table, out);
     }
   }
-  out << "-- The rules.\n" << catalog(db, tables, options.dialect) << run.statements();
+  out << "-- The rules.\n" << catalog(checked->db, checked->tables, options.dialect);
+  checked.reset();
+  std::ostream nowhere(nullptr);
+  Diagnostics told_before(nowhere, nowhere);
+  SqlRun(db, told_before, options.dialect, tables, cells, &out).replay(program);
   // The queries that print the output run each on its own: one transaction
   // that read every table would hold a lock on each.
   out << "COMMIT;\n-- The output file.\n" << output(db, rules, tables, cr_twin, options.dialect) << "-- The end.\n";

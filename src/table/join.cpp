@@ -152,13 +152,12 @@ class DistinctRowWriter {
   // `minimum` is the least row capacity of the result.
   DistinctRowWriter(const Sources& sources, Matrix& to, int32_t minimum, const RowSet* held)
       : sources(sources),
-        width(std::max<size_t>(sources.size(), 1)),
         to(to),
         written(to),
         held(held),
         minimum(minimum),
         lookups(kRing),
-        cells(kRing * width) {}
+        cells(kRing * row_width()) {}
   // Offers the row of left row i and right row j.
   void offer(const Matrix& left, int32_t i, const Matrix& right, int32_t j) {
     const Cell** row = cells_of(offered);
@@ -182,7 +181,9 @@ class DistinctRowWriter {
   static constexpr size_t kSettle = 2 * kLocate;
   static constexpr size_t kRing = 4 * kLocate;
 
-  const Cell** cells_of(size_t n) { return &cells[(n % kRing) * width]; }
+  // The cells of a row, at least one so that a row of none has its own place.
+  size_t row_width() const { return std::max<size_t>(sources.size(), 1); }
+  const Cell** cells_of(size_t n) { return &cells[(n % kRing) * row_width()]; }
   void locate(size_t n) {
     RowSet::Lookup& lookup = lookups[n % kRing];
     if (held) held->locate(lookup);
@@ -200,7 +201,6 @@ class DistinctRowWriter {
   }
 
   const Sources& sources;
-  const size_t width;
   Matrix& to;
   RowSet written;
   const RowSet* held;

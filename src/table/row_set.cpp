@@ -6,14 +6,10 @@
 RowSet::RowSet(const Matrix& grid) : RowSet(grid, grid.get_y()) { rebuild(); }
 
 RowSet::RowSet(const Matrix& grid, int32_t width)
-    : grid(grid),
-      compared(width),
-      slots(16, Slot{0, kEmpty}),
-      ours(static_cast<size_t>(width)),
-      theirs(static_cast<size_t>(width)) {}
+    : grid(grid), compared(width), slots(kFewestSlots, Slot{0, kEmpty}), scratch(2 * static_cast<size_t>(width)) {}
 
 void RowSet::rebuild() {
-  slots.assign(16, Slot{0, kEmpty});
+  slots.assign(kFewestSlots, Slot{0, kEmpty});
   count = 0;
   store_marks.clear();
   marked_store = nullptr;
@@ -120,19 +116,20 @@ bool RowSet::contains(const Matrix& from, int32_t row) const {
 }
 
 uint64_t RowSet::hash_of(const Matrix& from, int32_t row) const {
-  from.read_row(row, theirs.data(), compared);
-  return hash_cells(theirs.data());
+  from.read_row(row, theirs(), compared);
+  return hash_cells(theirs());
 }
 
 bool RowSet::rows_equal(int32_t row, const Matrix& from, int32_t other) const {
-  from.read_row(other, theirs.data(), compared);
-  return row_holds(row, theirs.data());
+  from.read_row(other, theirs(), compared);
+  return row_holds(row, theirs());
 }
 
-bool RowSet::row_holds(int32_t row, const Cell* const* cells) const {
-  grid.read_row(row, ours.data(), compared);
-  for (size_t j = 0; j < ours.size(); ++j) {
-    if (!(*ours[j] == *cells[j])) return false;
+bool RowSet::row_holds(int32_t row, const Cell* const* other) const {
+  const Cell** ours = scratch.data();
+  grid.read_row(row, ours, compared);
+  for (int32_t j = 0; j < compared; ++j) {
+    if (!(*ours[j] == *other[j])) return false;
   }
   return true;
 }

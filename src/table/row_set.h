@@ -89,6 +89,9 @@ class RowSet {
     int32_t row;
   };
   static constexpr int32_t kEmpty = -1;
+  // A new set's slots: few, as a table of a long chain of rules holds a
+  // row or two, and a set that grows doubles them at little cost.
+  static constexpr size_t kFewestSlots = 2;
 
   // How many rows apart the stages of for_each_absent work.
   static constexpr int32_t kStage = 8;
@@ -130,9 +133,10 @@ class RowSet {
   int32_t compared;  // the cells of a row that the set reads
   std::vector<Slot, BlockAllocator<Slot>> slots;
   size_t count = 0;
-  // The cells of the two rows being hashed or compared, located once.
-  mutable std::vector<const Cell*> ours;
-  mutable std::vector<const Cell*> theirs;
+  // The cells of the two rows being hashed or compared, located once: the
+  // grid's row in the first half, the other in the second, in one block.
+  mutable std::vector<const Cell*> scratch;
+  const Cell** theirs() const { return scratch.data() + compared; }
   // One bit per row of `marked_store`, for the store rows the grid's rows
   // read; always some of them, perhaps not all.
   std::vector<uint64_t> store_marks;
@@ -149,8 +153,7 @@ void RowSet::for_each_absent(const Matrix& from, int32_t end, Visit&& visit) con
   // it; so the waits of many rows overlap.
   // A row known held by its store row skips the stages.
   struct Probe {
-    uint64_t hash;
-    size_t slot;
+    Lookup lookup;
     bool known;
   };
   const bool by_store_row = marked_store != nullptr && marked_store == grid.store() && grid.reads_store_like(from);
@@ -159,21 +162,15 @@ void RowSet::for_each_absent(const Matrix& from, int32_t end, Visit&& visit) con
     if (i < end) {
       __builtin_prefetch(from.location(i + kStage, 0));
       if (by_store_row && marked(from, i)) {
-        ring[i % kRing] = {0, 0, true};
+        ring[i % kRing].known = true;
       } else {
-        const uint64_t hash = hash_of(from, i);
-        ring[i % kRing] = {hash, 0, false};
-        __builtin_prefetch(&slots[home_of(tag_of(hash))]);
+        ring[i % kRing] = {start_lookup(hash_of(from, i)), false};
       }
     }
-    if (const int32_t k = i - kStage; k >= 1 && k < end && !ring[k % kRing].known) {
-      Probe& ahead = ring[k % kRing];
-      ahead.slot = first_candidate(tag_of(ahead.hash));
-      __builtin_prefetch(grid.location(slots[ahead.slot].row, 0));
-    }
+    if (const int32_t k = i - kStage; k >= 1 && k < end && !ring[k % kRing].known) locate(ring[k % kRing].lookup);
     if (const int32_t k = i - 2 * kStage; k >= 1 && k < end && !ring[k % kRing].known) {
-      const Probe& probe = ring[k % kRing];
-      if (!holds(probe.slot, tag_of(probe.hash), from, k)) visit(k, probe.hash);
+      const Lookup& lookup = ring[k % kRing].lookup;
+      if (!holds(lookup.slot, tag_of(lookup.hash), from, k)) visit(k, lookup.hash);
     }
   }
 }

@@ -228,55 +228,39 @@ uint64_t packed_prefix(const Cell& cell) {
   return prefix;
 }
 
-// Sorts a run of rows with one column-0 text by their other cells, and
-// drops its repeated rows unless `repeats` says to keep them; returns the
-// end of the rows kept.
-std::vector<int32_t>::iterator sort_run_as_set(const RowCells& rows, std::vector<int32_t>::iterator run,
-                                               std::vector<int32_t>::iterator end, bool repeats) {
-  if (rows.width < 2 || end - run < 2) return rows.width < 2 && !repeats ? run + 1 : end;
+// Sorts a run of rows with one column-0 text by their other cells.
+void sort_run_by_later_cells(const RowCells& rows, std::vector<int32_t>::iterator run,
+                             std::vector<int32_t>::iterator end) {
+  if (rows.width < 2 || end - run < 2) return;
   std::vector<std::pair<uint64_t, int32_t>> keyed;
   keyed.reserve(static_cast<size_t>(end - run));
   for (auto row = run; row != end; ++row) keyed.emplace_back(packed_prefix(rows.cell(*row, 1)), *row);
   std::sort(keyed.begin(), keyed.end(), [&rows](const auto& a, const auto& b) {
     return a.first != b.first ? a.first < b.first : rows.compare_rows(a.second, b.second, 1) < 0;
   });
-  auto kept = run;
-  for (size_t k = 0; k < keyed.size(); ++k) {
-    if (k == 0 || repeats || keyed[k].first != keyed[k - 1].first ||
-        rows.compare_rows(keyed[k].second, keyed[k - 1].second, 1) != 0) {
-      *kept++ = keyed[k].second;
-    }
-  }
-  return kept;
+  for (const auto& [prefix, row] : keyed) *run++ = row;
 }
 
-// The data rows of `grid` in order of their whole rows, each kept once
-// unless `repeats`: sorted by column 0 first, by the sort of sort_rows; then
-// each run of rows with one column-0 text by the other cells.
-std::vector<int32_t> whole_row_order(const Matrix& grid, bool repeats) {
+// The data rows of `grid` in order of their whole rows: sorted by column 0
+// first, by the sort of sort_rows; then each run of rows with one column-0
+// text by the other cells.
+std::vector<int32_t> whole_row_order(const Matrix& grid) {
   std::vector<int32_t> order = sorted_rows(grid);
   const RowCells rows(grid);
-  auto kept = order.begin();
   for (auto run = order.begin(); run != order.end();) {
     const auto end =
         std::find_if(run, order.end(), [&](int32_t row) { return !(rows.cell(row, 0) == rows.cell(*run, 0)); });
-    const auto run_kept = sort_run_as_set(rows, run, end, repeats);
-    kept = std::move(run, run_kept, kept);
+    sort_run_by_later_cells(rows, run, end);
     run = end;
   }
-  order.erase(kept, order.end());
   return order;
 }
 
 }  // namespace
 
-void Table::sort_rows_as_set() { sort_by_whole_rows(false); }
-
-void Table::sort_rows_by_whole_row() { sort_by_whole_rows(true); }
-
-void Table::sort_by_whole_rows(bool repeats) {
+void Table::sort_rows_by_whole_row() {
   if (matrix.get_y() == 0) return;
   // The located cells are freed before the reorder copies the rows, so they
   // are never live beside both copies of the cells.
-  matrix.reorder_rows(whole_row_order(matrix, repeats));
+  matrix.reorder_rows(whole_row_order(matrix));
 }

@@ -117,16 +117,11 @@ class Table {
   Table distinct() const;
   // Puts the data rows in ascending byte order of column 0, stably.
   void sort_rows();
-  // Makes the data rows a set in ascending order of the whole row: cell by
-  // cell from the first, each in byte order (a prefix first); of equal rows
-  // one stays.
-  void sort_rows_as_set();
-  // Puts the data rows in that order, equal rows kept.
+  // Puts the data rows in ascending order of the whole row: cell by cell
+  // from the first, each in byte order (a prefix first); equal rows kept.
   void sort_rows_by_whole_row();
 
  private:
-  // sort_rows_as_set() or, keeping `repeats`, sort_rows_by_whole_row().
-  void sort_by_whole_rows(bool repeats);
   // merge() or, when `distinct`, merge_distinct().
   void merge_rows(const Table& other, RowSet& rows, bool distinct);
 

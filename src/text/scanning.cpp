@@ -9,7 +9,7 @@ std::string_view read_term(std::string_view text, size_t& pos) {
   return text.substr(start, pos - start);
 }
 
-std::string read_body_part(std::string_view text, size_t& pos) {
+std::string_view read_body_part(std::string_view text, size_t& pos) {
   const size_t start = pos;
   bool inside = false;
   for (; pos < text.size(); ++pos) {
@@ -18,7 +18,7 @@ std::string read_body_part(std::string_view text, size_t& pos) {
     if (c == ')') inside = false;
     if (!inside && c == ',') break;
   }
-  return std::string(text.substr(start, pos - start));
+  return text.substr(start, pos - start);
 }
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }

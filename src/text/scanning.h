@@ -12,8 +12,9 @@
 // The text from pos up to the next "," or ")" or the end, as a view of
 // `text`; pos moves there.
 std::string_view read_term(std::string_view text, size_t& pos);
-// The text from pos up to the next "," outside parentheses, or the end.
-std::string read_body_part(std::string_view text, size_t& pos);
+// The text from pos up to the next "," outside parentheses, or the end, as a
+// view of `text`.
+std::string_view read_body_part(std::string_view text, size_t& pos);
 // Whether `part` occurs in `text` as a contiguous substring.
 bool contains(std::string_view text, std::string_view part);
 // Whether a term is a constant: it starts with a quote or a nonzero integer.

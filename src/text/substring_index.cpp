@@ -85,10 +85,3 @@ std::vector<bool> occurrences_of(std::string_view text, const std::vector<std::s
   }
   return found;
 }
-
-std::unordered_map<std::string, bool> occurrences_in(std::string_view text, const std::vector<std::string>& parts) {
-  const std::vector<bool> found = occurrences_of(text, std::vector<std::string_view>(parts.begin(), parts.end()));
-  std::unordered_map<std::string, bool> by_part;
-  for (size_t k = 0; k < parts.size(); ++k) by_part.emplace(parts[k], found[k]);
-  return by_part;
-}

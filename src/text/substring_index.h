@@ -6,9 +6,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class SubstringIndex {
@@ -22,9 +20,7 @@ class SubstringIndex {
   std::vector<int32_t> suffixes;
 };
 
-// For each of `parts`, whether it occurs in `text`. Searching the text for
-// every part costs the product of their lengths; past a bound the parts are
-// looked up in an index of the text instead.
-std::unordered_map<std::string, bool> occurrences_in(std::string_view text, const std::vector<std::string>& parts);
-// The same for each of `parts` in order, with no copy of them.
+// For each of `parts` in order, whether it occurs in `text`. Searching the
+// text for every part costs the product of their lengths; past a bound the
+// parts are looked up in an index of the text instead.
 std::vector<bool> occurrences_of(std::string_view text, const std::vector<std::string_view>& parts);

@@ -214,7 +214,7 @@ TEST(Database, EveryPassSeesTheInputAsTheLoaderReadIt) {
   loaded.print_to_file(output.name());
   EXPECT_EQ(output.read(), "p(X)<-t(X)\n\nt(a)\n1\n\np(X)\n1\n");
   ASSERT_EQ(loaded.program.rules.size(), 1u);
-  EXPECT_EQ(loaded.program.rules[0].text, "p(X)<-t(X)");
+  EXPECT_EQ(loaded.program.rules[0].text(), "p(X)<-t(X)");
   EXPECT_EQ(loaded.errors.str(), "");
 }
 

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "cut_line.h"
 #include "diagnostics/evaluation_messages.h"
 #include "session_fixture.h"
 #include "table_text.h"
@@ -19,7 +20,7 @@ class Evaluation : public ::testing::Test {
   }
   std::optional<Table> evaluate(const std::string& line) {
     console.str("");
-    return evaluate_rule(db, read_rule_line(line, 1), console, run.session.diagnostics);
+    return evaluate_rule(db, cut_line(line)[0], console, run.session.diagnostics);
   }
 
   // The session reads the input that load() writes.
@@ -110,6 +111,24 @@ TEST_F(EvaluationOfSmallTables, BindingsAddOneRowTables) {
       {"p(X)<-X>7,X=5", {"X", "5"}},
       {"p(X,Y)<-X=5,Y=6", {"X,Y", "5,6"}},
       {"p(X)<-n(X),X=Y,X=0", {"X", "5", "9"}},
+  });
+}
+
+// The atoms' tables are joined first, then the bindings' in body order; each
+// binding is filtered by the comparisons after it on its column, which may
+// leave it no row. A long body gives what its short form does.
+TEST_F(EvaluationOfSmallTables, BindingsJoinAfterTheAtomsEachFilteredByTheComparisonsAfterIt) {
+  std::string repeated = "p(X)<-n(X)";
+  for (int k = 0; k < 3000; ++k) repeated += ",X=9";
+  expect_rows({
+      {"p(X,Y)<-X=5,Y=6,X>4,Y=7,Y>6", {"X,Y"}},
+      {"p(X,Y)<-X=5,Y=7,X<3,Y=7", {"X,Y"}},
+      {"p(X,Y)<-X=5,X<3,Y=7", {"X,Y"}},
+      {"p(X,Y)<-X<3,X=5,Y=7", {"X,Y", "5,7"}},
+      {"p(X,Y)<-Y=7,n(X),Y>6,X=9", {"X,Y", "9,7"}},
+      {"p(X,Y)<-Y=7,n(X),Y>7,X=9", {"X,Y"}},
+      {repeated.c_str(), {"X", "9"}},
+      {(repeated + ",X>9").c_str(), {"X"}},
   });
 }
 
@@ -217,7 +236,7 @@ class StandardReading : public Evaluation {
  protected:
   void SetUp() override { load("e(a,b)\na,b\nc,c\nb,10\n10,9\n\ns(a)\na\n\ng(a,b,c)\na,b,c\na,d,d\n"); }
   std::optional<Table> evaluate_standard(const std::string& line) {
-    return evaluate_rule(db, read_rule_line(line, 1), console, run.session.diagnostics, nullptr,
+    return evaluate_rule(db, cut_line(line)[0], console, run.session.diagnostics, nullptr,
                          HeadProjection::by_head_variables);
   }
 };

@@ -232,3 +232,27 @@ TEST(GraphPicture, AnUnreadableInputDrawsNothing) {
   EXPECT_EQ(run.exit_status(), 1);
   EXPECT_EQ(run.errors.str(), "/nonexistent/datalog.txt: error: cannot open input file: No such file or directory\n");
 }
+
+// Rules past what a label names are counted, on the edge they share and on
+// their head's step alike, and so are the skipped lines past the first few.
+TEST(GraphPicture, ManyRulesOfOneHeadAreCountedOnItsEdgeAndStep) {
+  std::string rules;
+  for (int k = 0; k < 40; ++k) rules += "p(X)<-q(X),q(X)\n";
+  for (int k = 0; k < 10; ++k) rules += "p(X)<-m(X)\n";
+  TempFile input("picture_many.txt", rules + "\nq(v)\n1\n");
+  const Drawn drawn(input);
+  const WholeRun run(input);
+  EXPECT_EQ(drawn.errors.str(), run.errors.str());
+  std::string first_lines = "lines 1, 2, 3, 4, 5, 6, 7, 8";
+  for (int k = 9; k <= 32; ++k) first_lines += ((k - 1) % 8 == 0 ? ",\\n" : ", ") + std::to_string(k);
+  first_lines += " and 8 more";
+  EXPECT_EQ(drawn.edges("q(X)", "p(X)"), (std::vector<std::string>{"n2 -> n1 [label=\"" + first_lines + "\"];"}));
+  std::string skipped;
+  for (int line = 41; line <= 48; ++line)
+    skipped += "\\nline " + std::to_string(line) + " skipped: table 'm' does not exist";
+  EXPECT_EQ(drawn.node("p(X)"), "n1 [label=\"p(X)\\nstep 1: " + first_lines + skipped +
+                                    "\\nand 2 more lines skipped\", shape=box, style=\"rounded,filled\", "
+                                    "fillcolor=\"#d9ead3\"];");
+  EXPECT_EQ(drawn.edges("m(X)", "p(X)").size(), 1u);
+  EXPECT_EQ(dot_syntax_problem(drawn.dot()), std::nullopt);
+}

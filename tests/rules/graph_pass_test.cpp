@@ -15,7 +15,7 @@ namespace {
 struct Built : TestSession {
   explicit Built(const TempFile& input) : TestSession(input.name()) {
     fill_table();
-    if (std::optional<std::vector<RuleLine>> read = read_rules(session.input, session.diagnostics)) rules = *read;
+    if (std::optional<RuleLines> read = read_rules(session.input, session.diagnostics)) rules = std::move(*read);
     add_rules_to_graph(db, rules, graph, session.diagnostics, RuleSemantics::plain);
   }
   std::string node_summary(const std::string& name) const {
@@ -25,7 +25,7 @@ struct Built : TestSession {
     for (const Graph::Edge& edge : node->get_edges()) summary += " -> " + edge.get_target()->get_name();
     return summary;
   }
-  std::vector<RuleLine> rules;
+  RuleLines rules;
   Graph graph;
 };
 

@@ -5,25 +5,29 @@
 #include <algorithm>
 #include <tuple>
 
+#include "cut_line.h"
+
 TEST(RuleLine, CutsHeadKeyNameAndItems) {
-  const RuleLine rule = read_rule_line("p(X,Y)<-q(X,Z),r(Z,Y),X>3", 4);
+  const RuleLines rule_lines = cut_line("p(X,Y)<-q(X,Z),r(Z,Y),X>3", 4);
+  const RuleLine& rule = rule_lines[0];
   EXPECT_TRUE(rule.is_rule());
   EXPECT_EQ(rule.line, 4);
-  EXPECT_EQ(rule.head, "p(X,Y)");
-  EXPECT_EQ(rule.key, "p(X,Y)");
-  EXPECT_EQ(rule.table_name, "p");
-  EXPECT_EQ(rule.items, (std::vector<std::string>{"q(X,Z)", "r(Z,Y)", "X>3"}));
+  EXPECT_EQ(rule.head(), "p(X,Y)");
+  EXPECT_EQ(rule.key(), "p(X,Y)");
+  EXPECT_EQ(rule.table_name(), "p");
+  EXPECT_EQ(item_texts(rule), (std::vector<std::string>{"q(X,Z)", "r(Z,Y)", "X>3"}));
   EXPECT_FALSE(rule.head_differs_from_key());
 }
 
 TEST(RuleLine, KeepsBlanksAndEndsTheBodyAtAHash) {
-  const RuleLine blank = read_rule_line("p(X) <-q(X), r(X)", 1);
+  const RuleLines blank_lines = cut_line("p(X) <-q(X), r(X)", 1);
+  const RuleLine& blank = blank_lines[0];
   EXPECT_TRUE(blank.is_rule());
-  EXPECT_EQ(blank.head, "p(X) ");
-  EXPECT_EQ(blank.key, "p(X)");
+  EXPECT_EQ(blank.head(), "p(X) ");
+  EXPECT_EQ(blank.key(), "p(X)");
   EXPECT_TRUE(blank.head_differs_from_key());
-  EXPECT_EQ(blank.items, (std::vector<std::string>{"q(X)", " r(X)"}));
-  EXPECT_EQ(read_rule_line("p(X)<-q(X)#,r(X)", 1).items, std::vector<std::string>{"q(X)"});
+  EXPECT_EQ(item_texts(blank), (std::vector<std::string>{"q(X)", " r(X)"}));
+  EXPECT_EQ(item_texts(cut_line("p(X)<-q(X)#,r(X)")[0]), std::vector<std::string>{"q(X)"});
 }
 
 TEST(RuleLine, LinesOutsideTheSyntaxCarryTheirProblem) {
@@ -34,10 +38,10 @@ TEST(RuleLine, LinesOutsideTheSyntaxCarryTheirProblem) {
       "p(X)<-q(X,)",   "p(X)<-q(,X)", "p(X)<-=5",     "p(X)<-X=5(a,b)c",
       "p(X)<-(a,b)=5", "p(X)<-a)b=5",
   };
-  for (const char* line : bad_lines) EXPECT_FALSE(read_rule_line(line, 1).is_rule()) << line;
+  for (const char* line : bad_lines) EXPECT_FALSE(cut_line(line)[0].is_rule()) << line;
   const char* good_lines[] = {"p(X)<-X=5",   "p(X)<-q(X),junk",     "p<x(X)<-q(X)",
                               "p(X)<-q(X) ", "p(X)<-q(X),X=0(a,b)", "p(f(x)<-f(x=5"};
-  for (const char* line : good_lines) EXPECT_TRUE(read_rule_line(line, 1).is_rule()) << line;
+  for (const char* line : good_lines) EXPECT_TRUE(cut_line(line)[0].is_rule()) << line;
 }
 
 TEST(RuleLine, AtomsAndTerms) {
@@ -73,40 +77,45 @@ TEST(RuleLine, ComparisonsTakeTheFirstOperatorInTheFixedOrder) {
 }
 
 TEST(RuleLine, ItemsAndProblemsKnowTheirColumns) {
-  const RuleLine rule = read_rule_line("p(X)<-q(X,Y), r(Y),X>1#c", 1);
-  EXPECT_EQ(rule.item_columns, (std::vector<int>{7, 14, 20}));
+  const RuleLines rule_lines = cut_line("p(X)<-q(X,Y), r(Y),X>1#c", 1);
+  const RuleLine& rule = rule_lines[0];
+  EXPECT_EQ(item_columns(rule), (std::vector<int>{7, 14, 20}));
   EXPECT_EQ(rule.hash_column, 23);
   EXPECT_EQ(atom_term_pieces("q(X,Yz)", 7).size(), 2u);
   EXPECT_EQ(atom_term_pieces("q(X,Yz)", 7)[1].column, 11);
   EXPECT_EQ(atom_term_pieces("q(X,Yz)", 7)[1].text, "Yz");
-  EXPECT_EQ(read_rule_line("p(X)<-q(X),,r(X)", 1).problem_column, 12);
-  EXPECT_EQ(read_rule_line("p(X)<-q(X),q()", 1).problem_column, 12);
-  EXPECT_EQ(read_rule_line("p(X)<-", 1).problem_column, 0);
-  EXPECT_EQ(read_rule_line("p(X)", 1).problem_column, 0);
+  EXPECT_EQ(cut_line("p(X)<-q(X),,r(X)")[0].problem_column, 12);
+  EXPECT_EQ(cut_line("p(X)<-q(X),q()")[0].problem_column, 12);
+  EXPECT_EQ(cut_line("p(X)<-")[0].problem_column, 0);
+  EXPECT_EQ(cut_line("p(X)")[0].problem_column, 0);
 }
 
 TEST(RuleLine, ALineStartingWithAHashIsAComment) {
   for (const char* line : {"#", "# my rules", "#old(X)<-q(X)", "#p(X)<-,,"}) {
-    const RuleLine comment = read_rule_line(line, 1);
+    const RuleLines comment_lines = cut_line(line, 1);
+    const RuleLine& comment = comment_lines[0];
     EXPECT_TRUE(comment.comment) << line;
     EXPECT_FALSE(comment.is_rule()) << line;
     EXPECT_EQ(comment.problem, "") << line;
-    EXPECT_TRUE(comment.items.empty()) << line;
+    EXPECT_TRUE(comment.items().empty()) << line;
   }
-  EXPECT_FALSE(read_rule_line(" # not a comment", 1).comment);
-  EXPECT_FALSE(read_rule_line("p(X)<-q(X)#x", 1).comment);
+  EXPECT_FALSE(cut_line(" # not a comment")[0].comment);
+  EXPECT_FALSE(cut_line("p(X)<-q(X)#x")[0].comment);
 }
 
 // The first item that cannot stand in a rule ends the cutting, so that a
 // long line of empty items or terms costs its bytes and no more.
 TEST(RuleLine, AProblemStopsTheCuttingAtItsItem) {
   const std::string commas(1 << 20, ',');
-  const RuleLine items = read_rule_line("p(X)<-q(X)" + commas, 1);
+  const RuleLines items_lines = cut_line("p(X)<-q(X)" + commas, 1);
+  const RuleLine& items = items_lines[0];
   EXPECT_EQ(items.problem, "empty body item (a doubled, leading or trailing ','); the line is skipped");
-  EXPECT_LE(items.items.size(), 2u);
-  const RuleLine terms = read_rule_line("p(X)<-q(X" + commas + ")", 1);
+  EXPECT_LE(items.items().size(), 2u);
+  const RuleLines terms_lines = cut_line("p(X)<-q(X" + commas + ")", 1);
+  const RuleLine& terms = terms_lines[0];
   EXPECT_EQ(terms.problem.substr(0, 25), "empty term in body atom '");
-  const RuleLine first = read_rule_line("p(X)<-qX),r()", 1);
+  const RuleLines first_lines = cut_line("p(X)<-qX),r()", 1);
+  const RuleLine& first = first_lines[0];
   EXPECT_EQ(first.problem, "body item 'qX)' ends in ')' but has no '('; the line is skipped");
 }
 
@@ -116,7 +125,7 @@ TEST(RuleLine, AnEmptyTermIsFoundAsCuttingTheTermsFindsIt) {
   for (const char* atom : atoms) {
     const std::vector<std::string> terms = atom_terms(atom);
     const bool empty = std::any_of(terms.begin(), terms.end(), [](const std::string& t) { return t.empty(); });
-    EXPECT_EQ(read_rule_line(std::string("p(X)<-") + atom, 1).is_rule(), !empty) << atom;
+    EXPECT_EQ(cut_line(std::string("p(X)<-") + atom)[0].is_rule(), !empty) << atom;
   }
 }
 
@@ -156,7 +165,8 @@ TEST(RuleLine, TheStandardReadingOfTermsAndComparisons) {
 // number) makes a comparison of two terms; anything else is read as a plain
 // run reads it.
 TEST(RuleLine, WhichComparisonsAreOfTwoTerms) {
-  const RuleLine rule = read_rule_line("p(X,H)<-q(X,Y),!r(N),X<Y,X<a,X>>5,X=\"a\",X='a',X!=5,X<N,X>H,X<3,X=V,W=V", 1);
+  const RuleLines rule_lines = cut_line("p(X,H)<-q(X,Y),!r(N),X<Y,X<a,X>>5,X=\"a\",X='a',X!=5,X<N,X>H,X<3,X=V,W=V", 1);
+  const RuleLine& rule = rule_lines[0];
   const std::unordered_set<std::string> variables = standard_variables(rule);
   const std::pair<const char*, bool> cases[] = {
       {"X<Y", true}, {"X<a", false}, {"X>>5", false}, {"X=\"a\"", true}, {"X='a'", true}, {"X!=5", true}, {"X<N", true},
@@ -207,10 +217,46 @@ TEST(RuleLine, TheFirstFormOfTheStandardReading) {
       {"p(X)<-q(X,Y),X<Y", "X<Y", 14},        {"p(X,'a')<-q(X,Y)", "p(X,'a')", 5},
   };
   for (const auto& [line, text, column] : cases) {
-    const Piece form = first_standard_form(read_rule_line(line, 1));
+    const Piece form = first_standard_form(cut_line(line)[0]);
     EXPECT_EQ(form.column, column) << line;
     if (column != 0) {
       EXPECT_EQ(form.text, text) << line;
+    }
+  }
+}
+
+// The lines' pieces view one copy of the section that the lines own: they
+// read the same after the lines are moved and the texts they were cut from
+// are gone, for short lines, long bodies that get a store of their own, and
+// enough lines that their items fill several shared stores.
+TEST(RuleLine, PiecesViewTheLinesOwnCopyAcrossMovesAndManyStores) {
+  std::vector<std::string> texts;
+  std::vector<std::vector<std::string>> expected;
+  for (int k = 0; k < 3000; ++k) {
+    const int count = k % 500 == 7 ? 1000 + k : 1 + k % 3;
+    std::string line = "p" + std::to_string(k) + "(X)<-";
+    std::vector<std::string> items;
+    for (int i = 0; i < count; ++i) items.push_back(i % 2 ? "X>" + std::to_string(i) : "q" + std::to_string(i) + "(X)");
+    for (size_t i = 0; i < items.size(); ++i) line += (i ? "," : "") + items[i];
+    texts.push_back(line);
+    expected.push_back(items);
+  }
+  RuleLines cut = cut_rule_lines(texts, 5);
+  const std::vector<std::string> copies = texts;
+  texts.clear();
+  texts.shrink_to_fit();
+  const RuleLines lines = std::move(cut);
+  ASSERT_EQ(lines.size(), copies.size());
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const RuleLine& rule = lines[k];
+    ASSERT_TRUE(rule.is_rule()) << k;
+    EXPECT_EQ(rule.line, static_cast<int>(k) + 5);
+    EXPECT_EQ(rule.text(), copies[k]);
+    EXPECT_EQ(rule.table_name(), "p" + std::to_string(k));
+    ASSERT_EQ(item_texts(rule), expected[k]) << k;
+    // An item's column is where its text stands in the line.
+    for (size_t i = 0; i < rule.items().size(); ++i) {
+      EXPECT_EQ(copies[k].substr(static_cast<size_t>(rule.item_column(i)) - 1, expected[k][i].size()), expected[k][i]);
     }
   }
 }

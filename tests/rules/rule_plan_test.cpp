@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cut_line.h"
 #include "session_fixture.h"
 #include "temp_file.h"
 #include "text/console_texts.h"
@@ -41,13 +42,13 @@ class Planning : public ::testing::Test {
   Planning() { run.fill_table(); }
 
   PlanResult plan(const std::string& line, const PlanOptions& options = {}) {
-    rule = read_rule_line(line, 1);
-    return plan_rule(run.db, rule, options, run.session.diagnostics);
+    rule = cut_line(line);
+    return plan_rule(run.db, rule[0], options, run.session.diagnostics);
   }
 
   TempFile input{"planning.txt", "\nq(a,b)\n1,x\n2,y\n\nn(v)\n5\n"};
   TestSession run{input.name()};
-  RuleLine rule;
+  RuleLines rule;
 };
 
 }  // namespace

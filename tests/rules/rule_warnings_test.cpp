@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cut_line.h"
 #include "diagnostics/rule_messages.h"
 
 namespace {
@@ -11,7 +12,7 @@ const TableExists tables = [](const std::string& name) { return name == "q" || n
 
 std::vector<std::pair<int, std::string>> warnings_of(const std::string& line) {
   std::vector<std::pair<int, std::string>> found;
-  for (const Finding& finding : rule_findings(read_rule_line(line, 1), tables)) {
+  for (const Finding& finding : rule_findings(cut_line(line)[0], tables)) {
     found.emplace_back(finding.column, finding.message);
   }
   return found;
@@ -28,7 +29,7 @@ struct OneFinding {
 };
 
 void expect_one_finding(const OneFinding& c) {
-  const std::vector<Finding> found = rule_findings(read_rule_line(c.rule, 1), tables);
+  const std::vector<Finding> found = rule_findings(cut_line(c.rule)[0], tables);
   ASSERT_EQ(found.size(), 1u) << c.rule;
   EXPECT_EQ(found[0].column, c.column) << c.rule;
   EXPECT_EQ(found[0].message, c.message) << c.rule;
@@ -39,8 +40,8 @@ void expect_one_finding(const OneFinding& c) {
 
 TEST(RuleWarnings, WarnsAboutItemsWithoutEffect) {
   const TableExists none = [](const std::string&) { return false; };
-  EXPECT_TRUE(rule_findings(read_rule_line("p(X)<-q(X),X>3,X=5", 1), none).empty());
-  EXPECT_EQ(rule_findings(read_rule_line("p(X)<-q(X),junk,X=0,X=Y", 1), none).size(), 3u);
+  EXPECT_TRUE(rule_findings(cut_line("p(X)<-q(X),X>3,X=5")[0], none).empty());
+  EXPECT_EQ(rule_findings(cut_line("p(X)<-q(X),junk,X=0,X=Y")[0], none).size(), 3u);
 }
 
 TEST(RuleWarnings, CorrectRulesGetNone) {
@@ -126,7 +127,7 @@ TEST(RuleWarnings, FormsOfStandardDatalogAreToldOfInAPlainRun) {
   };
   for (const OneFinding& c : cases) {
     expect_one_finding(c);
-    EXPECT_TRUE(rule_findings(read_rule_line(c.rule, 1), tables, HeadProjection::by_head_variables).empty()) << c.rule;
+    EXPECT_TRUE(rule_findings(cut_line(c.rule)[0], tables, HeadProjection::by_head_variables).empty()) << c.rule;
   }
 }
 
@@ -207,7 +208,8 @@ TEST(RuleWarnings, WhatTheHeadKeeps) {
 }
 
 TEST(RuleWarnings, CommentsAndLinesOutsideTheSyntaxAreNotJudged) {
-  const RuleLine comment = read_rule_line("#old(X)<-qq( X)", 1);
+  const RuleLines comment_lines = cut_line("#old(X)<-qq( X)");
+  const RuleLine& comment = comment_lines[0];
   EXPECT_TRUE(comment.comment);
   EXPECT_FALSE(comment.is_rule());
   EXPECT_EQ(comment.problem, "");

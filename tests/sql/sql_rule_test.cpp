@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cut_line.h"
 #include "rules/rule_line.h"
 #include "run_in_sqlite.h"
 #include "session_fixture.h"
@@ -66,8 +67,7 @@ class SqlRuleTranslation : public ::testing::Test {
   // failure as one row.
   std::vector<std::string> rows_of(const std::string& line, HeadProjection projection) {
     result = translate(line, projection);
-    std::string script =
-        tables_script + result.prelude + "WITH r AS (" + result.select + ") SELECT * FROM r ORDER BY 1;\n";
+    std::string script = tables_script + prelude() + "WITH r AS (" + result.select + ") SELECT * FROM r ORDER BY 1;\n";
     return cells_after_rank(run_in_sqlite(script + result.cleanup));
   }
 
@@ -75,9 +75,16 @@ class SqlRuleTranslation : public ::testing::Test {
     for (const Case& c : cases) EXPECT_EQ(rows_of(c.rule, projection), c.rows) << c.rule;
   }
 
+  // The statements of the last result's stages, in turn.
+  std::string prelude() const {
+    std::string statements;
+    for (const std::string& stage_statements : result.prelude) statements += stage_statements;
+    return statements;
+  }
+
   SqlRuleResult translate(const std::string& line, HeadProjection projection) {
-    const RuleLine rule = read_rule_line(line, 1);
-    const PlanResult planned = plan_rule(run.db, rule, {.projection = projection}, run.session.diagnostics);
+    const RuleLines rule = cut_line(line);
+    const PlanResult planned = plan_rule(run.db, rule[0], {.projection = projection}, run.session.diagnostics);
     if (!planned.plan) ADD_FAILURE() << line << " has no plan: " << run.errors.str();
     return planned.plan ? translate_rule(*planned.plan, relations, SqlDialect::sqlite, stage) : SqlRuleResult{};
   }
@@ -186,7 +193,7 @@ TEST_F(SqlRuleTranslation, LongBodiesAreJoinedInStagesThatAreDroppedAfter) {
   // The stages are temporary tables, numbered across rules, and none is
   // left once the rule is done.
   EXPECT_GT(stage, 1);
-  const std::string after = run_in_sqlite(tables_script + result.prelude + result.cleanup +
+  const std::string after = run_in_sqlite(tables_script + prelude() + result.cleanup +
                                           "SELECT name FROM sqlite_temp_master WHERE type = 'table';\n");
   EXPECT_EQ(after, "");
   const int stages = stage;
@@ -210,6 +217,48 @@ TEST_F(SqlRuleTranslation, TheResultNamesItsColumnsAndWhereTheyMayBeEmpty) {
     EXPECT_EQ(got.columns, c.columns) << c.rule;
     EXPECT_EQ(got.may_be_empty, c.may_be_empty) << c.rule;
   }
+}
+
+namespace {
+
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+}  // namespace
+
+TEST_F(SqlRuleTranslation, EachComparedColumnIsReadAsAnIntegerOnce) {
+  // Each case: a rule, and how often each column of e (a, b) is compared in
+  // its atoms; the query reads each compared cell once, whatever the count.
+  struct Reading {
+    const char* rule;
+    std::vector<size_t> comparisons;
+  };
+  const Reading cases[] = {
+      {"p(X)<-e(X,Y),X>0,X<3,X>=1,X<=2,X>1", {5, 0}},
+      {"p(X)<-e(X,Y),X>0,Y<3,X<3,Y>0", {2, 2}},
+      // X is e's first column in one atom and its second in the other.
+      {"p(X)<-e(X,Y),e(Y,X),X>1,X<3", {2, 2}},
+  };
+  for (const Reading& c : cases) {
+    const std::string select = translate(c.rule, HeadProjection::by_head_text).select;
+    for (size_t k = 0; k < c.comparisons.size(); ++k) {
+      const std::string reading = sql_integer_reading(SqlDialect::sqlite, "s.c" + std::to_string(k));
+      EXPECT_EQ(occurrences(select, reading), c.comparisons[k] ? 1u : 0u) << c.rule << " column " << k;
+    }
+    size_t compared = 0;
+    for (const char* op : {" > ", " < ", " >= ", " <= "}) compared += occurrences(select, op);
+    EXPECT_EQ(compared, c.comparisons[0] + c.comparisons[1]) << c.rule;
+  }
+  if (!sqlite3_installed()) GTEST_SKIP() << "sqlite3 is not installed";
+  // A cell that is no integer reads as 0.
+  expect_rows({{"p(X)<-e(X,Y),X>0,X<3,X>=1,X<=2,X>1", {"2", "2"}},
+               {"p(X)<-e(X,Y),X>0,Y<3,X<3,Y>0", {"1", "2"}},
+               {"p(X)<-e(X,Y),e(Y,X),X>1,X<3", {"2"}},
+               {"p(V)<-n(V),V<6,V>-1", {"5", "x"}}},
+              HeadProjection::by_head_text);
 }
 
 TEST_F(SqlRuleTranslation, AComparisonRepeatedOnAColumnFiltersItOnce) {

@@ -90,7 +90,7 @@ TEST(SortingTest, SortsATableWhoseEveryRowIsUsed) {
   EXPECT_TRUE(same_table(make_table("t", 4, {{"K"}, {"a"}, {"b"}, {"c"}}), table));
 }
 
-TEST(SortingTest, ASetIsOrderedByTheWholeRowWithEachRowOnce) {
+TEST(SortingTest, OrdersByTheWholeRowAndKeepsRepeatedRows) {
   struct Case {
     const char* what;
     Rows rows;
@@ -103,9 +103,10 @@ TEST(SortingTest, ASetIsOrderedByTheWholeRowWithEachRowOnce) {
       {"a prefix first, bytes as unsigned",
        {{"X", "Y"}, {"ab", "\xe9"}, {"a", "z"}, {"ab", "Z"}, {"ab", ""}},
        {{"X", "Y"}, {"a", "z"}, {"ab", ""}, {"ab", "Z"}, {"ab", "\xe9"}}},
-      {"repeated rows once, apart or together",
-       {{"X", "Y"}, {"b", "1"}, {"a", "1"}, {"b", "1"}, {"a", "1"}, {"a", "1"}},
-       {{"X", "Y"}, {"a", "1"}, {"b", "1"}}},
+      {"repeated rows kept side by side, apart or together",
+       {{"X", "Y"}, {"b", "1"}, {"a", "2"}, {"b", "1"}, {"a", "1"}, {"a", "2"}},
+       {{"X", "Y"}, {"a", "1"}, {"a", "2"}, {"a", "2"}, {"b", "1"}, {"b", "1"}}},
+      {"one column, repeats kept", {{"X"}, {"b"}, {"a"}, {"b"}, {"a"}}, {{"X"}, {"a"}, {"a"}, {"b"}, {"b"}}},
       {"rows behind an empty column-0 cell are dropped",
        {{"X", "Y"}, {"b", "1"}, {"", "0"}, {"a", "1"}},
        {{"X", "Y"}, {"b", "1"}}},
@@ -114,7 +115,7 @@ TEST(SortingTest, ASetIsOrderedByTheWholeRowWithEachRowOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Table table = make_table("t", 7, c.rows);
-    table.sort_rows_as_set();
+    table.sort_rows_by_whole_row();
     EXPECT_TRUE(same_table(make_table("t", 7, c.expected), table));
   }
 }
@@ -151,6 +152,24 @@ TEST(SortingTest, MatchesAStableSortOfTheWholeTextsOnSharedPrefixes) {
       table.sort_rows();
       ASSERT_TRUE(same_table(make_table("t", rows + 3, expected), table));
     }
+  }
+}
+
+TEST(SortingTest, OrdersWholeRowsLikeASortOfTheirTexts) {
+  // Column 1 shares a prefix longer than the eight bytes compared first, so
+  // rows with one column-0 text are often told apart by their later bytes.
+  std::mt19937 rng(9);
+  for (const int32_t rows : {2, 40, 700}) {
+    SCOPED_TRACE("rows " + std::to_string(rows));
+    Rows table_rows = {{"K", "V", "W"}};
+    for (int32_t i = 0; i < rows; ++i) {
+      table_rows.push_back({shaped_key(rng, "k"), shaped_key(rng, "vvvvvvvvv"), shaped_key(rng, "")});
+    }
+    Rows expected = table_rows;
+    std::sort(expected.begin() + 1, expected.end());
+    Table table = make_table("t", rows + 2, table_rows);
+    table.sort_rows_by_whole_row();
+    ASSERT_TRUE(same_table(make_table("t", rows + 2, expected), table));
   }
 }
 

@@ -254,3 +254,33 @@ TEST(UnionTest, RowSetHoldsEqualRowsOnce) {
   EXPECT_EQ(rows.size(), 2u);
   EXPECT_TRUE(rows.contains(grid, 5001));
 }
+
+// A set made empty grows from its few first slots one row at a time, and
+// tells rows apart by every cell, the last one included, at each width.
+TEST(UnionTest, RowSetGrowsFromEmptyAndComparesEveryCell) {
+  for (const int32_t width : {1, 2, 5}) {
+    constexpr int32_t kRows = 300;
+    Table table("p");
+    Matrix& grid = table.get_matrix();
+    grid.set_size(kRows + 1, width);
+    Table probe("q");
+    probe.get_matrix().set_size(kRows + 1, width);
+    for (int32_t j = 0; j < width; ++j) grid.at(0, j) = "C";
+    for (int32_t i = 1; i <= kRows; ++i) {
+      for (int32_t j = 0; j + 1 < width; ++j) grid.at(i, j) = "a";
+      grid.at(i, width - 1) = (width == 1 ? "a" : "") + std::to_string(i);
+      for (int32_t j = 0; j < width; ++j) probe.get_matrix().at(i, j) = grid.get(i, j);
+      // The probe's last cell differs from every row's in the grid.
+      probe.get_matrix().at(i, width - 1) = std::string(grid.get(i, width - 1)) + "x";
+    }
+    RowSet rows(grid, width);
+    for (int32_t i = 1; i <= kRows; ++i) {
+      EXPECT_TRUE(rows.insert(i)) << width << " " << i;
+      EXPECT_FALSE(rows.insert(i)) << width << " " << i;
+      EXPECT_TRUE(rows.contains(grid, i)) << width << " " << i;
+      EXPECT_FALSE(rows.contains(probe.get_matrix(), i)) << width << " " << i;
+    }
+    EXPECT_EQ(rows.size(), static_cast<size_t>(kRows));
+    for (int32_t i = 1; i <= kRows; ++i) EXPECT_TRUE(rows.contains(grid, i)) << width << " " << i;
+  }
+}

@@ -51,7 +51,7 @@ TEST(ReadBodyPart, SplitsOnlyAtCommasOutsideParentheses) {
           {"a(b(c),d)", 0, "a(b(c)", 6},
           {"X<5", 0, "X<5", 3},
       },
-      [](const std::string& text, size_t& pos) { return read_body_part(text, pos); });
+      [](std::string_view text, size_t& pos) { return read_body_part(text, pos); });
 }
 
 TEST(Contains, SearchesTheWholeText) {
