@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cut_line.h"
 #include "rules/recursive_order.h"
 #include "session_fixture.h"
 #include "temp_file.h"
@@ -178,7 +179,7 @@ namespace {
 std::vector<std::string> components_of(const std::vector<std::string>& lines,
                                        const std::vector<std::vector<TableRead>>& reads,
                                        ComponentsKept kept = ComponentsKept::all) {
-  const RuleLines rules = cut_rule_lines(lines);
+  const RuleLines rules = cut_lines(lines);
   std::vector<const RuleLine*> ordered;
   for (const RuleLine& rule : rules) ordered.push_back(&rule);
   std::vector<std::string> out;
