@@ -350,9 +350,9 @@ bool probes_with(const Table& ready, const Table& right, const RowIndex* index) 
 // names (the plan holds that there are some); the last join writes only
 // those. With forms that act after the joins, it keeps the columns those
 // read as well. With `distinct` no join writes a row twice, and the last one
-// writes no row of `held`.
+// writes no row of `held`, and `none_held` tells whether it used it.
 Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, BodyTables& body, bool distinct,
-                       const RowSet* held) {
+                       const RowSet* held, bool* none_held) {
   Table ready = body.next();
   const size_t last = body.size() - 1;
   const std::unordered_map<std::string_view, size_t> last_uses = body.last_uses();
@@ -373,9 +373,9 @@ Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, BodyTable
     const std::vector<std::string> names = left_side.join_columns(right_side);
     const std::vector<int32_t> columns = late ? kept_columns(plan, names) : plan.result_columns(names);
     // Forms after the joins still see every row, so `held` waits for them.
-    ready = distinct
-                ? left_side.join_project_distinct(right_side, columns, swapped ? nullptr : index, late ? nullptr : held)
-                : left_side.join_project(right_side, columns);
+    ready = distinct ? left_side.join_project_distinct(right_side, columns, swapped ? nullptr : index,
+                                                       late ? nullptr : held, none_held)
+                     : left_side.join_project(right_side, columns);
   } else if (!late) {
     ready = ready.project(plan.result_columns(column_names(ready)));
     if (distinct) ready = ready.distinct();
@@ -504,14 +504,16 @@ Table head_table(const RulePlan& plan, const Table& joined) {
 }
 
 // The plan's table; a set when `distinct`, reading the tables that `stable`
-// keeps when it is given, and perhaps without the rows of `held`.
+// keeps when it is given, and perhaps without the rows of `held`: then
+// `none_held` is set.
 Table compute(const RulePlan& plan, Diagnostics& diagnostics, bool distinct, StableTables* stable,
-              NegatedTables* negated, const RowSet* held = nullptr) {
+              NegatedTables* negated, const RowSet* held = nullptr, bool* none_held = nullptr) {
+  bool used_held = false;
   // The "almost ready" tables (l_majdnemkesz): a working table per atom with
   // variables, and one per binding, which the joins then make one.
   BodyTables l_majdnemkesz(plan, stable);
   bool holds = l_majdnemkesz.tests_hold();
-  Table ready = join_and_project(diagnostics, plan, l_majdnemkesz, distinct, held);
+  Table ready = join_and_project(diagnostics, plan, l_majdnemkesz, distinct, held, &used_held);
   if (plan.has_late_forms()) {
     ready = with_tests(ready, plan.tests);
     NegatedTables these;
@@ -525,6 +527,7 @@ Table compute(const RulePlan& plan, Diagnostics& diagnostics, bool distinct, Sta
     if (distinct) ready = ready.distinct();
   }
   if (!holds) ready = without_rows(ready);
+  if (none_held) *none_held = used_held && holds;
   return ready;
 }
 
@@ -556,6 +559,6 @@ Table compute_plan(const RulePlan& plan, Diagnostics& diagnostics, NegatedTables
 }
 
 Table compute_set(const RulePlan& plan, Diagnostics& diagnostics, StableTables* stable, NegatedTables* negated,
-                  const RowSet* held) {
-  return compute(plan, diagnostics, true, stable, negated, held);
+                  const RowSet* held, bool* none_held) {
+  return compute(plan, diagnostics, true, stable, negated, held, none_held);
 }
