@@ -74,10 +74,8 @@ std::string integer_readings(const Working& w, SqlDialect dialect) {
 // The WHERE clause of the comparisons, on the integers read.
 std::string compared_readings(const Working& w) {
   std::string out;
-  for (const auto& [k, op, number] : w.filters) {
-    out += out.empty() ? " WHERE " : " AND ";
-    out += sql_reading_comparison("i.n" + std::to_string(k), op, number);
-  }
+  for (const auto& [k, op, number] : w.filters)
+    append_condition(out, sql_reading_comparison("i.n" + std::to_string(k), op, number));
   return out;
 }
 
@@ -89,15 +87,21 @@ std::string atom_query(const Working& w, SqlDialect dialect) {
   const std::vector<int32_t>& wcols = w.atom->wcols;
   std::string select = "SELECT s.ord AS o";
   for (size_t k = 0; k < wcols.size(); ++k) select += ", " + cell("s", wcols[k]) + " AS v" + std::to_string(k);
-  std::vector<std::string> conditions = atom_selections(*w.atom, "s", dialect);
+  std::string where;
+  append_atom_selections(*w.atom, "s", dialect, where);
   if (cut_at_source(w)) {
     std::vector<std::string> cut = {"x.c0 = ''"};
     for (std::string& selection : atom_selections(*w.atom, "x", dialect)) cut.push_back(std::move(selection));
-    conditions.push_back(before_first_row("s.ord", "x.ord", w.sql->sql_table + " AS x", cut));
+    append_condition(where, before_first_row("s.ord", "x.ord", w.sql->sql_table + " AS x", cut));
   }
-  const std::string from = " FROM " + w.sql->sql_table + " AS s" + where_clause(conditions);
-  if (w.filters.empty()) return "(" + select + from + ")";
-  return "(SELECT * FROM (" + select + integer_readings(w, dialect) + from + ") AS i" + compared_readings(w) + ")";
+  // Appended in place, so that the text of many constants is copied once.
+  std::string query = w.filters.empty() ? "(" : "(SELECT * FROM (";
+  query += select;
+  if (!w.filters.empty()) query += integer_readings(w, dialect);
+  query += " FROM " + w.sql->sql_table + " AS s";
+  query += where;
+  query += w.filters.empty() ? ")" : ") AS i" + compared_readings(w) + ")";
+  return query;
 }
 
 // Where a reader stops at the working table's first empty first cell: the
@@ -129,7 +133,7 @@ class Fold {
   }
 
   void add(size_t index);
-  void add_condition(std::string condition) { where.push_back(std::move(condition)); }
+  void add_condition(const std::string& condition) { append_condition(where, condition); }
   const std::vector<Column>& columns() const { return ready; }
   // The SELECT of the rank and the expressions of `kept`.
   std::string select(const std::vector<size_t>& kept) const;
@@ -165,7 +169,8 @@ class Fold {
   std::unordered_map<std::string, size_t> last_use;
   std::vector<std::string> staged;
   std::string from;
-  std::vector<std::string> where;
+  // The WHERE clause, made as its conditions come.
+  std::string where;
   std::vector<std::string> order;
   int atoms = 0;
 };
@@ -190,7 +195,7 @@ void Fold::add_ready(Column column) {
 
 void Fold::add(size_t index) {
   const Working& w = workings[index];
-  if (w.no_rows) where.push_back("1 = 0");
+  if (w.no_rows) add_condition("1 = 0");
   if (w.binding) return add_binding(w);
   if (atoms == kAtomsPerStatement) stage_so_far(index);
   add_atom(w, std::string(1, 'w') += std::to_string(index + 1));
@@ -206,7 +211,7 @@ void Fold::add_atom(const Working& w, const std::string& alias) {
     // The left side, and the right side of a product, stop at their first
     // empty first cell; a join's right side reads all its rows.
     from += from.empty() ? query : " CROSS JOIN " + query;
-    if (may_end_early(w)) where.push_back(before_working_first_empty(w, alias, dialect));
+    if (may_end_early(w)) add_condition(before_working_first_empty(w, alias, dialect));
   } else {
     std::vector<std::string> on;
     for (const auto& [i, k] : same) {
@@ -222,7 +227,7 @@ void Fold::add_atom(const Working& w, const std::string& alias) {
 void Fold::add_binding(const Working& w) {
   const std::string literal = sql_literal(dialect, w.binding->value);
   const std::vector<std::pair<size_t, size_t>> same = shared_columns(w);
-  for (const auto& [i, k] : same) where.push_back(ready[i].expr + " = " + literal);
+  for (const auto& [i, k] : same) add_condition(ready[i].expr + " = " + literal);
   if (same.empty()) add_ready({std::string(w.name(0)), literal, false});
 }
 
@@ -255,7 +260,10 @@ std::string Fold::select(const std::vector<size_t>& kept) const {
 std::string Fold::select_exprs(const std::vector<std::string>& exprs) const {
   std::string out = "SELECT " + rank();
   for (const std::string& expr : exprs) out += ", " + expr;
-  return out + (from.empty() ? "" : " FROM " + from) + where_clause(where);
+  // Appended in place: a long body's joins and conditions are copied once.
+  if (!from.empty()) (out += " FROM ") += from;
+  out += where;
+  return out;
 }
 
 // Keeps the join so far in a temporary table with the columns that the
@@ -276,6 +284,9 @@ void Fold::stage_so_far(size_t next) {
   }
   prelude.push_back("CREATE TEMP TABLE " + table + " (" + columns + ");\nINSERT INTO " + table + " (" + names + ") " +
                     select(kept) + ";\n");
+  // Concatenation leaves room to grow, up to its length again: a long body
+  // holds many stages until they are written.
+  prelude.back().shrink_to_fit();
   staged.push_back(table);
   for (Column& column : ready) column.expr.clear();
   for (size_t k = 0; k < kept.size(); ++k) ready[kept[k]].expr = value(alias, k);
