@@ -3,14 +3,22 @@
 // while it reads a line.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "rules/rule_line.h"
 
+// Lines numbered on from `first_line`, in lines of their own.
+inline RuleLines cut_lines(const std::vector<std::string>& texts, int first_line = 1) {
+  auto lines = std::make_shared<TextLines>();
+  for (const std::string& text : texts) lines->push_back(text);
+  return cut_rule_lines(std::move(lines), first_line);
+}
+
 // One line, numbered `line`, in lines of its own.
-inline RuleLines cut_line(const std::string& text, int line = 1) { return cut_rule_lines({text}, line); }
+inline RuleLines cut_line(const std::string& text, int line = 1) { return cut_lines({text}, line); }
 
 // A rule's body items as strings, to compare with a list of them.
 inline std::vector<std::string> item_texts(const RuleLine& rule) {

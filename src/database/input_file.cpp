@@ -19,24 +19,25 @@ void InputFile::report_unreadable(Diagnostics& diagnostics, std::ostream* consol
 }
 
 void InputFile::keep_rule_section() {
-  rule_lines.emplace();
-  for (std::string line = in.next(); !line.empty(); line = in.next()) rule_lines->push_back(std::move(line));
+  auto lines = std::make_shared<TextLines>();
+  for (std::string line = in.next(); !line.empty(); line = in.next()) lines->push_back(line);
+  lines->shrink_to_fit();
+  rule_lines = std::move(lines);
 }
 
-std::optional<std::reference_wrapper<const InputFile::Lines>> InputFile::read_rule_section(Diagnostics& diagnostics,
-                                                                                           std::ostream* console,
-                                                                                           const char* console_text) {
+InputFile::Lines InputFile::read_rule_section(Diagnostics& diagnostics, std::ostream* console,
+                                              const char* console_text) {
   if (!tried && open()) {
     keep_rule_section();
     close(diagnostics);
   }
   if (!rule_lines) {
     report_unreadable(diagnostics, console, console_text);
-    return std::nullopt;
+    return nullptr;
   }
   // Diagnostics about rule lines show the line they are about.
-  diagnostics.set_source_lines(&*rule_lines);
-  return std::cref(*rule_lines);
+  diagnostics.set_source_lines(rule_lines.get());
+  return rule_lines;
 }
 
 int InputFile::row_line(size_t table, int32_t row) const {

@@ -7,7 +7,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -17,6 +17,7 @@
 #include "diagnostics/diagnostics.h"
 #include "text/file_identity.h"
 #include "text/line_reader.h"
+#include "text/text_lines.h"
 
 class InputFile {
  public:
@@ -35,15 +36,16 @@ class InputFile {
   // after writing the pass's `console_text` to `console`, when both are given.
   void report_unreadable(Diagnostics& diagnostics, std::ostream* console, const char* console_text);
 
-  using Lines = std::vector<std::string>;
+  // The lines of the rule section, shared by the passes that keep views of
+  // them (the rule lines).
+  using Lines = std::shared_ptr<const TextLines>;
   // The lines of the rule section, read now when no pass has read the input
-  // yet; none when the input could not be opened (reported as above).
-  std::optional<std::reference_wrapper<const Lines>> read_rule_section(Diagnostics& diagnostics, std::ostream* console,
-                                                                       const char* console_text);
+  // yet; null when the input could not be opened (reported as above).
+  Lines read_rule_section(Diagnostics& diagnostics, std::ostream* console, const char* console_text);
   // Reads the rule section from the open input and keeps it.
   void keep_rule_section();
   // The kept rule section: empty when the input could not be opened.
-  const Lines& rule_section() const { return rule_lines ? *rule_lines : no_lines; }
+  const TextLines& rule_section() const { return rule_lines ? *rule_lines : no_lines; }
 
   // The loader read the whole input, without a failed read or running out of
   // memory: only then may an output replace anything.
@@ -74,6 +76,6 @@ class InputFile {
   std::string file_name;
   LineReader in;
   bool tried = false;
-  std::optional<Lines> rule_lines;
-  static inline const Lines no_lines;
+  Lines rule_lines;
+  static inline const TextLines no_lines;
 };

@@ -50,7 +50,7 @@ bool may_replace(const InputFile& input, const std::string& path, Diagnostics& d
 void write_tables(const Database& db, const InputFile& input, OutputFile& file, ProgressLine& progress) {
   LineWriter lines(file);
   std::ostream out(&lines);
-  for (const std::string& line : input.rule_section()) out << line << '\n';
+  for (const std::string_view line : input.rule_section()) out << line << '\n';
   progress.phase({.name = "saving", .unit = {"row", "rows"}});
   for (const auto& table : db.get_tables()) {
     out << '\n';

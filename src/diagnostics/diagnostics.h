@@ -19,6 +19,7 @@
 
 #include "diagnostics/search_budget.h"
 #include "text/progress_line.h"
+#include "text/text_lines.h"
 
 class Diagnostics {
  public:
@@ -51,7 +52,7 @@ class Diagnostics {
   void program_error(const std::string& message);
   // The lines that a diagnostic with a column shows, numbered from 1; lines
   // past their end show none. Null for none at all.
-  void set_source_lines(const std::vector<std::string>* lines) { source_lines = lines; }
+  void set_source_lines(const TextLines* lines) { source_lines = lines; }
   // "PATH: error: what: reason" (or "PATH: error: what" without a reason),
   // reported once per distinct message.
   void file_error(const std::string& path, const std::string& what, const std::string& reason);
@@ -100,7 +101,7 @@ class Diagnostics {
   std::ostream& console;
   std::ostream& errors;
   std::string input;
-  const std::vector<std::string>* source_lines = nullptr;
+  const TextLines* source_lines = nullptr;
   std::set<std::string> reported_file_errors;
   int64_t error_count = 0;
   int64_t warning_count = 0;

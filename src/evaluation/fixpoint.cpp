@@ -29,6 +29,13 @@ Table rows_from(const Table& table, int32_t from) {
   return delta;
 }
 
+// The rows of `table` before row `end`, as a view that shares its cells.
+Table rows_before(const Table& table, int32_t end) {
+  Table view = table;
+  view.get_matrix().set_x(end);
+  return view;
+}
+
 bool shares_variable(const AtomPlan& atom, const std::unordered_set<std::string>& names) {
   const std::vector<std::string> columns = atom.column_names();
   return std::any_of(columns.begin(), columns.end(), [&names](const std::string& name) { return names.count(name); });
@@ -94,19 +101,44 @@ void reorder(std::vector<AtomPlan>& atoms, const std::vector<size_t>& positions,
   atoms = std::move(moved);
 }
 
+// The rows of the table an atom reads, before its constants select any.
+int32_t rows_read(const AtomPlan& atom) { return atom.source->get_matrix().data_end(); }
+
+// Atom j, then each stable atom that shares a variable with it and reads
+// fewer than `rows` rows, in body order.
+std::vector<size_t> narrowing_atoms(const RulePlan& plan, size_t j, int32_t rows, const StableTables& stable) {
+  const std::vector<std::string> names = plan.atoms[j].column_names();
+  const std::unordered_set<std::string> wide_names(names.begin(), names.end());
+  std::vector<size_t> atoms{j};
+  for (size_t s = 0; s < plan.atoms.size(); ++s) {
+    const AtomPlan& atom = plan.atoms[s];
+    if (s != j && stable.is_stable(atom) && rows_read(atom) < rows && shares_variable(atom, wide_names)) {
+      atoms.push_back(s);
+    }
+  }
+  return atoms;
+}
+
 // The atoms that lead the join of a round in which atom k reads the new
 // rows. A join indexes its right side, and a stable table's index is made
 // once for the component: the new rows lead and probe it. When the first
 // atom that shares a variable with them reads a table of the component, and
-// more rows than they are, it goes first and the new rows second, so that no
-// round indexes a whole table it could have probed instead.
+// more rows than they are, it goes first, so that no round indexes a whole
+// table it could have probed instead. The stable atoms that share a variable
+// with it and read fewer rows than the new rows come next, before the new
+// rows: they narrow the large table down through their indexes, made once,
+// where the new rows would first multiply its rows by theirs.
 std::vector<size_t> leading_atoms(const RulePlan& plan, size_t k, const StableTables& stable) {
   const std::vector<std::string> names = plan.atoms[k].column_names();
   const std::unordered_set<std::string> delta_names(names.begin(), names.end());
+  const int32_t delta_rows = rows_read(plan.atoms[k]);
   for (size_t j = 0; j < plan.atoms.size(); ++j) {
     if (j == k || !shares_variable(plan.atoms[j], delta_names)) continue;
-    const bool larger = plan.atoms[j].source->get_matrix().data_end() > plan.atoms[k].source->get_matrix().data_end();
-    return larger && !stable.is_stable(plan.atoms[j]) ? std::vector<size_t>{j, k} : std::vector<size_t>{k};
+    if (stable.is_stable(plan.atoms[j])) return {k};
+    std::vector<size_t> leading = narrowing_atoms(plan, j, delta_rows, stable);
+    if (leading.size() == 1 && rows_read(plan.atoms[j]) <= delta_rows) return {k};
+    leading.push_back(k);
+    return leading;
   }
   return {k};
 }
@@ -123,7 +155,7 @@ bool repeats_a_term(const AtomPlan& atom) {
 // atom that names a variable twice stays, as the join then compares more
 // columns than either copy alone.
 void drop_repeated_atoms(RulePlan& plan) {
-  std::unordered_set<std::string> written;
+  std::unordered_set<std::string_view> written;
   std::vector<AtomPlan> kept;
   for (AtomPlan& atom : plan.atoms) {
     if (repeats_a_term(atom) || written.insert(atom.atom.text).second) kept.push_back(std::move(atom));
@@ -175,7 +207,12 @@ class Fixpoint {
               .plan;
       if (!plan) continue;
       drop_repeated_atoms(*plan);
-      if (evaluate_ordered(*plan, {0})) plans.push_back(std::move(*plan));
+      note_round_start(plan->table_name);
+      bool new_rows = false;
+      Table rows = evaluate_ordered(*plan, {0}, new_rows);
+      if (store_result(db, diagnostics, *plan->rule, std::move(rows), derived, new_rows)) {
+        plans.push_back(std::move(*plan));
+      }
     }
   }
 
@@ -231,12 +268,42 @@ class Fixpoint {
     }
     std::sort(reading.begin(), reading.end());
     for (const auto& [r, k] : reading) {
-      AtomPlan& atom = plans[r].atoms[k];
-      const Table* source = atom.source;
-      atom.source = &deltas.at(atom_name(atom.atom.text));
-      evaluate_ordered(plans[r], leading_atoms(plans[r], k, stable));
-      plans[r].atoms[k].source = source;
+      note_round_start(plans[r].table_name);
+      bool new_rows = false;
+      Table rows = compute_version(plans[r], k, new_rows);
+      store_result(db, diagnostics, *plans[r].rule, std::move(rows), derived, new_rows);
     }
+  }
+
+  // The result of plan's version in which atom k reads the new rows. The
+  // other atoms over tables of the component read those tables as the round
+  // found them: the atoms before k without the new rows, the atoms after it
+  // with them. So a derivation from rows that are all older than the round
+  // is made in exactly one version of one round, and none from the rows the
+  // round adds, which the next round reads as new. `new_rows` is set as
+  // compute() sets it.
+  Table compute_version(RulePlan& plan, size_t k, bool& new_rows) {
+    std::vector<std::pair<size_t, const Table*>> replaced;
+    std::vector<std::unique_ptr<Table>> views;
+    for (size_t j = 0; j < plan.atoms.size(); ++j) {
+      AtomPlan& atom = plan.atoms[j];
+      const std::string name = atom_name(atom.atom.text);
+      const auto bounds = round_bounds.find(name);
+      const Table* source = atom.source;
+      if (j == k) {
+        atom.source = &deltas.at(name);
+      } else if (bounds != round_bounds.end() && source == db.find_table(name)) {
+        const auto& [old_end, end] = bounds->second;
+        views.push_back(std::make_unique<Table>(rows_before(*source, j < k ? old_end : end)));
+        atom.source = views.back().get();
+      }
+      if (atom.source != source) replaced.emplace_back(j, source);
+    }
+    // The views share the tables' cells: they end before the result is
+    // merged, which would otherwise copy them.
+    Table rows = evaluate_ordered(plan, leading_atoms(plan, k, stable), new_rows);
+    for (const auto& [j, source] : replaced) plan.atoms[j].source = source;
+    return rows;
   }
 
   // Evaluates the plan with its atoms in the order the join takes them, the
@@ -246,25 +313,29 @@ class Fixpoint {
   // that would join on nothing waits while another one joins on a variable.
   // A limit met on the way ends the whole component, whose plans are then
   // read no more.
-  bool evaluate_ordered(RulePlan& plan, const std::vector<size_t>& leading) {
+  Table evaluate_ordered(RulePlan& plan, const std::vector<size_t>& leading, bool& new_rows) {
     const std::vector<size_t> positions = AtomOrder(plan, leading).positions();
     reorder(plan.atoms, positions, false);
-    const bool evaluated = evaluate(plan);
+    Table rows = compute(plan, new_rows);
     reorder(plan.atoms, positions, true);
-    return evaluated;
+    return rows;
   }
 
-  // Merges the plan's result into its table, after noting where the rows
-  // that this round adds to the table start. A limit met on the way is the
-  // failure of the whole component, which run() reports.
-  bool evaluate(const RulePlan& plan) {
-    if (!round_start.count(plan.table_name)) {
-      const Table* table = db.find_table(plan.table_name);
-      round_start[plan.table_name] = table ? std::max(table->get_matrix().visible_end(), 1) : 1;
-    }
-    Table rows = derived.as_sets ? compute_set(plan, diagnostics, &stable, &negated, held_rows(plan.table_name))
-                                 : compute_plan(plan, diagnostics, &negated);
-    return store_result(db, diagnostics, *plan.rule, std::move(rows), derived);
+  // The plan's result; `new_rows` tells whether none of its rows is in its
+  // table already, so that merging it need not look them up. That holds
+  // only until another result is merged into the table.
+  Table compute(const RulePlan& plan, bool& new_rows) {
+    new_rows = false;
+    return derived.as_sets ? compute_set(plan, diagnostics, &stable, &negated, held_rows(plan.table_name), &new_rows)
+                           : compute_plan(plan, diagnostics, &negated);
+  }
+
+  // Notes where the rows that this round adds to the table `name` start,
+  // before the first result of the round is merged into it.
+  void note_round_start(const std::string& name) {
+    if (round_start.count(name)) return;
+    const Table* table = db.find_table(name);
+    round_start[name] = table ? std::max(table->get_matrix().visible_end(), 1) : 1;
   }
 
   // The rows that the table `name`, derived before, holds: a result merged
@@ -304,10 +375,15 @@ class Fixpoint {
     // Fresh maps rather than cleared ones: clearing a map goes over every
     // bucket it ever had, and the first round may touch every table.
     deltas = decltype(deltas)();
-    for (const auto& [name, start] : round_start) {
+    round_bounds = decltype(round_bounds)();
+    for (const std::string& name : component.tables) {
       const Table* table = db.find_table(name);
-      if (!table || table->get_matrix().visible_end() <= start) continue;
-      deltas.emplace(name, rows_from(*table, start));
+      if (!table || !derived.names.count(name)) continue;
+      const int32_t end = std::max(table->get_matrix().visible_end(), 1);
+      const auto start = round_start.find(name);
+      const int32_t old_end = start == round_start.end() ? end : std::min(start->second, end);
+      round_bounds[name] = {old_end, end};
+      if (old_end < end) deltas.emplace(name, rows_from(*table, old_end));
     }
     round_start = decltype(round_start)();
     return !deltas.empty();
@@ -349,6 +425,9 @@ class Fixpoint {
   // Where the rows that the round adds to each table it merged into start.
   std::unordered_map<std::string, int32_t> round_start;
   std::unordered_map<std::string, Table> deltas;
+  // For each table of the component, the end of its rows before the new
+  // ones of the round, and the end of those.
+  std::unordered_map<std::string, std::pair<int32_t, int32_t>> round_bounds;
 };
 
 }  // namespace

@@ -184,7 +184,7 @@ Picture::Picture(const Database& db, const Program& program, const RuleIndex& in
     : names(views_of(program.atoms)), nodes(names.size()) {
   for (size_t k = 0; k < nodes.size(); ++k) {
     nodes[k].head = index.is_head(names.name(k));
-    nodes[k].stored = db.find_table(atom_name(std::string(names.name(k)))) != nullptr;
+    nodes[k].stored = db.find_table(atom_name(names.name(k))) != nullptr;
   }
   add_edges(program.rules);
   for (size_t from = 0; from < nodes.size(); ++from) {

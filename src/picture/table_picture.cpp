@@ -1,17 +1,18 @@
 #include "picture/table_picture.h"
 
 #include <algorithm>
-#include <map>
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "picture/dot_text.h"
 #include "picture/line_list.h"
+#include "picture/name_index.h"
 #include "rules/recursive_order.h"
-#include "rules/rule_index.h"
 
 namespace {
 
@@ -25,27 +26,74 @@ constexpr char kRecursiveColour[] = "#b45f06";
 constexpr size_t kMostSteps = 8;
 
 struct TableNode {
-  std::string name;
   bool stored = false;
   bool recursive = false;
-  std::vector<std::string> steps;  // "step K: line L", or "step K: to a fixpoint"
+  uint32_t step_count = 0;  // the notes of its steps, of which the first few are kept
+  uint32_t first_note = 0;  // where they start among the picture's notes
 };
 
-struct TableEdge {
+// One line of a table's label: a step that derives it (`of` is the step's
+// place in the schedule) or a rule left out (its place among those).
+struct StepNote {
+  uint32_t node;
+  uint32_t of;
+  bool left_out;
+};
+
+// One table atom of a rule: from the table it reads to the table the rule
+// derives, whether the read is recursive (within a component) and whether
+// it is negated.
+struct EdgeRead {
+  uint32_t from, to;
+  bool recursive, negated;
+  int line;
+
+  auto key() const { return std::tie(from, to, recursive, negated); }
+};
+
+// Every table the rules name, in the order they first name them.
+std::vector<std::string_view> tables_named(const RuleLines& rules) {
+  std::vector<std::string_view> names;
+  for (const RuleLine& rule : rules) {
+    if (!rule.is_rule()) continue;
+    names.push_back(rule.table_name());
+    for (const TableRead& read : tables_read(rule, RuleSemantics::recursive)) names.push_back(read.table);
+  }
+  return names;
+}
+
+// "step K", and the stratum of a step above the first: a table it reads
+// negated is whole before it.
+std::string step_name(const ScheduleStep& component, size_t step) {
+  std::string name = "step " + std::to_string(step);
+  if (component.stratum) name += ", stratum " + std::to_string(component.stratum);
+  return name;
+}
+
+// The step and the lines of its rules, in file order.
+std::string component_note(const ScheduleStep& component, size_t step) {
   std::vector<int> lines;
-};
+  for (const RuleLine* rule : component.rules) lines.push_back(rule->line);
+  std::sort(lines.begin(), lines.end());
+  return step_name(component, step) + ": " + line_list(lines);
+}
 
-// An edge from a table a body reads to the table its rule derives: whether
-// the read is recursive (within a component) and whether it is negated.
-using EdgeKey = std::tuple<size_t, size_t, bool, bool>;
-
+// The picture's nodes and edges, each a few words: the texts are the rules'
+// own, the notes and the lines of labels are made as they are written.
 class TablePicture {
  public:
   TablePicture(const Database& db, const RuleLines& rules, const Schedule& schedule)
-      : db(db), negation_cycles(&schedule.negation_cycles) {
-    for (const RuleLine& rule : rules) add_rule_tables(rule);
-    for (size_t k = 0; k < schedule.steps.size(); ++k) add_component(schedule.steps[k], k + 1);
-    for (const LeftOut& left : schedule.left_out) add_left_out(left);
+      : schedule(schedule), names(tables_named(rules)), nodes(names.size()) {
+    for (size_t k = 0; k < nodes.size(); ++k) nodes[k].stored = db.find_table(names.name(k)) != nullptr;
+    for (size_t k = 0; k < schedule.steps.size(); ++k) add_component(k);
+    for (size_t k = 0; k < schedule.left_out.size(); ++k) add_left_out(k);
+    sort_notes();
+    // Each edge's reads together, in the order they were drawn, a line once
+    // where one rule reads the table twice in a row.
+    std::stable_sort(reads.begin(), reads.end(),
+                     [](const EdgeRead& a, const EdgeRead& b) { return a.key() < b.key(); });
+    const auto repeat = [](const EdgeRead& a, const EdgeRead& b) { return a.key() == b.key() && a.line == b.line; };
+    reads.erase(std::unique(reads.begin(), reads.end(), repeat), reads.end());
   }
 
   void write(std::ostream& out) const {
@@ -57,109 +105,123 @@ class TablePicture {
     for (size_t k = 0; k < nodes.size(); ++k) {
       if (!nodes[k].recursive) out << "  " << node_line(k);
     }
-    for (const auto& [step, members] : clusters) write_cluster(out, step, members);
-    for (const auto& [key, edge] : edges) {
-      const auto& [from, to, recursive, negated] = key;
-      out << "  t" << from << " -> t" << to << " [label="
-          << dot_quoted(line_list(edge.lines) + (recursive ? "\\nrecursive" : "") + (negated ? "\\nnegated" : ""));
-      if (recursive && negated) {
-        out << ", style=\"bold,dashed\", color=\"" << kRecursiveColour << "\", fontcolor=\"" << kRecursiveColour
-            << "\"";
-      } else if (recursive) {
-        out << ", style=bold, color=\"" << kRecursiveColour << "\", fontcolor=\"" << kRecursiveColour << "\"";
-      } else if (negated) {
-        out << ", style=dashed";
+    for (size_t k = 0; k < schedule.steps.size(); ++k) {
+      if (schedule.steps[k].recursive) write_cluster(out, k);
+    }
+    for (size_t first = 0, next = 0; first < reads.size(); first = next) {
+      std::vector<int> lines;
+      for (next = first; next < reads.size() && reads[next].key() == reads[first].key(); ++next) {
+        lines.push_back(reads[next].line);
       }
-      out << "];\n";
+      write_edge(out, reads[first], lines);
     }
     out << "}\n";
   }
 
  private:
-  size_t node(std::string_view name) {
-    const auto [place, added] = node_of.emplace(std::string(name), nodes.size());
-    if (added) nodes.push_back({std::string(name), db.find_table(name) != nullptr, false, {}});
-    return place->second;
-  }
-
-  void add_rule_tables(const RuleLine& rule) {
-    if (!rule.is_rule()) return;
-    node(rule.table_name());
-    for (const TableRead& read : tables_read(rule, RuleSemantics::recursive)) node(read.table);
-  }
-
   // The edges of a rule's reads; `own` tells whether a table is one of the
   // rule's component.
   template <typename Own>
   void add_reads(const RuleLine& rule, Own&& own) {
-    const size_t head = node(rule.table_name());
+    const auto head = static_cast<uint32_t>(names.at(rule.table_name()));
     for (const TableRead& read : tables_read(rule, RuleSemantics::recursive)) {
-      std::vector<int>& edge_lines = edges[{node(read.table), head, own(read.table), read.negated}].lines;
-      if (edge_lines.empty() || edge_lines.back() != rule.line) edge_lines.push_back(rule.line);
+      reads.push_back({static_cast<uint32_t>(names.at(read.table)), head, own(read.table), read.negated, rule.line});
     }
   }
 
-  void add_component(const ScheduleStep& component, size_t step) {
-    std::vector<int> lines;
+  void add_note(std::string_view table, size_t of, bool left_out) {
+    const auto node = static_cast<uint32_t>(names.at(table));
+    if (nodes[node].step_count++ < kMostSteps) notes.push_back({node, static_cast<uint32_t>(of), left_out});
+  }
+
+  void add_component(size_t k) {
+    const ScheduleStep& component = schedule.steps[k];
     for (const RuleLine* rule : component.rules) {
-      lines.push_back(rule->line);
       add_reads(*rule,
                 [&component](std::string_view table) { return component.recursive && component.derives(table); });
     }
-    std::sort(lines.begin(), lines.end());
-    // A step above the first stratum says so: a table it reads negated is
-    // whole before it.
-    const std::string stratum = component.stratum ? ", stratum " + std::to_string(component.stratum) : "";
-    const std::string note = "step " + std::to_string(step) + stratum + ": " + line_list(lines);
-    // A recursive component's lines are named once, on its box.
     for (const std::string& table : component.tables) {
-      TableNode& derived = nodes[node(table)];
-      derived.steps.push_back(component.recursive ? "step " + std::to_string(step) + stratum + ": to a fixpoint"
-                                                  : note);
-      if (!component.recursive) continue;
-      derived.recursive = true;
-      clusters[step].push_back(node(table));
+      add_note(table, k, false);
+      if (component.recursive) nodes[names.at(table)].recursive = true;
     }
-    if (component.recursive) cluster_notes[step] = note;
   }
 
   // A rule that a cycle through negation leaves out: its reads are drawn,
   // those of the cycle as recursive, and its table says why it has no step.
-  void add_left_out(const LeftOut& left) {
+  void add_left_out(size_t k) {
+    const LeftOut& left = schedule.left_out[k];
     const bool in_cycle = left.reason == LeftOut::Reason::in_negation_cycle;
     if (!in_cycle && left.reason != LeftOut::Reason::after_negation_cycle) return;
-    std::unordered_set<std::string> cycle_tables;
-    if (in_cycle) {
-      for (const RuleLine* rule : cycle_rules(left.cycle)) cycle_tables.emplace(rule->table_name());
-    }
-    add_reads(*left.rule,
-              [&cycle_tables](std::string_view table) { return cycle_tables.count(std::string(table)) != 0; });
-    nodes[node(left.rule->table_name())].steps.push_back(
-        "line " + std::to_string(left.rule->line) +
-        (in_cycle ? " left out: a cycle through negation" : " left out: reads a cycle through negation"));
+    const std::unordered_set<std::string_view>* cycle = in_cycle ? &tables_of_cycle(left.cycle) : nullptr;
+    add_reads(*left.rule, [cycle](std::string_view table) { return cycle && cycle->count(table) != 0; });
+    add_note(left.rule->table_name(), k, true);
   }
-  const std::vector<const RuleLine*>& cycle_rules(size_t cycle) const { return negation_cycles->at(cycle).rules; }
+
+  // The tables of a cycle through negation, found once for all its rules.
+  const std::unordered_set<std::string_view>& tables_of_cycle(size_t cycle) {
+    if (cycle_tables.size() <= cycle) cycle_tables.resize(schedule.negation_cycles.size());
+    std::unordered_set<std::string_view>& tables = cycle_tables[cycle];
+    if (tables.empty()) {
+      for (const RuleLine* rule : schedule.negation_cycles.at(cycle).rules) tables.insert(rule->table_name());
+    }
+    return tables;
+  }
+
+  // Each table's notes together, in the order they were added.
+  void sort_notes() {
+    std::stable_sort(notes.begin(), notes.end(), [](const StepNote& a, const StepNote& b) { return a.node < b.node; });
+    for (size_t k = notes.size(); k-- > 0;) nodes[notes[k].node].first_note = static_cast<uint32_t>(k);
+  }
+
+  std::string note_text(const StepNote& note) const {
+    if (note.left_out) {
+      const LeftOut& left = schedule.left_out[note.of];
+      return "line " + std::to_string(left.rule->line) +
+             (left.reason == LeftOut::Reason::in_negation_cycle ? " left out: a cycle through negation"
+                                                                : " left out: reads a cycle through negation");
+    }
+    const ScheduleStep& component = schedule.steps[note.of];
+    if (component.recursive) return step_name(component, note.of + 1) + ": to a fixpoint";
+    return component_note(component, note.of + 1);
+  }
 
   std::string node_line(size_t k) const {
     const TableNode& n = nodes[k];
-    std::string label = dot_text(n.name);
+    std::string label = dot_text(names.name(k));
     if (n.stored) label += "\\nstored table";
-    if (!n.stored && n.steps.empty()) label += "\\nneither stored nor derived";
-    for (size_t k = 0; k < n.steps.size() && k < kMostSteps; ++k) label += "\\n" + n.steps[k];
-    if (n.steps.size() > kMostSteps) label += "\\nand " + std::to_string(n.steps.size() - kMostSteps) + " more steps";
+    if (!n.stored && n.step_count == 0) label += "\\nneither stored nor derived";
+    const size_t shown = std::min<size_t>(n.step_count, kMostSteps);
+    for (const StepNote& note : std::span(notes).subspan(n.first_note, shown)) label += "\\n" + note_text(note);
+    if (n.step_count > kMostSteps) label += "\\nand " + std::to_string(n.step_count - kMostSteps) + " more steps";
     std::string look = n.stored ? std::string("shape=cylinder, style=filled, fillcolor=\"") + kStoredFill + "\""
-                       : n.steps.empty() ? std::string("shape=ellipse")
-                                         : std::string("shape=box, style=\"rounded,filled\", fillcolor=\"") +
-                                               (n.recursive ? kRecursiveFill : kDerivedFill) + "\"";
+                       : n.step_count == 0 ? std::string("shape=ellipse")
+                                           : std::string("shape=box, style=\"rounded,filled\", fillcolor=\"") +
+                                                 (n.recursive ? kRecursiveFill : kDerivedFill) + "\"";
     return std::string(1, 't') + std::to_string(k) + " [label=" + dot_quoted(label) + ", " + look + "];\n";
   }
 
-  void write_cluster(std::ostream& out, size_t step, const std::vector<size_t>& members) const {
-    out << "  subgraph cluster_step" << step
-        << " {\n    label=" << dot_quoted("recursive component, " + cluster_notes.at(step)) << ";\n    color=\""
-        << kRecursiveColour << "\";\n";
-    for (size_t k : members) out << "    " << node_line(k);
+  // A recursive component's box, which names its lines once.
+  void write_cluster(std::ostream& out, size_t k) const {
+    const ScheduleStep& component = schedule.steps[k];
+    out << "  subgraph cluster_step" << k + 1
+        << " {\n    label=" << dot_quoted("recursive component, " + component_note(component, k + 1))
+        << ";\n    color=\"" << kRecursiveColour << "\";\n";
+    for (const std::string& table : component.tables) out << "    " << node_line(names.at(table));
     out << "  }\n";
+  }
+
+  static void write_edge(std::ostream& out, const EdgeRead& edge, const std::vector<int>& lines) {
+    const bool recursive = edge.recursive, negated = edge.negated;
+    out << "  t" << edge.from << " -> t" << edge.to << " [label="
+        << dot_quoted(line_list(lines) + (recursive ? "\\nrecursive" : "") + (negated ? "\\nnegated" : ""));
+    if (recursive && negated) {
+      out << ", style=\"bold,dashed\", color=\"" << kRecursiveColour << "\", fontcolor=\"" << kRecursiveColour << "\"";
+    } else if (recursive) {
+      out << ", style=bold, color=\"" << kRecursiveColour << "\", fontcolor=\"" << kRecursiveColour << "\"";
+    } else if (negated) {
+      out << ", style=dashed";
+    }
+    out << "];\n";
   }
 
   static void write_legend(std::ostream& out) {
@@ -182,13 +244,12 @@ class TablePicture {
         << "  }\n";
   }
 
-  const Database& db;
-  const std::vector<NegationCycle>* negation_cycles;
-  std::vector<TableNode> nodes;  // in the order the rules first name them
-  std::unordered_map<std::string, size_t> node_of;
-  std::map<EdgeKey, TableEdge> edges;
-  std::map<size_t, std::vector<size_t>> clusters;  // by step
-  std::map<size_t, std::string> cluster_notes;
+  const Schedule& schedule;
+  NameIndex names;                                                 // the tables, in the order the rules first name them
+  std::vector<TableNode> nodes;                                    // one per name
+  std::vector<StepNote> notes;                                     // by table, then in the order of the steps
+  std::vector<EdgeRead> reads;                                     // by edge, then in the order the edges were drawn
+  std::vector<std::unordered_set<std::string_view>> cycle_tables;  // of each cycle through negation
 };
 
 }  // namespace

@@ -89,7 +89,7 @@ size_t report_problem(const RuleLines& rules, size_t k, Diagnostics& diagnostics
     diagnostics.error(rule.line, message::no_arrow_in_block(rule.line, rules[k + block - 1].line));
     return block;
   }
-  diagnostics.error(rule.line, rule.problem_column, rule.problem);
+  diagnostics.error(rule.line, rule.problem_column, std::string(rule.problem()));
   return 1;
 }
 

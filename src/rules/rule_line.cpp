@@ -142,7 +142,7 @@ void RuleLineCutter::read_body(RuleLine& rule, size_t start) {
   std::pair<std::string, int> problem{head_or_body_problem(rule.head(), body), 0};
   if (problem.first.empty()) problem = cut_items(body, start, rule);
   if (!problem.first.empty()) {
-    rule.problem = message::rule_skipped(problem.first);
+    rule.problem_text = std::make_unique<const std::string>(message::rule_skipped(problem.first));
     rule.problem_column = problem.second;
   }
 }
@@ -164,25 +164,18 @@ void RuleLineCutter::cut(std::string_view text, int line) {
   rule.key_length = static_cast<uint32_t>(close == std::string_view::npos ? text.size() : close + 1);
   rule.table_name_length = static_cast<uint32_t>(text_before(rule.head(), '(').size());
   if (arrow == std::string_view::npos) {
-    rule.problem = message::rule_skipped(message::no_arrow());
+    rule.problem_text = std::make_unique<const std::string>(message::rule_skipped(message::no_arrow()));
   } else {
     read_body(rule, arrow + 2);
   }
 }
 
-RuleLines cut_rule_lines(const std::vector<std::string>& texts, int first_line) {
+RuleLines cut_rule_lines(std::shared_ptr<const TextLines> texts, int first_line) {
   RuleLines lines;
-  size_t bytes = 0;
-  for (const std::string& text : texts) bytes += text.size();
-  lines.text = std::make_unique_for_overwrite<char[]>(bytes);
-  lines.lines.reserve(texts.size());
+  lines.lines.reserve(texts->size());
   RuleLineCutter cutter(lines);
-  char* at = lines.text.get();
-  for (const std::string& text : texts) {
-    std::copy(text.begin(), text.end(), at);
-    cutter.cut({at, text.size()}, first_line++);
-    at += text.size();
-  }
+  for (const std::string_view text : *texts) cutter.cut(text, first_line++);
+  lines.text = std::move(texts);
   return lines;
 }
 

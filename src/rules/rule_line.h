@@ -1,8 +1,9 @@
 // One line of the rule section, cut into its pieces once, so that the graph
 // builder and the driver read every line alike: head, key (the line up to its
 // first ")"), table name and body items, each with the column where it
-// starts. The pieces are views of one copy of the section's text that the
-// lines own (RuleLines), so a line costs a fixed few bytes and an item 8. A
+// starts. The pieces are views of the one copy of the section's text that
+// the lines share with the input (RuleLines), so a line costs a fixed 64
+// bytes and an item 8. A
 // line outside the rule syntax keeps the whole sentence that reports it in
 // `problem` and is skipped by every reader; so is a comment, a line whose
 // first character is "#", which no reader reports.
@@ -15,6 +16,8 @@
 #include <string_view>
 #include <unordered_set>
 #include <vector>
+
+#include "text/text_lines.h"
 
 // Where a body item stands in its line: its first byte (from 0) and its
 // length, so that an item costs these 8 bytes beyond its text.
@@ -70,7 +73,6 @@ class RuleLine {
   int line = 0;
   bool comment = false;
   int hash_column = 0;     // the "#" that ended the body, or 0
-  std::string problem;     // why the line is skipped; empty for a rule
   int problem_column = 0;  // the item the problem is about, or 0
 
   // The whole line.
@@ -86,7 +88,9 @@ class RuleLine {
   // The 1-based column, in the line, where the k-th item starts.
   int item_column(size_t k) const { return static_cast<int>(first_item[k].start) + 1; }
 
-  bool is_rule() const { return !comment && problem.empty(); }
+  // Why the line is skipped; empty for a rule.
+  std::string_view problem() const { return problem_text ? std::string_view(*problem_text) : std::string_view(); }
+  bool is_rule() const { return !comment && !problem_text; }
   // Whether the head holds text after its first ")", so that it differs from
   // the key by which the driver finds the line.
   bool head_differs_from_key() const { return head_length != key_length; }
@@ -94,17 +98,20 @@ class RuleLine {
  private:
   friend class RuleLineCutter;
   const char* start = nullptr;
+  const ItemSpan* first_item = nullptr;
+  // Most lines are rules: a line that is none pays for its sentence alone.
+  std::unique_ptr<const std::string> problem_text;
   uint32_t length = 0;
   uint32_t head_length = 0;
   uint32_t key_length = 0;
   uint32_t table_name_length = 0;
-  const ItemSpan* first_item = nullptr;
   uint32_t item_count = 0;
 };
 
-// Rule lines cut from texts that this value owns: one copy of every line's
-// bytes and one store of all their items' places. Moving it keeps every
-// line's views valid; it cannot be copied.
+// Rule lines cut from lines of text that this value shares (the input keeps
+// them too, for saving and for the diagnostics that show a line), with one
+// store of all their items' places. Moving it keeps every line's views
+// valid; it cannot be copied.
 class RuleLines {
  public:
   RuleLines() = default;
@@ -123,8 +130,8 @@ class RuleLines {
 
  private:
   friend class RuleLineCutter;
-  friend RuleLines cut_rule_lines(const std::vector<std::string>& texts, int first_line);
-  std::unique_ptr<char[]> text;
+  friend RuleLines cut_rule_lines(std::shared_ptr<const TextLines> texts, int first_line);
+  std::shared_ptr<const TextLines> text;
   std::vector<std::unique_ptr<ItemSpan[]>> item_blocks;
   std::vector<RuleLine> lines;
 };
@@ -185,7 +192,7 @@ struct TermComparison {
 };
 
 // Cuts lines of the rule section, numbered on from `first_line`.
-RuleLines cut_rule_lines(const std::vector<std::string>& texts, int first_line = 1);
+RuleLines cut_rule_lines(std::shared_ptr<const TextLines> texts, int first_line = 1);
 // Whether a body item is a table atom: its last character is ")".
 bool is_table_atom(std::string_view item);
 // The table name of an atom: its text before the first "(".

@@ -24,7 +24,7 @@ RuleSectionScope::~RuleSectionScope() {
 
 std::optional<RuleLines> read_rules(InputFile& input, Diagnostics& diagnostics, std::ostream* console,
                                     const char* console_text) {
-  const auto lines = input.read_rule_section(diagnostics, console, console_text);
+  InputFile::Lines lines = input.read_rule_section(diagnostics, console, console_text);
   if (!lines) return std::nullopt;
-  return cut_rule_lines(lines->get());
+  return cut_rule_lines(std::move(lines));
 }

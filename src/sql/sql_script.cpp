@@ -79,7 +79,7 @@ bool check_tables(const Database& db, const SqlScriptOptions& options, Diagnosti
 bool check_rules(const RuleLines& rules, Diagnostics& diagnostics) {
   bool fits = true;
   for (const RuleLine& rule : rules) {
-    if (!rule.problem.empty()) fits = false;  // reported by the graph pass
+    if (!rule.problem().empty()) fits = false;  // reported by the graph pass
     if (holds_nul(rule.text())) {
       diagnostics.error(rule.line, message::sql_rule_with_nul());
       fits = false;

@@ -55,8 +55,15 @@ class Matrix {
   // Store a dimension; the cells are rebuilt only by allocate().
   void set_x(int32_t rows) {
     // The data rows end where they did while no stored row is cut off or
-    // brought back.
-    if ((stored < x ? stored : x) != (stored < rows ? stored : rows)) forget_data_end();
+    // brought back; a cut ends them at the cut at the latest, so a prefix of
+    // a long table needs no scan for its end.
+    const int32_t before = stored < x ? stored : x;
+    const int32_t after = stored < rows ? stored : rows;
+    if (after < before && known_data_end >= 0) {
+      known_data_end = known_data_end < after ? known_data_end : (after > 1 ? after : 1);
+    } else if (after != before) {
+      forget_data_end();
+    }
     x = rows;
   }
   void set_y(int32_t columns) {

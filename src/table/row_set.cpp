@@ -29,6 +29,21 @@ void RowSet::insert_rows(int32_t first, const std::vector<uint64_t>& hashes) {
   insert_each(hashes, [first](size_t k) { return first + static_cast<int32_t>(k); });
 }
 
+void RowSet::insert_new_rows(int32_t first, int32_t end) {
+  if (end <= first) return;
+  reserve(static_cast<size_t>(end - first));
+  // Each row's slot is fetched kStage rows before the row is placed, so the
+  // waits on memory overlap; nothing is compared.
+  uint64_t ahead[kStage];
+  for (int32_t i = first; i < end + kStage; ++i) {
+    if (const int32_t k = i - kStage; k >= first) insert_absent(k, ahead[k % kStage]);
+    if (i < end) {
+      ahead[i % kStage] = hash_of(grid, i);
+      __builtin_prefetch(&slots[home_of(tag_of(ahead[i % kStage]))]);
+    }
+  }
+}
+
 template <typename RowOf>
 void RowSet::insert_each(const std::vector<uint64_t>& hashes, RowOf row_of) {
   reserve(hashes.size());

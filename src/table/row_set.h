@@ -41,6 +41,9 @@ class RowSet {
   // Inserts rows first, first + 1, ... of the grid, whose hashes are
   // `hashes` (from for_each_absent()), in that order.
   void insert_rows(int32_t first, const std::vector<uint64_t>& hashes);
+  // Inserts rows first to end - 1 of the grid, which must be data rows that
+  // the set does not hold, none equal to another.
+  void insert_new_rows(int32_t first, int32_t end);
   // Makes room for `rows` more rows, so that inserting them grows the set
   // at most once.
   void reserve(size_t rows);

@@ -39,7 +39,8 @@ TEST(Diagnostics, PlacesNameTheLineAndTheColumnWhenThereIsOne) {
 
 TEST(Diagnostics, ADiagnosticWithAColumnShowsItsSourceLineAndACaret) {
   Reported reported;
-  const std::vector<std::string> source{"p(X)<-q(X),X!=1", "r(X)<-q(X)"};
+  TextLines source;
+  for (const char* line : {"p(X)<-q(X),X!=1", "r(X)<-q(X)"}) source.push_back(line);
   reported.diagnostics.set_source_lines(&source);
   reported.diagnostics.error(1, 12, "e");
   reported.diagnostics.warning(2, "w");     // no column: no source

@@ -142,5 +142,60 @@ TEST(Fixpoint, TheReferenceCatchesADeltaThatKeepsRepeatedRows) {
   EXPECT_GT(caught, 0u);
 }
 
+// An atom of variables only.
+Atom atom_of(const std::string& table, const std::vector<std::string>& variables) {
+  Atom made{table, {}, false};
+  for (const std::string& variable : variables) made.terms.push_back(Term::named(variable));
+  return made;
+}
+
+// Andersen's points-to analysis over random facts: address-of (e), copies
+// (f), loads (g) and stores (h) into the mutually recursive p and its heap q,
+// whose rules join three atoms in a random body order. A few loads and
+// stores beside many facts and derived rows, so that a round's join may take
+// a small stored table before the new rows, and the same table is read
+// twice in one body, before and after the atom that reads the new rows.
+Program points_to_program(unsigned seed) {
+  std::mt19937 random(seed);
+  const auto pick = [&random](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  const size_t variables = 3 + pick(12);
+  const auto facts = [&](size_t count) {
+    std::set<Row> rows;
+    for (size_t k = 0; k < count; ++k) rows.insert({std::to_string(pick(variables)), std::to_string(pick(variables))});
+    return rows;
+  };
+  Program program;
+  program.widths = {{"e", 2}, {"f", 2}, {"g", 2}, {"h", 2}, {"p", 2}, {"q", 2}};
+  program.levels = {{"p", 1}, {"q", 1}};
+  program.stored = {{"e", facts(variables)},
+                    {"f", facts(variables + pick(variables))},
+                    {"g", facts(1 + pick(4))},
+                    {"h", facts(1 + pick(4))}};
+  program.rules = {
+      {atom_of("p", {"V", "O"}), {atom_of("e", {"V", "O"})}, {}},
+      {atom_of("p", {"V", "O"}), {atom_of("f", {"V", "W"}), atom_of("p", {"W", "O"})}, {}},
+      {atom_of("p", {"V", "O"}), {atom_of("g", {"V", "W"}), atom_of("p", {"W", "P"}), atom_of("q", {"P", "O"})}, {}},
+      {atom_of("q", {"P", "O"}), {atom_of("h", {"V", "W"}), atom_of("p", {"V", "P"}), atom_of("p", {"W", "O"})}, {}}};
+  for (Rule& rule : program.rules) std::shuffle(rule.atoms.begin(), rule.atoms.end(), random);
+  return program;
+}
+
+TEST(Fixpoint, PointsToGivesTheNaiveFixpointInEveryBodyOrder) {
+  size_t rows = 0;
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    const Program program = points_to_program(seed);
+    const TempFile input("fixpoint_points_to.txt", program.input_text());
+    const TempFile output("fixpoint_points_to_output.txt", "");
+    std::ostringstream console, errors;
+    ASSERT_EQ(run_program({"-q", "--recursive", input.name(), output.name()}, console, errors), 0)
+        << input.read() << errors.str();
+    const TableRows saved = saved_tables(output.read());
+    EXPECT_EQ(differences(program, saved), "") << "seed " << seed << ":\n" << input.read();
+    rows += saved.count("q") ? saved.at("q").size() : 0;
+  }
+  // The heap is reached often enough to say something.
+  EXPECT_GT(rows, 3000u);
+}
+
 }  // namespace
 }  // namespace random_datalog

@@ -96,7 +96,7 @@ TEST(RuleLine, ALineStartingWithAHashIsAComment) {
     const RuleLine& comment = comment_lines[0];
     EXPECT_TRUE(comment.comment) << line;
     EXPECT_FALSE(comment.is_rule()) << line;
-    EXPECT_EQ(comment.problem, "") << line;
+    EXPECT_EQ(comment.problem(), "") << line;
     EXPECT_TRUE(comment.items().empty()) << line;
   }
   EXPECT_FALSE(cut_line(" # not a comment")[0].comment);
@@ -109,14 +109,14 @@ TEST(RuleLine, AProblemStopsTheCuttingAtItsItem) {
   const std::string commas(1 << 20, ',');
   const RuleLines items_lines = cut_line("p(X)<-q(X)" + commas, 1);
   const RuleLine& items = items_lines[0];
-  EXPECT_EQ(items.problem, "empty body item (a doubled, leading or trailing ','); the line is skipped");
+  EXPECT_EQ(items.problem(), "empty body item (a doubled, leading or trailing ','); the line is skipped");
   EXPECT_LE(items.items().size(), 2u);
   const RuleLines terms_lines = cut_line("p(X)<-q(X" + commas + ")", 1);
   const RuleLine& terms = terms_lines[0];
-  EXPECT_EQ(terms.problem.substr(0, 25), "empty term in body atom '");
+  EXPECT_EQ(terms.problem().substr(0, 25), "empty term in body atom '");
   const RuleLines first_lines = cut_line("p(X)<-qX),r()", 1);
   const RuleLine& first = first_lines[0];
-  EXPECT_EQ(first.problem, "body item 'qX)' ends in ')' but has no '('; the line is skipped");
+  EXPECT_EQ(first.problem(), "body item 'qX)' ends in ')' but has no '('; the line is skipped");
 }
 
 TEST(RuleLine, AnEmptyTermIsFoundAsCuttingTheTermsFindsIt) {
@@ -241,7 +241,7 @@ TEST(RuleLine, PiecesViewTheLinesOwnCopyAcrossMovesAndManyStores) {
     texts.push_back(line);
     expected.push_back(items);
   }
-  RuleLines cut = cut_rule_lines(texts, 5);
+  RuleLines cut = cut_lines(texts, 5);
   const std::vector<std::string> copies = texts;
   texts.clear();
   texts.shrink_to_fit();
@@ -260,3 +260,7 @@ TEST(RuleLine, PiecesViewTheLinesOwnCopyAcrossMovesAndManyStores) {
     }
   }
 }
+
+// What a line costs beyond its text, whatever its length.
+static_assert(sizeof(RuleLine) <= 64);
+static_assert(sizeof(ItemSpan) == 8);

@@ -212,5 +212,5 @@ TEST(RuleWarnings, CommentsAndLinesOutsideTheSyntaxAreNotJudged) {
   const RuleLine& comment = comment_lines[0];
   EXPECT_TRUE(comment.comment);
   EXPECT_FALSE(comment.is_rule());
-  EXPECT_EQ(comment.problem, "");
+  EXPECT_EQ(comment.problem(), "");
 }

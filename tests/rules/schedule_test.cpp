@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "cut_line.h"
 #include "rules/recursive_order.h"
 #include "session_fixture.h"
 #include "temp_file.h"
@@ -175,12 +177,13 @@ namespace {
 // The components of rules whose reads are given, as "{lines} sSTRATUM", with
 // "!" for a cycle through negation.
 std::vector<std::string> components_of(const std::vector<std::string>& lines,
-                                       const std::vector<std::vector<TableRead>>& reads) {
-  const RuleLines rules = cut_rule_lines(lines);
+                                       const std::vector<std::vector<TableRead>>& reads,
+                                       ComponentsKept kept = ComponentsKept::all) {
+  const RuleLines rules = cut_lines(lines);
   std::vector<const RuleLine*> ordered;
   for (const RuleLine& rule : rules) ordered.push_back(&rule);
   std::vector<std::string> out;
-  for (const RuleComponent& component : rule_components(ordered, reads, ComponentsKept::all)) {
+  for (const RuleComponent& component : rule_components(ordered, reads, kept)) {
     out.push_back(step_text(component.step) + " s" + std::to_string(component.step.stratum) +
                   (component.cycle_through_negation ? "!" : ""));
   }
@@ -204,6 +207,20 @@ TEST(Schedule, ANegatedReadRaisesTheStratumAndWithinAComponentIsACycleThroughNeg
   // The same cycle with no negation is an ordinary recursive component.
   EXPECT_EQ(components_of({"x(X)<-t(X)", "y(X)<-x(X)"}, {{{"t", false}, {"y", false}}, {{"x", false}}}),
             (std::vector<std::string>{"{1 2}* s0"}));
+}
+
+TEST(Schedule, TheRecursiveComponentsAreTheStarredOnesOfAllInTheirOrderAndStrata) {
+  // 1 and 3 read other tables only; 2 reads its own table and, negated, the
+  // table of 1 (one stratum up); 4 and 5 read each other.
+  const std::vector<std::string> lines = {"a(X)<-t(X)", "x(X)<-x(X)", "b(X)<-a(X)", "y(X)<-z(X)", "z(X)<-y(X)"};
+  const std::vector<std::vector<TableRead>> reads = {
+      {{"t", false}}, {{"x", false}, {"a", true}}, {{"a", false}}, {{"z", false}}, {{"y", false}}};
+  const std::vector<std::string> all = components_of(lines, reads, ComponentsKept::all);
+  EXPECT_EQ(all, (std::vector<std::string>{"{1} s0", "{2}* s1", "{3} s0", "{4 5}* s0"}));
+  std::vector<std::string> starred;
+  std::copy_if(all.begin(), all.end(), std::back_inserter(starred),
+               [](const std::string& text) { return text.find('*') != std::string::npos; });
+  EXPECT_EQ(components_of(lines, reads, ComponentsKept::recursive), starred);
 }
 
 // The tables of a component that the database lacks get empty stand-ins,
