@@ -155,7 +155,7 @@ bool repeats_a_term(const AtomPlan& atom) {
 // atom that names a variable twice stays, as the join then compares more
 // columns than either copy alone.
 void drop_repeated_atoms(RulePlan& plan) {
-  std::unordered_set<std::string> written;
+  std::unordered_set<std::string_view> written;
   std::vector<AtomPlan> kept;
   for (AtomPlan& atom : plan.atoms) {
     if (repeats_a_term(atom) || written.insert(atom.atom.text).second) kept.push_back(std::move(atom));

@@ -13,10 +13,12 @@
 namespace {
 
 // A one-row table binding `column` to `value`.
-Table binding_table(const std::string& column, const std::string& value) {
-  Table binding("temp_table: " + column);
+Table binding_table(std::string_view column, std::string_view value) {
+  std::string name = "temp_table: ";
+  name += column;
+  Table binding(std::move(name));
   binding.get_matrix().set_size(2, 1);
-  binding.set_column_name(column, 0);
+  binding.set_column_name(std::string(column), 0);
   binding.get_matrix().at(1, 0) = value;
   return binding;
 }
@@ -54,7 +56,8 @@ class ColumnTests {
   std::array<std::optional<int32_t>, 4> tightest;
 };
 
-using TestsByColumn = std::unordered_map<std::string, ColumnTests>;
+// Keyed by views of the plan's names, which outlive the evaluation.
+using TestsByColumn = std::unordered_map<std::string_view, ColumnTests>;
 
 // Filters every column of the table that a comparison names. A working table
 // keeps its name: no one sees it, and a suffix per selection would make a
@@ -64,7 +67,8 @@ bool filter_table(Table& table, const TestsByColumn& comparisons) {
   if (comparisons.empty()) return false;
   std::vector<IntegerTest> tests;
   for (int32_t j = 0; j < table.get_matrix().get_y(); ++j) {
-    const auto found = comparisons.find(std::string(table.get_matrix().get(0, j)));
+    const std::string name(table.get_matrix().get(0, j));
+    const auto found = comparisons.find(name);
     if (found != comparisons.end()) found->second.append_to(tests, j);
   }
   if (!tests.empty()) table = table.select_integers(tests);
@@ -203,7 +207,7 @@ class BodyTables {
     for (const AtomPlan& atom : plan.atoms) {
       if (!atom.is_test()) ++atom_tables;
     }
-    for (const Comparison& step : plan.steps) {
+    for (const PlanStep& step : plan.steps) {
       if (step.op == Operator::equal) ++binding_tables;
     }
   }
@@ -233,7 +237,7 @@ class BodyTables {
       }
       ++k;
     }
-    for (const Comparison& step : plan.steps) {
+    for (const PlanStep& step : plan.steps) {
       if (step.op != Operator::equal) continue;
       if (k > 0) last[step.column] = k;
       ++k;
@@ -250,7 +254,7 @@ class BodyTables {
       if (!atom.is_test()) return filtered(atom);
     }
     while (plan.steps[next_step].op != Operator::equal) ++next_step;
-    const Comparison& step = plan.steps[next_step++];
+    const PlanStep& step = plan.steps[next_step++];
     Table binding = binding_table(step.column, step.value);
     return tests.emptied[next_binding++] ? emptied_table(binding) : binding;
   }
@@ -432,7 +436,9 @@ NegatedTables::~NegatedTables() = default;
 const NegatedTables::Entry& NegatedTables::of(const AtomPlan& negation) {
   // The atom's text and its terms (an equality may have renamed them) and
   // the table it reads make its entry.
-  std::string key = std::to_string(reinterpret_cast<uintptr_t>(negation.source)) + ")" + negation.atom.text;
+  std::string key = std::to_string(reinterpret_cast<uintptr_t>(negation.source));
+  key += ")";
+  key += negation.atom.text;
   for (const std::string_view term : negation.terms) {
     key += ")";
     key += term;

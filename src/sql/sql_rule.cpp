@@ -36,7 +36,7 @@ struct Working {
   // An atom's plan, and the SQL side of its source; or a binding's step.
   const AtomPlan* atom = nullptr;
   const SqlRelation* sql = nullptr;
-  const Comparison* binding = nullptr;
+  const PlanStep* binding = nullptr;
   // Comparisons on its columns: (column, operator, number), each once.
   std::vector<std::tuple<size_t, Operator, int32_t>> filters;
   // The table has no rows whatever the tables hold: a binding that a
@@ -320,7 +320,7 @@ class StepReader {
   }
 
   void read(const RulePlan& plan) {
-    for (const Comparison& step : plan.steps) {
+    for (const PlanStep& step : plan.steps) {
       if (step.op == Operator::equal) {
         add_binding(step);
       } else {
@@ -335,15 +335,15 @@ class StepReader {
     for (size_t k = 0; k < w.width(); ++k) places[std::string(w.name(k))].emplace_back(index, k);
   }
 
-  void add_binding(const Comparison& step) {
+  void add_binding(const PlanStep& step) {
     Working binding;
     binding.binding = &step;
     workings.push_back(std::move(binding));
     add_places(workings.size() - 1);
   }
 
-  void apply_comparison(const Comparison& comparison) {
-    const auto found = places.find(comparison.column);
+  void apply_comparison(const PlanStep& comparison) {
+    const auto found = places.find(std::string(comparison.column));
     if (found == places.end()) return;
     for (const auto& [index, k] : found->second) {
       Working& w = workings[index];
@@ -427,9 +427,8 @@ SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, S
   std::vector<Working> workings;
   // Made to measure: a long body's tables are most of what its query holds.
   workings.reserve(plan.atoms.size() +
-                   static_cast<size_t>(std::count_if(plan.steps.begin(), plan.steps.end(), [](const Comparison& step) {
-                     return step.op == Operator::equal;
-                   })));
+                   static_cast<size_t>(std::count_if(plan.steps.begin(), plan.steps.end(),
+                                                     [](const PlanStep& step) { return step.op == Operator::equal; })));
   std::vector<std::string> tests;
   for (const AtomPlan& atom : plan.atoms) read_atom(atom, tables, dialect, workings, tests);
   StepReader(workings).read(plan);
