@@ -112,8 +112,14 @@ class RowSet {
   // waits on memory overlap.
   template <typename RowOf>
   void insert_each(const std::vector<uint64_t>& hashes, RowOf row_of);
-  // Doubles the slots until `rows` rows fill at most half of them.
+  // Doubles the slots until `rows` rows fill at most half of them. When
+  // memory runs out, the set keeps its rows, unless it runs out again while
+  // they are put back: the set may then only be destroyed.
   void grow_for(size_t rows);
+  // Slots from this many on are large blocks of their own (large_block.h).
+  static constexpr size_t kLargeSlots = (size_t{2} << 20) / sizeof(Slot);
+  // Places the slots that hold rows, `held`, into `size` empty slots.
+  void place_all(const std::vector<Slot>& held, size_t size);
 
   // Whether row `row` of the grid equals row `other` of `from`, read in
   // width() cells.
