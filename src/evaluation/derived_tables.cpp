@@ -12,7 +12,7 @@ namespace {
 // Merges a later result into the table that rules derived under its name;
 // when the merge fails part way, the table keeps the rows it had.
 void merge_result(Diagnostics& diagnostics, const RuleLine& rule, Table& existing, const Table& ready,
-                  DerivedTables& derived) {
+                  DerivedTables& derived, bool new_rows) {
   Matrix& grid = existing.get_matrix();
   const int32_t have = grid.get_y();
   const int32_t got = ready.get_matrix().get_y();
@@ -23,7 +23,9 @@ void merge_result(Diagnostics& diagnostics, const RuleLine& rule, Table& existin
   const int32_t visible = grid.visible_end();
   const int32_t capacity = grid.get_x();
   try {
-    if (derived.as_sets) {
+    if (derived.as_sets && new_rows) {
+      existing.merge_new(ready, rows);
+    } else if (derived.as_sets) {
       existing.merge_distinct(ready, rows);
     } else {
       existing.merge(ready, rows);
@@ -73,7 +75,8 @@ void DerivedTables::forget(const Table* table) {
   sets.erase(table);
 }
 
-bool store_result(Database& db, Diagnostics& diagnostics, const RuleLine& rule, Table ready, DerivedTables& derived) {
+bool store_result(Database& db, Diagnostics& diagnostics, const RuleLine& rule, Table ready, DerivedTables& derived,
+                  bool new_rows) {
   const std::string ready_name = ready.get_name();
   // Its table was reported left out already.
   if (derived.left_out.count(ready_name)) return false;
@@ -84,7 +87,7 @@ bool store_result(Database& db, Diagnostics& diagnostics, const RuleLine& rule, 
   }
   if (!fits_derived_width(db, diagnostics, rule, ready_name, ready.get_matrix().get_y(), derived)) return false;
   if (existing) {
-    merge_result(diagnostics, rule, *existing, ready, derived);
+    merge_result(diagnostics, rule, *existing, ready, derived, new_rows);
   } else {
     add_result(db, rule, derived.as_sets ? ready.distinct() : std::move(ready), derived);
   }

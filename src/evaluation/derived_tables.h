@@ -44,7 +44,10 @@ struct DerivedTables {
 // table of its name that rules derived before; a result that names a stored
 // table is left out, with a warning, and one of another width than its table
 // when the tables are sets, with an error. Returns whether it was stored.
-bool store_result(Database& db, Diagnostics& diagnostics, const RuleLine& rule, Table ready, DerivedTables& derived);
+// `new_rows` says that `ready`'s rows are new to the table's set of rows
+// (compute_set's `none_held` for that set): they are then not looked up.
+bool store_result(Database& db, Diagnostics& diagnostics, const RuleLine& rule, Table ready, DerivedTables& derived,
+                  bool new_rows = false);
 
 // Whether a result of `rule` of `width` columns may join the table it
 // derives: always in a plain run; with sets, when the table does not exist

@@ -155,7 +155,7 @@ bool repeats_a_term(const AtomPlan& atom) {
 // atom that names a variable twice stays, as the join then compares more
 // columns than either copy alone.
 void drop_repeated_atoms(RulePlan& plan) {
-  std::unordered_set<std::string> written;
+  std::unordered_set<std::string_view> written;
   std::vector<AtomPlan> kept;
   for (AtomPlan& atom : plan.atoms) {
     if (repeats_a_term(atom) || written.insert(atom.atom.text).second) kept.push_back(std::move(atom));
@@ -208,7 +208,9 @@ class Fixpoint {
       if (!plan) continue;
       drop_repeated_atoms(*plan);
       note_round_start(plan->table_name);
-      if (store_result(db, diagnostics, *plan->rule, evaluate_ordered(*plan, {0}), derived)) {
+      bool new_rows = false;
+      Table rows = evaluate_ordered(*plan, {0}, new_rows);
+      if (store_result(db, diagnostics, *plan->rule, std::move(rows), derived, new_rows)) {
         plans.push_back(std::move(*plan));
       }
     }
@@ -267,8 +269,9 @@ class Fixpoint {
     std::sort(reading.begin(), reading.end());
     for (const auto& [r, k] : reading) {
       note_round_start(plans[r].table_name);
-      Table rows = compute_version(plans[r], k);
-      store_result(db, diagnostics, *plans[r].rule, std::move(rows), derived);
+      bool new_rows = false;
+      Table rows = compute_version(plans[r], k, new_rows);
+      store_result(db, diagnostics, *plans[r].rule, std::move(rows), derived, new_rows);
     }
   }
 
@@ -277,8 +280,9 @@ class Fixpoint {
   // found them: the atoms before k without the new rows, the atoms after it
   // with them. So a derivation from rows that are all older than the round
   // is made in exactly one version of one round, and none from the rows the
-  // round adds, which the next round reads as new.
-  Table compute_version(RulePlan& plan, size_t k) {
+  // round adds, which the next round reads as new. `new_rows` is set as
+  // compute() sets it.
+  Table compute_version(RulePlan& plan, size_t k, bool& new_rows) {
     std::vector<std::pair<size_t, const Table*>> replaced;
     std::vector<std::unique_ptr<Table>> views;
     for (size_t j = 0; j < plan.atoms.size(); ++j) {
@@ -297,7 +301,7 @@ class Fixpoint {
     }
     // The views share the tables' cells: they end before the result is
     // merged, which would otherwise copy them.
-    Table rows = evaluate_ordered(plan, leading_atoms(plan, k, stable));
+    Table rows = evaluate_ordered(plan, leading_atoms(plan, k, stable), new_rows);
     for (const auto& [j, source] : replaced) plan.atoms[j].source = source;
     return rows;
   }
@@ -309,16 +313,20 @@ class Fixpoint {
   // that would join on nothing waits while another one joins on a variable.
   // A limit met on the way ends the whole component, whose plans are then
   // read no more.
-  Table evaluate_ordered(RulePlan& plan, const std::vector<size_t>& leading) {
+  Table evaluate_ordered(RulePlan& plan, const std::vector<size_t>& leading, bool& new_rows) {
     const std::vector<size_t> positions = AtomOrder(plan, leading).positions();
     reorder(plan.atoms, positions, false);
-    Table rows = compute(plan);
+    Table rows = compute(plan, new_rows);
     reorder(plan.atoms, positions, true);
     return rows;
   }
 
-  Table compute(const RulePlan& plan) {
-    return derived.as_sets ? compute_set(plan, diagnostics, &stable, &negated, held_rows(plan.table_name))
+  // The plan's result; `new_rows` tells whether none of its rows is in its
+  // table already, so that merging it need not look them up. That holds
+  // only until another result is merged into the table.
+  Table compute(const RulePlan& plan, bool& new_rows) {
+    new_rows = false;
+    return derived.as_sets ? compute_set(plan, diagnostics, &stable, &negated, held_rows(plan.table_name), &new_rows)
                            : compute_plan(plan, diagnostics, &negated);
   }
 

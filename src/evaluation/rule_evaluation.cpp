@@ -13,10 +13,12 @@
 namespace {
 
 // A one-row table binding `column` to `value`.
-Table binding_table(const std::string& column, const std::string& value) {
-  Table binding("temp_table: " + column);
+Table binding_table(std::string_view column, std::string_view value) {
+  std::string name = "temp_table: ";
+  name += column;
+  Table binding(std::move(name));
   binding.get_matrix().set_size(2, 1);
-  binding.set_column_name(column, 0);
+  binding.set_column_name(std::string(column), 0);
   binding.get_matrix().at(1, 0) = value;
   return binding;
 }
@@ -54,7 +56,8 @@ class ColumnTests {
   std::array<std::optional<int32_t>, 4> tightest;
 };
 
-using TestsByColumn = std::unordered_map<std::string, ColumnTests>;
+// Keyed by views of the plan's names, which outlive the evaluation.
+using TestsByColumn = std::unordered_map<std::string_view, ColumnTests>;
 
 // Filters every column of the table that a comparison names. A working table
 // keeps its name: no one sees it, and a suffix per selection would make a
@@ -64,7 +67,8 @@ bool filter_table(Table& table, const TestsByColumn& comparisons) {
   if (comparisons.empty()) return false;
   std::vector<IntegerTest> tests;
   for (int32_t j = 0; j < table.get_matrix().get_y(); ++j) {
-    const auto found = comparisons.find(std::string(table.get_matrix().get(0, j)));
+    const std::string name(table.get_matrix().get(0, j));
+    const auto found = comparisons.find(name);
     if (found != comparisons.end()) found->second.append_to(tests, j);
   }
   if (!tests.empty()) table = table.select_integers(tests);
@@ -203,7 +207,7 @@ class BodyTables {
     for (const AtomPlan& atom : plan.atoms) {
       if (!atom.is_test()) ++atom_tables;
     }
-    for (const Comparison& step : plan.steps) {
+    for (const PlanStep& step : plan.steps) {
       if (step.op == Operator::equal) ++binding_tables;
     }
   }
@@ -233,7 +237,7 @@ class BodyTables {
       }
       ++k;
     }
-    for (const Comparison& step : plan.steps) {
+    for (const PlanStep& step : plan.steps) {
       if (step.op != Operator::equal) continue;
       if (k > 0) last[step.column] = k;
       ++k;
@@ -250,7 +254,7 @@ class BodyTables {
       if (!atom.is_test()) return filtered(atom);
     }
     while (plan.steps[next_step].op != Operator::equal) ++next_step;
-    const Comparison& step = plan.steps[next_step++];
+    const PlanStep& step = plan.steps[next_step++];
     Table binding = binding_table(step.column, step.value);
     return tests.emptied[next_binding++] ? emptied_table(binding) : binding;
   }
@@ -336,13 +340,23 @@ std::vector<int32_t> kept_columns(const RulePlan& plan, const std::vector<std::s
   return columns;
 }
 
+// Whether a join of `right` to `ready` had better index `ready` and take the
+// rows of `right` through it: `right` would be indexed for this join alone
+// (it has no kept index), and it has many more rows, which cost less to look
+// up in a small index than to index. The rows then come in another order,
+// which only a set may take.
+bool probes_with(const Table& ready, const Table& right, const RowIndex* index) {
+  if (index || ready.join_key_columns(right).empty()) return false;
+  return right.get_matrix().data_end() > 2 * int64_t{ready.get_matrix().data_end()};
+}
+
 // Joins the working tables left to right and keeps the columns the head
 // names (the plan holds that there are some); the last join writes only
 // those. With forms that act after the joins, it keeps the columns those
 // read as well. With `distinct` no join writes a row twice, and the last one
-// writes no row of `held`.
+// writes no row of `held`, and `none_held` tells whether it used it.
 Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, BodyTables& body, bool distinct,
-                       const RowSet* held) {
+                       const RowSet* held, bool* none_held) {
   Table ready = body.next();
   const size_t last = body.size() - 1;
   const std::unordered_map<std::string_view, size_t> last_uses = body.last_uses();
@@ -356,11 +370,16 @@ Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, BodyTable
   const bool late = plan.has_late_forms();
   if (last > 0) {
     const Table right = body.next();
-    const std::vector<std::string> names = ready.join_columns(right);
+    const RowIndex* index = body.index(ready, right);
+    const bool swapped = distinct && probes_with(ready, right, index);
+    const Table& left_side = swapped ? right : ready;
+    const Table& right_side = swapped ? ready : right;
+    const std::vector<std::string> names = left_side.join_columns(right_side);
     const std::vector<int32_t> columns = late ? kept_columns(plan, names) : plan.result_columns(names);
     // Forms after the joins still see every row, so `held` waits for them.
-    ready = distinct ? ready.join_project_distinct(right, columns, body.index(ready, right), late ? nullptr : held)
-                     : ready.join_project(right, columns);
+    ready = distinct ? left_side.join_project_distinct(right_side, columns, swapped ? nullptr : index,
+                                                       late ? nullptr : held, none_held)
+                     : left_side.join_project(right_side, columns);
   } else if (!late) {
     ready = ready.project(plan.result_columns(column_names(ready)));
     if (distinct) ready = ready.distinct();
@@ -431,7 +450,9 @@ NegatedTables::~NegatedTables() = default;
 const NegatedTables::Entry& NegatedTables::of(const AtomPlan& negation) {
   // The atom's text and its terms (an equality may have renamed them) and
   // the table it reads make its entry.
-  std::string key = std::to_string(reinterpret_cast<uintptr_t>(negation.source)) + ")" + negation.atom.text;
+  std::string key = std::to_string(reinterpret_cast<uintptr_t>(negation.source));
+  key += ")";
+  key += negation.atom.text;
   for (const std::string_view term : negation.terms) {
     key += ")";
     key += term;
@@ -489,14 +510,16 @@ Table head_table(const RulePlan& plan, const Table& joined) {
 }
 
 // The plan's table; a set when `distinct`, reading the tables that `stable`
-// keeps when it is given, and perhaps without the rows of `held`.
+// keeps when it is given, and perhaps without the rows of `held`: then
+// `none_held` is set.
 Table compute(const RulePlan& plan, Diagnostics& diagnostics, bool distinct, StableTables* stable,
-              NegatedTables* negated, const RowSet* held = nullptr) {
+              NegatedTables* negated, const RowSet* held = nullptr, bool* none_held = nullptr) {
+  bool used_held = false;
   // The "almost ready" tables (l_majdnemkesz): a working table per atom with
   // variables, and one per binding, which the joins then make one.
   BodyTables l_majdnemkesz(plan, stable);
   bool holds = l_majdnemkesz.tests_hold();
-  Table ready = join_and_project(diagnostics, plan, l_majdnemkesz, distinct, held);
+  Table ready = join_and_project(diagnostics, plan, l_majdnemkesz, distinct, held, &used_held);
   if (plan.has_late_forms()) {
     ready = with_tests(ready, plan.tests);
     NegatedTables these;
@@ -510,6 +533,7 @@ Table compute(const RulePlan& plan, Diagnostics& diagnostics, bool distinct, Sta
     if (distinct) ready = ready.distinct();
   }
   if (!holds) ready = without_rows(ready);
+  if (none_held) *none_held = used_held && holds;
   return ready;
 }
 
@@ -541,6 +565,6 @@ Table compute_plan(const RulePlan& plan, Diagnostics& diagnostics, NegatedTables
 }
 
 Table compute_set(const RulePlan& plan, Diagnostics& diagnostics, StableTables* stable, NegatedTables* negated,
-                  const RowSet* held) {
-  return compute(plan, diagnostics, true, stable, negated, held);
+                  const RowSet* held, bool* none_held) {
+  return compute(plan, diagnostics, true, stable, negated, held, none_held);
 }

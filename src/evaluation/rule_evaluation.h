@@ -55,6 +55,7 @@ Table compute_plan(const RulePlan& plan, Diagnostics& diagnostics, NegatedTables
 // working tables of atoms over stable tables, and their indexes, come from
 // `stable` (and are kept there) when it is given. `held`, when given, holds
 // rows that the result may leave out, as the table it is merged into holds
-// them already: most of them are never written.
+// them already: most of them are never written. `none_held`, when given,
+// tells whether the result holds none of them.
 Table compute_set(const RulePlan& plan, Diagnostics& diagnostics, StableTables* stable, NegatedTables* negated,
-                  const RowSet* held);
+                  const RowSet* held, bool* none_held = nullptr);

@@ -32,7 +32,7 @@ class StableTables {
   const RowIndex& index(const Table& table, const std::vector<int32_t>& columns);
 
  private:
-  using AtomKey = std::pair<const Table*, std::string>;  // the source and the atom's text
+  using AtomKey = std::pair<const Table*, std::string_view>;  // the source and the atom's text
   const ScheduleStep& component;
   std::map<AtomKey, std::unique_ptr<Table>> working;
   std::map<std::pair<const Table*, std::vector<int32_t>>, std::unique_ptr<RowIndex>> indexes;

@@ -62,16 +62,18 @@ bool RulePlan::has_late_forms() const {
   return false;
 }
 
-bool atom_fits(const RuleLine& rule, const Piece& atom, size_t terms, const Table& source, Diagnostics& diagnostics) {
+bool atom_fits(const RuleLine& rule, const PieceView& atom, size_t terms, const Table& source,
+               Diagnostics& diagnostics) {
   const std::string table_name = atom_name(atom.text);
   const auto count = static_cast<int64_t>(terms);
   const int32_t width = source.get_matrix().get_y();
   if (count > width) {
-    diagnostics.error(rule.line, atom.column, message::too_many_terms(atom.text, count, table_name, width));
+    diagnostics.error(rule.line, atom.column,
+                      message::too_many_terms(std::string(atom.text), count, table_name, width));
     return false;
   }
   if (count < width)
-    diagnostics.warning(rule.line, atom.column, message::fewer_terms(atom.text, count, table_name, width));
+    diagnostics.warning(rule.line, atom.column, message::fewer_terms(std::string(atom.text), count, table_name, width));
   return true;
 }
 
@@ -94,24 +96,25 @@ struct Planning {
 // Why a table the atom reads is not there: a rule derives it later (the
 // atom, written unlike its head, is not ordered after it), or the nearest
 // name of a table that is.
-std::string missing_table(const Database& db, const Planning& planning, const Piece& atom) {
+std::string missing_table(const Database& db, const Planning& planning, const PieceView& atom) {
   const std::string table_name = atom_name(atom.text);
   const RuleLine* later = planning.options.pending ? planning.options.pending->deriving(table_name) : nullptr;
   if (later)
-    return message::missing_table_derived_later(table_name, atom.text, later->line, std::string(later->head()));
+    return message::missing_table_derived_later(table_name, std::string(atom.text), later->line,
+                                                std::string(later->head()));
   // The search for a hint costs much on many long names; it is made only
   // while a message with a hint is still shown (any hint words it alike).
   const std::string any_hint = table_name + "?";
   const bool hint_shown =
-      planning.diagnostics.would_show("error", message::missing_table(table_name, atom.text, any_hint));
+      planning.diagnostics.would_show("error", message::missing_table(table_name, std::string(atom.text), any_hint));
   return message::missing_table(
-      table_name, atom.text,
+      table_name, std::string(atom.text),
       hint_shown ? db.similar_table_name(table_name, planning.diagnostics.search_budget()) : std::string());
 }
 
 // The source table of an atom, checked against the atom's terms; null (with
 // the reason reported at the atom's column) when the rule cannot use it.
-const Table* atom_source(const Database& db, const Planning& planning, const Piece& atom, size_t terms) {
+const Table* atom_source(const Database& db, const Planning& planning, const PieceView& atom, size_t terms) {
   const std::string table_name = atom_name(atom.text);
   const Table* source = db.find_table(table_name);
   const StandIns* stand_ins = planning.options.stand_ins;
@@ -175,11 +178,11 @@ std::vector<std::string_view> term_views(std::string_view text) {
   return terms;
 }
 
-// The plan of an atom, whose terms view `text`, the atom's text in the rule
-// line; a negated one (standard reading) is given without its "!".
-std::optional<AtomPlan> plan_atom(const Database& db, const Planning& planning, const Piece& atom,
-                                  std::string_view text, bool standard, bool negated = false) {
-  AtomPlan plan{atom, nullptr, term_views(text), {}, {}, false, {}, negated};
+// The plan of an atom, whose text and terms view the rule line; a negated
+// one (standard reading) is given without its "!".
+std::optional<AtomPlan> plan_atom(const Database& db, const Planning& planning, const PieceView& atom, bool standard,
+                                  bool negated = false) {
+  AtomPlan plan{atom, nullptr, term_views(atom.text), {}, {}, {}, false, negated};
   plan.source = atom_source(db, planning, atom, plan.terms.size());
   if (!plan.source) return std::nullopt;
   if (standard) {
@@ -191,62 +194,90 @@ std::optional<AtomPlan> plan_atom(const Database& db, const Planning& planning, 
   return plan;
 }
 
+// The view of `text` within `side`, the piece of the rule line it was read
+// from (the piece itself, or the text between its quotes); a text the piece
+// does not hold is kept by the plan.
+std::string_view view_within(RulePlan& plan, std::string_view side, const std::string& text) {
+  const size_t at = side.find(text);
+  if (at == std::string_view::npos) return plan.resolved_names.emplace_front(text);
+  return side.substr(at, text.size());
+}
+
+// The step of a comparison read from `item`: its column is the item's text
+// before the operator, its value the text after it.
+PlanStep step_of(std::string_view item, const Comparison& comparison) {
+  return {item.substr(0, comparison.column.size()), item.substr(item.size() - comparison.value.size()), comparison.op,
+          comparison.number};
+}
+
 // An equality of a variable and a constant binds the variable to the
-// constant's cell, as a plain binding does.
-std::optional<Comparison> as_binding(const TermComparison& test) {
+// constant's cell, as a plain binding does; `item` is the equality's text.
+std::optional<PlanStep> as_binding(RulePlan& plan, const TermComparison& test, std::string_view item,
+                                   const Comparison& comparison) {
   if (test.op != Operator::equal) return std::nullopt;
-  const Term* variable = test.left.is_variable() ? &test.left : &test.right;
-  const Term* constant = test.left.is_variable() ? &test.right : &test.left;
+  const bool left = test.left.is_variable();
+  const Term* variable = left ? &test.left : &test.right;
+  const Term* constant = left ? &test.right : &test.left;
   if (!variable->is_variable() || !constant->is_constant()) return std::nullopt;
-  return Comparison{Operator::equal, variable->text, constant->text, read_integer(constant->text)};
+  const PlanStep sides = step_of(item, comparison);
+  return PlanStep{view_within(plan, left ? sides.column : sides.value, variable->text),
+                  view_within(plan, left ? sides.value : sides.column, constant->text), Operator::equal,
+                  read_integer(constant->text)};
 }
 
 // Why a binding's text can stand in no working table, or nothing: a cell
 // ends at ')' when a data line is read, so no saved row could hold it, and
 // a row whose first cell is empty ends its table, so the binding's one row
 // would be gone before the join.
-std::string unusable_binding(const Comparison& binding, std::string_view item) {
+std::string unusable_binding(const PlanStep& binding, std::string_view item) {
   if (binding.value.find(')') != std::string::npos) return message::binding_holds_no_cell(std::string(item));
   if (binding.value.empty()) return message::binding_to_empty_text(std::string(item));
   return {};
 }
 
-// The comparison items that act, in body order: a binding whose value reads
-// as 0 binds nothing, and an item with no operator only shows its text. In
-// the standard reading, a comparison of two terms goes to `tests` (with the
-// columns of the line where it and its right side stand) instead.
-std::optional<std::vector<Comparison>> plan_steps(const Planning& planning, bool standard,
-                                                  std::vector<TermComparison>& tests) {
+// Whether an item may be a comparison: every operator has one of these.
+bool has_operator_sign(std::string_view item) { return item.find_first_of("=<>") != std::string_view::npos; }
+
+// The comparison items that act, in body order, into the plan's steps: a
+// binding whose value reads as 0 binds nothing, and an item with no operator
+// only shows its text. In the standard reading, a comparison of two terms
+// goes to `tests` (with the columns of the line where it and its right side
+// stand) instead. False when a binding can stand in no table (reported).
+bool plan_steps(const Planning& planning, bool standard, RulePlan& plan, std::vector<TermComparison>& tests) {
   const RuleLine& rule = planning.rule;
   std::ostream* console = planning.options.console;
-  std::vector<Comparison> steps;
   const std::unordered_set<std::string> variables =
       standard ? standard_variables(rule) : std::unordered_set<std::string>();
+  // Reserved for every item that may act, a long body's steps are never held
+  // twice while their vector grows.
+  plan.steps.reserve(static_cast<size_t>(std::count_if(rule.items().begin(), rule.items().end(), [](auto item) {
+    return !is_table_atom(item) && has_operator_sign(item);
+  })));
   for (size_t k = 0; k < rule.items().size(); ++k) {
     const std::string_view item = rule.items()[k];
     if (is_table_atom(item)) continue;
-    Comparison comparison = standard ? read_standard_comparison(item) : read_comparison(item);
+    const Comparison comparison = standard ? read_standard_comparison(item) : read_comparison(item);
     if (comparison.op == Operator::none) {
       if (console) *console << console_text::kNoOperator;
     } else if (standard && is_term_comparison(comparison, variables)) {
       const int right_column = rule.item_column(k) + static_cast<int>(item.size() - comparison.value.size());
       TermComparison test{read_compared_term(comparison.column), comparison.op, read_compared_term(comparison.value),
                           rule.item_column(k), right_column};
-      if (std::optional<Comparison> binding = as_binding(test)) {
+      if (std::optional<PlanStep> binding = as_binding(plan, test, item, comparison)) {
         if (const std::string problem = unusable_binding(*binding, item); !problem.empty()) {
           planning.fail(test.left.is_variable() ? test.right_column : test.column, problem,
                         PlanFailure::Reason::unusable_binding);
-          return std::nullopt;
+          return false;
         }
-        steps.push_back(std::move(*binding));
+        plan.steps.push_back(*binding);
       } else {
         tests.push_back(std::move(test));
       }
     } else if (comparison.op != Operator::equal || comparison.number != 0) {
-      steps.push_back(std::move(comparison));
+      plan.steps.push_back(step_of(item, comparison));
     }
   }
-  return steps;
+  return true;
 }
 
 // A join keeps the left side's columns and adds the right side's that the
@@ -266,8 +297,8 @@ void plan_joined_columns(RulePlan& plan) {
   for (const AtomPlan& atom : plan.atoms) {
     if (!atom.is_test()) join_names(plan.joined_columns, names, atom.column_names());
   }
-  for (const Comparison& step : plan.steps) {
-    if (step.op == Operator::equal) join_names(plan.joined_columns, names, {step.column});
+  for (const PlanStep& step : plan.steps) {
+    if (step.op == Operator::equal) join_names(plan.joined_columns, names, {std::string(step.column)});
   }
 }
 
@@ -354,8 +385,8 @@ bool plan_negations(const Database& db, const Planning& planning, RulePlan& plan
   const RuleLine& rule = planning.rule;
   for (size_t k = 0; k < rule.items().size(); ++k) {
     if (!is_negated_atom(rule.items()[k])) continue;
-    const Piece atom{std::string(rule.items()[k].substr(1)), rule.item_column(k) + 1};
-    std::optional<AtomPlan> negation = plan_atom(db, planning, atom, rule.items()[k].substr(1), true, true);
+    const PieceView atom{rule.items()[k].substr(1), rule.item_column(k) + 1};
+    std::optional<AtomPlan> negation = plan_atom(db, planning, atom, true, true);
     if (!negation) return false;
     // An alias may make two variables one: the terms are read again.
     for (std::string_view& term : negation->terms) {
@@ -371,7 +402,7 @@ bool plan_negations(const Database& db, const Planning& planning, RulePlan& plan
     for (int32_t column : negation->wcols) {
       if (bound.count(std::string(negation->terms[static_cast<size_t>(column)]))) continue;
       const Piece& term = pieces[static_cast<size_t>(column)];
-      planning.fail(term.column, message::unsafe_negated_variable(term.text, atom.text),
+      planning.fail(term.column, message::unsafe_negated_variable(term.text, std::string(atom.text)),
                     PlanFailure::Reason::unsafe_variable);
       return false;
     }
@@ -439,8 +470,10 @@ bool plan_standard_forms(const Database& db, const Planning& planning, RulePlan&
   if (!tests_are_safe(planning, tests, aliases, bound)) return false;
   plan.tests = std::move(tests);
   // A test against a number filters the column its variable takes.
-  for (Comparison& step : plan.steps) {
-    if (step.op != Operator::equal) step.column = resolved(aliases, step.column);
+  for (PlanStep& step : plan.steps) {
+    if (step.op == Operator::equal) continue;
+    const auto alias = aliases.find(std::string(step.column));
+    if (alias != aliases.end()) step.column = plan.resolved_names.emplace_front(alias->second);
   }
   if (!plan_negations(db, planning, plan, aliases, bound)) return false;
   if (!check_safe(planning, plan, aliases)) return false;
@@ -462,17 +495,20 @@ std::optional<RulePlan> plan_of(const Database& db, const Planning& planning) {
   const HeadProjection projection = plan.projection;
   plan.table_name = atom_name(rule.head());
   const bool standard = projection == HeadProjection::by_head_variables;
+  const auto is_planned_atom = [standard](std::string_view item) {
+    return is_table_atom(item) && !(standard && is_negated_atom(item));
+  };
+  // Reserved at once, a long body's atoms are never held twice while their
+  // vector grows.
+  plan.atoms.reserve(static_cast<size_t>(std::count_if(rule.items().begin(), rule.items().end(), is_planned_atom)));
   for (size_t k = 0; k < rule.items().size(); ++k) {
-    if (!is_table_atom(rule.items()[k]) || (standard && is_negated_atom(rule.items()[k]))) continue;
-    std::optional<AtomPlan> atom =
-        plan_atom(db, planning, {std::string(rule.items()[k]), rule.item_column(k)}, rule.items()[k], standard);
+    if (!is_planned_atom(rule.items()[k])) continue;
+    std::optional<AtomPlan> atom = plan_atom(db, planning, {rule.items()[k], rule.item_column(k)}, standard);
     if (!atom) return std::nullopt;
     plan.atoms.push_back(std::move(*atom));
   }
   std::vector<TermComparison> tests;
-  std::optional<std::vector<Comparison>> steps = plan_steps(planning, standard, tests);
-  if (!steps) return std::nullopt;
-  plan.steps = std::move(*steps);
+  if (!plan_steps(planning, standard, plan, tests)) return std::nullopt;
   plan_joined_columns(plan);
   // In the standard reading a head of constants only needs no column: its
   // one row holds when the body does.

@@ -26,21 +26,23 @@
 // constants select the source's rows. An atom of constants only adds no
 // table: it is a test that the source holds a matching row.
 struct AtomPlan {
-  Piece atom;
+  // The atom's text in the rule line, which the plan's rule outlives.
+  PieceView atom;
   const Table* source = nullptr;
   // Views of the rule's text (or of the plan's resolved names), which the
   // plan's rule outlives: a wide atom holds its terms once.
   std::vector<std::string_view> terms;
   std::vector<int32_t> wcols;
   std::vector<std::pair<int32_t, std::string_view>> constants;
+  // The standard reading only: pairs of term positions that hold one
+  // variable, whose cells must be equal (the first position is in `wcols`,
+  // the later one is not).
+  std::vector<std::pair<int32_t, int32_t>> equal_columns;
   // The source's first column has no name and the atom leaves it in place
   // (its first term is a constant): the working table keeps no row and no
   // column name.
   bool unnamed = false;
-  // The standard reading only: pairs of term positions that hold one
-  // variable, whose cells must be equal (the first position is in `wcols`,
-  // the later one is not), and whether the atom is negated ("!").
-  std::vector<std::pair<int32_t, int32_t>> equal_columns;
+  // The standard reading only: whether the atom is negated ("!").
   bool negated = false;
 
   bool is_test() const { return wcols.empty(); }
@@ -48,6 +50,16 @@ struct AtomPlan {
   void read_from(const Table* table);
   // The names of the working table's columns.
   std::vector<std::string> column_names() const;
+};
+
+// A comparison or a binding of the body as a plan step: the text before its
+// operator and the value after it view the rule's text (or a name the plan
+// holds), so a long body of them holds no copy of its texts.
+struct PlanStep {
+  std::string_view column;
+  std::string_view value;
+  Operator op = Operator::none;
+  int32_t number = 0;  // the value read as an integer
 };
 
 struct RulePlan {
@@ -66,7 +78,7 @@ struct RulePlan {
   std::vector<AtomPlan> atoms;
   // The comparisons (filters on the tables gathered so far) and the bindings
   // (one-row tables), in body order; items that do nothing are left out.
-  std::vector<Comparison> steps;
+  std::vector<PlanStep> steps;
   // The columns of the left-to-right join of the working tables (the atoms'
   // in body order, then the bindings'), and those of them the head keeps.
   std::vector<std::string> joined_columns;
@@ -93,9 +105,9 @@ struct RulePlan {
   std::vector<HeadTerm> head_terms;
   // The joined columns that the tests and negations read after the joins.
   std::vector<std::string> late_columns;
-  // The variables that an equality renamed in a negated atom, which its
-  // terms view: a list's names stay in place as it grows and moves, and an
-  // empty one, as in most plans, costs a pointer.
+  // The variables that an equality renamed in a negated atom or a step,
+  // which its terms or column view: a list's names stay in place as it grows
+  // and moves, and an empty one, as in most plans, costs a pointer.
   std::forward_list<std::string> resolved_names;
 
   // Whether the rule uses a form that acts after the joins: a test, a
@@ -116,7 +128,8 @@ struct RulePlan {
 
 // Whether `atom`, of `terms` terms, can read `source`: more terms than the
 // table has columns is an error, fewer a warning, both at the atom's column.
-bool atom_fits(const RuleLine& rule, const Piece& atom, size_t terms, const Table& source, Diagnostics& diagnostics);
+bool atom_fits(const RuleLine& rule, const PieceView& atom, size_t terms, const Table& source,
+               Diagnostics& diagnostics);
 
 // Tables that stand in, by name, for tables the database does not hold yet.
 using StandIns = std::unordered_map<std::string, const Table*>;

@@ -57,9 +57,14 @@ struct SqlRuleResult {
   std::string cleanup;
 };
 
+// What a translation makes: the result's statements too, or only its
+// columns, for a replay that writes nothing (the statements left empty).
+enum class SqlTranslation { statements, columns_only };
+
 // The result of a rule's plan over the SQL tables of its sources. `stage`
 // numbers the temporary tables of staged joins across rules.
-SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, SqlDialect dialect, int& stage);
+SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, SqlDialect dialect, int& stage,
+                             SqlTranslation made);
 
 // The condition that keeps the rows whose order `ord` comes before `first`,
 // the least order among the rows of `from` that meet `conditions`: every

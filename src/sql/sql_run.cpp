@@ -347,7 +347,8 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
     if (!db.find_table(name)) create_empty(name, plan->head_variables);
     return;
   }
-  const std::optional<SqlRuleResult> result = translate_rule(*plan, tables, dialect, stage);
+  const std::optional<SqlRuleResult> result =
+      translate_rule(*plan, tables, dialect, stage, script ? SqlTranslation::statements : SqlTranslation::columns_only);
   if (!row_fits(rule, result->columns.size())) return;
   const Table* existing = db.find_table(name);
   if (existing && !tables.of(existing).derived) {

@@ -15,7 +15,7 @@ class SetQuery {
            SqlDialect dialect)
       : plan(plan), tables(tables), dialect(dialect) {
     for (size_t k = 0; k < plan.atoms.size(); ++k) add_atom(plan.atoms[k], k, sources[k]);
-    for (const Comparison& step : plan.steps) add_step(step);
+    for (const PlanStep& step : plan.steps) add_step(step);
   }
 
   std::string select() {
@@ -68,17 +68,18 @@ class SetQuery {
 
   // A binding joins on its column or adds it; a comparison filters the
   // atoms' columns of its name and tests the bindings before it now.
-  void add_step(const Comparison& step) {
+  void add_step(const PlanStep& step) {
+    const std::string column(step.column);
     if (step.op == Operator::equal) {
-      const auto [value, added] = values.emplace(step.column, sql_literal(dialect, step.value));
+      const auto [value, added] = values.emplace(column, sql_literal(dialect, step.value));
       if (!added) conditions.push_back(value->second + " = " + sql_literal(dialect, step.value));
-      if (!from_atoms.count(step.column)) bound.emplace(step.column, step.value);
+      if (!from_atoms.count(column)) bound.emplace(column, step.value);
       return;
     }
-    if (from_atoms.count(step.column)) {
-      conditions.push_back(sql_integer_comparison(dialect, values.at(step.column), step.op, step.number));
+    if (from_atoms.count(column)) {
+      conditions.push_back(sql_integer_comparison(dialect, values.at(column), step.op, step.number));
     }
-    const auto binding = bound.find(step.column);
+    const auto binding = bound.find(column);
     if (binding != bound.end() && !order_holds(read_integer(binding->second), step.op, step.number)) {
       conditions.emplace_back("1 = 0");
     }

@@ -352,7 +352,8 @@ std::unique_ptr<RowIndex> Table::index_on(const std::vector<int32_t>& columns) c
 }
 
 Table Table::join_project_distinct(const Table& other, const std::vector<int32_t>& columns, const RowIndex* other_index,
-                                   const RowSet* held) const {
+                                   const RowSet* held, bool* none_held) const {
+  if (none_held) *none_held = false;
   // As in join_project, a header without a name in column 0 shows no row.
   if (matrix.get_y() == 0 || header_cell(matrix, 0).empty() || columns.empty()) {
     return join(other).project(columns).distinct();
@@ -372,5 +373,6 @@ Table Table::join_project_distinct(const Table& other, const std::vector<int32_t
   // result is the one a table without them would take in.
   const Matrix& grid = result.get_matrix();
   if (held && grid.data_end() < grid.stored_end()) return join_project_distinct(other, columns, other_index);
+  if (none_held) *none_held = held != nullptr;
   return result;
 }

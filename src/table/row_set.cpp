@@ -29,6 +29,21 @@ void RowSet::insert_rows(int32_t first, const std::vector<uint64_t>& hashes) {
   insert_each(hashes, [first](size_t k) { return first + static_cast<int32_t>(k); });
 }
 
+void RowSet::insert_new_rows(int32_t first, int32_t end) {
+  if (end <= first) return;
+  reserve(static_cast<size_t>(end - first));
+  // Each row's slot is fetched kStage rows before the row is placed, so the
+  // waits on memory overlap; nothing is compared.
+  uint64_t ahead[kStage];
+  for (int32_t i = first; i < end + kStage; ++i) {
+    if (const int32_t k = i - kStage; k >= first) insert_absent(k, ahead[k % kStage]);
+    if (i < end) {
+      ahead[i % kStage] = hash_of(grid, i);
+      __builtin_prefetch(&slots[home_of(tag_of(ahead[i % kStage]))]);
+    }
+  }
+}
+
 template <typename RowOf>
 void RowSet::insert_each(const std::vector<uint64_t>& hashes, RowOf row_of) {
   reserve(hashes.size());
@@ -88,11 +103,36 @@ void RowSet::place(uint32_t tag, int32_t row) {
 
 void RowSet::grow_for(size_t rows) {
   if (2 * rows <= slots.size()) return;
-  std::vector<Slot, BlockAllocator<Slot>> old(std::bit_ceil(2 * rows), Slot{0, kEmpty});
-  old.swap(slots);
-  for (const Slot& slot : old) {
-    if (slot.row != kEmpty) place(slot.tag, slot.row);
+  const size_t size = std::bit_ceil(2 * rows);
+  if (slots.size() < kLargeSlots) {
+    std::vector<Slot, BlockAllocator<Slot>> old(size, Slot{0, kEmpty});
+    old.swap(slots);
+    for (const Slot& slot : old) {
+      if (slot.row != kEmpty) place(slot.tag, slot.row);
+    }
+    return;
   }
+  // A large set's rows wait in a list of their own while its slots are
+  // freed: the old slots and the new ones, twice as many, are never live
+  // together, and the list is at most half the old slots.
+  std::vector<Slot> held;
+  held.reserve(count);
+  for (const Slot& slot : slots) {
+    if (slot.row != kEmpty) held.push_back(slot);
+  }
+  const size_t old_size = slots.size();
+  slots = decltype(slots)();
+  try {
+    place_all(held, size);
+  } catch (...) {
+    place_all(held, old_size);
+    throw;
+  }
+}
+
+void RowSet::place_all(const std::vector<Slot>& held, size_t size) {
+  slots.assign(size, Slot{0, kEmpty});
+  for (const Slot& slot : held) place(slot.tag, slot.row);
 }
 
 bool RowSet::contains(const Matrix& from, int32_t row) const {

@@ -41,6 +41,9 @@ class RowSet {
   // Inserts rows first, first + 1, ... of the grid, whose hashes are
   // `hashes` (from for_each_absent()), in that order.
   void insert_rows(int32_t first, const std::vector<uint64_t>& hashes);
+  // Inserts rows first to end - 1 of the grid, which must be data rows that
+  // the set does not hold, none equal to another.
+  void insert_new_rows(int32_t first, int32_t end);
   // Makes room for `rows` more rows, so that inserting them grows the set
   // at most once.
   void reserve(size_t rows);
@@ -109,8 +112,14 @@ class RowSet {
   // waits on memory overlap.
   template <typename RowOf>
   void insert_each(const std::vector<uint64_t>& hashes, RowOf row_of);
-  // Doubles the slots until `rows` rows fill at most half of them.
+  // Doubles the slots until `rows` rows fill at most half of them. When
+  // memory runs out, the set keeps its rows, unless it runs out again while
+  // they are put back: the set may then only be destroyed.
   void grow_for(size_t rows);
+  // Slots from this many on are large blocks of their own (large_block.h).
+  static constexpr size_t kLargeSlots = (size_t{2} << 20) / sizeof(Slot);
+  // Places the slots that hold rows, `held`, into `size` empty slots.
+  void place_all(const std::vector<Slot>& held, size_t size);
 
   // Whether row `row` of the grid equals row `other` of `from`, read in
   // width() cells.

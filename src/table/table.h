@@ -89,8 +89,11 @@ class Table {
   // result, holds rows the result may leave out (the rows of the table it
   // is merged into): they are never written. A result whose rows end early
   // (at an empty first cell) keeps them, so that it ends where it would.
+  // `none_held`, when given, tells whether `held` was used: then no row of
+  // the result is a row of `held`.
   Table join_project_distinct(const Table& other, const std::vector<int32_t>& columns,
-                              const RowIndex* other_index = nullptr, const RowSet* held = nullptr) const;
+                              const RowIndex* other_index = nullptr, const RowSet* held = nullptr,
+                              bool* none_held = nullptr) const;
   // The columns of `other` that join(other) matches on, in the order its
   // index keys them.
   std::vector<int32_t> join_key_columns(const Table& other) const;
@@ -106,6 +109,10 @@ class Table {
   // The same as a set: each row of `other` that this table lacks is added
   // once, however often `other` holds it.
   void merge_distinct(const Table& other, RowSet& rows);
+  // merge_distinct(other, rows) for an `other` whose rows are data rows,
+  // none twice and none in `rows` (a join_project_distinct that used
+  // `rows`): they are added without being looked up.
+  void merge_new(const Table& other, RowSet& rows);
   // This table's visible rows with every repeat of an earlier row left out.
   Table distinct() const;
   // Puts the data rows in ascending byte order of column 0, stably.

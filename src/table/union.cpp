@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 #include "table/table.h"
@@ -51,6 +52,23 @@ Table Table::unio(const Table& other) const {
 void Table::merge(const Table& other, RowSet& rows) { merge_rows(other, rows, false); }
 
 void Table::merge_distinct(const Table& other, RowSet& rows) { merge_rows(other, rows, true); }
+
+void Table::merge_new(const Table& other, RowSet& rows) {
+  const Matrix& right = other.matrix;
+  const int32_t visible = matrix.visible_end();
+  // Rows hidden past the visible ones, a table without a header, or another
+  // width take the general merge, which handles each.
+  if (visible == 0 || matrix.stored_end() > visible || right.get_y() != matrix.get_y() ||
+      right.data_end() != right.stored_end()) {
+    merge_distinct(other, rows);
+    return;
+  }
+  std::vector<int32_t> added(static_cast<size_t>(right.data_end() - 1));
+  std::iota(added.begin(), added.end(), 1);
+  matrix.set_x(union_capacity(matrix.get_x(), right.get_x()));
+  matrix.append_rows(visible, right, added, matrix.get_y());
+  rows.insert_new_rows(visible, visible + static_cast<int32_t>(added.size()));
+}
 
 void Table::merge_rows(const Table& other, RowSet& rows, bool distinct) {
   const Matrix& right = other.matrix;

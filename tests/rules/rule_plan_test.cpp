@@ -28,7 +28,7 @@ std::string plan_text(const RulePlan& plan) {
     for (const auto& [column, constant] : atom.constants) ((text += "=") += std::to_string(column) + ":") += constant;
     text += " ";
   }
-  for (const Comparison& step : plan.steps) text += step.column + "?" + step.value + " ";
+  for (const PlanStep& step : plan.steps) (((text += step.column) += "?") += step.value) += " ";
   text += "->";
   for (size_t k = 0; k < plan.joined_columns.size(); ++k) {
     const bool kept = std::find(plan.head_columns.begin(), plan.head_columns.end(), k) != plan.head_columns.end();
@@ -71,6 +71,12 @@ TEST_F(Planning, PlansAtomsStepsAndKeptColumns) {
       {"p(XY,X)<-q(XY,X)", HeadProjection::by_head_variables, "q[0 1] -> XY* X*"},
       // A binding to 0 binds nothing and is no step.
       {"p(X)<-q(X,Y),W=0", HeadProjection::by_head_text, "q[0 1] -> X* Y"},
+      // In the standard reading a binding may stand either way round and
+      // bind the text between quotes, and a comparison tests the column its
+      // variable takes.
+      {"p(X)<-q(X,Y),5=X", HeadProjection::by_head_variables, "q[0 1] X?5 -> X* Y"},
+      {"p(X)<-q(X,Y),Y=\"a b\"", HeadProjection::by_head_variables, "q[0 1] Y?a b -> X* Y"},
+      {"p(X)<-q(X,Y),Z=Y,Z>1", HeadProjection::by_head_variables, "q[0 1] Y?1 -> X* Y"},
   };
   for (const Case& c : cases) {
     const PlanResult planned = plan(c.rule, {.projection = c.projection});
@@ -165,4 +171,31 @@ TEST_F(Planning, TermsViewTheRuleAndTheRenamedNamesAcrossMovesOfThePlan) {
   EXPECT_EQ(moved.negations[0].terms, (std::vector<std::string_view>{"X", "\"x\""}));
   EXPECT_EQ(moved.negations[0].constants, (std::vector<std::pair<int32_t, std::string_view>>{{1, "x"}}));
   EXPECT_EQ(moved.atoms[0].terms, (std::vector<std::string_view>{"X", "Y"}));
+}
+
+TEST_F(Planning, StepsViewTheRuleOrANameThePlanHoldsAcrossMovesOfThePlan) {
+  // A step's column and value view the rule line, the text between a
+  // constant's quotes included; a column that an equality renamed views a
+  // name the plan holds, which must move with it.
+  std::vector<RulePlan> plans;
+  PlanResult planned = plan("p(X)<-q(X,Y),\"7\"=X,Z=Y,Z>1,X<9", {.projection = HeadProjection::by_head_variables});
+  ASSERT_TRUE(planned.plan) << run.errors.str();
+  plans.push_back(std::move(*planned.plan));
+  planned = {};
+  for (int k = 0; k < 100; ++k) plans.emplace_back();  // grown, the first plan moves each time
+  const RulePlan& moved = plans.front();
+  const std::string_view line = rule[0].text();
+  const auto in_line = [&line](std::string_view text) {
+    return text.data() >= line.data() && text.data() + text.size() <= line.data() + line.size();
+  };
+  ASSERT_EQ(moved.steps.size(), 3U);
+  const std::vector<std::pair<std::string_view, std::string_view>> expected{{"X", "7"}, {"Y", "1"}, {"X", "9"}};
+  for (size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_EQ(moved.steps[k].column, expected[k].first) << k;
+    EXPECT_EQ(moved.steps[k].value, expected[k].second) << k;
+    EXPECT_TRUE(in_line(moved.steps[k].value)) << k;
+    // Only the renamed column is the plan's own.
+    EXPECT_EQ(in_line(moved.steps[k].column), k != 1) << k;
+  }
+  EXPECT_EQ(moved.steps[0].number, 7);
 }

@@ -82,11 +82,12 @@ class SqlRuleTranslation : public ::testing::Test {
     return statements;
   }
 
-  SqlRuleResult translate(const std::string& line, HeadProjection projection) {
+  SqlRuleResult translate(const std::string& line, HeadProjection projection,
+                          SqlTranslation made = SqlTranslation::statements) {
     const RuleLines rule = cut_line(line);
     const PlanResult planned = plan_rule(run.db, rule[0], {.projection = projection}, run.session.diagnostics);
     if (!planned.plan) ADD_FAILURE() << line << " has no plan: " << run.errors.str();
-    return planned.plan ? translate_rule(*planned.plan, relations, SqlDialect::sqlite, stage) : SqlRuleResult{};
+    return planned.plan ? translate_rule(*planned.plan, relations, SqlDialect::sqlite, stage, made) : SqlRuleResult{};
   }
 
   TempFile input{"sql_rule.txt", headers_only()};
@@ -216,6 +217,32 @@ TEST_F(SqlRuleTranslation, TheResultNamesItsColumnsAndWhereTheyMayBeEmpty) {
     const SqlRuleResult got = translate(c.rule, HeadProjection::by_head_text);
     EXPECT_EQ(got.columns, c.columns) << c.rule;
     EXPECT_EQ(got.may_be_empty, c.may_be_empty) << c.rule;
+  }
+}
+
+TEST_F(SqlRuleTranslation, OnlyTheColumnsAreTheColumnsOfTheStatements) {
+  // Rules of every form the joins take: products, joins, bindings, long
+  // bodies in stages, atoms of constants only, empty cells, and the forms
+  // that act after the joins.
+  std::string long_body = "p(X,V)<-";
+  for (int k = 0; k < 20; ++k) long_body += "e(X,Y),";
+  long_body += "n(V)";
+  const std::pair<std::string, HeadProjection> cases[] = {
+      {"p(X,Z)<-e(X,Y),e(Y,Z)", HeadProjection::by_head_text},
+      {"p(X,V)<-e(X,Y),g(Y,V),W=3,X>1", HeadProjection::by_head_text},
+      {"p(K,W)<-g(K,V),W=3,e(1,2)", HeadProjection::by_head_text},
+      {"p(A,B)<-h(A,B),g(B,A),n(V)", HeadProjection::by_head_text},
+      {long_body, HeadProjection::by_head_text},
+      {"p(X,Y)<-e(X,Y),!e(Y,X),X<Y", HeadProjection::by_head_variables},
+      {"p(X,1)<-e(X,Y),g(X,W),!h(W,Y)", HeadProjection::by_head_variables},
+  };
+  for (const auto& [rule, projection] : cases) {
+    const SqlRuleResult full = translate(rule, projection);
+    const SqlRuleResult columns = translate(rule, projection, SqlTranslation::columns_only);
+    EXPECT_FALSE(full.select.empty()) << rule;
+    EXPECT_EQ(columns.columns, full.columns) << rule;
+    EXPECT_EQ(columns.may_be_empty, full.may_be_empty) << rule;
+    EXPECT_TRUE(columns.prelude.empty() && columns.select.empty()) << rule;
   }
 }
 

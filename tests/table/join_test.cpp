@@ -154,6 +154,48 @@ TEST(JoinTest, DistinctJoinWritesEachRowOnceAndNoneThatItsSetHolds) {
   EXPECT_GT(held_out, 500);
 }
 
+// A join without repeats tells whether it left out the rows of the set it
+// was given; when it did, adding its rows to that set's table unchecked
+// (merge_new) gives the table and the set that the checked merge gives, and
+// a later merge finds every row the set then holds.
+TEST(JoinTest, RowsNewToTheirSetMergeLikeCheckedRows) {
+  RandomTables random(41);
+  int32_t merged_unchecked = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const Table left = random.table("p", 1 + random.below(3));
+    if (left.get_matrix().get(0, 0).empty()) continue;
+    const Table right = round % 4 ? right_operand(random, left) : random.table("q", 1 + random.below(3));
+    const int32_t width = literal::join(left, right).get_matrix().get_y();
+    std::vector<int32_t> columns;
+    for (int32_t k = 1 + random.below(3); k > 0; --k) columns.push_back(random.below(width));
+    const Rows joined = stored_rows(left.join_project(right, columns));
+    Table unchecked = held_table(random, joined, round % 5 == 0);
+    Table checked = unchecked;
+    RowSet unchecked_rows(unchecked.get_matrix());
+    RowSet checked_rows(checked.get_matrix());
+    const Table later = right_operand(random, unchecked);
+    SCOPED_TRACE(describe(left) + describe(right) + describe(unchecked) + describe(later));
+    bool none_held = false;
+    const Table result = left.join_project_distinct(right, columns, nullptr, &unchecked_rows, &none_held);
+    const Rows plain = first_of_each(joined);
+    const bool ends_early = std::any_of(plain.begin() + 1, plain.end(), [](const auto& row) { return row[0].empty(); });
+    ASSERT_EQ(none_held, !ends_early && unchecked_rows.width() == static_cast<int32_t>(columns.size()));
+    if (none_held) {
+      unchecked.merge_new(result, unchecked_rows);
+      merged_unchecked += result.get_matrix().data_end() - 1;
+    } else {
+      unchecked.merge_distinct(result, unchecked_rows);
+    }
+    checked.merge_distinct(result, checked_rows);
+    ASSERT_TRUE(same_table(checked, unchecked));
+    checked.merge_distinct(later, checked_rows);
+    unchecked.merge_distinct(later, unchecked_rows);
+    ASSERT_TRUE(same_table(checked, unchecked));
+    ASSERT_EQ(unchecked_rows.size(), checked_rows.size());
+  }
+  EXPECT_GT(merged_unchecked, 500);
+}
+
 TEST(JoinTest, ProductMatchesTheRowLoopsOnRandomTables) {
   RandomTables random(11);
   for (int round = 0; round < 1000; ++round) {
