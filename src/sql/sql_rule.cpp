@@ -122,11 +122,18 @@ struct Column {
 };
 
 // The left-to-right join of the working tables, written as one statement or,
-// for long bodies, as stages; or only its columns, when it `writes` nothing.
+// for long bodies, as stages written to `stage_out` as they are made; or only
+// its columns, when it has nowhere to write.
 class Fold {
  public:
-  Fold(const std::vector<Working>& workings, const RulePlan& plan, SqlDialect dialect, int& stage, bool writes)
-      : workings(workings), plan(plan), dialect(dialect), stage(stage), writes(writes) {
+  Fold(const std::vector<Working>& workings, const RulePlan& plan, SqlDialect dialect, int& stage,
+       std::ostream* stage_out)
+      : workings(workings),
+        plan(plan),
+        dialect(dialect),
+        stage(stage),
+        stage_out(stage_out),
+        writes(stage_out != nullptr) {
     for (size_t j = 0; j < workings.size(); ++j) {
       for (size_t k = 0; k < workings[j].width(); ++k) last_use[std::string(workings[j].name(k))] = j;
     }
@@ -141,14 +148,13 @@ class Fold {
   std::string select(const std::vector<size_t>& kept) const;
   // The SELECT of the rank and `exprs`.
   std::string select_exprs(const std::vector<std::string>& exprs) const;
-  std::vector<std::string> prelude;
   // The statements that drop the staged tables, the last one first.
   std::string cleanup() const;
-  // Moves into `result` its statements: the staged joins, `select`, the drops.
-  void give_statements(SqlRuleResult& result, std::string select) {
-    result.prelude = std::move(prelude);
+  // Puts into `result` its statements: `select`, the drops.
+  void give_statements(SqlRuleResult& result, std::string select) const {
     result.select = std::move(select);
     result.cleanup = cleanup();
+    result.stages = staged.size();
   }
 
  private:
@@ -166,6 +172,7 @@ class Fold {
   const RulePlan& plan;
   SqlDialect dialect;
   int& stage;
+  std::ostream* stage_out;
   bool writes;
   std::vector<Column> ready;
   // The positions in `ready` of each column name.
@@ -298,11 +305,8 @@ void Fold::stage_so_far(size_t next) {
     names += ", v" + std::to_string(k);
   }
   if (writes) {
-    prelude.push_back("CREATE TEMP TABLE " + table + " (" + columns + ");\nINSERT INTO " + table + " (" + names + ") " +
-                      select(kept) + ";\n");
-    // Concatenation leaves room to grow, up to its length again: a long
-    // body holds many stages until they are written.
-    prelude.back().shrink_to_fit();
+    *stage_out << "CREATE TEMP TABLE " << table << " (" << columns << ");\nINSERT INTO " << table << " (" << names
+               << ") " << select(kept) << ";\n";
   }
   staged.push_back(table);
   for (Column& column : ready) column.expr.clear();
@@ -454,8 +458,8 @@ std::string before_first_row(const std::string& ord, const std::string& first, c
 }
 
 SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, SqlDialect dialect, int& stage,
-                             SqlTranslation made) {
-  const bool writes = made == SqlTranslation::statements;
+                             std::ostream* stage_out) {
+  const bool writes = stage_out != nullptr;
   std::vector<Working> workings;
   // Made to measure: a long body's tables are most of what its query holds.
   workings.reserve(plan.atoms.size() +
@@ -464,7 +468,7 @@ SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, S
   std::vector<std::string> tests;
   for (const AtomPlan& atom : plan.atoms) read_atom(atom, tables, dialect, workings, writes ? &tests : nullptr);
   StepReader(workings).read(plan);
-  Fold fold(workings, plan, dialect, stage, writes);
+  Fold fold(workings, plan, dialect, stage, stage_out);
   for (const std::string& test : tests) fold.add_condition(test);
   for (size_t index = 0; index < workings.size(); ++index) fold.add(index);
   std::vector<std::string> names;
