@@ -99,22 +99,22 @@ namespace {
 
 constexpr size_t kUnseen = SIZE_MAX;
 
-bool has_loop(const std::vector<size_t>& targets, size_t node) {
+bool has_loop(std::span<const uint32_t> targets, uint32_t node) {
   return std::find(targets.begin(), targets.end(), node) != targets.end();
 }
 
 // The nodes on a cycle, grouped by component: groups in the order of their
 // first nodes, each in node order.
-std::vector<std::vector<size_t>> cyclic_groups(const std::vector<std::vector<size_t>>& next) {
-  const StrongComponents components(next);
-  const std::vector<size_t>& component = components.of_nodes();
-  std::vector<size_t> members(next.size(), 0);
-  for (size_t c : component) ++members[c];
+std::vector<std::vector<size_t>> cyclic_groups(const Adjacency& graph) {
+  const StrongComponents components(graph);
+  const std::vector<uint32_t>& component = components.of_nodes();
+  std::vector<size_t> members(graph.size(), 0);
+  for (const uint32_t c : component) ++members[c];
   std::vector<std::vector<size_t>> groups;
-  std::vector<size_t> group_of(next.size(), kUnseen);  // by component
-  for (size_t node = 0; node < next.size(); ++node) {
+  std::vector<size_t> group_of(graph.size(), kUnseen);  // by component
+  for (uint32_t node = 0; node < graph.size(); ++node) {
     const size_t c = component[node];
-    if (members[c] < 2 && !has_loop(next[node], node)) continue;
+    if (members[c] < 2 && !has_loop(graph.next(node), node)) continue;
     if (group_of[c] == kUnseen) {
       group_of[c] = groups.size();
       groups.emplace_back();
@@ -127,18 +127,18 @@ std::vector<std::vector<size_t>> cyclic_groups(const std::vector<std::vector<siz
 }  // namespace
 
 std::vector<std::vector<std::string>> Graph::cycles() const {
-  std::unordered_map<const Node*, size_t> position;
+  std::unordered_map<const Node*, uint32_t> position;
   std::vector<const Node*> by_position;
   for (const auto& node : nodes) {
-    position.emplace(node.get(), by_position.size());
+    position.emplace(node.get(), static_cast<uint32_t>(by_position.size()));
     by_position.push_back(node.get());
   }
-  std::vector<std::vector<size_t>> next(nodes.size());
+  std::vector<std::pair<uint32_t, uint32_t>> edges;
   for (const Node* node : by_position) {
-    for (const Edge& edge : node->edges) next[position[node]].push_back(position[edge.target]);
+    for (const Edge& edge : node->edges) edges.emplace_back(position[node], position[edge.target]);
   }
   std::vector<std::vector<std::string>> groups;
-  for (const std::vector<size_t>& group : cyclic_groups(next)) {
+  for (const std::vector<size_t>& group : cyclic_groups(Adjacency(by_position.size(), edges))) {
     groups.emplace_back();
     for (size_t member : group) groups.back().push_back(by_position[member]->name);
   }

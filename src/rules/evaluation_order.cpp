@@ -17,6 +17,8 @@ EvaluationOrder evaluation_order(Graph& graph, const RuleLines& rules, const Tex
     if (rule.is_rule()) rules_by_key[rule.key()].push_back(&rule);
   }
   EvaluationOrder order;
+  // One step per node at most: reserved, the list never holds twice the room.
+  order.steps.reserve(graph.size());
   while (graph.size() != 0) {
     // The earliest node that no edge leads to: a node with no input.
     std::optional<std::string> search_noinput = graph.find_noinput();

@@ -28,11 +28,13 @@ bool in_cycle(const RuleLine& rule, const TextMap<size_t>& groups) {
 // A plain run's steps: the atom texts that have rules, in the order of the
 // walk; an atom that names a stored table evaluates none of its rules.
 std::vector<ScheduleStep> plain_steps(const EvaluationOrder& order) {
+  const auto evaluated = [](const EvaluationStep& walked) { return !walked.stored && !walked.rules.empty(); };
   std::vector<ScheduleStep> steps;
+  steps.reserve(static_cast<size_t>(std::count_if(order.steps.begin(), order.steps.end(), evaluated)));
   for (const EvaluationStep& walked : order.steps) {
-    if (walked.stored || walked.rules.empty()) continue;
+    if (!evaluated(walked)) continue;
     ScheduleStep& step = steps.emplace_back();
-    step.node = walked.node;
+    step.node = walked.rules.front()->key();
     for (const RuleLine* rule : walked.rules) step.add_rule(rule);
   }
   return steps;
@@ -120,10 +122,8 @@ std::vector<LeftOut> left_out(const RuleLines& rules, const Schedule& schedule, 
 
 void schedule_rules(Program& program, const EvaluationOrder& order, const TextSet& stored, Diagnostics& diagnostics) {
   const std::vector<const RuleLine*> by_priority = rules_by_priority(program.rules, order, stored);
-  std::vector<std::vector<TableRead>> reads;
-  reads.reserve(by_priority.size());
   Schedule& schedule = program.schedule;
-  for (const RuleLine* rule : by_priority) reads.push_back(tables_read(*rule, schedule.semantics));
+  const RuleReads reads(by_priority, schedule.semantics);
   // A plain run reports on the recursive components only.
   const ComponentsKept kept =
       schedule.semantics == RuleSemantics::plain ? ComponentsKept::recursive : ComponentsKept::all;
