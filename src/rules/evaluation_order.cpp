@@ -17,8 +17,6 @@ EvaluationOrder evaluation_order(Graph& graph, const RuleLines& rules, const Tex
     if (rule.is_rule()) rules_by_key[rule.key()].push_back(&rule);
   }
   EvaluationOrder order;
-  // One step per node at most: reserved, the list never holds twice the room.
-  order.steps.reserve(graph.size());
   while (graph.size() != 0) {
     // The earliest node that no edge leads to: a node with no input.
     std::optional<std::string> search_noinput = graph.find_noinput();
@@ -28,11 +26,12 @@ EvaluationOrder evaluation_order(Graph& graph, const RuleLines& rules, const Tex
       break;
     }
     graph.remove_node(*search_noinput);
+    auto matching = rules_by_key.find(*search_noinput);
+    if (matching == rules_by_key.end()) continue;
     EvaluationStep& step = order.steps.emplace_back();
     step.stored = stored_tables.count(atom_name(*search_noinput)) != 0;
-    auto matching = rules_by_key.find(*search_noinput);
-    if (matching != rules_by_key.end()) step.rules = std::move(matching->second);
-    step.node = std::move(*search_noinput);
+    step.rules = std::move(matching->second);
   }
+  order.steps.shrink_to_fit();
   return order;
 }

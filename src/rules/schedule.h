@@ -44,7 +44,8 @@ struct ScheduleStep {
   // step of more tables (a long cycle) keeps them in a set, made only then:
   // steps are as many as the rules.
   static constexpr size_t kTablesLookedThrough = 8;
-  std::unique_ptr<TextSet> table_set;
+  // The names view the rules' table names.
+  std::unique_ptr<std::unordered_set<std::string_view>> table_set;
 };
 
 // A rule that no step evaluates.
