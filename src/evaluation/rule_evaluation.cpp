@@ -340,6 +340,16 @@ std::vector<int32_t> kept_columns(const RulePlan& plan, const std::vector<std::s
   return columns;
 }
 
+// Whether a join of `right` to `ready` had better index `ready` and take the
+// rows of `right` through it: `right` would be indexed for this join alone
+// (it has no kept index), and it has many more rows, which cost less to look
+// up in a small index than to index. The rows then come in another order,
+// which only a set may take.
+bool probes_with(const Table& ready, const Table& right, const RowIndex* index) {
+  if (index || ready.join_key_columns(right).empty()) return false;
+  return right.get_matrix().data_end() > 2 * int64_t{ready.get_matrix().data_end()};
+}
+
 // Joins the working tables left to right and keeps the columns the head
 // names (the plan holds that there are some); the last join writes only
 // those. With forms that act after the joins, it keeps the columns those
@@ -360,12 +370,16 @@ Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, BodyTable
   const bool late = plan.has_late_forms();
   if (last > 0) {
     const Table right = body.next();
-    const std::vector<std::string> names = ready.join_columns(right);
+    const RowIndex* index = body.index(ready, right);
+    const bool swapped = distinct && probes_with(ready, right, index);
+    const Table& left_side = swapped ? right : ready;
+    const Table& right_side = swapped ? ready : right;
+    const std::vector<std::string> names = left_side.join_columns(right_side);
     const std::vector<int32_t> columns = late ? kept_columns(plan, names) : plan.result_columns(names);
     // Forms after the joins still see every row, so `held` waits for them.
-    ready = distinct ? ready.join_project_distinct(right, columns, body.index(ready, right), late ? nullptr : held,
-                                                   none_held)
-                     : ready.join_project(right, columns);
+    ready = distinct ? left_side.join_project_distinct(right_side, columns, swapped ? nullptr : index,
+                                                       late ? nullptr : held, none_held)
+                     : left_side.join_project(right_side, columns);
   } else if (!late) {
     ready = ready.project(plan.result_columns(column_names(ready)));
     if (distinct) ready = ready.distinct();

@@ -1,97 +1,116 @@
 #include "graph/graph.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <utility>
 
+#include "graph/adjacency.h"
 #include "graph/strong_components.h"
 
-void Graph::Node::add_edge(Node* target) { edges.emplace_back(target); }
-
-void Graph::add_node(std::string name, int32_t number) {
-  auto node = std::make_unique<Node>(std::move(name), number);
-  Node* raw = node.get();
-  raw->sequence = next_sequence++;
-  raw->position = nodes.insert(nodes.end(), std::move(node));
-  by_name[raw->name].push_back(raw);
-  free_nodes.emplace(raw->sequence, raw);
+void Graph::add_node(std::string_view name, int32_t number) {
+  // Nodes and edges are numbered in 32 bits, and none is kNone.
+  if (nodes.size() >= kNone - 1) throw std::length_error("graph too large");
+  const auto index = static_cast<uint32_t>(nodes.size());
+  Node& node = nodes.emplace_back();
+  node.name = name;
+  node.number = number;
+  const auto [place, added] = first_of_name.emplace(node.name, index);
+  if (!added) {
+    uint32_t last = place->second;
+    while (nodes[last].same_name != kNone) last = nodes[last].same_name;
+    nodes[last].same_name = index;
+  }
+  free_nodes.push(index);
+  ++left;
 }
 
 void Graph::add_rule(std::string_view head, const std::vector<std::string_view>& atoms) {
-  const std::string head_text(head);
-  add_missing_node(head_text);
   // Found once: a long head would be hashed again for every atom.
-  Node* target = find(head_text);
-  for (const std::string_view atom : atoms) {
-    const std::string atom_text(atom);
-    add_missing_node(atom_text);
-    link(find(atom_text), target);
+  const uint32_t target = add_missing_node(head);
+  for (const std::string_view atom : atoms) link(add_missing_node(atom), target);
+}
+
+uint32_t Graph::add_missing_node(std::string_view name) {
+  const uint32_t found = find(name);
+  if (found != kNone) return found;
+  add_node(name, next_number++);
+  return static_cast<uint32_t>(nodes.size() - 1);
+}
+
+uint32_t Graph::find(std::string_view name) const {
+  const auto found = first_of_name.find(name);
+  return found == first_of_name.end() ? kNone : found->second;
+}
+
+void Graph::add_edge(std::string_view from, std::string_view to) {
+  const uint32_t source = find(from);
+  const uint32_t target = find(to);
+  if (source != kNone && target != kNone) link(source, target);
+}
+
+void Graph::link(uint32_t from, uint32_t to) {
+  if (edges.size() >= kNone) throw std::length_error("graph too large");
+  const auto edge = static_cast<uint32_t>(edges.size());
+  edges.push_back({to});
+  Node& source = nodes[from];
+  (source.last_edge == kNone ? source.first_edge : edges[source.last_edge].next) = edge;
+  source.last_edge = edge;
+  ++nodes[to].inputs;
+}
+
+template <typename Visit>
+void Graph::for_each_target(uint32_t node, Visit visit) const {
+  for (uint32_t edge = nodes[node].first_edge; edge != kNone; edge = edges[edge].next) {
+    if (!nodes[edges[edge].target].removed) visit(edges[edge].target);
   }
 }
 
-void Graph::add_missing_node(const std::string& name) {
-  if (!has_node(name)) add_node(name, next_number++);
+std::optional<int32_t> Graph::number_of(std::string_view name) const {
+  const uint32_t node = find(name);
+  if (node == kNone) return std::nullopt;
+  return nodes[node].number;
 }
 
-Graph::Node* Graph::find(const std::string& name) const {
-  auto found = by_name.find(name);
-  return found == by_name.end() ? nullptr : found->second.front();
-}
-
-bool Graph::has_node(const std::string& name) const { return find(name) != nullptr; }
-
-void Graph::add_edge(const std::string& from, const std::string& to) {
-  Node* source = find(from);
-  Node* target = find(to);
-  if (source && target) link(source, target);
-}
-
-void Graph::link(Node* from, Node* to) {
-  from->add_edge(to);
-  auto edge = std::prev(from->edges.end());
-  edge->incoming_entry = to->incoming.insert(to->incoming.end(), {from, edge});
-  if (to->incoming.size() == 1) free_nodes.erase(to->sequence);
+std::vector<std::string> Graph::targets_of(std::string_view name) const {
+  std::vector<std::string> targets;
+  const uint32_t node = find(name);
+  if (node != kNone) for_each_target(node, [&](uint32_t target) { targets.push_back(nodes[target].name); });
+  return targets;
 }
 
 std::optional<std::string> Graph::find_noinput() const {
-  if (free_nodes.empty()) return std::nullopt;
-  return free_nodes.begin()->second->name;
-}
-
-void Graph::remove_node(const std::string& name) {
-  Node* node = find(name);
-  if (!node) return;
-  unlink_incoming(node);
-  unlink_outgoing(node);
-  free_nodes.erase(node->sequence);
-  std::vector<Node*>& same_name = by_name[node->name];
-  same_name.erase(std::find(same_name.begin(), same_name.end(), node));
-  if (same_name.empty()) by_name.erase(node->name);
-  nodes.erase(node->position);
-}
-
-// Erases, from their sources' lists, the edges that lead to `node`.
-void Graph::unlink_incoming(Node* node) {
-  for (auto& [source, edge] : node->incoming) {
-    if (source != node) source->edges.erase(edge);
+  while (!free_nodes.empty()) {
+    const Node& node = nodes[free_nodes.top()];
+    if (!node.removed && node.inputs == 0) return node.name;
+    free_nodes.pop();
   }
-  node->incoming.clear();
+  return std::nullopt;
 }
 
-// Takes the edges of `node` away from their targets, freeing those that have
-// no input left.
-void Graph::unlink_outgoing(Node* node) {
-  for (Edge& edge : node->edges) {
-    Node* target = edge.target;
-    if (target == node) continue;  // its entry went with unlink_incoming
-    target->incoming.erase(edge.incoming_entry);
-    if (target->incoming.empty()) free_nodes.emplace(target->sequence, target);
+void Graph::remove_node(std::string_view name) {
+  const uint32_t index = find(name);
+  if (index == kNone) return;
+  Node& node = nodes[index];
+  // The edges that lead here go with it: a removed node is no target.
+  node.removed = true;
+  --left;
+  for_each_target(index, [&](uint32_t target) {
+    if (--nodes[target].inputs == 0) free_nodes.push(target);
+  });
+  const auto place = first_of_name.find(name);
+  if (node.same_name == kNone) {
+    first_of_name.erase(place);
+  } else {
+    place->second = node.same_name;
   }
-  node->edges.clear();
 }
 
 std::vector<std::string> Graph::node_names() const {
   std::vector<std::string> names;
-  names.reserve(nodes.size());
-  for (const auto& node : nodes) names.push_back(node->name);
+  names.reserve(left);
+  for (const Node& node : nodes) {
+    if (!node.removed) names.push_back(node.name);
+  }
   return names;
 }
 
@@ -99,22 +118,22 @@ namespace {
 
 constexpr size_t kUnseen = SIZE_MAX;
 
-bool has_loop(const std::vector<size_t>& targets, size_t node) {
+bool has_loop(std::span<const uint32_t> targets, uint32_t node) {
   return std::find(targets.begin(), targets.end(), node) != targets.end();
 }
 
 // The nodes on a cycle, grouped by component: groups in the order of their
 // first nodes, each in node order.
-std::vector<std::vector<size_t>> cyclic_groups(const std::vector<std::vector<size_t>>& next) {
-  const StrongComponents components(next);
-  const std::vector<size_t>& component = components.of_nodes();
-  std::vector<size_t> members(next.size(), 0);
-  for (size_t c : component) ++members[c];
+std::vector<std::vector<size_t>> cyclic_groups(const Adjacency& graph) {
+  const StrongComponents components(graph);
+  const std::vector<uint32_t>& component = components.of_nodes();
+  std::vector<size_t> members(graph.size(), 0);
+  for (const uint32_t c : component) ++members[c];
   std::vector<std::vector<size_t>> groups;
-  std::vector<size_t> group_of(next.size(), kUnseen);  // by component
-  for (size_t node = 0; node < next.size(); ++node) {
+  std::vector<size_t> group_of(graph.size(), kUnseen);  // by component
+  for (uint32_t node = 0; node < graph.size(); ++node) {
     const size_t c = component[node];
-    if (members[c] < 2 && !has_loop(next[node], node)) continue;
+    if (members[c] < 2 && !has_loop(graph.next(node), node)) continue;
     if (group_of[c] == kUnseen) {
       group_of[c] = groups.size();
       groups.emplace_back();
@@ -127,20 +146,23 @@ std::vector<std::vector<size_t>> cyclic_groups(const std::vector<std::vector<siz
 }  // namespace
 
 std::vector<std::vector<std::string>> Graph::cycles() const {
-  std::unordered_map<const Node*, size_t> position;
-  std::vector<const Node*> by_position;
-  for (const auto& node : nodes) {
-    position.emplace(node.get(), by_position.size());
-    by_position.push_back(node.get());
+  // The nodes left, numbered again from 0 in creation order.
+  std::vector<uint32_t> position(nodes.size(), kNone);
+  std::vector<uint32_t> by_position;
+  by_position.reserve(left);
+  for (uint32_t k = 0; k < nodes.size(); ++k) {
+    if (nodes[k].removed) continue;
+    position[k] = static_cast<uint32_t>(by_position.size());
+    by_position.push_back(k);
   }
-  std::vector<std::vector<size_t>> next(nodes.size());
-  for (const Node* node : by_position) {
-    for (const Edge& edge : node->edges) next[position[node]].push_back(position[edge.target]);
+  std::vector<std::pair<uint32_t, uint32_t>> live_edges;
+  for (const uint32_t node : by_position) {
+    for_each_target(node, [&](uint32_t target) { live_edges.emplace_back(position[node], position[target]); });
   }
   std::vector<std::vector<std::string>> groups;
-  for (const std::vector<size_t>& group : cyclic_groups(next)) {
+  for (const std::vector<size_t>& group : cyclic_groups(Adjacency(by_position.size(), live_edges))) {
     groups.emplace_back();
-    for (size_t member : group) groups.back().push_back(by_position[member]->name);
+    for (const size_t member : group) groups.back().push_back(nodes[by_position[member]].name);
   }
   return groups;
 }

@@ -1,14 +1,16 @@
 // The dependency graph of the rules: one node per distinct atom text, an edge
 // from every body atom to the head of its rule. Nodes leave in topological
 // order, the earliest-created free node first; a count of inputs per node and
-// the free nodes kept in creation order make each step cost O(log n + degree).
+// a heap of the free nodes by creation make each step cost O(log n + degree).
+// A node costs its name and a few numbers, an edge 8 bytes: the edges of all
+// nodes share one list, each node's chained in the order they were added.
 #pragma once
 
 #include <cstdint>
-#include <list>
-#include <map>
-#include <memory>
+#include <deque>
+#include <functional>
 #include <optional>
+#include <queue>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,65 +18,33 @@
 
 class Graph {
  public:
-  class Node;
-
-  // An edge leads from the node whose list holds it to `target`.
-  class Edge {
-   public:
-    explicit Edge(Node* target) : target(target) {}
-    Node* get_target() const { return target; }
-
-   private:
-    friend class Graph;
-    Node* target;
-    std::list<std::pair<Node*, std::list<Edge>::iterator>>::iterator incoming_entry;
-  };
-
-  // One atom text with the edges that leave it, in the order they were added.
-  class Node {
-   public:
-    Node(std::string name, int32_t number) : number(number), name(std::move(name)) {}
-    // Appends an edge to `target`; no duplicate check.
-    void add_edge(Node* target);
-    std::string get_name() const { return name; }
-    const std::list<Edge>& get_edges() const { return edges; }
-    int32_t get_number() const { return number; }
-
-   private:
-    friend class Graph;
-    int32_t number;
-    std::string name;
-    std::list<Edge> edges;
-    // The edges of other nodes (or of this one) that lead here.
-    std::list<std::pair<Node*, std::list<Edge>::iterator>> incoming;
-    uint64_t sequence = 0;
-    std::list<std::unique_ptr<Node>>::iterator position;
-  };
-
   Graph() = default;
   Graph(const Graph&) = delete;
   Graph& operator=(const Graph&) = delete;
 
   // Appends a node; does not check whether the name is present already.
-  void add_node(std::string name, int32_t number);
+  void add_node(std::string_view name, int32_t number);
   // Adds an edge between the first nodes with these names; unknown names are
   // ignored.
-  void add_edge(const std::string& from, const std::string& to);
+  void add_edge(std::string_view from, std::string_view to);
   // Adds one rule: a node for its head and for each body atom not yet in the
   // graph, numbered on from the last node created, and an edge from every
   // atom to the head, in the order given.
   void add_rule(std::string_view head, const std::vector<std::string_view>& atoms);
-  // Whether some node has exactly this name.
-  bool has_node(const std::string& name) const;
-  // The first node with this name, or null.
-  const Node* get_node(const std::string& name) const { return find(name); }
+  // Whether some node left has exactly this name.
+  bool has_node(std::string_view name) const { return find(name) != kNone; }
+  // The number of the first node left with this name, if any.
+  std::optional<int32_t> number_of(std::string_view name) const;
+  // The names of the nodes that the edges of the first node with this name
+  // lead to, in the order the edges were added.
+  std::vector<std::string> targets_of(std::string_view name) const;
   // The number of nodes left.
-  size_t size() const { return nodes.size(); }
+  size_t size() const { return left; }
   // The name of the earliest-created node that no edge leads to, if any.
   std::optional<std::string> find_noinput() const;
   // Removes every edge leading to the named node, then the node; an unknown
   // name leaves the graph unchanged.
-  void remove_node(const std::string& name);
+  void remove_node(std::string_view name);
   // The names of the nodes left, in creation order.
   std::vector<std::string> node_names() const;
   // The nodes that lie on a cycle, one group per strongly connected set of
@@ -83,15 +53,35 @@ class Graph {
   std::vector<std::vector<std::string>> cycles() const;
 
  private:
-  Node* find(const std::string& name) const;
-  void add_missing_node(const std::string& name);
-  void link(Node* from, Node* to);
-  void unlink_outgoing(Node* node);
-  void unlink_incoming(Node* node);
+  static constexpr uint32_t kNone = UINT32_MAX;
+  struct Node {
+    std::string name;
+    int32_t number = 0;
+    uint32_t inputs = 0;          // edges from nodes left, itself too
+    uint32_t same_name = kNone;   // the next node of this name
+    uint32_t first_edge = kNone;  // its edges, chained through `edges`
+    uint32_t last_edge = kNone;
+    bool removed = false;
+  };
+  struct Edge {
+    uint32_t target;
+    uint32_t next = kNone;  // the node's next edge
+  };
 
-  std::list<std::unique_ptr<Node>> nodes;
-  std::unordered_map<std::string, std::vector<Node*>> by_name;
-  std::map<uint64_t, Node*> free_nodes;
-  uint64_t next_sequence = 0;
+  uint32_t find(std::string_view name) const;
+  uint32_t add_missing_node(std::string_view name);
+  void link(uint32_t from, uint32_t to);
+  // The edges of `node` that lead to nodes left, in order.
+  template <typename Visit>
+  void for_each_target(uint32_t node, Visit visit) const;
+
+  // A deque keeps each name where it is, which `first_of_name` views.
+  std::deque<Node> nodes;
+  std::vector<Edge> edges;
+  std::unordered_map<std::string_view, uint32_t> first_of_name;
+  // The nodes that became free, earliest first; one that gained an input
+  // or left since is passed over when it comes up.
+  mutable std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<>> free_nodes;
+  size_t left = 0;
   int32_t next_number = 1;
 };

@@ -1,34 +1,37 @@
 #include "graph/strong_components.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <stdexcept>
 
 namespace {
 
-constexpr size_t kUnseen = SIZE_MAX;
+constexpr uint32_t kUnseen = UINT32_MAX;
 
 }  // namespace
 
-StrongComponents::StrongComponents(const std::vector<std::vector<size_t>>& next)
-    : next(next), order(next.size(), kUnseen), low(next.size()), component(next.size(), kUnseen) {
-  for (size_t root = 0; root < next.size(); ++root) {
+StrongComponents::StrongComponents(const Adjacency& graph)
+    : graph(graph), order(graph.size(), kUnseen), low(graph.size()), component(graph.size(), kUnseen) {
+  // Every node is numbered in 32 bits, and none is kUnseen.
+  if (graph.size() >= kUnseen) throw std::length_error("graph too large");
+  for (uint32_t root = 0; root < graph.size(); ++root) {
     if (order[root] == kUnseen) visit(root);
   }
 }
 
-void StrongComponents::enter(size_t node) {
+void StrongComponents::enter(uint32_t node) {
   order[node] = low[node] = counter++;
   open.push_back(node);
   calls.emplace_back(node, 0);
 }
 
-void StrongComponents::visit(size_t root) {
+void StrongComponents::visit(uint32_t root) {
   enter(root);
   while (!calls.empty()) {
-    const size_t node = calls.back().first;
-    const size_t edge = calls.back().second++;
-    if (edge < next[node].size()) {
-      const size_t target = next[node][edge];
+    const uint32_t node = calls.back().first;
+    const uint32_t edge = calls.back().second++;
+    const std::span<const uint32_t> next = graph.next(node);
+    if (edge < next.size()) {
+      const uint32_t target = next[edge];
       if (order[target] == kUnseen) {
         enter(target);
       } else if (component[target] == kUnseen) {
@@ -44,9 +47,9 @@ void StrongComponents::visit(size_t root) {
 
 // A node whose edges are all followed closes its component if it is the
 // component's first.
-void StrongComponents::close(size_t node) {
+void StrongComponents::close(uint32_t node) {
   if (low[node] != order[node]) return;
-  size_t member;
+  uint32_t member;
   do {
     member = open.back();
     open.pop_back();

@@ -197,6 +197,8 @@ Picture::Picture(const Database& db, const Program& program, const RuleIndex& in
 struct EdgeRead {
   uint32_t from, to;  // `to` becomes the edge's place once edges are found
   int line;
+
+  bool operator==(const EdgeRead&) const = default;
 };
 
 // Each node's edges in the order the graph pass added them: by rule, then by
@@ -207,8 +209,11 @@ void Picture::add_edges(const RuleLines& rules) {
   for (const RuleLine& rule : rules) {
     if (!rule.is_rule()) continue;
     const auto head = static_cast<uint32_t>(names.at(rule.head()));
-    for (const std::string_view atom : table_atoms(rule))
-      reads.push_back({static_cast<uint32_t>(names.at(atom)), head, rule.line});
+    for (const std::string_view atom : table_atoms(rule)) {
+      const EdgeRead read{static_cast<uint32_t>(names.at(atom)), head, rule.line};
+      // An atom repeated in a row adds nothing to its edge's label.
+      if (reads.empty() || reads.back() != read) reads.push_back(read);
+    }
   }
   std::stable_sort(reads.begin(), reads.end(), [](const EdgeRead& a, const EdgeRead& b) { return a.from < b.from; });
   // The edge of each head from the node at hand, by a mark of that node.

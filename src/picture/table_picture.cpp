@@ -49,6 +49,7 @@ struct EdgeRead {
   int line;
 
   auto key() const { return std::tie(from, to, recursive, negated); }
+  bool operator==(const EdgeRead&) const = default;
 };
 
 // Every table the rules name, in the order they first name them.
@@ -92,8 +93,7 @@ class TablePicture {
     // where one rule reads the table twice in a row.
     std::stable_sort(reads.begin(), reads.end(),
                      [](const EdgeRead& a, const EdgeRead& b) { return a.key() < b.key(); });
-    const auto repeat = [](const EdgeRead& a, const EdgeRead& b) { return a.key() == b.key() && a.line == b.line; };
-    reads.erase(std::unique(reads.begin(), reads.end(), repeat), reads.end());
+    reads.erase(std::unique(reads.begin(), reads.end()), reads.end());
   }
 
   void write(std::ostream& out) const {
@@ -125,7 +125,9 @@ class TablePicture {
   void add_reads(const RuleLine& rule, Own&& own) {
     const auto head = static_cast<uint32_t>(names.at(rule.table_name()));
     for (const TableRead& read : tables_read(rule, RuleSemantics::recursive)) {
-      reads.push_back({static_cast<uint32_t>(names.at(read.table)), head, own(read.table), read.negated, rule.line});
+      const EdgeRead edge{static_cast<uint32_t>(names.at(read.table)), head, own(read.table), read.negated, rule.line};
+      // A table read twice in a row adds nothing to its edge's label.
+      if (reads.empty() || reads.back() != edge) reads.push_back(edge);
     }
   }
 

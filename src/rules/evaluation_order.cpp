@@ -26,11 +26,12 @@ EvaluationOrder evaluation_order(Graph& graph, const RuleLines& rules, const Tex
       break;
     }
     graph.remove_node(*search_noinput);
+    auto matching = rules_by_key.find(*search_noinput);
+    if (matching == rules_by_key.end()) continue;
     EvaluationStep& step = order.steps.emplace_back();
     step.stored = stored_tables.count(atom_name(*search_noinput)) != 0;
-    auto matching = rules_by_key.find(*search_noinput);
-    if (matching != rules_by_key.end()) step.rules = std::move(matching->second);
-    step.node = std::move(*search_noinput);
+    step.rules = std::move(matching->second);
   }
+  order.steps.shrink_to_fit();
   return order;
 }

@@ -17,9 +17,9 @@
 #include "rules/rule_line.h"
 #include "text/text_hash.h"
 
-// One node as the run takes it.
+// One node with rules, as the run takes it (a node without rules is taken
+// and gives no step).
 struct EvaluationStep {
-  std::string node;
   // The node names a stored table: its rules are not evaluated.
   bool stored = false;
   // The rule lines whose key is the node's text, in file order.

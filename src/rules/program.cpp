@@ -15,7 +15,7 @@
 namespace {
 
 // Whether some body atom of the rule lies on a cycle with its head.
-bool in_cycle(const RuleLine& rule, const TextMap<size_t>& groups) {
+bool in_cycle(const RuleLine& rule, const std::unordered_map<std::string_view, size_t>& groups) {
   auto head = groups.find(rule.head());
   if (head == groups.end()) return false;
   for (const std::string_view item : rule.items()) {
@@ -28,11 +28,13 @@ bool in_cycle(const RuleLine& rule, const TextMap<size_t>& groups) {
 // A plain run's steps: the atom texts that have rules, in the order of the
 // walk; an atom that names a stored table evaluates none of its rules.
 std::vector<ScheduleStep> plain_steps(const EvaluationOrder& order) {
+  const auto evaluated = [](const EvaluationStep& walked) { return !walked.stored && !walked.rules.empty(); };
   std::vector<ScheduleStep> steps;
+  steps.reserve(static_cast<size_t>(std::count_if(order.steps.begin(), order.steps.end(), evaluated)));
   for (const EvaluationStep& walked : order.steps) {
-    if (walked.stored || walked.rules.empty()) continue;
+    if (!evaluated(walked)) continue;
     ScheduleStep& step = steps.emplace_back();
-    step.node = walked.node;
+    step.node = walked.rules.front()->key();
     for (const RuleLine* rule : walked.rules) step.add_rule(rule);
   }
   return steps;
@@ -95,16 +97,19 @@ std::vector<ScheduleStep> recursive_steps(std::vector<RuleComponent>& components
 // whose reason is known already.
 std::vector<LeftOut> left_out(const RuleLines& rules, const Schedule& schedule, const TextSet& stored,
                               const std::unordered_map<const RuleLine*, LeftOut>& known) {
-  std::unordered_set<const RuleLine*> scheduled;
-  for (const ScheduleStep& step : schedule.steps) scheduled.insert(step.rules.begin(), step.rules.end());
-  TextMap<size_t> groups;
+  // By the rule's place among the lines; the names view the schedule's.
+  std::vector<bool> scheduled(rules.size(), false);
+  for (const ScheduleStep& step : schedule.steps) {
+    for (const RuleLine* rule : step.rules) scheduled[static_cast<size_t>(rule - rules.begin())] = true;
+  }
+  std::unordered_map<std::string_view, size_t> groups;
   for (size_t group = 0; group < schedule.cycles.size(); ++group) {
     for (const std::string& atom : schedule.cycles[group]) groups.emplace(atom, group);
   }
-  const TextSet left(schedule.left_behind.begin(), schedule.left_behind.end());
+  const std::unordered_set<std::string_view> left(schedule.left_behind.begin(), schedule.left_behind.end());
   std::vector<LeftOut> out;
   for (const RuleLine& rule : rules) {
-    if (!rule.is_rule() || scheduled.count(&rule)) continue;
+    if (!rule.is_rule() || scheduled[static_cast<size_t>(&rule - rules.begin())]) continue;
     if (const auto found = known.find(&rule); found != known.end()) {
       out.push_back(found->second);
     } else if (in_cycle(rule, groups)) {
@@ -118,12 +123,10 @@ std::vector<LeftOut> left_out(const RuleLines& rules, const Schedule& schedule, 
   return out;
 }
 
-void schedule_rules(Program& program, const EvaluationOrder& order, const TextSet& stored, Diagnostics& diagnostics) {
+void schedule_rules(Program& program, EvaluationOrder& order, const TextSet& stored, Diagnostics& diagnostics) {
   const std::vector<const RuleLine*> by_priority = rules_by_priority(program.rules, order, stored);
-  std::vector<std::vector<TableRead>> reads;
-  reads.reserve(by_priority.size());
   Schedule& schedule = program.schedule;
-  for (const RuleLine* rule : by_priority) reads.push_back(tables_read(*rule, schedule.semantics));
+  const RuleReads reads(by_priority, schedule.semantics);
   // A plain run reports on the recursive components only.
   const ComponentsKept kept =
       schedule.semantics == RuleSemantics::plain ? ComponentsKept::recursive : ComponentsKept::all;
@@ -132,8 +135,8 @@ void schedule_rules(Program& program, const EvaluationOrder& order, const TextSe
   if (schedule.semantics == RuleSemantics::plain) {
     report_reads_own_derivation(program.rules, components, order, diagnostics);
     schedule.steps = plain_steps(order);
-    schedule.left_behind = order.left_behind;
-    schedule.cycles = order.cycles;
+    schedule.left_behind = std::move(order.left_behind);
+    schedule.cycles = std::move(order.cycles);
   } else {
     schedule.steps = recursive_steps(components, schedule, known);
   }
@@ -155,7 +158,7 @@ Program fill_Graph(const Database& db, InputFile& input, std::ostream& console, 
   program.atoms = graph.node_names();
   // Before the first rule, every table the database holds is stored.
   const TextSet stored = db.table_names();
-  const EvaluationOrder order = evaluation_order(graph, program.rules, stored);
+  EvaluationOrder order = evaluation_order(graph, program.rules, stored);
   schedule_rules(program, order, stored, diagnostics);
   return program;
 }

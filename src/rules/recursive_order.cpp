@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <functional>
 #include <queue>
+#include <stdexcept>
 #include <unordered_map>
 
 #include "diagnostics/rule_messages.h"
+#include "graph/adjacency.h"
 #include "graph/strong_components.h"
 
 std::vector<TableRead> tables_read(const RuleLine& rule, RuleSemantics semantics) {
@@ -66,136 +68,153 @@ StandInTables stand_ins_for(const ScheduleStep& step, const Database& db) {
   return stand_ins;
 }
 
+RuleReads::RuleReads(const std::vector<const RuleLine*>& rules, RuleSemantics semantics) {
+  size_t count = 0;
+  for (const RuleLine* rule : rules) {
+    for (const std::string_view item : rule->items()) count += is_table_atom(item) ? 1 : 0;
+  }
+  reads.reserve(count);
+  first.reserve(rules.size() + 1);
+  for (const RuleLine* rule : rules) add(tables_read(*rule, semantics));
+}
+
+void RuleReads::add(std::span<const TableRead> rule_reads) {
+  reads.insert(reads.end(), rule_reads.begin(), rule_reads.end());
+  // Places are kept in 32 bits.
+  if (reads.size() > UINT32_MAX) throw std::length_error("too many table atoms");
+  first.push_back(static_cast<uint32_t>(reads.size()));
+}
+
 namespace {
+
+// Components are numbered in 31 bits: a dependent's number shares its edge
+// with the flag of a negated read.
+constexpr size_t kMostNodes = UINT32_MAX >> 1;
 
 // The dependency graph: nodes 0 to R-1 are the rules (by priority), then one
 // node per table a rule reads or derives. A rule leads to each table it
 // reads, in body order, a table to each rule that derives it.
 struct Dependencies {
   size_t rule_count = 0;
-  std::vector<std::vector<size_t>> next;
   // The reads of each rule, whose edges they are in the same order: only a
-  // read can be negated, so no flag per edge is kept beside `next`.
-  const std::vector<std::vector<TableRead>>* reads = nullptr;
-  std::unordered_map<std::string_view, size_t> table_node;
+  // read can be negated, so no flag per edge is kept beside the edges.
+  const RuleReads* reads = nullptr;
+  Adjacency next;
 
-  size_t node_of(std::string_view table) {
-    const auto [place, added] = table_node.emplace(table, next.size());
-    if (added) next.emplace_back();
-    return place->second;
-  }
   // Whether the e-th edge of `node` is a negated read.
-  bool negated(size_t node, size_t e) const { return node < rule_count && (*reads)[node][e].negated; }
+  bool negated(size_t node, size_t e) const { return node < rule_count && reads->of(node)[e].negated; }
 };
 
-Dependencies dependencies(const std::vector<const RuleLine*>& ordered,
-                          const std::vector<std::vector<TableRead>>& reads) {
-  Dependencies graph;
-  graph.rule_count = ordered.size();
-  graph.reads = &reads;
-  graph.next.resize(ordered.size());
+Dependencies dependencies(const std::vector<const RuleLine*>& ordered, const RuleReads& reads) {
+  if (ordered.size() > kMostNodes) throw std::length_error("too many rules");
+  std::unordered_map<std::string_view, uint32_t> table_node;
+  size_t nodes = ordered.size();
+  const auto node_of = [&](std::string_view table) {
+    const auto [place, added] = table_node.emplace(table, static_cast<uint32_t>(nodes));
+    if (added && ++nodes > kMostNodes) throw std::length_error("too many rules and tables");
+    return place->second;
+  };
+  size_t read_count = 0;
+  for (size_t i = 0; i < ordered.size(); ++i) read_count += reads.of(i).size();
+  std::vector<std::pair<uint32_t, uint32_t>> edges;
+  edges.reserve(ordered.size() + read_count);
   for (size_t i = 0; i < ordered.size(); ++i) {
-    const size_t table = graph.node_of(ordered[i]->table_name());
-    graph.next[table].push_back(i);
+    edges.emplace_back(node_of(ordered[i]->table_name()), static_cast<uint32_t>(i));
   }
   for (size_t i = 0; i < ordered.size(); ++i) {
-    graph.next[i].reserve(reads[i].size());
-    for (const TableRead& read : reads[i]) {
-      const size_t table = graph.node_of(read.table);
-      graph.next[i].push_back(table);
-    }
+    for (const TableRead& read : reads.of(i)) edges.emplace_back(static_cast<uint32_t>(i), node_of(read.table));
   }
-  return graph;
+  return {ordered.size(), &reads, Adjacency(nodes, edges)};
 }
 
 // The graph of the components: for each, its first rule (or none, for a
 // component of tables alone), how many edges from it lead to other
-// components, and the edges that lead to it from other components, with
-// whether each is a negated read.
+// components, and the edges that lead to it from other components, each to
+// a component's number times two, plus one for a negated read.
 struct Condensed {
-  static constexpr size_t kNoRule = static_cast<size_t>(-1);
-  std::vector<size_t> first_rule;
-  std::vector<size_t> waiting;
-  std::vector<std::vector<std::pair<size_t, bool>>> dependents;
+  static constexpr uint32_t kNoRule = UINT32_MAX;
+  std::vector<uint32_t> first_rule;
+  std::vector<uint32_t> waiting;
+  Adjacency dependents;
 };
 
 Condensed condensed(const Dependencies& graph, const StrongComponents& components) {
-  const std::vector<size_t>& of = components.of_nodes();
-  Condensed result{std::vector<size_t>(components.count(), Condensed::kNoRule),
-                   std::vector<size_t>(components.count(), 0),
-                   std::vector<std::vector<std::pair<size_t, bool>>>(components.count())};
-  for (size_t i = 0; i < graph.rule_count; ++i) result.first_rule[of[i]] = std::min(result.first_rule[of[i]], i);
+  const std::vector<uint32_t>& of = components.of_nodes();
+  std::vector<uint32_t> first_rule(components.count(), Condensed::kNoRule);
+  std::vector<uint32_t> waiting(components.count(), 0);
+  for (size_t i = 0; i < graph.rule_count; ++i) {
+    first_rule[of[i]] = std::min(first_rule[of[i]], static_cast<uint32_t>(i));
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> edges;
   for (size_t node = 0; node < graph.next.size(); ++node) {
-    for (size_t e = 0; e < graph.next[node].size(); ++e) {
-      const size_t target = graph.next[node][e];
-      if (of[target] == of[node]) continue;
-      result.dependents[of[target]].emplace_back(of[node], graph.negated(node, e));
-      ++result.waiting[of[node]];
+    const std::span<const uint32_t> next = graph.next.next(node);
+    for (size_t e = 0; e < next.size(); ++e) {
+      if (of[next[e]] == of[node]) continue;
+      edges.emplace_back(of[next[e]], of[node] * 2 + (graph.negated(node, e) ? 1 : 0));
+      ++waiting[of[node]];
     }
   }
-  return result;
+  return {std::move(first_rule), std::move(waiting), Adjacency(components.count(), edges)};
 }
 
 // The components in a topological order of their dependencies, with the
 // stratum of each; of those ready, a component of tables alone first (it
 // evaluates nothing), then the one with the rule of the lowest priority.
-std::vector<size_t> component_order(Condensed& graph, std::vector<int>& strata) {
-  using Ready = std::pair<size_t, size_t>;  // first rule + 1 (0 for none), component
+std::vector<uint32_t> component_order(Condensed& graph, std::vector<int>& strata) {
+  using Ready = std::pair<uint32_t, uint32_t>;  // first rule + 1 (0 for none), component
   std::priority_queue<Ready, std::vector<Ready>, std::greater<>> ready;
-  const auto push = [&](size_t c) {
+  const auto push = [&](uint32_t c) {
     ready.push({graph.first_rule[c] == Condensed::kNoRule ? 0 : graph.first_rule[c] + 1, c});
   };
   strata.assign(graph.first_rule.size(), 0);
-  for (size_t c = 0; c < graph.first_rule.size(); ++c) {
+  for (uint32_t c = 0; c < graph.first_rule.size(); ++c) {
     if (graph.waiting[c] == 0) push(c);
   }
-  std::vector<size_t> order;
+  std::vector<uint32_t> order;
+  order.reserve(graph.first_rule.size());
   while (!ready.empty()) {
-    const size_t c = ready.top().second;
+    const uint32_t c = ready.top().second;
     ready.pop();
     order.push_back(c);
-    for (const auto& [next, negated] : graph.dependents[c]) {
-      strata[next] = std::max(strata[next], strata[c] + (negated ? 1 : 0));
+    for (const uint32_t dependent : graph.dependents.next(c)) {
+      const uint32_t next = dependent / 2;
+      strata[next] = std::max(strata[next], strata[c] + static_cast<int>(dependent % 2));
       if (--graph.waiting[next] == 0) push(next);
     }
   }
   return order;
 }
 
-}  // namespace
-
-namespace {
-
 // Whether each component holds a rule that reads a table of its own.
 std::vector<bool> recursive_components(const Dependencies& graph, const StrongComponents& components) {
-  const std::vector<size_t>& of = components.of_nodes();
+  const std::vector<uint32_t>& of = components.of_nodes();
   std::vector<bool> recursive(components.count(), false);
   for (size_t i = 0; i < graph.rule_count; ++i) {
-    for (const size_t table : graph.next[i]) recursive[of[i]] = recursive[of[i]] || of[table] == of[i];
+    for (const uint32_t table : graph.next.next(i)) recursive[of[i]] = recursive[of[i]] || of[table] == of[i];
   }
   return recursive;
 }
 
 }  // namespace
 
-std::vector<RuleComponent> rule_components(const std::vector<const RuleLine*>& ordered,
-                                           const std::vector<std::vector<TableRead>>& reads, ComponentsKept kept) {
+std::vector<RuleComponent> rule_components(const std::vector<const RuleLine*>& ordered, const RuleReads& reads,
+                                           ComponentsKept kept) {
   const Dependencies graph = dependencies(ordered, reads);
   const StrongComponents components(graph.next);
-  const std::vector<size_t>& of = components.of_nodes();
+  const std::vector<uint32_t>& of = components.of_nodes();
   const std::vector<bool> recursive = recursive_components(graph, components);
   Condensed condensed_graph = condensed(graph, components);
   std::vector<int> strata;
   // Only components that hold a rule become steps: those of tables alone
   // (every stored table, every table only read) are as many as the rules
   // and evaluate nothing.
-  std::vector<size_t> place(components.count(), Condensed::kNoRule);
-  std::vector<size_t> order;
-  for (size_t c : component_order(condensed_graph, strata)) {
+  std::vector<uint32_t> place(components.count(), Condensed::kNoRule);
+  std::vector<uint32_t> order;
+  for (const uint32_t c : component_order(condensed_graph, strata)) {
     if (condensed_graph.first_rule[c] == Condensed::kNoRule || (kept == ComponentsKept::recursive && !recursive[c])) {
       continue;
     }
-    place[c] = order.size();
+    place[c] = static_cast<uint32_t>(order.size());
     order.push_back(c);
   }
   std::vector<RuleComponent> result(order.size());
@@ -207,8 +226,9 @@ std::vector<RuleComponent> rule_components(const std::vector<const RuleLine*>& o
     if (place[of[i]] == Condensed::kNoRule) continue;
     RuleComponent& component = result[place[of[i]]];
     component.step.add_rule(ordered[i]);
-    for (size_t e = 0; e < graph.next[i].size(); ++e) {
-      if (of[graph.next[i][e]] == of[i] && graph.negated(i, e)) component.cycle_through_negation = true;
+    const std::span<const uint32_t> next = graph.next.next(i);
+    for (size_t e = 0; e < next.size(); ++e) {
+      if (of[next[e]] == of[i] && graph.negated(i, e)) component.cycle_through_negation = true;
     }
   }
   return result;

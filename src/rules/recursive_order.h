@@ -9,7 +9,9 @@
 // component it is a cycle through negation.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -32,6 +34,23 @@ struct TableRead {
 // --recursive, an atom "!q(...)" reads q negated; a plain run reads a table
 // named "!q".
 std::vector<TableRead> tables_read(const RuleLine& rule, RuleSemantics semantics);
+
+// The reads of a list of rules, all in one list: a rule's reads cost their
+// own bytes and one number, not a list each.
+class RuleReads {
+ public:
+  RuleReads() = default;
+  // The reads of `rules`, in order, read with `semantics`.
+  RuleReads(const std::vector<const RuleLine*>& rules, RuleSemantics semantics);
+  // Appends the reads of the next rule.
+  void add(std::span<const TableRead> rule_reads);
+  // The reads of the k-th rule.
+  std::span<const TableRead> of(size_t k) const { return {reads.data() + first[k], reads.data() + first[k + 1]}; }
+
+ private:
+  std::vector<TableRead> reads;
+  std::vector<uint32_t> first{0};
+};
 
 // A step of --recursive and what its order found.
 struct RuleComponent {
@@ -58,11 +77,11 @@ std::vector<const RuleLine*> rules_by_priority(const RuleLines& rules, const Eva
 // (what a plain run reports on, which has no other use for them).
 enum class ComponentsKept { all, recursive };
 
-// The components of `rules`, whose k-th rule reads `reads[k]`, dependencies
-// first; of the components ready, the one whose first rule comes first in
-// `rules` goes first.
-std::vector<RuleComponent> rule_components(const std::vector<const RuleLine*>& rules,
-                                           const std::vector<std::vector<TableRead>>& reads, ComponentsKept kept);
+// The components of `rules`, whose k-th rule reads `reads.of(k)`,
+// dependencies first; of the components ready, the one whose first rule
+// comes first in `rules` goes first.
+std::vector<RuleComponent> rule_components(const std::vector<const RuleLine*>& rules, const RuleReads& reads,
+                                           ComponentsKept kept);
 
 // Reports each body atom that reads a table derived by its own recursive
 // component, at its line and column, unless its text already lies on the

@@ -23,7 +23,7 @@ int blank_column(std::string_view text, int column) {
 }
 
 void report_blank_terms(std::string_view atom, int column, std::vector<Finding>& findings) {
-  for (const Piece& term : atom_term_pieces(atom, column)) {
+  for (const PieceView& term : atom_term_views(atom, column)) {
     if (const int at = blank_column(term.text, term.column)) {
       findings.push_back({at, message::term_with_blank(term.text, atom)});
     }
@@ -132,7 +132,7 @@ void RuleChecker::check_head() {
   }
   report_blank_terms(rule.head(), 1, findings);
   if (standard) return;
-  for (const Piece& term : atom_term_pieces(rule.head(), 1)) {
+  for (const PieceView& term : atom_term_views(rule.head(), 1)) {
     if (is_double_quoted(term.text)) findings.push_back({term.column, message::plain_double_quoted_term(term.text)});
   }
 }
@@ -141,8 +141,8 @@ void RuleChecker::check_head() {
 // "_", a double-quoted text, and a variable that stands twice.
 void RuleChecker::check_standard_terms(std::string_view atom, int column) {
   if (atom[0] == '!') findings.push_back({column, message::plain_negated_atom(atom, atom_name(atom).substr(1))});
-  std::unordered_set<std::string> variables;
-  for (const Piece& term : atom_term_pieces(atom, column)) {
+  std::unordered_set<std::string_view> variables;
+  for (const PieceView& term : atom_term_views(atom, column)) {
     if (term.text == "_") {
       findings.push_back({term.column, message::plain_anonymous_variable(atom)});
     } else if (is_double_quoted(term.text)) {
@@ -166,7 +166,7 @@ void RuleChecker::check_atom(std::string_view atom, int column) {
   if (at && !table_exists(name)) findings.push_back({at, message::atom_name_with_blank(atom, name)});
   report_blank_terms(atom, column, findings);
   if (!standard) check_standard_terms(atom, column);
-  for (const Piece& term : atom_term_pieces(atom, column)) {
+  for (const PieceView& term : atom_term_views(atom, column)) {
     if (reads_as_zero(term.text)) findings.push_back({term.column, message::term_reads_as_zero(term.text, atom)});
   }
   // The terms end at the first ')' after the '(': what follows it is read

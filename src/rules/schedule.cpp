@@ -7,8 +7,13 @@ void ScheduleStep::add_rule(const RuleLine* rule) {
   if (derives(rule->table_name())) return;
   tables.emplace_back(rule->table_name());
   if (tables.size() <= kTablesLookedThrough) return;
-  if (!table_set) table_set = std::make_unique<TextSet>();
-  table_set->insert(tables.begin() + static_cast<std::ptrdiff_t>(table_set->size()), tables.end());
+  if (table_set) {
+    table_set->insert(rule->table_name());
+    return;
+  }
+  // The tables so far are those of the rules so far.
+  table_set = std::make_unique<std::unordered_set<std::string_view>>();
+  for (const RuleLine* taken : rules) table_set->insert(taken->table_name());
 }
 
 bool ScheduleStep::derives(std::string_view table_name) const {

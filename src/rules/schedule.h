@@ -26,9 +26,9 @@ struct ScheduleStep {
   std::vector<const RuleLine*> rules;
   // The tables its rules derive, in the order of their first rule.
   std::vector<std::string> tables;
-  // A plain run's step: the atom text whose rules these are. Empty with
-  // --recursive.
-  std::string node;
+  // A plain run's step: the atom text whose rules these are (the key of each,
+  // a view of the rule lines). Empty with --recursive.
+  std::string_view node;
   // A rule of it reads a table of it: the step is evaluated to its fixpoint.
   bool recursive = false;
   // The negated reads on the longest chain of dependencies that ends here.
@@ -44,7 +44,8 @@ struct ScheduleStep {
   // step of more tables (a long cycle) keeps them in a set, made only then:
   // steps are as many as the rules.
   static constexpr size_t kTablesLookedThrough = 8;
-  std::unique_ptr<TextSet> table_set;
+  // The names view the rules' table names.
+  std::unique_ptr<std::unordered_set<std::string_view>> table_set;
 };
 
 // A rule that no step evaluates.

@@ -6,12 +6,30 @@ std::string cell(const std::string& alias, int32_t column) { return alias + ".c"
 
 }  // namespace
 
+namespace {
+
+// Gives `add` each condition on the atom's rows, read under `alias`.
+template <typename Add>
+void each_selection(const AtomPlan& atom, const std::string& alias, SqlDialect dialect, const Add& add) {
+  for (const auto& [column, text] : atom.constants) add(cell(alias, column) + " = " + sql_literal(dialect, text));
+  for (const auto& [first, later] : atom.equal_columns) add(cell(alias, first) + " = " + cell(alias, later));
+}
+
+}  // namespace
+
 std::vector<std::string> atom_selections(const AtomPlan& atom, const std::string& alias, SqlDialect dialect) {
   std::vector<std::string> out;
-  for (const auto& [column, text] : atom.constants)
-    out.push_back(cell(alias, column) + " = " + sql_literal(dialect, text));
-  for (const auto& [first, later] : atom.equal_columns) out.push_back(cell(alias, first) + " = " + cell(alias, later));
+  each_selection(atom, alias, dialect, [&out](std::string condition) { out.push_back(std::move(condition)); });
   return out;
+}
+
+void append_atom_selections(const AtomPlan& atom, const std::string& alias, SqlDialect dialect, std::string& where) {
+  each_selection(atom, alias, dialect, [&where](const std::string& condition) { append_condition(where, condition); });
+}
+
+void append_condition(std::string& where, std::string_view condition) {
+  where += where.empty() ? " WHERE " : " AND ";
+  where += condition;
 }
 
 std::string where_clause(const std::vector<std::string>& conditions) {

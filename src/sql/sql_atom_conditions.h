@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rules/rule_plan.h"
@@ -14,9 +15,14 @@
 
 // The conditions on the atom's rows, read under `alias`.
 std::vector<std::string> atom_selections(const AtomPlan& atom, const std::string& alias, SqlDialect dialect);
+// Appends them to `where`, a WHERE clause of its own (" WHERE c1 AND c2 ..."
+// or empty): an atom of many constants holds their text once.
+void append_atom_selections(const AtomPlan& atom, const std::string& alias, SqlDialect dialect, std::string& where);
 
 // " WHERE c1 AND c2 ...", or the empty text for no condition.
 std::string where_clause(const std::vector<std::string>& conditions);
+// Appends `condition` to such a clause, made as the conditions come.
+void append_condition(std::string& where, std::string_view condition);
 
 // The rows that no row of the k-th negated atom's table (`sql_table`)
 // matches on its constants, its repeated variables and its variables' cells,

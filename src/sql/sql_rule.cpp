@@ -74,10 +74,8 @@ std::string integer_readings(const Working& w, SqlDialect dialect) {
 // The WHERE clause of the comparisons, on the integers read.
 std::string compared_readings(const Working& w) {
   std::string out;
-  for (const auto& [k, op, number] : w.filters) {
-    out += out.empty() ? " WHERE " : " AND ";
-    out += sql_reading_comparison("i.n" + std::to_string(k), op, number);
-  }
+  for (const auto& [k, op, number] : w.filters)
+    append_condition(out, sql_reading_comparison("i.n" + std::to_string(k), op, number));
   return out;
 }
 
@@ -89,15 +87,21 @@ std::string atom_query(const Working& w, SqlDialect dialect) {
   const std::vector<int32_t>& wcols = w.atom->wcols;
   std::string select = "SELECT s.ord AS o";
   for (size_t k = 0; k < wcols.size(); ++k) select += ", " + cell("s", wcols[k]) + " AS v" + std::to_string(k);
-  std::vector<std::string> conditions = atom_selections(*w.atom, "s", dialect);
+  std::string where;
+  append_atom_selections(*w.atom, "s", dialect, where);
   if (cut_at_source(w)) {
     std::vector<std::string> cut = {"x.c0 = ''"};
     for (std::string& selection : atom_selections(*w.atom, "x", dialect)) cut.push_back(std::move(selection));
-    conditions.push_back(before_first_row("s.ord", "x.ord", w.sql->sql_table + " AS x", cut));
+    append_condition(where, before_first_row("s.ord", "x.ord", w.sql->sql_table + " AS x", cut));
   }
-  const std::string from = " FROM " + w.sql->sql_table + " AS s" + where_clause(conditions);
-  if (w.filters.empty()) return "(" + select + from + ")";
-  return "(SELECT * FROM (" + select + integer_readings(w, dialect) + from + ") AS i" + compared_readings(w) + ")";
+  // Appended in place, so that the text of many constants is copied once.
+  std::string query = w.filters.empty() ? "(" : "(SELECT * FROM (";
+  query += select;
+  if (!w.filters.empty()) query += integer_readings(w, dialect);
+  query += " FROM " + w.sql->sql_table + " AS s";
+  query += where;
+  query += w.filters.empty() ? ")" : ") AS i" + compared_readings(w) + ")";
+  return query;
 }
 
 // Where a reader stops at the working table's first empty first cell: the
@@ -118,35 +122,45 @@ struct Column {
 };
 
 // The left-to-right join of the working tables, written as one statement or,
-// for long bodies, as stages.
+// for long bodies, as stages written to `stage_out` as they are made; or only
+// its columns, when it has nowhere to write.
 class Fold {
  public:
-  Fold(const std::vector<Working>& workings, const RulePlan& plan, SqlDialect dialect, int& stage)
-      : workings(workings), plan(plan), dialect(dialect), stage(stage) {
+  Fold(const std::vector<Working>& workings, const RulePlan& plan, SqlDialect dialect, int& stage,
+       std::ostream* stage_out)
+      : workings(workings),
+        plan(plan),
+        dialect(dialect),
+        stage(stage),
+        stage_out(stage_out),
+        writes(stage_out != nullptr) {
     for (size_t j = 0; j < workings.size(); ++j) {
       for (size_t k = 0; k < workings[j].width(); ++k) last_use[std::string(workings[j].name(k))] = j;
     }
   }
 
   void add(size_t index);
-  void add_condition(std::string condition) { where.push_back(std::move(condition)); }
+  void add_condition(const std::string& condition) {
+    if (writes) append_condition(where, condition);
+  }
   const std::vector<Column>& columns() const { return ready; }
   // The SELECT of the rank and the expressions of `kept`.
   std::string select(const std::vector<size_t>& kept) const;
   // The SELECT of the rank and `exprs`.
   std::string select_exprs(const std::vector<std::string>& exprs) const;
-  std::vector<std::string> prelude;
   // The statements that drop the staged tables, the last one first.
   std::string cleanup() const;
-  // Moves into `result` its statements: the staged joins, `select`, the drops.
-  void give_statements(SqlRuleResult& result, std::string select) {
-    result.prelude = std::move(prelude);
+  // Puts into `result` its statements: `select`, the drops.
+  void give_statements(SqlRuleResult& result, std::string select) const {
     result.select = std::move(select);
     result.cleanup = cleanup();
+    result.stages = staged.size();
   }
 
  private:
   void add_atom(const Working& w, const std::string& alias);
+  void write_atom(const Working& w, const std::string& alias, const std::vector<std::pair<size_t, size_t>>& same,
+                  bool first);
   void add_binding(const Working& w);
   void add_columns(const Working& w, const std::vector<size_t>& shared, const std::string& alias);
   void stage_so_far(size_t next);
@@ -158,6 +172,8 @@ class Fold {
   const RulePlan& plan;
   SqlDialect dialect;
   int& stage;
+  std::ostream* stage_out;
+  bool writes;
   std::vector<Column> ready;
   // The positions in `ready` of each column name.
   std::unordered_map<std::string, std::vector<size_t>> ready_by_name;
@@ -165,7 +181,8 @@ class Fold {
   std::unordered_map<std::string, size_t> last_use;
   std::vector<std::string> staged;
   std::string from;
-  std::vector<std::string> where;
+  // The WHERE clause, made as its conditions come.
+  std::string where;
   std::vector<std::string> order;
   int atoms = 0;
 };
@@ -190,7 +207,7 @@ void Fold::add_ready(Column column) {
 
 void Fold::add(size_t index) {
   const Working& w = workings[index];
-  if (w.no_rows) where.push_back("1 = 0");
+  if (w.no_rows) add_condition("1 = 0");
   if (w.binding) return add_binding(w);
   if (atoms == kAtomsPerStatement) stage_so_far(index);
   add_atom(w, std::string(1, 'w') += std::to_string(index + 1));
@@ -198,31 +215,40 @@ void Fold::add(size_t index) {
 
 void Fold::add_atom(const Working& w, const std::string& alias) {
   const std::vector<std::pair<size_t, size_t>> same = shared_columns(w);
-  const std::string query = atom_query(w, dialect) + " AS " + alias;
+  const bool first = order.empty();
   ++atoms;
   order.push_back(alias + ".o");
+  if (writes) write_atom(w, alias, same, first);
   std::vector<size_t> shared;
-  if (from.empty() || same.empty()) {
-    // The left side, and the right side of a product, stop at their first
-    // empty first cell; a join's right side reads all its rows.
-    from += from.empty() ? query : " CROSS JOIN " + query;
-    if (may_end_early(w)) where.push_back(before_working_first_empty(w, alias, dialect));
-  } else {
-    std::vector<std::string> on;
-    for (const auto& [i, k] : same) {
-      on.push_back(ready[i].expr + " = " + value(alias, k));
-      if (w.may_be_empty(k)) on.push_back(value(alias, k) + " <> ''");
-      shared.push_back(k);
-    }
-    from += " JOIN " + query + " ON " + joined(on, " AND ");
-  }
+  for (const auto& [i, k] : same) shared.push_back(k);
   add_columns(w, shared, alias);
+}
+
+// Joins the atom's query on the columns it shares with the join so far
+// (`same`); the left side (`first`), and the right side of a product, stop
+// at their first empty first cell; a join's right side reads all its rows.
+void Fold::write_atom(const Working& w, const std::string& alias, const std::vector<std::pair<size_t, size_t>>& same,
+                      bool first) {
+  const std::string query = atom_query(w, dialect) + " AS " + alias;
+  if (same.empty()) {
+    from += first ? query : " CROSS JOIN " + query;
+    if (may_end_early(w)) add_condition(before_working_first_empty(w, alias, dialect));
+    return;
+  }
+  std::vector<std::string> on;
+  for (const auto& [i, k] : same) {
+    on.push_back(ready[i].expr + " = " + value(alias, k));
+    if (w.may_be_empty(k)) on.push_back(value(alias, k) + " <> ''");
+  }
+  from += " JOIN " + query + " ON " + joined(on, " AND ");
 }
 
 void Fold::add_binding(const Working& w) {
   const std::string literal = sql_literal(dialect, w.binding->value);
   const std::vector<std::pair<size_t, size_t>> same = shared_columns(w);
-  for (const auto& [i, k] : same) where.push_back(ready[i].expr + " = " + literal);
+  for (const auto& [i, k] : same) {
+    if (writes) add_condition(ready[i].expr + " = " + literal);
+  }
   if (same.empty()) add_ready({std::string(w.name(0)), literal, false});
 }
 
@@ -253,9 +279,13 @@ std::string Fold::select(const std::vector<size_t>& kept) const {
 }
 
 std::string Fold::select_exprs(const std::vector<std::string>& exprs) const {
+  if (!writes) return {};
   std::string out = "SELECT " + rank();
   for (const std::string& expr : exprs) out += ", " + expr;
-  return out + (from.empty() ? "" : " FROM " + from) + where_clause(where);
+  // Appended in place: a long body's joins and conditions are copied once.
+  if (!from.empty()) (out += " FROM ") += from;
+  out += where;
+  return out;
 }
 
 // Keeps the join so far in a temporary table with the columns that the
@@ -274,8 +304,10 @@ void Fold::stage_so_far(size_t next) {
     columns += ", v" + std::to_string(k) + " TEXT";
     names += ", v" + std::to_string(k);
   }
-  prelude.push_back("CREATE TEMP TABLE " + table + " (" + columns + ");\nINSERT INTO " + table + " (" + names + ") " +
-                    select(kept) + ";\n");
+  if (writes) {
+    *stage_out << "CREATE TEMP TABLE " << table << " (" << columns << ");\nINSERT INTO " << table << " (" << names
+               << ") " << select(kept) << ";\n";
+  }
   staged.push_back(table);
   for (Column& column : ready) column.expr.clear();
   for (size_t k = 0; k < kept.size(); ++k) ready[kept[k]].expr = value(alias, k);
@@ -286,17 +318,19 @@ void Fold::stage_so_far(size_t next) {
 }
 
 // The working table of one atom of the plan, or (for an atom of constants
-// only, which adds no table) the condition that it holds.
+// only, which adds no table) the condition that it holds, where the
+// statements are made.
 void read_atom(const AtomPlan& atom, const SqlRelations& tables, SqlDialect dialect, std::vector<Working>& workings,
-               std::vector<std::string>& tests) {
+               std::vector<std::string>* tests) {
   Working w;
   w.atom = &atom;
   w.sql = &tables.of(atom.source);
   if (atom.is_test()) {
     // An atom of anonymous variables alone holds when its table has a row.
-    tests.push_back(atom.unnamed ? "1 = 0"
-                                 : "EXISTS (SELECT 1 FROM " + w.sql->sql_table + " AS x" +
-                                       where_clause(atom_selections(atom, "x", dialect)) + ")");
+    if (!tests) return;
+    tests->push_back(atom.unnamed ? "1 = 0"
+                                  : "EXISTS (SELECT 1 FROM " + w.sql->sql_table + " AS x" +
+                                        where_clause(atom_selections(atom, "x", dialect)) + ")");
     return;
   }
   w.no_rows = atom.unnamed;
@@ -423,16 +457,18 @@ std::string before_first_row(const std::string& ord, const std::string& first, c
          ")";
 }
 
-SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, SqlDialect dialect, int& stage) {
+SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, SqlDialect dialect, int& stage,
+                             std::ostream* stage_out) {
+  const bool writes = stage_out != nullptr;
   std::vector<Working> workings;
   // Made to measure: a long body's tables are most of what its query holds.
   workings.reserve(plan.atoms.size() +
                    static_cast<size_t>(std::count_if(plan.steps.begin(), plan.steps.end(),
                                                      [](const PlanStep& step) { return step.op == Operator::equal; })));
   std::vector<std::string> tests;
-  for (const AtomPlan& atom : plan.atoms) read_atom(atom, tables, dialect, workings, tests);
+  for (const AtomPlan& atom : plan.atoms) read_atom(atom, tables, dialect, workings, writes ? &tests : nullptr);
   StepReader(workings).read(plan);
-  Fold fold(workings, plan, dialect, stage);
+  Fold fold(workings, plan, dialect, stage, stage_out);
   for (const std::string& test : tests) fold.add_condition(test);
   for (size_t index = 0; index < workings.size(); ++index) fold.add(index);
   std::vector<std::string> names;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -49,17 +50,22 @@ class SqlRelations {
 struct SqlRuleResult {
   std::vector<std::string> columns;
   std::vector<bool> may_be_empty;
-  // Statements that must run first (staged joins, one text per stage, so
-  // that a long body's are held once, at their size), the SELECT of ord and
-  // the cells, and the statements that clean up after it.
-  std::vector<std::string> prelude;
+  // The SELECT of ord and the cells, which the staged joins' statements must
+  // come before, and the statements that drop their tables after it.
   std::string select;
   std::string cleanup;
+  // How many tables the staged joins create (and the cleanup drops).
+  size_t stages = 0;
 };
 
 // The result of a rule's plan over the SQL tables of its sources. `stage`
-// numbers the temporary tables of staged joins across rules.
-SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, SqlDialect dialect, int& stage);
+// numbers the temporary tables of staged joins across rules. The staged
+// joins' statements are written to `stage_out` as they are made, so that a
+// long body's are never held; with no `stage_out`, for a replay that writes
+// nothing, only the result's columns, stages and cleanup are made, and its
+// SELECT is left empty.
+SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, SqlDialect dialect, int& stage,
+                             std::ostream* stage_out);
 
 // The condition that keeps the rows whose order `ord` comes before `first`,
 // the least order among the rows of `from` that meet `conditions`: every

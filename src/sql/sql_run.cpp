@@ -96,18 +96,6 @@ std::string first_rows_only(const std::string& table, std::vector<bool>& may_be_
          ");\n";
 }
 
-// The statements that put a result's rows into a table, in pieces, so that a
-// long query is written as it stands, not copied: `create` makes the table,
-// `insert` starts the INSERT of the query's rows, and `after` follows them.
-std::vector<std::string_view> result_pieces(const std::string& create, const SqlRuleResult& result,
-                                            const std::string& insert, std::initializer_list<std::string_view> after) {
-  std::vector<std::string_view> pieces = {create};
-  pieces.insert(pieces.end(), result.prelude.begin(), result.prelude.end());
-  pieces.insert(pieces.end(), {insert, result.select, ";\n", result.cleanup});
-  pieces.insert(pieces.end(), after);
-  return pieces;
-}
-
 // The atoms of a plan that read a table, negated ones too.
 std::vector<const AtomPlan*> atoms_read(const RulePlan& plan) {
   std::vector<const AtomPlan*> atoms;
@@ -133,14 +121,33 @@ std::string where_before_first_empty(const std::string& ord, const SqlRelation& 
 void SqlRun::emit(const std::string& statements) { emit(std::vector<std::string_view>{statements}); }
 
 void SqlRun::emit(const std::vector<std::string_view>& pieces) {
-  const size_t touched = tables_touched(pieces);
+  make_room(tables_touched(pieces));
+  if (!script) return;
+  for (const std::string_view piece : pieces) *script << piece;
+}
+
+void SqlRun::make_room(size_t touched) {
   if (tables_in_transaction + touched > kTablesPerTransaction) {
     if (script) *script << "COMMIT;\nBEGIN;\n";
     tables_in_transaction = 0;
   }
   tables_in_transaction += touched;
+}
+
+// The query is made only here, as it is written, and a long body's stages
+// are written as they are made, so that no rule's statements are held
+// whole. The stages' CREATEs are counted from the shape: their statements
+// hold no other CREATE or DROP, nor does the SELECT.
+void SqlRun::emit_result(const RulePlan& plan, const SqlRuleResult& shape, const std::string& create,
+                         const std::string& insert, std::initializer_list<std::string_view> after) {
+  std::vector<std::string_view> known = {create, insert, ";\n", shape.cleanup};
+  known.insert(known.end(), after);
+  make_room(tables_touched(known) + shape.stages);
   if (!script) return;
-  for (const std::string_view piece : pieces) *script << piece;
+  *script << create;
+  const SqlRuleResult made = translate_rule(plan, tables, dialect, stage, script);
+  *script << insert << made.select << ";\n" << made.cleanup;
+  for (const std::string_view piece : after) *script << piece;
 }
 
 // The forms of standard Datalog that act after the joins, or a variable
@@ -347,7 +354,10 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
     if (!db.find_table(name)) create_empty(name, plan->head_variables);
     return;
   }
-  const std::optional<SqlRuleResult> result = translate_rule(*plan, tables, dialect, stage);
+  // Its columns alone, to decide; the statements are made as they are
+  // written, numbering their stages from here.
+  int stage_from_here = stage;
+  const std::optional<SqlRuleResult> result = translate_rule(*plan, tables, dialect, stage_from_here, nullptr);
   if (!row_fits(rule, result->columns.size())) return;
   const Table* existing = db.find_table(name);
   if (existing && !tables.of(existing).derived) {
@@ -355,21 +365,21 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
     return;
   }
   const bool as_set = projection == HeadProjection::by_head_variables;
-  if (!existing) return create_derived(name, *result, as_set);
+  if (!existing) return create_derived(name, *plan, *result, as_set);
   if (as_set && !keeps_set_width(rule, *existing, result->columns.size())) return;
   const int64_t have = existing->get_matrix().get_y();
   const auto got = static_cast<int64_t>(result->columns.size());
   if (have != got)
     diagnostics.warning(rule.line, message::merge_width_differs(std::string(rule.text()), got, name, have));
-  merge(rule, *existing, *result, as_set);
+  merge(rule, *plan, *existing, *result, as_set);
 }
 
-void SqlRun::create_derived(const std::string& name, const SqlRuleResult& result, bool as_set) {
+void SqlRun::create_derived(const std::string& name, const RulePlan& plan, const SqlRuleResult& result, bool as_set) {
   const std::string work_table = "datalog_w" + std::to_string(db.get_tables().size() + 1);
   std::vector<bool> may_be_empty = result.may_be_empty;
   const std::string kept = as_set ? first_rows_only(work_table, may_be_empty) : "";
-  emit(result_pieces(create_table("TEMP ", work_table, result.columns.size()), result, insert_into(work_table, result),
-                     {kept}));
+  emit_result(plan, result, create_table("TEMP ", work_table, result.columns.size()), insert_into(work_table, result),
+              {kept});
   // During the replay the database holds a derived table as its header.
   db.add_table(std::make_unique<Table>(Table::with_header(name, result.columns)));
   derived_tables.push_back(db.get_tables().back().get());
@@ -380,7 +390,8 @@ void SqlRun::create_derived(const std::string& name, const SqlRuleResult& result
 // not hold (row for row over the table's width, missing cells read as
 // empty; a wider row is never held) are added after the table's own rows
 // before its first empty first cell, in the result's order.
-void SqlRun::merge(const RuleLine& rule, const Table& into, const SqlRuleResult& result, bool as_set) {
+void SqlRun::merge(const RuleLine& rule, const RulePlan& plan, const Table& into, const SqlRuleResult& result,
+                   bool as_set) {
   if (into.get_matrix().get(0, 0).empty()) {
     // Such a table holds no row; the union writes the first row it adds
     // into the header, so the names after it depend on the rows.
@@ -397,8 +408,8 @@ void SqlRun::merge(const RuleLine& rule, const Table& into, const SqlRuleResult&
   if (table.may_be_empty[0]) statements += cut_at_first_empty(table.sql_table);
   statements += "INSERT INTO " + table.sql_table + " (" + column_list(have) + ") SELECT " + column_list(have) +
                 " FROM datalog_added;\nDROP TABLE datalog_added;\nDROP TABLE datalog_result;\n";
-  emit(result_pieces(create_table("TEMP ", "datalog_result", got), result, insert_into("datalog_result", result),
-                     {kept, statements}));
+  emit_result(plan, result, create_table("TEMP ", "datalog_result", got), insert_into("datalog_result", result),
+              {kept, statements});
   for (size_t k = 0; k < have; ++k) table.may_be_empty[k] = table.may_be_empty[k] || k >= got || result.may_be_empty[k];
   // The table's rows past its first empty first cell are gone, and every
   // added row has a first cell.

@@ -9,6 +9,7 @@
 // look-up and every diagnostic is the run's.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -67,12 +68,20 @@ class SqlRun {
   FixpointComponent fixpoint_of(const ScheduleStep& component, const std::vector<RulePlan>& plans) const;
   std::string set_statements(SqlRelation& table) const;
   void refuse(const ScheduleStep& component, const std::string& reason, bool beyond_closure);
-  void create_derived(const std::string& name, const SqlRuleResult& result, bool as_set);
-  void merge(const RuleLine& rule, const Table& table, const SqlRuleResult& result, bool as_set);
+  void create_derived(const std::string& name, const RulePlan& plan, const SqlRuleResult& result, bool as_set);
+  void merge(const RuleLine& rule, const RulePlan& plan, const Table& table, const SqlRuleResult& result, bool as_set);
   void sort_derived();
   void emit(const std::string& statements);
   // The same for statements given as pieces of one text, appended in turn.
   void emit(const std::vector<std::string_view>& pieces);
+  // Ends the transaction when `touched` more tables created or dropped would
+  // take it past its bound, and counts them in the one that follows.
+  void make_room(size_t touched);
+  // The statements that put the rows of `plan`, whose result `shape` gives
+  // (its columns, stages and cleanup), into a table: `create` makes it,
+  // `insert` starts the INSERT of the query's rows, `after` follows them.
+  void emit_result(const RulePlan& plan, const SqlRuleResult& shape, const std::string& create,
+                   const std::string& insert, std::initializer_list<std::string_view> after);
 
   Database& db;
   Diagnostics& diagnostics;

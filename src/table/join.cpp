@@ -118,8 +118,8 @@ Table start_result(std::string name, const Matrix& left, const Matrix& right, co
 }
 
 // The cells of the result row of left row i and right row j, into `row`.
-void gather_cells(const Sources& sources, const Matrix& left, int32_t i, const Matrix& right, int32_t j,
-                  const Cell** row) {
+[[gnu::always_inline]] inline void gather_cells(const Sources& sources, const Matrix& left, int32_t i,
+                                                const Matrix& right, int32_t j, const Cell** row) {
   for (size_t k = 0; k < sources.size(); ++k) {
     row[k] = sources[k].right ? &right.cell_at(j, sources[k].column) : &left.cell_at(i, sources[k].column);
   }

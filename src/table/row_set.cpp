@@ -71,25 +71,14 @@ void RowSet::insert_absent(int32_t row, uint64_t hash) {
   ++count;
 }
 
-uint64_t RowSet::hash_cells(const Cell* const* cells) const {
-  // Each product carries the bits of every cell so far up into the high
-  // half, where the set takes its slots and tags from.
+uint64_t RowSet::hash_row(const Cell* const* cells) const {
   uint64_t hash = 0;
-  for (int32_t j = 0; j < compared; ++j) hash = (hash + cells[j]->hash()) * 0x9e3779b97f4a7c15ull;
+  for (int32_t j = 0; j < compared; ++j) hash = (hash + cells[j]->hash()) * kHashFactor;
   return hash;
 }
 
 bool RowSet::holds_cells(const Cell* const* cells, uint64_t hash) const {
   return holds_cells(cells, Lookup{hash, first_candidate(tag_of(hash))});
-}
-
-bool RowSet::holds_cells(const Cell* const* cells, const Lookup& lookup) const {
-  const uint32_t tag = tag_of(lookup.hash);
-  const size_t mask = slots.size() - 1;
-  for (size_t k = lookup.slot; slots[k].row != kEmpty; k = (k + 1) & mask) {
-    if (slots[k].tag == tag && row_holds(slots[k].row, cells)) return true;
-  }
-  return false;
 }
 
 void RowSet::reserve(size_t rows) { grow_for(count + rows); }
@@ -103,11 +92,36 @@ void RowSet::place(uint32_t tag, int32_t row) {
 
 void RowSet::grow_for(size_t rows) {
   if (2 * rows <= slots.size()) return;
-  std::vector<Slot, BlockAllocator<Slot>> old(std::bit_ceil(2 * rows), Slot{0, kEmpty});
-  old.swap(slots);
-  for (const Slot& slot : old) {
-    if (slot.row != kEmpty) place(slot.tag, slot.row);
+  const size_t size = std::bit_ceil(2 * rows);
+  if (slots.size() < kLargeSlots) {
+    std::vector<Slot, BlockAllocator<Slot>> old(size, Slot{0, kEmpty});
+    old.swap(slots);
+    for (const Slot& slot : old) {
+      if (slot.row != kEmpty) place(slot.tag, slot.row);
+    }
+    return;
   }
+  // A large set's rows wait in a list of their own while its slots are
+  // freed: the old slots and the new ones, twice as many, are never live
+  // together, and the list is at most half the old slots.
+  std::vector<Slot> held;
+  held.reserve(count);
+  for (const Slot& slot : slots) {
+    if (slot.row != kEmpty) held.push_back(slot);
+  }
+  const size_t old_size = slots.size();
+  slots = decltype(slots)();
+  try {
+    place_all(held, size);
+  } catch (...) {
+    place_all(held, old_size);
+    throw;
+  }
+}
+
+void RowSet::place_all(const std::vector<Slot>& held, size_t size) {
+  slots.assign(size, Slot{0, kEmpty});
+  for (const Slot& slot : held) place(slot.tag, slot.row);
 }
 
 bool RowSet::contains(const Matrix& from, int32_t row) const {
@@ -125,7 +139,7 @@ bool RowSet::rows_equal(int32_t row, const Matrix& from, int32_t other) const {
   return row_holds(row, theirs());
 }
 
-bool RowSet::row_holds(int32_t row, const Cell* const* other) const {
+bool RowSet::row_holds_any(int32_t row, const Cell* const* other) const {
   const Cell** ours = scratch.data();
   grid.read_row(row, ours, compared);
   for (int32_t j = 0; j < compared; ++j) {

@@ -58,7 +58,12 @@ class RowSet {
   // The hash of a row of the cells that `cells` points at, width() of them:
   // what hash_of gives an equal row, so a row not yet written can be looked
   // up.
-  uint64_t hash_cells(const Cell* const* cells) const;
+  uint64_t hash_cells(const Cell* const* cells) const {
+    // Two cells, the usual width of a recursive table, without the loop:
+    // the same value, the two cells' hashes taken side by side.
+    if (compared == 2) return (cells[0]->hash() * kHashFactor + cells[1]->hash()) * kHashFactor;
+    return hash_row(cells);
+  }
   // Whether the grid holds a row of those cells, whose hash is `hash`.
   bool holds_cells(const Cell* const* cells, uint64_t hash) const;
   // The same look-up in three steps, while the set does not change:
@@ -77,7 +82,14 @@ class RowSet {
     lookup.slot = first_candidate(tag_of(lookup.hash));
     __builtin_prefetch(grid.location(slots[lookup.slot].row, 0));
   }
-  bool holds_cells(const Cell* const* cells, const Lookup& lookup) const;
+  bool holds_cells(const Cell* const* cells, const Lookup& lookup) const {
+    const uint32_t tag = tag_of(lookup.hash);
+    const size_t mask = slots.size() - 1;
+    for (size_t k = lookup.slot; slots[k].row != kEmpty; k = (k + 1) & mask) {
+      if (slots[k].tag == tag && row_holds(slots[k].row, cells)) return true;
+    }
+    return false;
+  }
   // Adds row `row` of the grid, whose hash is `hash`, known not to be held.
   void insert_absent(int32_t row, uint64_t hash);
 
@@ -112,14 +124,31 @@ class RowSet {
   // waits on memory overlap.
   template <typename RowOf>
   void insert_each(const std::vector<uint64_t>& hashes, RowOf row_of);
-  // Doubles the slots until `rows` rows fill at most half of them.
+  // Doubles the slots until `rows` rows fill at most half of them. When
+  // memory runs out, the set keeps its rows, unless it runs out again while
+  // they are put back: the set may then only be destroyed.
   void grow_for(size_t rows);
+  // Slots from this many on are large blocks of their own (large_block.h).
+  static constexpr size_t kLargeSlots = (size_t{2} << 20) / sizeof(Slot);
+  // Places the slots that hold rows, `held`, into `size` empty slots.
+  void place_all(const std::vector<Slot>& held, size_t size);
 
   // Whether row `row` of the grid equals row `other` of `from`, read in
   // width() cells.
   bool rows_equal(int32_t row, const Matrix& from, int32_t other) const;
   // Whether row `row` of the grid holds the cells of `cells`.
-  bool row_holds(int32_t row, const Cell* const* cells) const;
+  bool row_holds(int32_t row, const Cell* const* cells) const {
+    if (compared != 2) return row_holds_any(row, cells);
+    const Cell* two[2];
+    grid.read_row(row, two, 2);
+    return *two[0] == *cells[0] && *two[1] == *cells[1];
+  }
+  // row_holds() and hash_cells() at any width.
+  bool row_holds_any(int32_t row, const Cell* const* cells) const;
+  uint64_t hash_row(const Cell* const* cells) const;
+  // Each cell's hash is added in and multiplied up, so that the bits of
+  // every cell so far reach the high half, where slots and tags come from.
+  static constexpr uint64_t kHashFactor = 0x9e3779b97f4a7c15ull;
   // Marks the store row that row `row` of the grid reads, starting the
   // marks afresh when the grid reads another store than the marked one.
   void mark_store_row(int32_t row);

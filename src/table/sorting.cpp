@@ -74,7 +74,7 @@ void distribute(From first, From last, To to, size_t d, const std::array<size_t,
 // A stable sort of [first, last) on the chunks: one pass per digit, least
 // significant first, each stable, skipping the digits that every key
 // shares. `buffer` is scratch memory, grown as needed.
-void sort_by_chunk(KeyIterator first, KeyIterator last, SortKeys& buffer) {
+void radix_sort_by_chunk(KeyIterator first, KeyIterator last, SortKeys& buffer) {
   const auto size = static_cast<size_t>(last - first);
   Counts counts{};
   for (KeyIterator key = first; key != last; ++key) {
@@ -92,6 +92,38 @@ void sort_by_chunk(KeyIterator first, KeyIterator last, SortKeys& buffer) {
     in_buffer = !in_buffer;
   }
   if (in_buffer) std::copy(buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(size), first);
+}
+
+// Merges the sorted halves [first, middle) and [middle, last) in place,
+// stably, through `buffer`, which holds at least the first half: the first
+// half is moved there and the merged keys fill the range from the front,
+// never past the second half's next key.
+void merge_halves(KeyIterator first, KeyIterator middle, KeyIterator last, SortKeys& buffer) {
+  const KeyIterator from = std::copy(first, middle, buffer.begin());
+  KeyIterator earlier = buffer.begin();
+  KeyIterator later = middle;
+  KeyIterator out = first;
+  while (earlier != from) *out++ = later != last && later->chunk < earlier->chunk ? *later++ : *earlier++;
+}
+
+// From this many keys on, the two halves are sorted apart and then merged:
+// the scratch memory is half the keys, not all of them, which lowers the
+// peak of sorting a large table's rows by a third for one more pass.
+constexpr ptrdiff_t kHalvedSort = ptrdiff_t{1} << 16;
+
+// A stable sort of [first, last) on the chunks; `buffer` is scratch memory.
+void sort_by_chunk(KeyIterator first, KeyIterator last, SortKeys& buffer) {
+  if (last - first < kHalvedSort) {
+    radix_sort_by_chunk(first, last, buffer);
+    return;
+  }
+  const KeyIterator middle = first + (last - first) / 2;
+  // Room for the larger half at once: growing it for the second would
+  // double it.
+  if (buffer.size() < static_cast<size_t>(last - middle)) buffer.resize(static_cast<size_t>(last - middle));
+  radix_sort_by_chunk(first, middle, buffer);
+  radix_sort_by_chunk(middle, last, buffer);
+  merge_halves(first, middle, last, buffer);
 }
 
 // Below this many rows, the long texts of a run are sorted by comparing them.

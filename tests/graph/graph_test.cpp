@@ -24,12 +24,6 @@ std::string chain_node(int i) {
   return name;
 }
 
-std::vector<std::string> edge_targets(const Graph::Node& node) {
-  std::vector<std::string> targets;
-  for (const Graph::Edge& edge : node.get_edges()) targets.push_back(edge.get_target()->get_name());
-  return targets;
-}
-
 void build_example(Graph& graph) {
   graph.add_node("a(X)", 1);
   graph.add_node("b(X)", 2);
@@ -68,7 +62,7 @@ TEST(Graph, SelfEdgeIsAnInputAndCyclesLeaveNoFreeNode) {
   Graph self;
   self.add_node("p(X)", 1);
   self.add_edge("p(X)", "p(X)");
-  EXPECT_EQ(edge_targets(*self.get_node("p(X)")), std::vector<std::string>{"p(X)"});
+  EXPECT_EQ(self.targets_of("p(X)"), std::vector<std::string>{"p(X)"});
   EXPECT_EQ(self.find_noinput(), std::nullopt);
 
   Graph cycle;
@@ -89,9 +83,9 @@ TEST(Graph, DuplicateEdgesAreKeptAndAllRemovedWithTheirTarget) {
   graph.add_edge("s", "h");
   graph.add_edge("s", "t");
   graph.add_edge("s", "h");
-  EXPECT_EQ(edge_targets(*graph.get_node("s")), (std::vector<std::string>{"h", "t", "h"}));
+  EXPECT_EQ(graph.targets_of("s"), (std::vector<std::string>{"h", "t", "h"}));
   graph.remove_node("h");
-  EXPECT_EQ(edge_targets(*graph.get_node("s")), std::vector<std::string>{"t"});
+  EXPECT_EQ(graph.targets_of("s"), std::vector<std::string>{"t"});
   // Removing s frees t, which had no other input.
   EXPECT_EQ(graph.find_noinput(), "s");
   graph.remove_node("s");
@@ -113,10 +107,10 @@ TEST(Graph, ADuplicateNameFindsTheEarlierNodeUntilItIsRemoved) {
   graph.add_node("p", 2);
   graph.add_node("s", 3);
   graph.add_edge("s", "p");
-  EXPECT_EQ(graph.get_node("p")->get_number(), 1);
+  EXPECT_EQ(graph.number_of("p"), 1);
   EXPECT_EQ(graph.find_noinput(), "p");  // the second p is still free
   graph.remove_node("p");
-  EXPECT_EQ(graph.get_node("p")->get_number(), 2);
+  EXPECT_EQ(graph.number_of("p"), 2);
   EXPECT_EQ(graph.find_noinput(), "p");
 }
 
@@ -136,9 +130,9 @@ TEST(Graph, AddRuleNumbersNewNodesInOrderAndLinksEveryAtomToTheHead) {
   graph.add_rule("a(X)", {"b(X)", "b(X)"});
   graph.add_rule("c(X)", {"a(X)", "d(X)", "c(X)"});
   EXPECT_EQ(graph.node_names(), (std::vector<std::string>{"a(X)", "b(X)", "c(X)", "d(X)"}));
-  EXPECT_EQ(graph.get_node("d(X)")->get_number(), 4);
-  EXPECT_EQ(edge_targets(*graph.get_node("b(X)")), (std::vector<std::string>{"a(X)", "a(X)"}));
-  EXPECT_EQ(edge_targets(*graph.get_node("c(X)")), (std::vector<std::string>{"c(X)"}));
+  EXPECT_EQ(graph.number_of("d(X)"), 4);
+  EXPECT_EQ(graph.targets_of("b(X)"), (std::vector<std::string>{"a(X)", "a(X)"}));
+  EXPECT_EQ(graph.targets_of("c(X)"), (std::vector<std::string>{"c(X)"}));
   EXPECT_EQ(evaluation_order(graph), (std::vector<std::string>{"b(X)", "a(X)", "d(X)"}));
 }
 
@@ -173,4 +167,27 @@ TEST(Graph, ACycleOfManyNodesIsFoundWithoutDeepRecursion) {
   EXPECT_EQ(cycles[0].size(), static_cast<size_t>(n));
   EXPECT_EQ(cycles[0].front(), "0");
   EXPECT_EQ(cycles[0].back(), "299999");
+}
+
+// Freedom is judged when a node is asked for: a free node that gains an
+// input waits for it, and a node freed, bound again and freed again comes
+// up once, in its place by creation.
+TEST(Graph, ANodeThatGainsAnInputAfterItWasFreeWaitsForIt) {
+  Graph graph;
+  for (const char* name : {"a", "b", "c", "d"}) graph.add_node(name, 0);
+  EXPECT_EQ(graph.find_noinput(), "a");
+  graph.add_edge("b", "a");
+  graph.add_edge("c", "a");
+  EXPECT_EQ(graph.find_noinput(), "b");
+  graph.remove_node("b");
+  EXPECT_EQ(graph.find_noinput(), "c");  // a still waits for c
+  graph.add_edge("d", "c");
+  EXPECT_EQ(graph.find_noinput(), "d");
+  graph.remove_node("d");
+  graph.remove_node("c");
+  EXPECT_EQ(graph.find_noinput(), "a");
+  graph.remove_node("a");
+  EXPECT_EQ(graph.find_noinput(), std::nullopt);
+  EXPECT_EQ(graph.size(), 0u);
+  EXPECT_TRUE(graph.node_names().empty());
 }

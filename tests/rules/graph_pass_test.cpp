@@ -19,10 +19,10 @@ struct Built : TestSession {
     add_rules_to_graph(db, rules, graph, session.diagnostics, RuleSemantics::plain);
   }
   std::string node_summary(const std::string& name) const {
-    const Graph::Node* node = graph.get_node(name);
-    if (!node) return "missing";
-    std::string summary = std::to_string(node->get_number());
-    for (const Graph::Edge& edge : node->get_edges()) summary += " -> " + edge.get_target()->get_name();
+    const std::optional<int32_t> number = graph.number_of(name);
+    if (!number) return "missing";
+    std::string summary = std::to_string(*number);
+    for (const std::string& target : graph.targets_of(name)) summary += " -> " + target;
     return summary;
   }
   RuleLines rules;

@@ -23,7 +23,7 @@ namespace {
 std::string step_text(const ScheduleStep& step) {
   std::string lines;
   for (const RuleLine* rule : step.rules) (lines += lines.empty() ? "" : " ") += std::to_string(rule->line);
-  const std::string text = step.node.empty() ? "{" + lines + "}" : step.node + ": " + lines;
+  const std::string text = step.node.empty() ? "{" + lines + "}" : std::string(step.node) + ": " + lines;
   return step.recursive ? text + "*" : text;
 }
 
@@ -182,8 +182,10 @@ std::vector<std::string> components_of(const std::vector<std::string>& lines,
   const RuleLines rules = cut_lines(lines);
   std::vector<const RuleLine*> ordered;
   for (const RuleLine& rule : rules) ordered.push_back(&rule);
+  RuleReads rule_reads;
+  for (const std::vector<TableRead>& rule : reads) rule_reads.add(rule);
   std::vector<std::string> out;
-  for (const RuleComponent& component : rule_components(ordered, reads, kept)) {
+  for (const RuleComponent& component : rule_components(ordered, rule_reads, kept)) {
     out.push_back(step_text(component.step) + " s" + std::to_string(component.step.stratum) +
                   (component.cycle_through_negation ? "!" : ""));
   }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,18 +76,20 @@ class SqlRuleTranslation : public ::testing::Test {
     for (const Case& c : cases) EXPECT_EQ(rows_of(c.rule, projection), c.rows) << c.rule;
   }
 
-  // The statements of the last result's stages, in turn.
-  std::string prelude() const {
-    std::string statements;
-    for (const std::string& stage_statements : result.prelude) statements += stage_statements;
-    return statements;
-  }
+  // The statements of the last translation's stages, as it wrote them.
+  std::string prelude() const { return stage_statements; }
 
-  SqlRuleResult translate(const std::string& line, HeadProjection projection) {
+  // The rule's result; with `statements` false, its columns alone.
+  SqlRuleResult translate(const std::string& line, HeadProjection projection, bool statements = true) {
     const RuleLines rule = cut_line(line);
     const PlanResult planned = plan_rule(run.db, rule[0], {.projection = projection}, run.session.diagnostics);
     if (!planned.plan) ADD_FAILURE() << line << " has no plan: " << run.errors.str();
-    return planned.plan ? translate_rule(*planned.plan, relations, SqlDialect::sqlite, stage) : SqlRuleResult{};
+    if (!planned.plan) return {};
+    std::ostringstream stages;
+    SqlRuleResult got =
+        translate_rule(*planned.plan, relations, SqlDialect::sqlite, stage, statements ? &stages : nullptr);
+    stage_statements = stages.str();
+    return got;
   }
 
   TempFile input{"sql_rule.txt", headers_only()};
@@ -94,6 +97,7 @@ class SqlRuleTranslation : public ::testing::Test {
   SqlRelations relations;
   std::string tables_script;
   SqlRuleResult result;
+  std::string stage_statements;
   int stage = 0;
 
  private:
@@ -216,6 +220,39 @@ TEST_F(SqlRuleTranslation, TheResultNamesItsColumnsAndWhereTheyMayBeEmpty) {
     const SqlRuleResult got = translate(c.rule, HeadProjection::by_head_text);
     EXPECT_EQ(got.columns, c.columns) << c.rule;
     EXPECT_EQ(got.may_be_empty, c.may_be_empty) << c.rule;
+  }
+}
+
+TEST_F(SqlRuleTranslation, TheColumnsAloneAreThoseOfTheStatements) {
+  // Rules of every form the joins take: products, joins, bindings, long
+  // bodies in stages, atoms of constants only, empty cells, and the forms
+  // that act after the joins.
+  std::string long_body = "p(X,V)<-";
+  for (int k = 0; k < 20; ++k) long_body += "e(X,Y),";
+  long_body += "n(V)";
+  const std::pair<std::string, HeadProjection> cases[] = {
+      {"p(X,Z)<-e(X,Y),e(Y,Z)", HeadProjection::by_head_text},
+      {"p(X,V)<-e(X,Y),g(Y,V),W=3,X>1", HeadProjection::by_head_text},
+      {"p(K,W)<-g(K,V),W=3,e(1,2)", HeadProjection::by_head_text},
+      {"p(A,B)<-h(A,B),g(B,A),n(V)", HeadProjection::by_head_text},
+      {long_body, HeadProjection::by_head_text},
+      {"p(X,Y)<-e(X,Y),!e(Y,X),X<Y", HeadProjection::by_head_variables},
+      {"p(X,1)<-e(X,Y),g(X,W),!h(W,Y)", HeadProjection::by_head_variables},
+  };
+  for (const auto& [rule, projection] : cases) {
+    const int first_stage = stage;
+    const SqlRuleResult full = translate(rule, projection);
+    const bool staged = !prelude().empty();
+    stage = first_stage;
+    const SqlRuleResult columns = translate(rule, projection, false);
+    EXPECT_FALSE(full.select.empty()) << rule;
+    EXPECT_EQ(columns.columns, full.columns) << rule;
+    EXPECT_EQ(columns.may_be_empty, full.may_be_empty) << rule;
+    // The same stages, numbered alike, and no statement of them.
+    EXPECT_EQ(columns.stages, full.stages) << rule;
+    EXPECT_EQ(columns.cleanup, full.cleanup) << rule;
+    EXPECT_EQ(staged, full.stages > 0) << rule;
+    EXPECT_TRUE(prelude().empty() && columns.select.empty()) << rule;
   }
 }
 

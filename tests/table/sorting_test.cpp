@@ -137,7 +137,8 @@ std::string shaped_key(std::mt19937& rng, const std::string& prefix) {
 TEST(SortingTest, MatchesAStableSortOfTheWholeTextsOnSharedPrefixes) {
   std::mt19937 rng(5);
   for (const size_t prefix_size : {0, 3, 8, 13, 16, 17, 40}) {
-    for (const int32_t rows : {1, 2, 31, 32, 33, 500, 3000}) {
+    // The largest tables are sorted in halves that are then merged.
+    for (const int32_t rows : {1, 2, 31, 32, 33, 500, 3000, 150001}) {
       SCOPED_TRACE("prefix " + std::to_string(prefix_size) + ", rows " + std::to_string(rows));
       const std::string prefix = std::string(prefix_size, 'p');
       Rows table_rows = {{"K", "V"}};
@@ -159,7 +160,7 @@ TEST(SortingTest, OrdersWholeRowsLikeASortOfTheirTexts) {
   // Column 1 shares a prefix longer than the eight bytes compared first, so
   // rows with one column-0 text are often told apart by their later bytes.
   std::mt19937 rng(9);
-  for (const int32_t rows : {2, 40, 700}) {
+  for (const int32_t rows : {2, 40, 700, 150001}) {
     SCOPED_TRACE("rows " + std::to_string(rows));
     Rows table_rows = {{"K", "V", "W"}};
     for (int32_t i = 0; i < rows; ++i) {

@@ -255,6 +255,38 @@ TEST(UnionTest, RowSetHoldsEqualRowsOnce) {
   EXPECT_TRUE(rows.contains(grid, 5001));
 }
 
+// A set grows past the slots that fill large blocks of their own both one
+// row at a time and by a whole run of new rows, and holds every row once
+// after each way.
+TEST(UnionTest, LargeRowSetsKeepEveryRowAsTheyGrow) {
+  constexpr int32_t kRows = 400000;
+  Table table("p");
+  Matrix& grid = table.get_matrix();
+  grid.set_size(kRows + 1, 2);
+  Table probe("q");
+  probe.get_matrix().set_size(kRows + 1, 2);
+  grid.at(0, 0) = "X";
+  grid.at(0, 1) = "Y";
+  for (int32_t i = 1; i <= kRows; ++i) {
+    grid.at(i, 0) = std::to_string(i % 1000);
+    grid.at(i, 1) = std::to_string(i / 1000);
+    probe.get_matrix().at(i, 0) = grid.get(i, 0);
+    probe.get_matrix().at(i, 1) = std::to_string(i / 1000) + "x";
+  }
+  RowSet one_by_one(grid, 2);
+  for (int32_t i = 1; i <= kRows; ++i) ASSERT_TRUE(one_by_one.insert(i)) << i;
+  RowSet all_at_once(grid, 2);
+  all_at_once.insert_new_rows(1, kRows + 1);
+  for (const RowSet* rows : {&one_by_one, &all_at_once}) {
+    EXPECT_EQ(rows->size(), static_cast<size_t>(kRows));
+    for (int32_t i = 1; i <= kRows; ++i) {
+      ASSERT_TRUE(rows->contains(grid, i)) << i;
+      ASSERT_FALSE(rows->contains(probe.get_matrix(), i)) << i;
+    }
+  }
+  EXPECT_FALSE(one_by_one.insert(kRows));
+}
+
 // A set made empty grows from its few first slots one row at a time, and
 // tells rows apart by every cell, the last one included, at each width.
 TEST(UnionTest, RowSetGrowsFromEmptyAndComparesEveryCell) {
