@@ -294,8 +294,12 @@ class Fixpoint {
         atom.source = &deltas.at(name);
       } else if (bounds && source == db.find_table(name)) {
         const auto& [old_end, end] = *bounds;
-        views.push_back(std::make_unique<Table>(rows_before(*source, j < k ? old_end : end)));
+        const int32_t view_end = j < k ? old_end : end;
+        views.push_back(std::make_unique<Table>(rows_before(*source, view_end)));
         atom.source = views.back().get();
+        // A table cut short by an empty first cell reads fewer rows than
+        // its index would hold.
+        if (atom.source->get_matrix().data_end() == view_end) stable.growing().read_as(atom.source, *source, view_end);
       }
       if (atom.source != source) replaced.emplace_back(j, source);
     }
@@ -303,6 +307,7 @@ class Fixpoint {
     // merged, which would otherwise copy them.
     Table rows = evaluate_ordered(plan, leading_atoms(plan, k, stable), new_rows);
     for (const auto& [j, source] : replaced) plan.atoms[j].source = source;
+    stable.growing().forget_views();
     return rows;
   }
 
@@ -330,8 +335,6 @@ class Fixpoint {
                            : compute_plan(plan, diagnostics, &negated);
   }
 
-  // Notes where the rows that this round adds to the table `name` start,
-  // before the first result of the round is merged into it.
   // For a table of the component, the end of its rows before the new ones
   // of the round, and the end of those; none for another table. A table
   // that the last round left as it was has no new rows: both are where its
@@ -348,6 +351,8 @@ class Fixpoint {
     return std::pair{end, end};
   }
 
+  // Notes where the rows that this round adds to the table `name` start,
+  // before the first result of the round is merged into it.
   void note_round_start(const std::string& name) {
     if (round_start.count(name)) return;
     const Table* table = db.find_table(name);
@@ -366,6 +371,7 @@ class Fixpoint {
   // (and so from what the rules after it read), then `message` reports it.
   void leave_out_tables(const std::string& message) {
     deltas.clear();
+    stable.growing().clear();
     for (const std::string& name : component.tables) leave_out(name);
     diagnostics.error(component.rules.front()->line, message);
   }
@@ -408,6 +414,8 @@ class Fixpoint {
   // Each table of the component becomes a sorted set and is printed once;
   // one that memory runs out for on the way is left out, with its error.
   void finish() {
+    // The sort moves the rows that the indexes name.
+    stable.growing().clear();
     for (const std::string& name : component.tables) {
       Table* table = db.find_table(name);
       if (!table || !derived.names.count(name)) continue;

@@ -148,7 +148,7 @@ TEST(JoinTest, DistinctJoinWritesEachRowOnceAndNoneThatItsSetHolds) {
     const bool ends_early = std::any_of(plain.begin() + 1, plain.end(), [](const auto& row) { return row[0].empty(); });
     const bool as_wide = held.width() == static_cast<int32_t>(columns.size());
     const Rows expected = ends_early || !as_wide ? plain : first_of_each(joined, stored_rows(target));
-    ASSERT_EQ(stored_rows(left.join_project_distinct(right, columns, nullptr, &held)), expected);
+    ASSERT_EQ(stored_rows(left.join_project_distinct(right, columns, {}, &held)), expected);
     held_out += static_cast<int32_t>(plain.size() - expected.size());
   }
   EXPECT_GT(held_out, 500);
@@ -176,7 +176,7 @@ TEST(JoinTest, RowsNewToTheirSetMergeLikeCheckedRows) {
     const Table later = right_operand(random, unchecked);
     SCOPED_TRACE(describe(left) + describe(right) + describe(unchecked) + describe(later));
     bool none_held = false;
-    const Table result = left.join_project_distinct(right, columns, nullptr, &unchecked_rows, &none_held);
+    const Table result = left.join_project_distinct(right, columns, {}, &unchecked_rows, &none_held);
     const Rows plain = first_of_each(joined);
     const bool ends_early = std::any_of(plain.begin() + 1, plain.end(), [](const auto& row) { return row[0].empty(); });
     ASSERT_EQ(none_held, !ends_early && unchecked_rows.width() == static_cast<int32_t>(columns.size()));
