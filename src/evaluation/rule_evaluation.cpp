@@ -197,6 +197,17 @@ Table emptied_table(const Table& table) {
   return none;
 }
 
+// Whether the atom's working table holds every row and column of its
+// source, in their order: an index of the source is one of it.
+bool reads_whole_rows(const AtomPlan& atom) {
+  if (!atom.constants.empty() || !atom.equal_columns.empty() || atom.unnamed) return false;
+  if (static_cast<int32_t>(atom.wcols.size()) != atom.source->get_matrix().get_y()) return false;
+  for (size_t j = 0; j < atom.wcols.size(); ++j) {
+    if (atom.wcols[j] != static_cast<int32_t>(j)) return false;
+  }
+  return true;
+}
+
 // The working tables of a rule in the order the joins take them: an atom's
 // with variables in body order, then a binding's one-row table; one table of
 // one row when there are none. Each is made when the join takes it, so that
@@ -248,6 +259,7 @@ class BodyTables {
   // The next table, filtered by the comparisons that follow it.
   Table next() {
     kept = nullptr;
+    growing = nullptr;
     if (atom_tables + binding_tables == 0) return unit_table();
     while (next_atom < plan.atoms.size()) {
       const AtomPlan& atom = plan.atoms[next_atom++];
@@ -260,12 +272,16 @@ class BodyTables {
   }
 
   // The index of `table`, the last one next() gave, for its join to `ready`,
-  // kept for a later round, when it is a stable table's copy that the join
-  // matches on some column; null otherwise.
-  const RowIndex* index(const Table& ready, const Table& table) const {
-    if (!stable || !kept) return nullptr;
+  // when the join matches on some column: kept for a later round, when it
+  // is a stable table's copy, or grown with the table, when it is all of a
+  // table the component derives (in parts); none otherwise.
+  RowIndexParts index(const Table& ready, const Table& table) {
+    if (!stable || (!kept && !growing)) return {};
     const std::vector<int32_t> keys = ready.join_key_columns(table);
-    return keys.empty() ? nullptr : &stable->index(*kept, keys);
+    if (keys.empty()) return {};
+    if (!kept) return stable->growing().parts(growing, keys);
+    kept_index = &stable->index(*kept, keys);
+    return {&kept_index, 1};
   }
 
  private:
@@ -275,6 +291,7 @@ class BodyTables {
   Table filtered(const AtomPlan& atom) {
     const bool keeps = stable && stable->is_stable(atom);
     kept = keeps ? stable->find(atom) : nullptr;
+    growing = stable && !keeps && reads_whole_rows(atom) ? atom.source : nullptr;
     Table table;
     if (kept) {
       table = *kept;
@@ -284,7 +301,10 @@ class BodyTables {
     } else {
       table = std::move(atom_table(atom).table);
     }
-    if (filter_table(table, tests.all)) kept = nullptr;
+    if (filter_table(table, tests.all)) {
+      kept = nullptr;
+      growing = nullptr;
+    }
     return table;
   }
 
@@ -298,6 +318,11 @@ class BodyTables {
   size_t next_binding = 0;
   // The stable table that the last table next() gave copies, or null.
   const Table* kept = nullptr;
+  // The source that the last table next() gave reads whole, when it is not
+  // stable, or null.
+  const Table* growing = nullptr;
+  // The index index() gave last for a kept table.
+  const RowIndex* kept_index = nullptr;
 };
 
 // Joins `right`, table k of the body, to `ready` and drops the columns that
@@ -306,7 +331,7 @@ class BodyTables {
 // written once, and `index`, when given, is that of `right` for the join.
 Table join_keeping_needed(const RulePlan& plan, const Table& ready, const Table& right, size_t k,
                           const std::unordered_map<std::string_view, size_t>& last, bool distinct,
-                          const RowIndex* index) {
+                          RowIndexParts index) {
   const std::vector<std::string> names = ready.join_columns(right);
   // Without a name in column 0 the join shows no row, yet the next join
   // takes them all; a projection would drop them.
@@ -345,8 +370,8 @@ std::vector<int32_t> kept_columns(const RulePlan& plan, const std::vector<std::s
 // (it has no kept index), and it has many more rows, which cost less to look
 // up in a small index than to index. The rows then come in another order,
 // which only a set may take.
-bool probes_with(const Table& ready, const Table& right, const RowIndex* index) {
-  if (index || ready.join_key_columns(right).empty()) return false;
+bool probes_with(const Table& ready, const Table& right, RowIndexParts index) {
+  if (!index.empty() || ready.join_key_columns(right).empty()) return false;
   return right.get_matrix().data_end() > 2 * int64_t{ready.get_matrix().data_end()};
 }
 
@@ -370,14 +395,14 @@ Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, BodyTable
   const bool late = plan.has_late_forms();
   if (last > 0) {
     const Table right = body.next();
-    const RowIndex* index = body.index(ready, right);
+    const RowIndexParts index = body.index(ready, right);
     const bool swapped = distinct && probes_with(ready, right, index);
     const Table& left_side = swapped ? right : ready;
     const Table& right_side = swapped ? ready : right;
     const std::vector<std::string> names = left_side.join_columns(right_side);
     const std::vector<int32_t> columns = late ? kept_columns(plan, names) : plan.result_columns(names);
     // Forms after the joins still see every row, so `held` waits for them.
-    ready = distinct ? left_side.join_project_distinct(right_side, columns, swapped ? nullptr : index,
+    ready = distinct ? left_side.join_project_distinct(right_side, columns, swapped ? RowIndexParts() : index,
                                                        late ? nullptr : held, none_held)
                      : left_side.join_project(right_side, columns);
   } else if (!late) {

@@ -3,6 +3,8 @@
 // join indexes built on them: made once for a component and read in each of
 // its rounds, so that a round costs what its new rows join, not the size of
 // the tables it reads. A kept table and its indexes stay as they were made.
+// Beside them it keeps the indexes of the component's own tables, which grow
+// with them (growing_indexes.h), for the same joins.
 #pragma once
 
 #include <map>
@@ -11,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "evaluation/growing_indexes.h"
 #include "rules/rule_plan.h"
 #include "rules/schedule.h"
 #include "table/row_index.h"
@@ -30,10 +33,13 @@ class StableTables {
   // The index of `table`, one kept here, on `columns`, built when first
   // asked for.
   const RowIndex& index(const Table& table, const std::vector<int32_t>& columns);
+  // The indexes of the tables that do change.
+  GrowingIndexes& growing() { return growing_indexes; }
 
  private:
   using AtomKey = std::pair<const Table*, std::string_view>;  // the source and the atom's text
   const ScheduleStep& component;
   std::map<AtomKey, std::unique_ptr<Table>> working;
   std::map<std::pair<const Table*, std::vector<int32_t>>, std::unique_ptr<RowIndex>> indexes;
+  GrowingIndexes growing_indexes;
 };

@@ -217,18 +217,20 @@ class DistinctRowWriter {
 // rows with an empty shared cell (the unstored ones included) out of the
 // index enforces that.
 // `built`, when given and keyed on those right columns, is the right side's
-// index, made before.
+// index, made before, in parts over successive runs of its rows: the pairs
+// then come part by part.
 template <typename Write>
 void for_each_matching_pair(const Matrix& left, const Matrix& right, const std::vector<my_pair>& same, Write&& write,
-                            const RowIndex* built = nullptr) {
+                            RowIndexParts built = {}) {
   std::vector<int32_t> left_columns;
   std::vector<int32_t> right_columns;
   for (const my_pair& pair : same) {
     left_columns.push_back(pair.first);
     right_columns.push_back(pair.second);
   }
-  if (built && built->columns() == right_columns) {
-    built->for_each_pair(left, left_columns, left.data_end(), write);
+  if (!built.empty() &&
+      std::all_of(built.begin(), built.end(), [&](const RowIndex* part) { return part->columns() == right_columns; })) {
+    for (const RowIndex* part : built) part->for_each_pair(left, left_columns, left.data_end(), write);
     return;
   }
   const RowIndex index(right, right_columns, rows_with_cells(right, right_columns));
@@ -264,13 +266,13 @@ Table product(std::string name, const Matrix& left, const Matrix& right, const S
 // repeated rows and without the rows of `held` when `distinct`; through the
 // right side's index `built` when that is given.
 Table matching_rows(std::string name, const Matrix& left, const Matrix& shared_right, const std::vector<my_pair>& same,
-                    const Sources& sources, bool distinct = false, const RowIndex* built = nullptr,
+                    const Sources& sources, bool distinct = false, RowIndexParts built = {},
                     const RowSet* held = nullptr) {
   // The right rows are read in the order of the matches. Through a list of
   // rows, each read would wait for a second load from memory; a copy of the
   // listed rows costs less, unless an index made before is to be read.
   Matrix right = shared_right;
-  if (right.lists_rows() && !built) right.own_cells();
+  if (right.lists_rows() && built.empty()) right.own_cells();
   // Each row is written as its match is found, while the right row is still
   // in the cache; the capacity, which depends on the number of rows, is set
   // once they are all written.
@@ -351,7 +353,7 @@ std::unique_ptr<RowIndex> Table::index_on(const std::vector<int32_t>& columns) c
   return std::make_unique<RowIndex>(matrix, columns, rows_with_cells(matrix, columns));
 }
 
-Table Table::join_project_distinct(const Table& other, const std::vector<int32_t>& columns, const RowIndex* other_index,
+Table Table::join_project_distinct(const Table& other, const std::vector<int32_t>& columns, RowIndexParts other_index,
                                    const RowSet* held, bool* none_held) const {
   if (none_held) *none_held = false;
   // As in join_project, a header without a name in column 0 shows no row.

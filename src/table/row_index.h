@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "table/large_block.h"
@@ -150,3 +151,8 @@ void RowIndex::for_each_pair(const Matrix& probe, const std::vector<int32_t>& pr
     }
   }
 }
+
+// An index in parts, each a RowIndex of the same grid on the same columns
+// over later rows than the part before it: together they index what one
+// index over all their rows would. Empty for none.
+using RowIndexParts = std::span<const RowIndex* const>;

@@ -84,16 +84,16 @@ class Table {
   Table join_project(const Table& other, const std::vector<int32_t>& columns) const;
   // The same without its repeated rows: each row is written once, so the
   // result is never larger than its set of rows. `other_index`, when given,
-  // is other.index_on(join_key_columns(other)), made before: a table read
+  // is other.index_on(join_key_columns(other)), made before (or such an
+  // index in parts, each over later rows than the one before): a table read
   // by many joins is indexed once. `held`, when given and as wide as the
   // result, holds rows the result may leave out (the rows of the table it
   // is merged into): they are never written. A result whose rows end early
   // (at an empty first cell) keeps them, so that it ends where it would.
   // `none_held`, when given, tells whether `held` was used: then no row of
   // the result is a row of `held`.
-  Table join_project_distinct(const Table& other, const std::vector<int32_t>& columns,
-                              const RowIndex* other_index = nullptr, const RowSet* held = nullptr,
-                              bool* none_held = nullptr) const;
+  Table join_project_distinct(const Table& other, const std::vector<int32_t>& columns, RowIndexParts other_index = {},
+                              const RowSet* held = nullptr, bool* none_held = nullptr) const;
   // The columns of `other` that join(other) matches on, in the order its
   // index keys them.
   std::vector<int32_t> join_key_columns(const Table& other) const;
