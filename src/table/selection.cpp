@@ -119,6 +119,7 @@ Table Table::select_all(const std::vector<std::pair<int32_t, std::string_view>>&
   // Equal texts are equal cells: each value is made a cell once, and each
   // row's cell compared with it as a word.
   std::vector<std::pair<int32_t, Cell>> cells;
+  cells.reserve(wanted.size());
   for (const auto& [column, value] : wanted) cells.emplace_back(column, Cell(value));
   if (!result_name) {
     result_name = name;
