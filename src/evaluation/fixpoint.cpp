@@ -288,12 +288,12 @@ class Fixpoint {
     for (size_t j = 0; j < plan.atoms.size(); ++j) {
       AtomPlan& atom = plan.atoms[j];
       const std::string name = atom_name(atom.atom.text);
-      const auto bounds = round_bounds.find(name);
+      const std::optional<std::pair<int32_t, int32_t>> bounds = bounds_of(name);
       const Table* source = atom.source;
       if (j == k) {
         atom.source = &deltas.at(name);
-      } else if (bounds != round_bounds.end() && source == db.find_table(name)) {
-        const auto& [old_end, end] = bounds->second;
+      } else if (bounds && source == db.find_table(name)) {
+        const auto& [old_end, end] = *bounds;
         const int32_t view_end = j < k ? old_end : end;
         views.push_back(std::make_unique<Table>(rows_before(*source, view_end)));
         atom.source = views.back().get();
@@ -333,6 +333,22 @@ class Fixpoint {
     new_rows = false;
     return derived.as_sets ? compute_set(plan, diagnostics, &stable, &negated, held_rows(plan.table_name), &new_rows)
                            : compute_plan(plan, diagnostics, &negated);
+  }
+
+  // For a table of the component, the end of its rows before the new ones
+  // of the round, and the end of those; none for another table. A table
+  // that the last round left as it was has no new rows: both are where its
+  // rows ended when the round began, which its first merge of this round
+  // noted, or which they still are. Found when asked for, a round costs the
+  // tables it reads, not every table of the component.
+  std::optional<std::pair<int32_t, int32_t>> bounds_of(const std::string& name) const {
+    const auto bounds = round_bounds.find(name);
+    if (bounds != round_bounds.end()) return bounds->second;
+    const Table* table = db.find_table(name);
+    if (!table || !derived.names.count(name) || !component.derives(name)) return std::nullopt;
+    const auto start = round_start.find(name);
+    const int32_t end = start != round_start.end() ? start->second : std::max(table->get_matrix().visible_end(), 1);
+    return std::pair{end, end};
   }
 
   // Notes where the rows that this round adds to the table `name` start,
@@ -382,12 +398,12 @@ class Fixpoint {
     // bucket it ever had, and the first round may touch every table.
     deltas = decltype(deltas)();
     round_bounds = decltype(round_bounds)();
-    for (const std::string& name : component.tables) {
+    // Only the tables the round merged into can have new rows.
+    for (const auto& [name, start] : round_start) {
       const Table* table = db.find_table(name);
-      if (!table || !derived.names.count(name)) continue;
+      if (!table || !derived.names.count(name) || !component.derives(name)) continue;
       const int32_t end = std::max(table->get_matrix().visible_end(), 1);
-      const auto start = round_start.find(name);
-      const int32_t old_end = start == round_start.end() ? end : std::min(start->second, end);
+      const int32_t old_end = std::min(start, end);
       round_bounds[name] = {old_end, end};
       if (old_end < end) deltas.emplace(name, rows_from(*table, old_end));
     }
@@ -433,8 +449,9 @@ class Fixpoint {
   // Where the rows that the round adds to each table it merged into start.
   std::unordered_map<std::string, int32_t> round_start;
   std::unordered_map<std::string, Table> deltas;
-  // For each table of the component, the end of its rows before the new
-  // ones of the round, and the end of those.
+  // For each table of the component that the last round merged into, the
+  // end of its rows before the new ones of the round, and the end of those
+  // (see bounds_of).
   std::unordered_map<std::string, std::pair<int32_t, int32_t>> round_bounds;
 };
 

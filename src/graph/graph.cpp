@@ -74,11 +74,11 @@ std::optional<int32_t> Graph::number_of(std::string_view name) const {
 std::vector<std::string> Graph::targets_of(std::string_view name) const {
   std::vector<std::string> targets;
   const uint32_t node = find(name);
-  if (node != kNone) for_each_target(node, [&](uint32_t target) { targets.push_back(nodes[target].name); });
+  if (node != kNone) for_each_target(node, [&](uint32_t target) { targets.emplace_back(nodes[target].name); });
   return targets;
 }
 
-std::optional<std::string> Graph::find_noinput() const {
+std::optional<std::string_view> Graph::find_noinput() const {
   while (!free_nodes.empty()) {
     const Node& node = nodes[free_nodes.top()];
     if (!node.removed && node.inputs == 0) return node.name;
@@ -105,8 +105,8 @@ void Graph::remove_node(std::string_view name) {
   }
 }
 
-std::vector<std::string> Graph::node_names() const {
-  std::vector<std::string> names;
+std::vector<std::string_view> Graph::node_names() const {
+  std::vector<std::string_view> names;
   names.reserve(left);
   for (const Node& node : nodes) {
     if (!node.removed) names.push_back(node.name);
@@ -162,7 +162,7 @@ std::vector<std::vector<std::string>> Graph::cycles() const {
   std::vector<std::vector<std::string>> groups;
   for (const std::vector<size_t>& group : cyclic_groups(Adjacency(by_position.size(), live_edges))) {
     groups.emplace_back();
-    for (const size_t member : group) groups.back().push_back(nodes[by_position[member]].name);
+    for (const size_t member : group) groups.back().emplace_back(nodes[by_position[member]].name);
   }
   return groups;
 }

@@ -2,12 +2,13 @@
 // from every body atom to the head of its rule. Nodes leave in topological
 // order, the earliest-created free node first; a count of inputs per node and
 // a heap of the free nodes by creation make each step cost O(log n + degree).
-// A node costs its name and a few numbers, an edge 8 bytes: the edges of all
-// nodes share one list, each node's chained in the order they were added.
+// A node costs a view of its name and a few numbers, an edge 8 bytes: the
+// edges of all nodes share one list, each node's chained in the order they
+// were added. The names are the caller's (the rule lines' texts), which must
+// outlive the graph.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <queue>
@@ -23,6 +24,7 @@ class Graph {
   Graph& operator=(const Graph&) = delete;
 
   // Appends a node; does not check whether the name is present already.
+  // The graph views the name.
   void add_node(std::string_view name, int32_t number);
   // Adds an edge between the first nodes with these names; unknown names are
   // ignored.
@@ -41,12 +43,12 @@ class Graph {
   // The number of nodes left.
   size_t size() const { return left; }
   // The name of the earliest-created node that no edge leads to, if any.
-  std::optional<std::string> find_noinput() const;
+  std::optional<std::string_view> find_noinput() const;
   // Removes every edge leading to the named node, then the node; an unknown
   // name leaves the graph unchanged.
   void remove_node(std::string_view name);
   // The names of the nodes left, in creation order.
-  std::vector<std::string> node_names() const;
+  std::vector<std::string_view> node_names() const;
   // The nodes that lie on a cycle, one group per strongly connected set of
   // them (a node with an edge to itself is a group of its own); each group in
   // creation order, the groups in the order of their first nodes.
@@ -55,7 +57,7 @@ class Graph {
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
   struct Node {
-    std::string name;
+    std::string_view name;
     int32_t number = 0;
     uint32_t inputs = 0;          // edges from nodes left, itself too
     uint32_t same_name = kNone;   // the next node of this name
@@ -75,8 +77,7 @@ class Graph {
   template <typename Visit>
   void for_each_target(uint32_t node, Visit visit) const;
 
-  // A deque keeps each name where it is, which `first_of_name` views.
-  std::deque<Node> nodes;
+  std::vector<Node> nodes;
   std::vector<Edge> edges;
   std::unordered_map<std::string_view, uint32_t> first_of_name;
   // The nodes that became free, earliest first; one that gained an input

@@ -178,10 +178,8 @@ class Picture {
   int steps = 0;
 };
 
-std::vector<std::string_view> views_of(const std::vector<std::string>& texts) { return {texts.begin(), texts.end()}; }
-
 Picture::Picture(const Database& db, const Program& program, const RuleIndex& index)
-    : names(views_of(program.atoms)), nodes(names.size()) {
+    : names(program.atoms), nodes(names.size()) {
   for (size_t k = 0; k < nodes.size(); ++k) {
     nodes[k].head = index.is_head(names.name(k));
     nodes[k].stored = db.find_table(atom_name(names.name(k))) != nullptr;

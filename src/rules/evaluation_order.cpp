@@ -19,9 +19,9 @@ EvaluationOrder evaluation_order(Graph& graph, const RuleLines& rules, const Tex
   EvaluationOrder order;
   while (graph.size() != 0) {
     // The earliest node that no edge leads to: a node with no input.
-    std::optional<std::string> search_noinput = graph.find_noinput();
+    const std::optional<std::string_view> search_noinput = graph.find_noinput();
     if (!search_noinput) {
-      order.left_behind = graph.node_names();
+      for (const std::string_view name : graph.node_names()) order.left_behind.emplace_back(name);
       order.cycles = graph.cycles();
       break;
     }

@@ -42,8 +42,8 @@ struct Program {
   // Every line of the rule section, in file order.
   RuleLines rules;
   // The atom texts of the dependency graph, in the order it created them:
-  // the k-th is the node numbered k + 1.
-  std::vector<std::string> atoms;
+  // the k-th is the node numbered k + 1. They view the rule lines.
+  std::vector<std::string_view> atoms;
   Schedule schedule;
 };
 

@@ -23,7 +23,7 @@ bool ScheduleStep::derives(std::string_view table_name) const {
 
 PendingRules::PendingRules(const Schedule& schedule) {
   for (const ScheduleStep& step : schedule.steps) {
-    for (const RuleLine* rule : step.rules) by_table[std::string(rule->table_name())].rules.push_back(rule);
+    for (const RuleLine* rule : step.rules) by_table[rule->table_name()].rules.push_back(rule);
   }
 }
 

@@ -10,12 +10,12 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "rules/rule_line.h"
-#include "text/text_hash.h"
 
 // How a run reads its rules: in the plain run's order of atom texts, every
 // rule once, or with --recursive, by table names to a fixpoint.
@@ -126,5 +126,6 @@ class PendingRules {
     std::vector<const RuleLine*> rules;
     size_t taken = 0;
   };
-  TextMap<TableRules> by_table;
+  // By the rules' table names, which it views.
+  std::unordered_map<std::string_view, TableRules> by_table;
 };

@@ -36,34 +36,34 @@ class Block {
     for (size_t i = 0; i < component.tables.size(); ++i) position.emplace(component.tables[i].name, i);
   }
 
-  std::string text() const {
-    std::string out = "DO $datalog$\nBEGIN\n" + guard();
+  void write(std::ostream& out) const {
+    out << "DO $datalog$\nBEGIN\n" << guard();
     for (size_t i = 0; i < component.tables.size(); ++i) {
       const std::string definitions = column_definitions(width_of(component.tables[i]));
-      out += "  CREATE TEMP TABLE " + delta_table(i) + " (" + definitions + ");\n";
-      out += "  CREATE TEMP TABLE " + new_table(i) + " (" + definitions + ");\n";
+      out << "  CREATE TEMP TABLE " << delta_table(i) << " (" << definitions << ");\n";
+      out << "  CREATE TEMP TABLE " << new_table(i) << " (" << definitions << ");\n";
     }
-    out += "  -- The first round: every rule over the whole tables.\n";
-    for (const RulePlan& plan : plans) out += insert_new(plan, kNoDelta, "  ");
-    out += "  LOOP\n    -- The rows that no table holds yet, each once, are the new rows.\n";
-    for (size_t i = 0; i < component.tables.size(); ++i) out += take_delta(i);
-    out += "    EXIT WHEN " + no_delta() + ";\n";
+    out << "  -- The first round: every rule over the whole tables.\n";
+    for (const RulePlan& plan : plans) out << insert_new(plan, kNoDelta, "  ");
+    out << "  LOOP\n    -- The rows that no table holds yet, each once, are the new rows.\n";
+    for (size_t i = 0; i < component.tables.size(); ++i) out << take_delta(i);
+    out << "    EXIT WHEN " << no_delta() << ";\n";
     for (size_t i = 0; i < component.tables.size(); ++i) {
       const std::string columns = cells(width_of(component.tables[i]));
-      out += "    INSERT INTO " + component.tables[i].relation->sql_table + " (ord, " + columns + ") SELECT 0, " +
-             columns + " FROM " + delta_table(i) + ";\n";
+      out << "    INSERT INTO " << component.tables[i].relation->sql_table << " (ord, " << columns << ") SELECT 0, "
+          << columns << " FROM " << delta_table(i) << ";\n";
     }
-    out += "    -- Each rule once per atom over a table of the component, that atom reading the new rows.\n";
+    out << "    -- Each rule once per atom over a table of the component, that atom reading the new rows.\n";
     for (const RulePlan& plan : plans) {
       for (size_t k = 0; k < plan.atoms.size(); ++k) {
-        if (table_of(plan.atoms[k])) out += insert_new(plan, k);
+        if (table_of(plan.atoms[k])) out << insert_new(plan, k);
       }
     }
-    out += "  END LOOP;\n";
+    out << "  END LOOP;\n";
     for (size_t i = 0; i < component.tables.size(); ++i) {
-      out += "  DROP TABLE " + delta_table(i) + ";\n  DROP TABLE " + new_table(i) + ";\n";
+      out << "  DROP TABLE " << delta_table(i) << ";\n  DROP TABLE " << new_table(i) << ";\n";
     }
-    return out + "END\n$datalog$;\n";
+    out << "END\n$datalog$;\n";
   }
 
  private:
@@ -143,7 +143,7 @@ class Block {
 
 }  // namespace
 
-std::string fixpoint_block(const std::vector<RulePlan>& plans, const FixpointComponent& component,
-                           const SqlRelations& tables) {
-  return Block(plans, component, tables).text();
+void write_fixpoint_block(const std::vector<RulePlan>& plans, const FixpointComponent& component,
+                          const SqlRelations& tables, std::ostream& out) {
+  Block(plans, component, tables).write(out);
 }

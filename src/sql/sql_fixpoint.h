@@ -10,6 +10,7 @@
 // PostgreSQL dialect writes that byte as an escape.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,10 @@ struct FixpointComponent {
   std::vector<int> lines;
 };
 
-// The DO block that brings the component's tables to their fixpoint (with
-// their rows in no particular order, duplicates included).
-std::string fixpoint_block(const std::vector<RulePlan>& plans, const FixpointComponent& component,
-                           const SqlRelations& tables);
+// Writes the DO block that brings the component's tables to their fixpoint
+// (with their rows in no particular order, duplicates included) to `out`,
+// as it is made: a component of many rules makes a long block. Its
+// statements are indented within it, so that no line of it starts with a
+// CREATE or a DROP.
+void write_fixpoint_block(const std::vector<RulePlan>& plans, const FixpointComponent& component,
+                          const SqlRelations& tables, std::ostream& out);

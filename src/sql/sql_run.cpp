@@ -301,7 +301,10 @@ void SqlRun::store_component(const ScheduleStep& component) {
     if (component.tables.size() == 1) beyond = closure_problem(component, plans, tables.of(table), tables);
     if (!beyond) return emit(closure_statements(plans.front(), tables.of(table), tables, dialect));
     if (dialect != SqlDialect::postgresql) return refuse(component, *beyond, true);
-    emit(fixpoint_block(plans, fixpoint_of(component, plans), tables));
+    // Written as it is made: no line of it starts with a CREATE or a DROP,
+    // so it adds nothing to the transaction's count.
+    make_room(0);
+    if (script) write_fixpoint_block(plans, fixpoint_of(component, plans), tables, *script);
   }
   for (const std::string& name : component.tables) {
     if (const Table* table = db.find_table(name)) emit(set_statements(tables.of(table)));

@@ -8,9 +8,9 @@ namespace {
 std::vector<std::string> evaluation_order(Graph& graph) {
   std::vector<std::string> order;
   while (graph.size() != 0) {
-    std::optional<std::string> next = graph.find_noinput();
+    const std::optional<std::string_view> next = graph.find_noinput();
     if (!next) break;
-    order.push_back(*next);
+    order.emplace_back(*next);
     graph.remove_node(*next);
   }
   return order;
@@ -72,7 +72,7 @@ TEST(Graph, SelfEdgeIsAnInputAndCyclesLeaveNoFreeNode) {
   cycle.add_edge("a", "b");
   cycle.add_edge("b", "a");
   EXPECT_EQ(evaluation_order(cycle), std::vector<std::string>{"x"});
-  EXPECT_EQ(cycle.node_names(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(cycle.node_names(), (std::vector<std::string_view>{"a", "b"}));
 }
 
 TEST(Graph, DuplicateEdgesAreKeptAndAllRemovedWithTheirTarget) {
@@ -117,7 +117,10 @@ TEST(Graph, ADuplicateNameFindsTheEarlierNodeUntilItIsRemoved) {
 TEST(Graph, LongChainDrainsInOrder) {
   Graph graph;
   const int n = 20000;
-  for (int i = 0; i < n; ++i) graph.add_node(chain_node(i), i + 1);
+  // The graph views its names.
+  std::vector<std::string> names;
+  for (int i = 0; i < n; ++i) names.push_back(chain_node(i));
+  for (int i = 0; i < n; ++i) graph.add_node(names[static_cast<size_t>(i)], i + 1);
   for (int i = n - 1; i > 0; --i) graph.add_edge(chain_node(i), chain_node(i - 1));
   const std::vector<std::string> order = evaluation_order(graph);
   ASSERT_EQ(order.size(), static_cast<size_t>(n));
@@ -129,7 +132,7 @@ TEST(Graph, AddRuleNumbersNewNodesInOrderAndLinksEveryAtomToTheHead) {
   Graph graph;
   graph.add_rule("a(X)", {"b(X)", "b(X)"});
   graph.add_rule("c(X)", {"a(X)", "d(X)", "c(X)"});
-  EXPECT_EQ(graph.node_names(), (std::vector<std::string>{"a(X)", "b(X)", "c(X)", "d(X)"}));
+  EXPECT_EQ(graph.node_names(), (std::vector<std::string_view>{"a(X)", "b(X)", "c(X)", "d(X)"}));
   EXPECT_EQ(graph.number_of("d(X)"), 4);
   EXPECT_EQ(graph.targets_of("b(X)"), (std::vector<std::string>{"a(X)", "a(X)"}));
   EXPECT_EQ(graph.targets_of("c(X)"), (std::vector<std::string>{"c(X)"}));
@@ -160,7 +163,9 @@ TEST(Graph, NoCyclesWithoutThem) {
 TEST(Graph, ACycleOfManyNodesIsFoundWithoutDeepRecursion) {
   Graph graph;
   const int n = 300000;
-  for (int k = 0; k < n; ++k) graph.add_node(std::to_string(k), k);
+  std::vector<std::string> names;
+  for (int k = 0; k < n; ++k) names.push_back(std::to_string(k));
+  for (int k = 0; k < n; ++k) graph.add_node(names[static_cast<size_t>(k)], k);
   for (int k = 0; k < n; ++k) graph.add_edge(std::to_string(k), std::to_string((k + 1) % n));
   const std::vector<std::vector<std::string>> cycles = graph.cycles();
   ASSERT_EQ(cycles.size(), 1u);

@@ -34,7 +34,7 @@ struct Built : TestSession {
 TEST(GraphPass, NumbersNodesInCreationOrderWithEdgesToTheHeads) {
   TempFile input("builder.txt", "a(X)<-b(X)\nc(X)<-a(X),d(X)\n\nb(v)\n1\n");
   Built built(input);
-  EXPECT_EQ(built.graph.node_names(), (std::vector<std::string>{"a(X)", "b(X)", "c(X)", "d(X)"}));
+  EXPECT_EQ(built.graph.node_names(), (std::vector<std::string_view>{"a(X)", "b(X)", "c(X)", "d(X)"}));
   EXPECT_EQ(built.node_summary("a(X)"), "1 -> c(X)");
   EXPECT_EQ(built.node_summary("b(X)"), "2 -> a(X)");
   EXPECT_EQ(built.node_summary("c(X)"), "3");
@@ -44,7 +44,7 @@ TEST(GraphPass, NumbersNodesInCreationOrderWithEdgesToTheHeads) {
 TEST(GraphPass, SharedHeadsRepeatedAtomsSelfEdgesAndSkippedItems) {
   TempFile input("builder2.txt", "p(X)<-q(X),q(X),X>1\np(X)<-p(X),r(X) ,s(X)\n   \nbad line\n\n");
   Built built(input);
-  EXPECT_EQ(built.graph.node_names(), (std::vector<std::string>{"p(X)", "q(X)", "s(X)"}));
+  EXPECT_EQ(built.graph.node_names(), (std::vector<std::string_view>{"p(X)", "q(X)", "s(X)"}));
   EXPECT_EQ(built.node_summary("q(X)"), "2 -> p(X) -> p(X)");
   EXPECT_EQ(built.node_summary("p(X)"), "1 -> p(X)");
   EXPECT_EQ(built.node_summary("s(X)"), "3 -> p(X)");

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "run_in_sqlite.h"
 #include "session_fixture.h"
@@ -16,8 +19,9 @@ struct Translated {
   std::ostringstream script, console, errors;
   bool written;
   int status;
-  Translated(const TempFile& input, SqlScriptOptions options = {}) {
+  Translated(const TempFile& input, SqlScriptOptions options = {}, RuleSemantics semantics = RuleSemantics::plain) {
     TestSession run(input.name());
+    run.session.semantics = semantics;
     run.fill_table();
     {
       const RuleSectionScope scope(run.session.diagnostics);
@@ -202,3 +206,63 @@ TEST(SqlScript, LongBodiesAreJoinedInStages) {
 }
 
 }  // namespace
+
+namespace {
+
+// The most tables that the statements of one transaction of the script
+// create or drop (those that start a line with the verb), and how many
+// transactions it holds.
+std::pair<size_t, size_t> tables_per_transaction(const std::string& script) {
+  size_t most = 0;
+  size_t count = 0;
+  size_t transactions = 1;
+  std::istringstream lines(script);
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "COMMIT;") {
+      ++transactions;
+      count = 0;
+    }
+    if (line.starts_with("CREATE ") || line.starts_with("DROP ")) most = std::max(most, ++count);
+  }
+  return {most, transactions};
+}
+
+}  // namespace
+
+TEST(SqlScript, ATransactionCreatesOrDropsAThousandTablesAtTheMost) {
+  // 600 rules of 17 atoms each: a table of its own, two staged joins and
+  // their drops, and at the end the table's sort, 4,800 tables created or
+  // dropped in all, each rule's written in pieces as they are made.
+  std::string rules;
+  for (int k = 0; k < 600; ++k) {
+    rules += "r" + std::to_string(k) + "(X)<-e(X,Y)";
+    for (int atom = 1; atom < 17; ++atom) rules += ",e(X,Y)";
+    rules += "\n";
+  }
+  const TempFile input("sql_transactions.txt", rules + "\ne(a,b)\n1,2\n");
+  const Translated t(input);
+  ASSERT_TRUE(t.written);
+  // The rules' statements, from the first table of a rule's result on.
+  const std::string script = t.script.str();
+  const auto [most, transactions] = tables_per_transaction(script.substr(script.find("CREATE TEMP TABLE")));
+  EXPECT_LE(most, 1000u);
+  EXPECT_GE(transactions, 5u);
+  EXPECT_EQ(t.count("CREATE TEMP TABLE datalog_stage"), 1200u);
+  if (!sqlite3_installed()) GTEST_SKIP() << "sqlite3 is not installed";
+  EXPECT_EQ(in_sqlite(t), run_output(input));
+}
+
+TEST(SqlScript, NoLineOfAFixpointBlockCreatesOrDropsATableForTheTransactionsCount) {
+  // A non-linear closure: beyond WITH RECURSIVE, a fixpoint in PostgreSQL.
+  const TempFile input("sql_fixpoint_lines.txt", "t(X,Y)<-e(X,Y)\nt(X,Z)<-t(X,Y),t(Y,Z)\n\ne(a,b)\n1,2\n2,3\n");
+  const Translated t(input, {.dialect = SqlDialect::postgresql}, RuleSemantics::recursive);
+  ASSERT_TRUE(t.written);
+  const std::string script = t.script.str();
+  const size_t begin = script.find("DO $datalog$\n");
+  const size_t end = script.find("$datalog$;\n", begin);
+  ASSERT_NE(begin, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  const std::string block = script.substr(begin, end - begin);
+  EXPECT_NE(block.find("  CREATE TEMP TABLE datalog_delta1"), std::string::npos);
+  EXPECT_EQ(tables_per_transaction(block).first, 0u);
+}

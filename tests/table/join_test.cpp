@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,35 @@ Table held_table(RandomTables& random, const Rows& result, bool wider) {
   return make_table("held", static_cast<int32_t>(rows.size()), rows);
 }
 
+// A random join without repeats: its operands, the columns it keeps and
+// the rows of the plain join of those columns.
+struct DistinctJoin {
+  Table left;
+  Table right;
+  std::vector<int32_t> columns;
+  Rows joined;
+
+  // Whether the result, its first of each row, holds a row with an empty
+  // first cell, which ends the rows it shows.
+  bool ends_early() const {
+    const Rows plain = first_of_each(joined);
+    return std::any_of(plain.begin() + 1, plain.end(), [](const auto& row) { return row[0].empty(); });
+  }
+};
+
+// The join of round `round`, or none when its left operand has no name in
+// column 0 (it then shows no row).
+std::optional<DistinctJoin> random_distinct_join(RandomTables& random, int round) {
+  Table left = random.table("p", 1 + random.below(3));
+  if (left.get_matrix().get(0, 0).empty()) return std::nullopt;
+  Table right = round % 4 ? right_operand(random, left) : random.table("q", 1 + random.below(3));
+  const int32_t width = literal::join(left, right).get_matrix().get_y();
+  std::vector<int32_t> columns;
+  for (int32_t k = 1 + random.below(3); k > 0; --k) columns.push_back(random.below(width));
+  Rows joined = stored_rows(left.join_project(right, columns));
+  return DistinctJoin{std::move(left), std::move(right), std::move(columns), std::move(joined)};
+}
+
 // A join without repeats writes the first of each row in the join's order,
 // and no row of a set as wide as it that it is given. A row with an empty
 // first cell, which ends the rows the result shows, makes it keep them
@@ -133,21 +163,16 @@ TEST(JoinTest, DistinctJoinWritesEachRowOnceAndNoneThatItsSetHolds) {
   RandomTables random(23);
   int32_t held_out = 0;
   for (int round = 0; round < 4000; ++round) {
-    const Table left = random.table("p", 1 + random.below(3));
-    if (left.get_matrix().get(0, 0).empty()) continue;
-    const Table right = round % 4 ? right_operand(random, left) : random.table("q", 1 + random.below(3));
-    const int32_t width = literal::join(left, right).get_matrix().get_y();
-    std::vector<int32_t> columns;
-    for (int32_t k = 1 + random.below(3); k > 0; --k) columns.push_back(random.below(width));
-    const Rows joined = stored_rows(left.join_project(right, columns));
+    const std::optional<DistinctJoin> join = random_distinct_join(random, round);
+    if (!join) continue;
+    const auto& [left, right, columns, joined] = *join;
     const Table target = held_table(random, joined, round % 5 == 0);
     const RowSet held(target.get_matrix());
     SCOPED_TRACE(describe(left) + describe(right) + describe(target));
     const Rows plain = first_of_each(joined);
     ASSERT_EQ(stored_rows(left.join_project_distinct(right, columns)), plain);
-    const bool ends_early = std::any_of(plain.begin() + 1, plain.end(), [](const auto& row) { return row[0].empty(); });
     const bool as_wide = held.width() == static_cast<int32_t>(columns.size());
-    const Rows expected = ends_early || !as_wide ? plain : first_of_each(joined, stored_rows(target));
+    const Rows expected = join->ends_early() || !as_wide ? plain : first_of_each(joined, stored_rows(target));
     ASSERT_EQ(stored_rows(left.join_project_distinct(right, columns, {}, &held)), expected);
     held_out += static_cast<int32_t>(plain.size() - expected.size());
   }
@@ -162,13 +187,9 @@ TEST(JoinTest, RowsNewToTheirSetMergeLikeCheckedRows) {
   RandomTables random(41);
   int32_t merged_unchecked = 0;
   for (int round = 0; round < 3000; ++round) {
-    const Table left = random.table("p", 1 + random.below(3));
-    if (left.get_matrix().get(0, 0).empty()) continue;
-    const Table right = round % 4 ? right_operand(random, left) : random.table("q", 1 + random.below(3));
-    const int32_t width = literal::join(left, right).get_matrix().get_y();
-    std::vector<int32_t> columns;
-    for (int32_t k = 1 + random.below(3); k > 0; --k) columns.push_back(random.below(width));
-    const Rows joined = stored_rows(left.join_project(right, columns));
+    const std::optional<DistinctJoin> join = random_distinct_join(random, round);
+    if (!join) continue;
+    const auto& [left, right, columns, joined] = *join;
     Table unchecked = held_table(random, joined, round % 5 == 0);
     Table checked = unchecked;
     RowSet unchecked_rows(unchecked.get_matrix());
@@ -177,9 +198,7 @@ TEST(JoinTest, RowsNewToTheirSetMergeLikeCheckedRows) {
     SCOPED_TRACE(describe(left) + describe(right) + describe(unchecked) + describe(later));
     bool none_held = false;
     const Table result = left.join_project_distinct(right, columns, {}, &unchecked_rows, &none_held);
-    const Rows plain = first_of_each(joined);
-    const bool ends_early = std::any_of(plain.begin() + 1, plain.end(), [](const auto& row) { return row[0].empty(); });
-    ASSERT_EQ(none_held, !ends_early && unchecked_rows.width() == static_cast<int32_t>(columns.size()));
+    ASSERT_EQ(none_held, !join->ends_early() && unchecked_rows.width() == static_cast<int32_t>(columns.size()));
     if (none_held) {
       unchecked.merge_new(result, unchecked_rows);
       merged_unchecked += result.get_matrix().data_end() - 1;
