@@ -467,7 +467,8 @@ SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, S
                                                      [](const PlanStep& step) { return step.op == Operator::equal; })));
   std::vector<std::string> tests;
   for (const AtomPlan& atom : plan.atoms) read_atom(atom, tables, dialect, workings, writes ? &tests : nullptr);
-  StepReader(workings).read(plan);
+  // A body without comparisons or bindings needs no index of its names.
+  if (!plan.steps.empty()) StepReader(workings).read(plan);
   Fold fold(workings, plan, dialect, stage, stage_out);
   for (const std::string& test : tests) fold.add_condition(test);
   for (size_t index = 0; index < workings.size(); ++index) fold.add(index);
