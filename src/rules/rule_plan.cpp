@@ -137,6 +137,11 @@ const Table* atom_source(const Database& db, const Planning& planning, const Pie
 
 // The working columns and constants of an atom as a plain run reads it.
 void read_plain_terms(AtomPlan& plan) {
+  // Made to measure: a wide atom's lists are never held twice while they
+  // grow.
+  const auto constants = static_cast<size_t>(std::count_if(plan.terms.begin(), plan.terms.end(), is_constant));
+  plan.constants.reserve(constants);
+  plan.wcols.reserve(plan.terms.size() - constants);
   for (int32_t count = 0; count < static_cast<int32_t>(plan.terms.size()); ++count) {
     const std::string_view term = plan.terms[static_cast<size_t>(count)];
     if (is_constant(term)) {
@@ -151,6 +156,9 @@ void read_plain_terms(AtomPlan& plan) {
 // occurrence, its later ones must hold the same cell, and "_" takes none.
 void read_standard_terms(AtomPlan& plan) {
   std::unordered_map<std::string_view, int32_t> first;
+  plan.constants.reserve(static_cast<size_t>(std::count_if(plan.terms.begin(), plan.terms.end(), [](auto text) {
+    return standard_term_kind(text) == Term::Kind::constant;
+  })));
   for (int32_t count = 0; count < static_cast<int32_t>(plan.terms.size()); ++count) {
     const std::string_view text = plan.terms[static_cast<size_t>(count)];
     const Term::Kind kind = standard_term_kind(text);
