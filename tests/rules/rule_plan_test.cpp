@@ -205,3 +205,27 @@ TEST_F(Planning, StepsViewTheRuleOrANameThePlanHoldsAcrossMovesOfThePlan) {
   }
   EXPECT_EQ(moved.steps[0].number, 7);
 }
+
+// What the head keeps of each joined column, for a plan of few joined
+// columns and for one of more than a few, by the head's text (a substring
+// test) and by its variables (whole variables).
+TEST_F(Planning, KeepsAnswersForEveryJoinedColumnOfFewOrManyColumns) {
+  for (const int atoms : {3, static_cast<int>(RulePlan::kFewJoined) + 4}) {
+    std::string body;
+    for (int k = 0; k < atoms; ++k) body += (k ? ",n(V" : "n(V") + std::to_string(k) + ")";
+    for (const HeadProjection projection : {HeadProjection::by_head_text, HeadProjection::by_head_variables}) {
+      const PlanResult planned = plan("p(V1,V2)<-" + body, {.projection = projection});
+      ASSERT_TRUE(planned.plan) << atoms << ": " << run.errors.str();
+      ASSERT_EQ(planned.plan->joined_columns.size(), static_cast<size_t>(atoms));
+      for (const std::string& column : planned.plan->joined_columns) {
+        EXPECT_EQ(planned.plan->keeps(column), column == "V1" || column == "V2") << atoms << " " << column;
+      }
+    }
+    // By the text, a name within a head variable is kept too.
+    const PlanResult by_text = plan("p(V12)<-" + body);
+    ASSERT_TRUE(by_text.plan);
+    for (const std::string& column : by_text.plan->joined_columns) {
+      EXPECT_EQ(by_text.plan->keeps(column), column == "V1" || column == "V12") << atoms << " " << column;
+    }
+  }
+}
