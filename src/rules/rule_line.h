@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "text/text_lines.h"
+#include "text/view_iterator.h"
 
 // Where a body item stands in its line: its first byte (from 0) and its
 // length, so that an item costs these 8 bytes beyond its text.
@@ -29,36 +30,23 @@ struct ItemSpan {
 // The body items of one line, read as views of the line's text.
 class RuleItems {
  public:
-  class Iterator {
-   public:
-    using value_type = std::string_view;
-    using difference_type = std::ptrdiff_t;
-    Iterator() = default;
-    Iterator(const char* line, const ItemSpan* span) : line(line), span(span) {}
-    std::string_view operator*() const { return {line + span->start, span->length}; }
-    Iterator& operator++() {
-      ++span;
-      return *this;
-    }
-    Iterator operator++(int) {
-      Iterator before = *this;
-      ++span;
-      return before;
-    }
-    bool operator==(const Iterator& other) const { return span == other.span; }
-
-   private:
+  // An item's place: the line's text and the item's span in it.
+  struct Place {
     const char* line = nullptr;
     const ItemSpan* span = nullptr;
+    std::string_view view() const { return {line + span->start, span->length}; }
+    void next() { ++span; }
+    bool operator==(const Place& other) const = default;
   };
+  using Iterator = ViewIterator<Place>;
 
   RuleItems(const char* line, const ItemSpan* first, size_t count) : line(line), first(first), count(count) {}
   size_t size() const { return count; }
   bool empty() const { return count == 0; }
   std::string_view operator[](size_t k) const { return {line + first[k].start, first[k].length}; }
   std::string_view back() const { return (*this)[count - 1]; }
-  Iterator begin() const { return {line, first}; }
-  Iterator end() const { return {line, first + count}; }
+  Iterator begin() const { return Iterator({line, first}); }
+  Iterator end() const { return Iterator({line, first + count}); }
 
  private:
   const char* line;

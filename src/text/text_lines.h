@@ -8,30 +8,19 @@
 #include <string_view>
 #include <vector>
 
+#include "text/view_iterator.h"
+
 class TextLines {
  public:
-  class Iterator {
-   public:
-    using value_type = std::string_view;
-    using difference_type = std::ptrdiff_t;
-    Iterator() = default;
-    Iterator(const TextLines* lines, size_t k) : lines(lines), k(k) {}
-    std::string_view operator*() const { return (*lines)[k]; }
-    Iterator& operator++() {
-      ++k;
-      return *this;
-    }
-    Iterator operator++(int) {
-      Iterator before = *this;
-      ++k;
-      return before;
-    }
-    bool operator==(const Iterator& other) const { return k == other.k; }
-
-   private:
+  // A line's place: the lines and the line's number among them.
+  struct Place {
     const TextLines* lines = nullptr;
     size_t k = 0;
+    std::string_view view() const { return (*lines)[k]; }
+    void next() { ++k; }
+    bool operator==(const Place& other) const = default;
   };
+  using Iterator = ViewIterator<Place>;
 
   // Appends a line (without its end).
   void push_back(std::string_view line);
@@ -44,8 +33,8 @@ class TextLines {
     const size_t start = k == 0 ? 0 : ends[k - 1];
     return {text.data() + start, ends[k] - start};
   }
-  Iterator begin() const { return {this, 0}; }
-  Iterator end() const { return {this, ends.size()}; }
+  Iterator begin() const { return Iterator({this, 0}); }
+  Iterator end() const { return Iterator({this, ends.size()}); }
 
  private:
   // A vector, not a string: moving it keeps its bytes where they are.
