@@ -3,7 +3,9 @@
 // component that does not exist yet reads as empty); each later round
 // evaluates every rule once for each body atom over a table of the
 // component, that atom reading only the rows the previous round added (the
-// delta) and the others the whole tables; a round that adds no row ends it.
+// delta) and the others the tables as the round found them (the atoms
+// before it without the delta, those after it with it); a round that adds no
+// row ends it.
 // The rows a merge adds are found by the table's set of rows, so a round
 // costs what it reads, not the size of the tables. The tables of the
 // component are sets, sorted by the whole row, and printed once at the end.

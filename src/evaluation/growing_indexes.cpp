@@ -2,6 +2,14 @@
 
 #include <algorithm>
 
+namespace {
+
+// A kept index holds a table's rows while the fixpoint lasts; buckets of a
+// few rows each cost a look-up one cache line at most.
+constexpr size_t kRowsPerBucket = 8;
+
+}  // namespace
+
 void GrowingIndexes::read_as(const Table* view, const Table& table, int32_t end) {
   views[view] = {&table.get_matrix(), end};
 }
@@ -66,5 +74,5 @@ GrowingIndexes::Part GrowingIndexes::make_part(const Matrix& grid, const std::ve
       rows.push_back(i);
     }
   }
-  return {begin, end, std::make_unique<RowIndex>(grid, columns, rows)};
+  return {begin, end, std::make_unique<RowIndex>(grid, columns, rows, kRowsPerBucket)};
 }

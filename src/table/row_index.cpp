@@ -1,5 +1,6 @@
 #include "table/row_index.h"
 
+#include <algorithm>
 #include <bit>
 #include <utility>
 
@@ -20,7 +21,8 @@ std::vector<int32_t> rows_with_cells(const Matrix& grid, const std::vector<int32
   return rows;
 }
 
-RowIndex::RowIndex(const Matrix& grid, std::vector<int32_t> key_columns, const std::vector<int32_t>& rows)
+RowIndex::RowIndex(const Matrix& grid, std::vector<int32_t> key_columns, const std::vector<int32_t>& rows,
+                   size_t rows_per_bucket)
     : grid(grid), key_columns(std::move(key_columns)) {
   std::vector<uint64_t, BlockAllocator<uint64_t>> hashes;
   hashes.reserve(rows.size());
@@ -29,7 +31,7 @@ RowIndex::RowIndex(const Matrix& grid, std::vector<int32_t> key_columns, const s
     read_key(grid, row, this->key_columns, key);
     hashes.push_back(hash_key(key));
   }
-  const size_t buckets = std::bit_ceil(rows.size() + 1);
+  const size_t buckets = std::bit_ceil(rows.size() / std::max<size_t>(rows_per_bucket, 1) + 1);
   mask = buckets - 1;
   // Each bucket's count, summed up to its end; placing the rows from the
   // last down then leaves starts[b] at the bucket's first entry, and each

@@ -24,8 +24,10 @@ std::vector<int32_t> rows_with_cells(const Matrix& grid, const std::vector<int32
 class RowIndex {
  public:
   // Indexes `rows` (ascending) of `grid` on `key_columns`; the grid must
-  // outlive the index unchanged.
-  RowIndex(const Matrix& grid, std::vector<int32_t> key_columns, const std::vector<int32_t>& rows);
+  // outlive the index unchanged. A bucket per `rows_per_bucket` rows: an
+  // index kept long, over keys that repeat, costs less memory with more.
+  RowIndex(const Matrix& grid, std::vector<int32_t> key_columns, const std::vector<int32_t>& rows,
+           size_t rows_per_bucket = 1);
 
   // Calls visit(i, row) for each row i from 1 to end - 1 of `probe` and each
   // indexed row holding its cells in `probe_columns`: in ascending order of
