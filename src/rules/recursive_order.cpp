@@ -231,6 +231,11 @@ std::vector<RuleComponent> rule_components(const std::vector<const RuleLine*>& o
       if (of[next[e]] == of[i] && graph.negated(i, e)) component.cycle_through_negation = true;
     }
   }
+  // A long component grew its lists by doubling: what it holds it keeps.
+  for (RuleComponent& component : result) {
+    component.step.rules.shrink_to_fit();
+    component.step.tables.shrink_to_fit();
+  }
   return result;
 }
 

@@ -22,21 +22,32 @@ bool ScheduleStep::derives(std::string_view table_name) const {
 }
 
 PendingRules::PendingRules(const Schedule& schedule) {
+  // Counted first, then each table's rules placed after the tables before.
   for (const ScheduleStep& step : schedule.steps) {
-    for (const RuleLine* rule : step.rules) by_table[rule->table_name()].rules.push_back(rule);
+    for (const RuleLine* rule : step.rules) ++by_table[rule->table_name()].end;
+  }
+  size_t placed = 0;
+  for (auto& [name, table] : by_table) {
+    table.next = placed;
+    placed += table.end;
+    table.end = table.next;
+  }
+  rules.resize(placed);
+  for (const ScheduleStep& step : schedule.steps) {
+    for (const RuleLine* rule : step.rules) rules[by_table[rule->table_name()].end++] = rule;
   }
 }
 
 void PendingRules::take(const RuleLine& rule) {
   auto table = by_table.find(rule.table_name());
   if (table == by_table.end()) return;
-  TableRules& rules = table->second;
-  if (rules.taken < rules.rules.size() && rules.rules[rules.taken] == &rule) ++rules.taken;
+  TableRules& of_table = table->second;
+  if (of_table.next < of_table.end && rules[of_table.next] == &rule) ++of_table.next;
 }
 
 const RuleLine* PendingRules::deriving(std::string_view table_name) const {
   auto table = by_table.find(table_name);
   if (table == by_table.end()) return nullptr;
-  const TableRules& rules = table->second;
-  return rules.taken < rules.rules.size() ? rules.rules[rules.taken] : nullptr;
+  const TableRules& of_table = table->second;
+  return of_table.next < of_table.end ? rules[of_table.next] : nullptr;
 }

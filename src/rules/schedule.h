@@ -121,11 +121,13 @@ class PendingRules {
   const RuleLine* deriving(std::string_view table_name) const;
 
  private:
-  // The rules of each table in schedule order, and how many of them are taken.
+  // The rules of each table in schedule order, one table's after another in
+  // `rules`: of each table, its next rule not taken and the end of its rules.
   struct TableRules {
-    std::vector<const RuleLine*> rules;
-    size_t taken = 0;
+    size_t next = 0;
+    size_t end = 0;
   };
+  std::vector<const RuleLine*> rules;
   // By the rules' table names, which it views.
   std::unordered_map<std::string_view, TableRules> by_table;
 };
