@@ -24,6 +24,11 @@ void AtomPlan::read_from(const Table* table) {
 }
 
 bool RulePlan::keeps(const std::string& column) const {
+  if (kept_by_head.empty()) {
+    for (size_t k = 0; k < joined_columns.size() && k < kFewJoined; ++k) {
+      if (joined_columns[k] == column) return (kept_few >> k & 1) != 0;
+    }
+  }
   const auto found = kept_by_head.find(column);
   if (found != kept_by_head.end()) return found->second;
   if (projection == HeadProjection::by_head_variables) {
@@ -32,6 +37,14 @@ bool RulePlan::keeps(const std::string& column) const {
            std::find(late_columns.begin(), late_columns.end(), column) != late_columns.end();
   }
   return contains(rule->head(), column);
+}
+
+void RulePlan::keep_few_by_bits() {
+  if (joined_columns.size() > kFewJoined) return;
+  for (size_t k = 0; k < joined_columns.size(); ++k) {
+    if (kept_by_head.at(joined_columns[k])) kept_few |= uint32_t{1} << k;
+  }
+  std::unordered_map<std::string, bool>().swap(kept_by_head);
 }
 
 std::vector<int32_t> RulePlan::result_columns(const std::vector<std::string>& names) const {
@@ -529,6 +542,7 @@ std::optional<RulePlan> plan_of(const Database& db, const Planning& planning) {
   } else if (!plan_standard_forms(db, planning, plan, std::move(tests))) {
     return std::nullopt;
   }
+  plan.keep_few_by_bits();
   for (int32_t column : plan.result_columns(plan.joined_columns)) {
     plan.head_columns.push_back(static_cast<size_t>(column));
   }

@@ -122,8 +122,15 @@ struct RulePlan {
   // columns, in the result's order.
   std::vector<int32_t> result_columns(const std::vector<std::string>& names) const;
 
-  // The answer of keeps() for every joined column, found once.
+  // The answer of keeps() for every joined column, found once: by name for
+  // a plan of many joined columns; for a plan of at most kFewJoined (most
+  // plans, which then hold no map) bit k answers for joined_columns[k].
+  static constexpr size_t kFewJoined = 16;
   std::unordered_map<std::string, bool> kept_by_head;
+  uint32_t kept_few = 0;
+  // Makes the bits of kept_few from kept_by_head, and drops the map, when
+  // the joined columns are few.
+  void keep_few_by_bits();
 };
 
 // Whether `atom`, of `terms` terms, can read `source`: more terms than the

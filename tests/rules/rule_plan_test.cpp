@@ -46,6 +46,18 @@ class Planning : public ::testing::Test {
     return plan_rule(run.db, rule[0], options, run.session.diagnostics);
   }
 
+  // The standard reading's plan of `line`, moved a hundred times by the
+  // growth of `plans`, which holds it first; none (a failure) when there is
+  // no plan.
+  const RulePlan* moved_plan(const std::string& line, std::vector<RulePlan>& plans) {
+    PlanResult planned = plan(line, {.projection = HeadProjection::by_head_variables});
+    if (!planned.plan) return nullptr;
+    plans.push_back(std::move(*planned.plan));
+    planned = {};
+    for (int k = 0; k < 100; ++k) plans.emplace_back();  // grown, the first plan moves each time
+    return &plans.front();
+  }
+
   TempFile input{"planning.txt", "\nq(a,b)\n1,x\n2,y\n\nn(v)\n5\n"};
   TestSession run{input.name()};
   RuleLines rule;
@@ -161,12 +173,9 @@ TEST_F(Planning, TermsViewTheRuleAndTheRenamedNamesAcrossMovesOfThePlan) {
   // variable that an equality renamed views a name the plan holds, which
   // must move with it.
   std::vector<RulePlan> plans;
-  PlanResult planned = plan("p(X)<-q(X,Y),Z=X,!q(Z,\"x\")", {.projection = HeadProjection::by_head_variables});
-  ASSERT_TRUE(planned.plan) << run.errors.str();
-  plans.push_back(std::move(*planned.plan));
-  planned = {};
-  for (int k = 0; k < 100; ++k) plans.emplace_back();  // grown, the first plan moves each time
-  const RulePlan& moved = plans.front();
+  const RulePlan* plan_moved = moved_plan("p(X)<-q(X,Y),Z=X,!q(Z,\"x\")", plans);
+  ASSERT_TRUE(plan_moved) << run.errors.str();
+  const RulePlan& moved = *plan_moved;
   ASSERT_EQ(moved.negations.size(), 1U);
   EXPECT_EQ(moved.negations[0].terms, (std::vector<std::string_view>{"X", "\"x\""}));
   EXPECT_EQ(moved.negations[0].constants, (std::vector<std::pair<int32_t, std::string_view>>{{1, "x"}}));
@@ -178,12 +187,9 @@ TEST_F(Planning, StepsViewTheRuleOrANameThePlanHoldsAcrossMovesOfThePlan) {
   // constant's quotes included; a column that an equality renamed views a
   // name the plan holds, which must move with it.
   std::vector<RulePlan> plans;
-  PlanResult planned = plan("p(X)<-q(X,Y),\"7\"=X,Z=Y,Z>1,X<9", {.projection = HeadProjection::by_head_variables});
-  ASSERT_TRUE(planned.plan) << run.errors.str();
-  plans.push_back(std::move(*planned.plan));
-  planned = {};
-  for (int k = 0; k < 100; ++k) plans.emplace_back();  // grown, the first plan moves each time
-  const RulePlan& moved = plans.front();
+  const RulePlan* plan_moved = moved_plan("p(X)<-q(X,Y),\"7\"=X,Z=Y,Z>1,X<9", plans);
+  ASSERT_TRUE(plan_moved) << run.errors.str();
+  const RulePlan& moved = *plan_moved;
   const std::string_view line = rule[0].text();
   const auto in_line = [&line](std::string_view text) {
     return text.data() >= line.data() && text.data() + text.size() <= line.data() + line.size();
@@ -198,4 +204,28 @@ TEST_F(Planning, StepsViewTheRuleOrANameThePlanHoldsAcrossMovesOfThePlan) {
     EXPECT_EQ(in_line(moved.steps[k].column), k != 1) << k;
   }
   EXPECT_EQ(moved.steps[0].number, 7);
+}
+
+// What the head keeps of each joined column, for a plan of few joined
+// columns and for one of more than a few, by the head's text (a substring
+// test) and by its variables (whole variables).
+TEST_F(Planning, KeepsAnswersForEveryJoinedColumnOfFewOrManyColumns) {
+  for (const int atoms : {3, static_cast<int>(RulePlan::kFewJoined) + 4}) {
+    std::string body;
+    for (int k = 0; k < atoms; ++k) body += (k ? ",n(V" : "n(V") + std::to_string(k) + ")";
+    for (const HeadProjection projection : {HeadProjection::by_head_text, HeadProjection::by_head_variables}) {
+      const PlanResult planned = plan("p(V1,V2)<-" + body, {.projection = projection});
+      ASSERT_TRUE(planned.plan) << atoms << ": " << run.errors.str();
+      ASSERT_EQ(planned.plan->joined_columns.size(), static_cast<size_t>(atoms));
+      for (const std::string& column : planned.plan->joined_columns) {
+        EXPECT_EQ(planned.plan->keeps(column), column == "V1" || column == "V2") << atoms << " " << column;
+      }
+    }
+    // By the text, a name within a head variable is kept too.
+    const PlanResult by_text = plan("p(V12)<-" + body);
+    ASSERT_TRUE(by_text.plan);
+    for (const std::string& column : by_text.plan->joined_columns) {
+      EXPECT_EQ(by_text.plan->keeps(column), column == "V1" || column == "V12") << atoms << " " << column;
+    }
+  }
 }
