@@ -58,4 +58,4 @@ Table compute_plan(const RulePlan& plan, Diagnostics& diagnostics, NegatedTables
 // them already: most of them are never written. `none_held`, when given,
 // tells whether the result holds none of them.
 Table compute_set(const RulePlan& plan, Diagnostics& diagnostics, StableTables* stable, NegatedTables* negated,
-                  const RowSet* held, bool* none_held = nullptr);
+                  const RowSet* held, bool* none_held);

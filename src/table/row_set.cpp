@@ -39,7 +39,7 @@ void RowSet::insert_new_rows(int32_t first, int32_t end) {
     if (const int32_t k = i - kStage; k >= first) insert_absent(k, ahead[k % kStage]);
     if (i < end) {
       ahead[i % kStage] = hash_of(grid, i);
-      __builtin_prefetch(&slots[home_of(tag_of(ahead[i % kStage]))]);
+      fetch_home(ahead[i % kStage]);
     }
   }
 }
@@ -49,7 +49,7 @@ void RowSet::insert_each(const std::vector<uint64_t>& hashes, RowOf row_of) {
   reserve(hashes.size());
   constexpr size_t kAhead = 16;
   for (size_t k = 0; k < hashes.size(); ++k) {
-    if (k + kAhead < hashes.size()) __builtin_prefetch(&slots[home_of(tag_of(hashes[k + kAhead]))]);
+    if (k + kAhead < hashes.size()) fetch_home(hashes[k + kAhead]);
     insert(row_of(k), hashes[k]);
   }
 }

@@ -75,7 +75,7 @@ class RowSet {
     size_t slot;
   };
   Lookup start_lookup(uint64_t hash) const {
-    __builtin_prefetch(&slots[home_of(tag_of(hash))]);
+    fetch_home(hash);
     return {hash, 0};
   }
   void locate(Lookup& lookup) const {
@@ -113,6 +113,9 @@ class RowSet {
   // The hash of row `row` of `from`, read in width() cells.
   uint64_t hash_of(const Matrix& from, int32_t row) const;
   size_t home_of(uint32_t tag) const { return tag & (slots.size() - 1); }
+  // Starts fetching the slot where the probe sequence of a row of this hash
+  // begins, for a look-up or an insert a few rows later.
+  void fetch_home(uint64_t hash) const { __builtin_prefetch(&slots[home_of(tag_of(hash))]); }
   // The first slot along the probe sequence of `tag` that is empty or holds
   // that tag.
   size_t first_candidate(uint32_t tag) const;
