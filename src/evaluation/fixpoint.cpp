@@ -275,16 +275,13 @@ class Fixpoint {
     }
   }
 
-  // The result of plan's version in which atom k reads the new rows. The
-  // other atoms over tables of the component read those tables as the round
-  // found them: the atoms before k without the new rows, the atoms after it
-  // with them. So a derivation from rows that are all older than the round
-  // is made in exactly one version of one round, and none from the rows the
-  // round adds, which the next round reads as new. `new_rows` is set as
-  // compute() sets it.
-  Table compute_version(RulePlan& plan, size_t k, bool& new_rows) {
+  // Points the plan's atoms at what its version k reads: atom k at the new
+  // rows, each other atom over a table of the component at a view of the
+  // table (kept in `views`) as the round found it. Gives each atom whose
+  // source it replaced, with that source.
+  std::vector<std::pair<size_t, const Table*>> read_version(RulePlan& plan, size_t k,
+                                                            std::vector<std::unique_ptr<Table>>& views) {
     std::vector<std::pair<size_t, const Table*>> replaced;
-    std::vector<std::unique_ptr<Table>> views;
     for (size_t j = 0; j < plan.atoms.size(); ++j) {
       AtomPlan& atom = plan.atoms[j];
       const std::string name = atom_name(atom.atom.text);
@@ -293,16 +290,33 @@ class Fixpoint {
       if (j == k) {
         atom.source = &deltas.at(name);
       } else if (bounds && source == db.find_table(name)) {
-        const auto& [old_end, end] = *bounds;
-        const int32_t view_end = j < k ? old_end : end;
-        views.push_back(std::make_unique<Table>(rows_before(*source, view_end)));
-        atom.source = views.back().get();
-        // A table cut short by an empty first cell reads fewer rows than
-        // its index would hold.
-        if (atom.source->get_matrix().data_end() == view_end) stable.growing().read_as(atom.source, *source, view_end);
+        atom.source = view_before(*source, j < k ? bounds->first : bounds->second, views);
       }
       if (atom.source != source) replaced.emplace_back(j, source);
     }
+    return replaced;
+  }
+
+  // A view of the rows of `source` before `end`, kept in `views`.
+  const Table* view_before(const Table& source, int32_t end, std::vector<std::unique_ptr<Table>>& views) {
+    views.push_back(std::make_unique<Table>(rows_before(source, end)));
+    const Table* view = views.back().get();
+    // A table cut short by an empty first cell reads fewer rows than its
+    // index would hold.
+    if (view->get_matrix().data_end() == end) stable.growing().read_as(view, source, end);
+    return view;
+  }
+
+  // The result of plan's version in which atom k reads the new rows. The
+  // other atoms over tables of the component read those tables as the round
+  // found them: the atoms before k without the new rows, the atoms after it
+  // with them. So a derivation from rows that are all older than the round
+  // is made in exactly one version of one round, and none from the rows the
+  // round adds, which the next round reads as new. `new_rows` is set as
+  // compute() sets it.
+  Table compute_version(RulePlan& plan, size_t k, bool& new_rows) {
+    std::vector<std::unique_ptr<Table>> views;
+    const std::vector<std::pair<size_t, const Table*>> replaced = read_version(plan, k, views);
     // The views share the tables' cells: they end before the result is
     // merged, which would otherwise copy them.
     Table rows = evaluate_ordered(plan, leading_atoms(plan, k, stable), new_rows);

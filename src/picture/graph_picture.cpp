@@ -148,6 +148,14 @@ void write_legend(std::ostream& out) {
   out << "  }\n";
 }
 
+// One body atom's part of an edge: from its node to its rule's head.
+struct EdgeRead {
+  uint32_t from, to;  // `to` becomes the edge's place once edges are found
+  int line;
+
+  bool operator==(const EdgeRead&) const = default;
+};
+
 // The graph of a run as it was built, what the walk did to each node, and
 // the atoms written unlike the head they meant. The lines of the edges and
 // steps are kept in two lists, each edge's and each step's lines one run of
@@ -163,6 +171,8 @@ class Picture {
 
  private:
   void add_edges(const RuleLines& rules);
+  void number_edges(std::vector<EdgeRead>& reads);
+  void add_edge_lines(std::vector<EdgeRead>& reads);
   void collect_cycle_lines(const std::vector<size_t>& cycle_of, size_t cycles);
   std::string label_of(size_t k) const;
   void write_edges(std::ostream& out) const;
@@ -191,18 +201,8 @@ Picture::Picture(const Database& db, const Program& program, const RuleIndex& in
   }
 }
 
-// One body atom's part of an edge: from its node to its rule's head.
-struct EdgeRead {
-  uint32_t from, to;  // `to` becomes the edge's place once edges are found
-  int line;
-
-  bool operator==(const EdgeRead&) const = default;
-};
-
-// Each node's edges in the order the graph pass added them: by rule, then by
-// atom; each edge labelled with the lines of the rules that made it, a line
-// once however many of its atoms make the edge.
-void Picture::add_edges(const RuleLines& rules) {
+// The reads of the rules' body atoms, by rule, then by atom.
+std::vector<EdgeRead> edge_reads(const RuleLines& rules, const NameIndex& names) {
   std::vector<EdgeRead> reads;
   for (const RuleLine& rule : rules) {
     if (!rule.is_rule()) continue;
@@ -213,6 +213,21 @@ void Picture::add_edges(const RuleLines& rules) {
       if (reads.empty() || reads.back() != read) reads.push_back(read);
     }
   }
+  return reads;
+}
+
+// Each node's edges in the order the graph pass added them: by rule, then by
+// atom; each edge labelled with the lines of the rules that made it, a line
+// once however many of its atoms make the edge.
+void Picture::add_edges(const RuleLines& rules) {
+  std::vector<EdgeRead> reads = edge_reads(rules, names);
+  number_edges(reads);
+  add_edge_lines(reads);
+}
+
+// Adds an edge for each pair of nodes that a read joins, the edges of a node
+// in the order of its reads, and points each read's `to` at its edge.
+void Picture::number_edges(std::vector<EdgeRead>& reads) {
   std::stable_sort(reads.begin(), reads.end(), [](const EdgeRead& a, const EdgeRead& b) { return a.from < b.from; });
   // The edge of each head from the node at hand, by a mark of that node.
   std::vector<uint32_t> marked_from(nodes.size(), UINT32_MAX), edge_to(nodes.size());
@@ -224,6 +239,10 @@ void Picture::add_edges(const RuleLines& rules) {
     }
     read.to = edge_to[read.to];
   }
+}
+
+// Gives each edge the lines of its reads, in their order, each line once.
+void Picture::add_edge_lines(std::vector<EdgeRead>& reads) {
   std::stable_sort(reads.begin(), reads.end(), [](const EdgeRead& a, const EdgeRead& b) { return a.to < b.to; });
   for (const EdgeRead& read : reads) {
     PictureEdge& edge = edges[read.to];

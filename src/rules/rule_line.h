@@ -3,10 +3,10 @@
 // first ")"), table name and body items, each with the column where it
 // starts. The pieces are views of the one copy of the section's text that
 // the lines share with the input (RuleLines), so a line costs a fixed 64
-// bytes and an item 8. A
-// line outside the rule syntax keeps the whole sentence that reports it in
-// `problem` and is skipped by every reader; so is a comment, a line whose
-// first character is "#", which no reader reports.
+// bytes and an item 8. A line outside the rule syntax keeps the whole
+// sentence that reports it in `problem` and is skipped by every reader; so
+// is a comment, a line whose first character is "#", which no reader
+// reports.
 #pragma once
 
 #include <cstddef>
