@@ -507,15 +507,10 @@ bool plan_standard_forms(const Database& db, const Planning& planning, RulePlan&
   return true;
 }
 
-// The plan, or none once a reason is reported.
-std::optional<RulePlan> plan_of(const Database& db, const Planning& planning) {
+// The plans of the body's atoms (in the standard reading, those not
+// negated), in body order; false once one has none (reported).
+bool plan_atoms(const Database& db, const Planning& planning, bool standard, RulePlan& plan) {
   const RuleLine& rule = planning.rule;
-  RulePlan plan;
-  plan.rule = &rule;
-  plan.projection = planning.options.projection;
-  const HeadProjection projection = plan.projection;
-  plan.table_name = atom_name(rule.head());
-  const bool standard = projection == HeadProjection::by_head_variables;
   const auto is_planned_atom = [standard](std::string_view item) {
     return is_table_atom(item) && !(standard && is_negated_atom(item));
   };
@@ -525,9 +520,22 @@ std::optional<RulePlan> plan_of(const Database& db, const Planning& planning) {
   for (size_t k = 0; k < rule.items().size(); ++k) {
     if (!is_planned_atom(rule.items()[k])) continue;
     std::optional<AtomPlan> atom = plan_atom(db, planning, {rule.items()[k], rule.item_column(k)}, standard);
-    if (!atom) return std::nullopt;
+    if (!atom) return false;
     plan.atoms.push_back(std::move(*atom));
   }
+  return true;
+}
+
+// The plan, or none once a reason is reported.
+std::optional<RulePlan> plan_of(const Database& db, const Planning& planning) {
+  const RuleLine& rule = planning.rule;
+  RulePlan plan;
+  plan.rule = &rule;
+  plan.projection = planning.options.projection;
+  const HeadProjection projection = plan.projection;
+  plan.table_name = atom_name(rule.head());
+  const bool standard = projection == HeadProjection::by_head_variables;
+  if (!plan_atoms(db, planning, standard, plan)) return std::nullopt;
   std::vector<TermComparison> tests;
   if (!plan_steps(planning, standard, plan, tests)) return std::nullopt;
   plan_joined_columns(plan);

@@ -93,14 +93,15 @@ void RowSet::place(uint32_t tag, int32_t row) {
 void RowSet::grow_for(size_t rows) {
   if (2 * rows <= slots.size()) return;
   const size_t size = std::bit_ceil(2 * rows);
-  if (slots.size() < kLargeSlots) {
-    std::vector<Slot, BlockAllocator<Slot>> old(size, Slot{0, kEmpty});
-    old.swap(slots);
-    for (const Slot& slot : old) {
-      if (slot.row != kEmpty) place(slot.tag, slot.row);
-    }
-    return;
+  if (slots.size() >= kLargeSlots) return regrow_large(size);
+  std::vector<Slot, BlockAllocator<Slot>> old(size, Slot{0, kEmpty});
+  old.swap(slots);
+  for (const Slot& slot : old) {
+    if (slot.row != kEmpty) place(slot.tag, slot.row);
   }
+}
+
+void RowSet::regrow_large(size_t size) {
   // A large set's rows wait in a list of their own while its slots are
   // freed: the old slots and the new ones, twice as many, are never live
   // together, and the list is at most half the old slots.

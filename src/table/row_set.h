@@ -133,6 +133,8 @@ class RowSet {
   void grow_for(size_t rows);
   // Slots from this many on are large blocks of their own (large_block.h).
   static constexpr size_t kLargeSlots = (size_t{2} << 20) / sizeof(Slot);
+  // grow_for() to `size` slots for a set of kLargeSlots or more.
+  void regrow_large(size_t size);
   // Places the slots that hold rows, `held`, into `size` empty slots.
   void place_all(const std::vector<Slot>& held, size_t size);
 
