@@ -34,8 +34,12 @@ std::vector<const RuleLine*> rules_by_priority(const RuleLines& rules, const Eva
   return ordered;
 }
 
-StandInTables stand_ins_for(const ScheduleStep& step, const Database& db) {
-  // The widest atom of each table of the step, in one pass over its atoms.
+namespace {
+
+// The tables of the step that the database lacks, each with the width of
+// the widest atom that reads it (1 when none does), in one pass over the
+// step's atoms.
+TextMap<int32_t> stand_in_widths(const ScheduleStep& step, const Database& db) {
   TextMap<int32_t> widths;
   for (const std::string& name : step.tables) {
     if (!db.find_table(name)) widths.emplace(name, 1);
@@ -47,6 +51,21 @@ StandInTables stand_ins_for(const ScheduleStep& step, const Database& db) {
       if (width != widths.end()) width->second = std::max(width->second, static_cast<int32_t>(atom_terms(item).size()));
     }
   }
+  return widths;
+}
+
+// A table of a header alone, `width` columns named 1, 2, ...
+std::unique_ptr<Table> header_only_table(const std::string& name, int32_t width) {
+  auto table = std::make_unique<Table>(name);
+  table->get_matrix().set_size(1, width);
+  for (int32_t j = 0; j < width; ++j) table->set_column_name(std::to_string(j + 1), j);
+  return table;
+}
+
+}  // namespace
+
+StandInTables stand_ins_for(const ScheduleStep& step, const Database& db) {
+  const TextMap<int32_t> widths = stand_in_widths(step, db);
   // An atom reads a stand-in only for its width and its empty rows, so the
   // tables of one width share one stand-in: a component of many tables
   // holds a table per width, not one per table.
@@ -57,11 +76,8 @@ StandInTables stand_ins_for(const ScheduleStep& step, const Database& db) {
     if (width == widths.end()) continue;
     const Table*& shared = of_width[width->second];
     if (!shared) {
-      auto table = std::make_unique<Table>(name);
-      table->get_matrix().set_size(1, width->second);
-      for (int32_t j = 0; j < width->second; ++j) table->set_column_name(std::to_string(j + 1), j);
-      shared = table.get();
-      stand_ins.tables.push_back(std::move(table));
+      stand_ins.tables.push_back(header_only_table(name, width->second));
+      shared = stand_ins.tables.back().get();
     }
     stand_ins.by_name.emplace(name, shared);
   }
