@@ -297,40 +297,32 @@ void RuleChecker::check_binding(std::string_view item, int column, const Compari
   columns.insert(binding.column);
 }
 
-// The working tables of the body as their columns, each a view of the rule's
-// text with the column of the line where it comes from: one per atom with a
-// variable, then one per binding.
-std::vector<std::vector<PieceView>> working_tables(const RuleLine& rule) {
-  std::vector<std::vector<PieceView>> tables;
+// The columns of the joined body, in order. The working tables are an atom's
+// variables, one per atom that has any, then one column per binding: joined
+// left to right, a table adds the columns whose names no earlier table has.
+// Each column is a view of the rule's text with the column of the line where
+// it comes from; a binding's table is read in place, not kept, as a body may
+// hold a great many.
+std::vector<PieceView> joined_columns(const RuleLine& rule) {
+  std::vector<PieceView> joined;
+  std::unordered_set<std::string_view> names;
   for (size_t k = 0; k < rule.items().size(); ++k) {
     if (!is_table_atom(rule.items()[k])) continue;
-    std::vector<PieceView> variables;
-    for (const PieceView& term : atom_term_views(rule.items()[k], rule.item_column(k))) {
-      if (!is_constant(term.text)) variables.push_back(term);
+    const std::vector<PieceView> terms = atom_term_views(rule.items()[k], rule.item_column(k));
+    for (const PieceView& term : terms) {
+      if (!is_constant(term.text) && !names.count(term.text)) joined.push_back(term);
     }
-    if (!variables.empty()) tables.push_back(std::move(variables));
+    for (const PieceView& term : terms) {
+      if (!is_constant(term.text)) names.insert(term.text);
+    }
   }
   for (size_t k = 0; k < rule.items().size(); ++k) {
     if (is_table_atom(rule.items()[k])) continue;
     const Comparison binding = read_comparison(rule.items()[k]);
-    if (binding.op == Operator::equal && binding.number != 0) {
-      // The binding's column is the item's text before its operator.
-      tables.push_back({{std::string_view(rule.items()[k]).substr(0, binding.column.size()), rule.item_column(k)}});
-    }
-  }
-  return tables;
-}
-
-// The columns of the joined body, in order: joined left to right, a table
-// adds the columns whose names no earlier table has.
-std::vector<PieceView> joined_columns(const RuleLine& rule) {
-  std::vector<PieceView> joined;
-  std::unordered_set<std::string_view> names;
-  for (const std::vector<PieceView>& table : working_tables(rule)) {
-    for (const PieceView& column : table) {
-      if (!names.count(column.text)) joined.push_back(column);
-    }
-    for (const PieceView& column : table) names.insert(column.text);
+    if (binding.op != Operator::equal || binding.number == 0) continue;
+    // The binding's column is the item's text before its operator.
+    const PieceView column{std::string_view(rule.items()[k]).substr(0, binding.column.size()), rule.item_column(k)};
+    if (names.insert(column.text).second) joined.push_back(column);
   }
   return joined;
 }
