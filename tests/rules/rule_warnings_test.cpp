@@ -201,6 +201,13 @@ TEST(RuleWarnings, WhatTheHeadKeeps) {
       {"pX(X,Y)<-q(Y,X)", {{0, message::head_order_differs("pX(X,Y)", "X, Y", "Y, X")}}},
       {"pY(X)<-q(Y,X)", {{10, message::column_kept_by_substring("Y", "pY(X)")}}},
       {"s(X,Y)<-q(Y),r(X,Y)", {{0, message::head_order_differs("s(X,Y)", "X, Y", "Y, X")}}},
+      // A binding adds its column once, after the atoms' columns, at the
+      // place of its first binding; a binding of an atom's column adds none.
+      {"pZ(X)<-q(X),Z=5,Z=6", {{13, message::column_kept_by_substring("Z", "pZ(X)")}}},
+      {"s(Y,X)<-Y=5,q(X),Y=6,X=7", {{0, message::head_order_differs("s(Y,X)", "Y, X", "X, Y")}}},
+      {"s(Y,X)<-q(X,X),Y=5",
+       {{0, message::head_order_differs("s(Y,X)", "Y, X", "X, X, Y")},
+        {13, message::plain_repeated_variable("X", "q(X,X)")}}},
       // A head that keeps no column at all is the evaluation's error.
       {"d(W)<-q(X)", {}},
   };
