@@ -4,7 +4,6 @@
 #include <numeric>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -37,6 +36,53 @@ struct BySecond {
 // indexing the right header's names.
 constexpr int64_t kPairsComparedDirectly = 256;
 
+// A grid's header cell j, read in place; a grid without rows has an empty one.
+const Cell& header_cell_at(const Matrix& grid, int32_t j) {
+  return grid.get_x() > 0 ? grid.cell_at(0, j) : Matrix::empty_cell();
+}
+
+// The columns of a header, found by name: an open-addressed table of column
+// numbers, compared through the header's own cells, so that no name is
+// copied. The columns of one name are chained in ascending order.
+class ColumnsByName {
+ public:
+  explicit ColumnsByName(const Matrix& grid)
+      : grid(grid), slots(slot_count(grid.get_y()), kNone), next(static_cast<size_t>(grid.get_y()), kNone) {
+    // Filled from the last column, so that each chain starts at its lowest.
+    for (int32_t j = grid.get_y() - 1; j >= 0; --j) {
+      int32_t& slot = slots[slot_of(header_cell_at(grid, j))];
+      next[static_cast<size_t>(j)] = slot;
+      slot = j;
+    }
+  }
+  // The lowest column named `name`, or kNone.
+  int32_t first(const Cell& name) const { return slots[slot_of(name)]; }
+  // The next column of the same name after column j, or kNone.
+  int32_t after(int32_t j) const { return next[static_cast<size_t>(j)]; }
+
+  static constexpr int32_t kNone = -1;
+
+ private:
+  // At least twice as many slots as columns, a power of two, so that a
+  // probe soon meets an empty slot.
+  static size_t slot_count(int32_t columns) {
+    size_t count = 2;
+    while (count < 2 * static_cast<size_t>(columns)) count *= 2;
+    return count;
+  }
+  // The slot of the columns named `name`, or the empty one where they go.
+  size_t slot_of(const Cell& name) const {
+    const size_t mask = slots.size() - 1;
+    size_t at = name.hash() & mask;
+    while (slots[at] != kNone && !(header_cell_at(grid, slots[at]) == name)) at = (at + 1) & mask;
+    return at;
+  }
+
+  const Matrix& grid;
+  std::vector<int32_t> slots;
+  std::vector<int32_t> next;
+};
+
 // Every pair of equally named columns, in left-then-right column order. A
 // wide join finds each left column's partners by name, so that its cost
 // grows with its width, not with the width's square.
@@ -50,12 +96,12 @@ std::vector<my_pair> shared_columns(const Matrix& left, const Matrix& right) {
     }
     return same;
   }
-  std::unordered_map<std::string, std::vector<int32_t>> right_by_name;
-  for (int32_t j = 0; j < right.get_y(); ++j) right_by_name[std::string(header_cell(right, j).view())].push_back(j);
+  const ColumnsByName right_by_name(right);
   for (int32_t i = 0; i < left.get_y(); ++i) {
-    const auto found = right_by_name.find(std::string(header_cell(left, i).view()));
-    if (found == right_by_name.end()) continue;
-    for (const int32_t j : found->second) same.emplace_back(i, j);
+    const Cell& name = header_cell_at(left, i);
+    for (int32_t j = right_by_name.first(name); j != ColumnsByName::kNone; j = right_by_name.after(j)) {
+      same.emplace_back(i, j);
+    }
   }
   return same;
 }

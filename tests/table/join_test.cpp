@@ -91,6 +91,57 @@ TEST(JoinTest, WideTablesMatchTheRowLoops) {
   EXPECT_GT(joined_rows, 100);
 }
 
+// Wide headers whose names take each form a cell stores: short texts, long
+// texts, digits and the empty name; names repeat on both sides, so that a
+// left column pairs with several right ones, and the join's columns and
+// rows must be those of the row loops.
+TEST(JoinTest, WideHeadersOfEveryNameFormMatchTheRowLoops) {
+  struct Case {
+    const char* what;
+    std::string (*name)(int32_t column);
+  };
+  const Case cases[] = {
+      {"short names", [](int32_t c) { return std::string("v") += std::to_string(c % 23); }},
+      {"long names", [](int32_t c) { return std::string("a_long_column_name_") += std::to_string(c % 23); }},
+      {"digits", [](int32_t c) { return std::to_string(10000000 + c % 23); }},
+      {"some empty names",
+       [](int32_t c) { return c % 5 ? std::string("n") += std::to_string(c % 23) : std::string(); }},
+  };
+  RandomTables random(29);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int round = 0; round < 60; ++round) {
+      Table left = random.table("p", 17 + random.below(24));
+      Table right = random.table("q", 17 + random.below(24));
+      for (Table* table : {&left, &right}) {
+        Matrix& grid = table->get_matrix();
+        if (grid.get_x() == 0) continue;
+        const int32_t shift = random.below(23);
+        for (int32_t j = 0; j < grid.get_y(); ++j) grid.at(0, j) = c.name(j + shift);
+      }
+      SCOPED_TRACE(describe(left) + describe(right));
+      const Table expected = literal::join(left, right);
+      ASSERT_TRUE(same_table(expected, left.join(right)));
+      std::vector<std::string> header;
+      for (int32_t j = 0; j < expected.get_matrix().get_y(); ++j) {
+        header.emplace_back(expected.get_matrix().get_x() > 0 ? expected.get_matrix().get(0, j) : CellText());
+      }
+      EXPECT_EQ(header, left.join_columns(right));
+      // The right columns of the shared pairs, in left-then-right order.
+      std::vector<int32_t> keys;
+      const Matrix& l = left.get_matrix();
+      const Matrix& r = right.get_matrix();
+      for (int32_t i = 0; i < l.get_y(); ++i) {
+        for (int32_t j = 0; j < r.get_y(); ++j) {
+          const CellText left_name = l.get_x() > 0 ? l.get(0, i) : CellText();
+          if (left_name == (r.get_x() > 0 ? r.get(0, j) : CellText())) keys.push_back(j);
+        }
+      }
+      EXPECT_EQ(keys, left.join_key_columns(right));
+    }
+  }
+}
+
 // The stored rows of a table, header first.
 Rows stored_rows(const Table& table) {
   const Matrix& m = table.get_matrix();
