@@ -104,6 +104,24 @@ std::vector<const AtomPlan*> atoms_read(const RulePlan& plan) {
   return atoms;
 }
 
+// Points the atoms of `plan` that read a stand-in at the table that took its
+// place, checked against it (reported), up to the first that does not fit;
+// false when one does not, or when no table took a stand-in's place.
+bool reads_built_tables(const Database& db, Diagnostics& diagnostics, const StandInTables& stand_ins, RulePlan& plan) {
+  bool fits = true;
+  bool empty = false;
+  for (AtomPlan& atom : plan.atoms) {
+    const auto stand_in = stand_ins.by_name.find(atom_name(atom.atom.text));
+    if (!fits || stand_in == stand_ins.by_name.end() || atom.source != stand_in->second) continue;
+    const Table* table = db.find_table(stand_in->first);
+    empty = empty || !table;
+    if (!table) continue;
+    fits = atom_fits(*plan.rule, atom.atom, atom.terms.size(), *table, diagnostics);
+    atom.read_from(table);
+  }
+  return fits && !empty;
+}
+
 }  // namespace
 
 std::string replace_table(const std::string& table) { return "DROP TABLE IF EXISTS " + table + ";\n"; }
@@ -250,18 +268,7 @@ std::vector<RulePlan> SqlRun::first_round(const ScheduleStep& component) {
   // rules holds its plans once.
   size_t reading = 0;
   for (RulePlan& plan : plans) {
-    bool fits = true;
-    bool empty = false;
-    for (AtomPlan& atom : plan.atoms) {
-      const auto stand_in = stand_ins.by_name.find(atom_name(atom.atom.text));
-      if (!fits || stand_in == stand_ins.by_name.end() || atom.source != stand_in->second) continue;
-      const Table* table = db.find_table(stand_in->first);
-      empty = empty || !table;
-      if (!table) continue;
-      fits = atom_fits(*plan.rule, atom.atom, atom.terms.size(), *table, diagnostics);
-      atom.read_from(table);
-    }
-    if (!fits || empty) continue;
+    if (!reads_built_tables(db, diagnostics, stand_ins, plan)) continue;
     if (&plan != &plans[reading]) plans[reading] = std::move(plan);
     ++reading;
   }

@@ -38,6 +38,9 @@
 #   requires_root     optional: the case runs only as root, who alone can make
 #                     files that belong to another user; otherwise it is
 #                     skipped
+#   not_rendered      optional: why tools/render_graphs.sh passes the case's
+#                     --graph pictures over (too large for dot to lay out);
+#                     the cases themselves ignore it
 #   expected_stdout   the console transcript (not for a case with stdout_to)
 #   expected_status   the exit status
 #   expected_output   the file named by the second operand of the command line

@@ -3,7 +3,8 @@
 # case's input with Graphviz's dot, so that a picture dot cannot read fails:
 # dot must exit 0 and say
 # nothing. The input is made as for the case (copied, then its setup run); a
-# case without an input file is passed over.
+# case without an input file is passed over, and so is one with a file
+# `not_rendered`, which says why (a picture larger than dot can lay out).
 #
 # usage: render_graphs.sh BINARY CASES_DIR [CASE...]
 #   CASE is a case folder's path below CASES_DIR (picture/trap); without one,
@@ -19,6 +20,10 @@ rendered=0
 failed=0
 render_case() {
   local case_dir="$cases_dir/$1" work ok=0
+  if [ -f "$case_dir/not_rendered" ]; then
+    echo "passed over: $1 ($(head -n 1 "$case_dir/not_rendered"))"
+    return 3
+  fi
   work=$(mktemp -d)
   (
     cd "$work" || exit 1
