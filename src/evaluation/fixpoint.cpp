@@ -121,13 +121,18 @@ std::vector<size_t> narrowing_atoms(const RulePlan& plan, size_t j, int32_t rows
 
 // The atoms that lead the join of a round in which atom k reads the new
 // rows. A join indexes its right side, and a stable table's index is made
-// once for the component: the new rows lead and probe it. When the first
-// atom that shares a variable with them reads a table of the component, and
-// more rows than they are, it goes first, so that no round indexes a whole
-// table it could have probed instead. The stable atoms that share a variable
-// with it and read fewer rows than the new rows come next, before the new
-// rows: they narrow the large table down through their indexes, made once,
-// where the new rows would first multiply its rows by theirs.
+// once for the component: the new rows lead and probe it. So do they probe
+// a table of the component that an atom after theirs reads whole, with the
+// new rows: its index grows with it, a round indexing only the rows added
+// since. (For an atom before theirs, which reads the table without them,
+// that index cost more than it saved where measured.) When the first atom
+// that shares a variable with them reads a table of the component
+// otherwise, and more rows than they are, it goes first, so that no round
+// indexes a whole table it could have probed instead. The stable atoms
+// that share a variable with it and read fewer rows than the new rows come
+// next, before the new rows: they narrow the large table down through their
+// indexes, made once, where the new rows would first multiply its rows by
+// theirs.
 std::vector<size_t> leading_atoms(const RulePlan& plan, size_t k, const StableTables& stable) {
   const std::vector<std::string> names = plan.atoms[k].column_names();
   const std::unordered_set<std::string> delta_names(names.begin(), names.end());
@@ -136,7 +141,8 @@ std::vector<size_t> leading_atoms(const RulePlan& plan, size_t k, const StableTa
     if (j == k || !shares_variable(plan.atoms[j], delta_names)) continue;
     if (stable.is_stable(plan.atoms[j])) return {k};
     std::vector<size_t> leading = narrowing_atoms(plan, j, delta_rows, stable);
-    if (leading.size() == 1 && rows_read(plan.atoms[j]) <= delta_rows) return {k};
+    const bool probed = rows_read(plan.atoms[j]) <= delta_rows || (j > k && reads_whole_rows(plan.atoms[j]));
+    if (leading.size() == 1 && probed) return {k};
     leading.push_back(k);
     return leading;
   }

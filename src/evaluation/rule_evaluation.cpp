@@ -199,17 +199,6 @@ Table emptied_table(const Table& table) {
   return none;
 }
 
-// Whether the atom's working table holds every row and column of its
-// source, in their order: an index of the source is one of it.
-bool reads_whole_rows(const AtomPlan& atom) {
-  if (!atom.constants.empty() || !atom.equal_columns.empty() || atom.unnamed) return false;
-  if (static_cast<int32_t>(atom.wcols.size()) != atom.source->get_matrix().get_y()) return false;
-  for (size_t j = 0; j < atom.wcols.size(); ++j) {
-    if (atom.wcols[j] != static_cast<int32_t>(j)) return false;
-  }
-  return true;
-}
-
 // The working tables of a rule in the order the joins take them: an atom's
 // with variables in body order, then a binding's one-row table; one table of
 // one row when there are none. Each is made when the join takes it, so that
@@ -585,6 +574,15 @@ Table execute_plan(const RulePlan& plan, std::ostream& console, Diagnostics& dia
   Table ready = compute_plan(plan, diagnostics);
   print_result(console, ready);
   return ready;
+}
+
+bool reads_whole_rows(const AtomPlan& atom) {
+  if (!atom.constants.empty() || !atom.equal_columns.empty() || atom.unnamed) return false;
+  if (static_cast<int32_t>(atom.wcols.size()) != atom.source->get_matrix().get_y()) return false;
+  for (size_t j = 0; j < atom.wcols.size(); ++j) {
+    if (atom.wcols[j] != static_cast<int32_t>(j)) return false;
+  }
+  return true;
 }
 
 Table compute_plan(const RulePlan& plan, Diagnostics& diagnostics, NegatedTables* negated) {

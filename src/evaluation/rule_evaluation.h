@@ -47,6 +47,10 @@ class NegatedTables {
   std::unordered_map<std::string, std::unique_ptr<Entry>> entries;
 };
 
+// Whether the atom's working table holds every row and column of its
+// source, in their order: an index of the source is one of it.
+bool reads_whole_rows(const AtomPlan& atom);
+
 // The same table, not printed; `negated` keeps the negated atoms' tables
 // for later evaluations of the step (none: they are made for this one).
 Table compute_plan(const RulePlan& plan, Diagnostics& diagnostics, NegatedTables* negated = nullptr);
