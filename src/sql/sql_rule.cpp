@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 
@@ -28,17 +29,26 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
   return out;
 }
 
+// A comparison that filters column `column` of the body's working table
+// `item`.
+struct Filter {
+  size_t item = 0;
+  size_t column = 0;
+  Operator op = Operator::none;
+  int32_t number = 0;
+};
+
 // The working table of one body item: an atom's table with its columns named
-// after the variables, or a binding's one-row table. Its names and values
-// are read from the plan, which outlives it, so that a long body holds no
-// copy of them.
+// after the variables, or a binding's one-row table. It is made when the item
+// is visited and read from the plan, which outlives it, so that a long body
+// holds no entry per item.
 struct Working {
   // An atom's plan, and the SQL side of its source; or a binding's step.
   const AtomPlan* atom = nullptr;
   const SqlRelation* sql = nullptr;
   const PlanStep* binding = nullptr;
-  // Comparisons on its columns: (column, operator, number), each once.
-  std::vector<std::tuple<size_t, Operator, int32_t>> filters;
+  // Comparisons on its columns, each once, in body order.
+  std::span<const Filter> filters;
   // The table has no rows whatever the tables hold: a binding that a
   // comparison rejected, or an atom whose projection keeps no row.
   bool no_rows = false;
@@ -63,7 +73,8 @@ bool cut_at_source(const Working& w) { return w.sql->may_be_empty[0] && w.atom->
 std::string integer_readings(const Working& w, SqlDialect dialect) {
   std::string out;
   std::vector<bool> read(w.width(), false);
-  for (const auto& [k, op, number] : w.filters) {
+  for (const Filter& filter : w.filters) {
+    const size_t k = filter.column;
     if (read[k]) continue;
     read[k] = true;
     out += ", " + sql_integer_reading(dialect, cell("s", w.atom->wcols[k])) + " AS n" + std::to_string(k);
@@ -74,8 +85,8 @@ std::string integer_readings(const Working& w, SqlDialect dialect) {
 // The WHERE clause of the comparisons, on the integers read.
 std::string compared_readings(const Working& w) {
   std::string out;
-  for (const auto& [k, op, number] : w.filters)
-    append_condition(out, sql_reading_comparison("i.n" + std::to_string(k), op, number));
+  for (const Filter& filter : w.filters)
+    append_condition(out, sql_reading_comparison("i.n" + std::to_string(filter.column), filter.op, filter.number));
   return out;
 }
 
@@ -113,6 +124,54 @@ std::string before_working_first_empty(const Working& w, const std::string& alia
 
 bool may_end_early(const Working& w) { return !w.binding && !cut_at_source(w) && w.may_be_empty(0); }
 
+// A rule's working tables in body order: the atoms that add a table, then
+// the bindings. Each is made as it is visited, from the plan and what the
+// comparisons leave (the filters, sorted by item, and the rejected bindings).
+class BodyItems {
+ public:
+  BodyItems(const RulePlan& plan, const SqlRelations& tables) : plan(plan), tables(tables) {
+    rejected.assign(static_cast<size_t>(std::count_if(plan.steps.begin(), plan.steps.end(),
+                                                      [](const PlanStep& step) { return step.op == Operator::equal; })),
+                    false);
+  }
+
+  // Calls visit(index, working) on each atom's working table in order.
+  template <typename Visit>
+  void each_atom(Visit&& visit) const {
+    size_t index = 0;
+    auto next_filter = filters.begin();
+    for (const AtomPlan& atom : plan.atoms) {
+      const SqlRelation& sql = tables.of(atom.source);
+      if (atom.is_test()) continue;
+      const auto end = std::find_if(next_filter, filters.end(), [index](const Filter& f) { return f.item != index; });
+      visit(index++, Working{&atom, &sql, nullptr, std::span<const Filter>(next_filter, end), atom.unnamed});
+      next_filter = end;
+    }
+  }
+
+  // Calls visit(index, working) on each working table in order.
+  template <typename Visit>
+  void each(Visit&& visit) const {
+    size_t count = 0;
+    each_atom([&](size_t index, const Working& w) {
+      visit(index, w);
+      count = index + 1;
+    });
+    size_t ordinal = 0;
+    for (const PlanStep& step : plan.steps) {
+      if (step.op != Operator::equal) continue;
+      visit(count + ordinal, Working{nullptr, nullptr, &step, {}, rejected[ordinal]});
+      ++ordinal;
+    }
+  }
+
+  const RulePlan& plan;
+  const SqlRelations& tables;
+  std::vector<Filter> filters;
+  // Per binding, in body order: whether a comparison rejected its value.
+  std::vector<bool> rejected;
+};
+
 // A column of the table the joins build: its name, and the expression that
 // reads it in the current statement (empty once it is no longer carried).
 struct Column {
@@ -126,20 +185,15 @@ struct Column {
 // its columns, when it has nowhere to write.
 class Fold {
  public:
-  Fold(const std::vector<Working>& workings, const RulePlan& plan, SqlDialect dialect, int& stage,
-       std::ostream* stage_out)
-      : workings(workings),
-        plan(plan),
-        dialect(dialect),
-        stage(stage),
-        stage_out(stage_out),
-        writes(stage_out != nullptr) {
-    for (size_t j = 0; j < workings.size(); ++j) {
-      for (size_t k = 0; k < workings[j].width(); ++k) last_use[std::string(workings[j].name(k))] = j;
-    }
+  Fold(const BodyItems& body, const RulePlan& plan, SqlDialect dialect, int& stage, std::ostream* stage_out)
+      : plan(plan), dialect(dialect), stage(stage), stage_out(stage_out), writes(stage_out != nullptr) {
+    body.each([this](size_t index, const Working& w) {
+      for (size_t k = 0; k < w.width(); ++k) last_use[std::string(w.name(k))] = index;
+    });
   }
 
-  void add(size_t index);
+  // Joins working table `index`, `w`, to the join so far.
+  void add(size_t index, const Working& w);
   void add_condition(const std::string& condition) {
     if (writes) append_condition(where, condition);
   }
@@ -154,7 +208,7 @@ class Fold {
   void give_statements(SqlRuleResult& result, std::string select) const {
     result.select = std::move(select);
     result.cleanup = cleanup();
-    result.stages = staged.size();
+    result.stages = static_cast<size_t>(stages);
   }
 
  private:
@@ -168,7 +222,6 @@ class Fold {
   std::vector<std::pair<size_t, size_t>> shared_columns(const Working& w) const;
   void add_ready(Column column);
 
-  const std::vector<Working>& workings;
   const RulePlan& plan;
   SqlDialect dialect;
   int& stage;
@@ -179,7 +232,9 @@ class Fold {
   std::unordered_map<std::string, std::vector<size_t>> ready_by_name;
   // The last working table that reads each column name.
   std::unordered_map<std::string, size_t> last_use;
-  std::vector<std::string> staged;
+  // The staged tables are numbered in turn from `first_stage` on.
+  int first_stage = 0;
+  int stages = 0;
   std::string from;
   // The WHERE clause, made as its conditions come.
   std::string where;
@@ -205,8 +260,7 @@ void Fold::add_ready(Column column) {
   ready.push_back(std::move(column));
 }
 
-void Fold::add(size_t index) {
-  const Working& w = workings[index];
+void Fold::add(size_t index, const Working& w) {
   if (w.no_rows) add_condition("1 = 0");
   if (w.binding) return add_binding(w);
   if (atoms == kAtomsPerStatement) stage_so_far(index);
@@ -262,9 +316,12 @@ void Fold::add_columns(const Working& w, const std::vector<size_t>& shared, cons
   }
 }
 
+std::string stage_table(int number) { return std::string("datalog_stage") += std::to_string(number); }
+
 std::string Fold::cleanup() const {
   std::string out;
-  for (auto table = staged.rbegin(); table != staged.rend(); ++table) out += "DROP TABLE " + *table + ";\n";
+  for (int number = first_stage + stages - 1; number >= first_stage; --number)
+    ((out += "DROP TABLE ") += stage_table(number)) += ";\n";
   return out;
 }
 
@@ -296,7 +353,7 @@ void Fold::stage_so_far(size_t next) {
     const auto used = last_use.find(ready[i].name);
     if ((used != last_use.end() && used->second >= next) || plan.keeps(ready[i].name)) kept.push_back(i);
   }
-  const std::string table = "datalog_stage" + std::to_string(++stage);
+  const std::string table = stage_table(++stage);
   const std::string alias = std::string(1, 'f') += std::to_string(stage);
   std::string columns = "o BIGINT";
   std::string names = "o";
@@ -308,7 +365,7 @@ void Fold::stage_so_far(size_t next) {
     *stage_out << "CREATE TEMP TABLE " << table << " (" << columns << ");\nINSERT INTO " << table << " (" << names
                << ") " << select(kept) << ";\n";
   }
-  staged.push_back(table);
+  if (stages++ == 0) first_stage = stage;
   for (Column& column : ready) column.expr.clear();
   for (size_t k = 0; k < kept.size(); ++k) ready[kept[k]].expr = value(alias, k);
   from = table + " AS " + alias;
@@ -317,81 +374,68 @@ void Fold::stage_so_far(size_t next) {
   atoms = 1;
 }
 
-// The working table of one atom of the plan, or (for an atom of constants
-// only, which adds no table) the condition that it holds, where the
-// statements are made.
-void read_atom(const AtomPlan& atom, const SqlRelations& tables, SqlDialect dialect, std::vector<Working>& workings,
-               std::vector<std::string>* tests) {
-  Working w;
-  w.atom = &atom;
-  w.sql = &tables.of(atom.source);
-  if (atom.is_test()) {
-    // An atom of anonymous variables alone holds when its table has a row.
-    if (!tests) return;
-    tests->push_back(atom.unnamed ? "1 = 0"
-                                  : "EXISTS (SELECT 1 FROM " + w.sql->sql_table + " AS x" +
-                                        where_clause(atom_selections(atom, "x", dialect)) + ")");
-    return;
-  }
-  w.no_rows = atom.unnamed;
-  workings.push_back(std::move(w));
+// The condition that an atom of constants only, which adds no working
+// table, holds.
+std::string test_condition(const AtomPlan& atom, const SqlRelations& tables, SqlDialect dialect) {
+  // An atom of anonymous variables alone holds when its table has a row.
+  return atom.unnamed ? "1 = 0"
+                      : "EXISTS (SELECT 1 FROM " + tables.of(atom.source).sql_table + " AS x" +
+                            where_clause(atom_selections(atom, "x", dialect)) + ")";
 }
 
-bool binding_passes(const Working& binding, Operator op, int32_t number) {
-  return order_holds(read_integer(binding.binding->value), op, number);
+bool binding_passes(const PlanStep& binding, Operator op, int32_t number) {
+  return order_holds(read_integer(binding.value), op, number);
 }
 
-// Reads a rule's comparisons and bindings in body order into the working
-// tables: a comparison filters every column of its name in every working
-// table made so far, each (column, operator, number) once; a binding's one
-// row is tested here and now. The columns are found by name and the filters
-// kept in a set, so that a body of many comparisons on one column costs
-// their count, not its square.
+// Reads a rule's comparisons and bindings in body order into the body's
+// filters and rejected bindings: a comparison filters every column of its
+// name in every working table made so far, each (column, operator, number)
+// once; a binding's one row is tested here and now. The columns are found by
+// name and the filters kept in a set, so that a body of many comparisons on
+// one column costs their count, not its square.
 class StepReader {
  public:
-  explicit StepReader(std::vector<Working>& workings) : workings(workings) {
-    for (size_t index = 0; index < workings.size(); ++index) add_places(index);
+  explicit StepReader(BodyItems& body) : body(body) {
+    body.each_atom([this](size_t index, const Working& w) {
+      for (size_t k = 0; k < w.width(); ++k) atom_places[std::string(w.name(k))].emplace_back(index, k);
+    });
   }
 
   void read(const RulePlan& plan) {
     for (const PlanStep& step : plan.steps) {
       if (step.op == Operator::equal) {
-        add_binding(step);
+        binding_places[std::string(step.column)].emplace_back(bindings++, &step);
       } else {
         apply_comparison(step);
       }
     }
+    // Stable, so that each item's filters keep their body order.
+    std::stable_sort(body.filters.begin(), body.filters.end(),
+                     [](const Filter& a, const Filter& b) { return a.item < b.item; });
   }
 
  private:
-  void add_places(size_t index) {
-    const Working& w = workings[index];
-    for (size_t k = 0; k < w.width(); ++k) places[std::string(w.name(k))].emplace_back(index, k);
-  }
-
-  void add_binding(const PlanStep& step) {
-    Working binding;
-    binding.binding = &step;
-    workings.push_back(std::move(binding));
-    add_places(workings.size() - 1);
-  }
-
   void apply_comparison(const PlanStep& comparison) {
-    const auto found = places.find(std::string(comparison.column));
-    if (found == places.end()) return;
-    for (const auto& [index, k] : found->second) {
-      Working& w = workings[index];
-      if (w.binding) {
-        if (!binding_passes(w, comparison.op, comparison.number)) w.no_rows = true;
-      } else if (filtered.emplace(index, k, comparison.op, comparison.number).second) {
-        w.filters.emplace_back(k, comparison.op, comparison.number);
+    const std::string column(comparison.column);
+    if (const auto found = atom_places.find(column); found != atom_places.end()) {
+      for (const auto& [index, k] : found->second) {
+        if (filtered.emplace(index, k, comparison.op, comparison.number).second)
+          body.filters.push_back({index, k, comparison.op, comparison.number});
+      }
+    }
+    if (const auto found = binding_places.find(column); found != binding_places.end()) {
+      for (const auto& [ordinal, step] : found->second) {
+        if (!binding_passes(*step, comparison.op, comparison.number)) body.rejected[ordinal] = true;
       }
     }
   }
 
-  std::vector<Working>& workings;
-  // Each column name's (working table, column), in the order they were made.
-  std::unordered_map<std::string, std::vector<std::pair<size_t, size_t>>> places;
+  BodyItems& body;
+  size_t bindings = 0;
+  // Each column name's (atom's working table, column), and (binding's
+  // ordinal, step), in the order they were made.
+  std::unordered_map<std::string, std::vector<std::pair<size_t, size_t>>> atom_places;
+  std::unordered_map<std::string, std::vector<std::pair<size_t, const PlanStep*>>> binding_places;
   std::set<std::tuple<size_t, size_t, Operator, int32_t>> filtered;
 };
 
@@ -459,19 +503,16 @@ std::string before_first_row(const std::string& ord, const std::string& first, c
 
 SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, SqlDialect dialect, int& stage,
                              std::ostream* stage_out) {
-  const bool writes = stage_out != nullptr;
-  std::vector<Working> workings;
-  // Made to measure: a long body's tables are most of what its query holds.
-  workings.reserve(plan.atoms.size() +
-                   static_cast<size_t>(std::count_if(plan.steps.begin(), plan.steps.end(),
-                                                     [](const PlanStep& step) { return step.op == Operator::equal; })));
-  std::vector<std::string> tests;
-  for (const AtomPlan& atom : plan.atoms) read_atom(atom, tables, dialect, workings, writes ? &tests : nullptr);
+  BodyItems body(plan, tables);
   // A body without comparisons or bindings needs no index of its names.
-  if (!plan.steps.empty()) StepReader(workings).read(plan);
-  Fold fold(workings, plan, dialect, stage, stage_out);
-  for (const std::string& test : tests) fold.add_condition(test);
-  for (size_t index = 0; index < workings.size(); ++index) fold.add(index);
+  if (!plan.steps.empty()) StepReader(body).read(plan);
+  Fold fold(body, plan, dialect, stage, stage_out);
+  if (stage_out) {
+    for (const AtomPlan& atom : plan.atoms) {
+      if (atom.is_test()) fold.add_condition(test_condition(atom, tables, dialect));
+    }
+  }
+  body.each([&fold](size_t index, const Working& w) { fold.add(index, w); });
   std::vector<std::string> names;
   for (const auto& column : fold.columns()) names.push_back(column.name);
   if (plan.has_late_forms()) return with_late_forms(plan, fold, tables, dialect);

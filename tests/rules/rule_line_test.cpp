@@ -234,9 +234,18 @@ TEST(RuleLine, PiecesViewTheLinesOwnCopyAcrossMovesAndManyStores) {
   std::vector<std::vector<std::string>> expected;
   for (int k = 0; k < 3000; ++k) {
     const int count = k % 500 == 7 ? 1000 + k : 1 + k % 3;
-    std::string line = "p" + std::to_string(k) + "(X)<-";
+    // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on a
+    // literal + std::to_string(...) once it is inlined at -O3.
+    std::string line = "p";
+    line += std::to_string(k);
+    line += "(X)<-";
     std::vector<std::string> items;
-    for (int i = 0; i < count; ++i) items.push_back(i % 2 ? "X>" + std::to_string(i) : "q" + std::to_string(i) + "(X)");
+    for (int i = 0; i < count; ++i) {
+      std::string item = i % 2 ? "X>" : "q";
+      item += std::to_string(i);
+      if (i % 2 == 0) item += "(X)";
+      items.push_back(item);
+    }
     for (size_t i = 0; i < items.size(); ++i) line += (i ? "," : "") + items[i];
     texts.push_back(line);
     expected.push_back(items);
@@ -252,7 +261,8 @@ TEST(RuleLine, PiecesViewTheLinesOwnCopyAcrossMovesAndManyStores) {
     ASSERT_TRUE(rule.is_rule()) << k;
     EXPECT_EQ(rule.line, static_cast<int>(k) + 5);
     EXPECT_EQ(rule.text(), copies[k]);
-    EXPECT_EQ(rule.table_name(), "p" + std::to_string(k));
+    EXPECT_EQ(rule.table_name().substr(0, 1), "p");
+    EXPECT_EQ(rule.table_name().substr(1), std::to_string(k));
     ASSERT_EQ(item_texts(rule), expected[k]) << k;
     // An item's column is where its text stands in the line.
     for (size_t i = 0; i < rule.items().size(); ++i) {

@@ -315,3 +315,25 @@ TEST_F(SqlRuleTranslation, AComparisonRepeatedOnAColumnFiltersItOnce) {
   expect_rows({{"p(X)<-e(X,Y),X>1,X>1,X<3,X>1", {"2", "2"}}, {"p(X,W)<-e(X,Y),W=2,W>2,W>2", {}}},
               HeadProjection::by_head_text);
 }
+
+TEST_F(SqlRuleTranslation, ComparisonsAndBindingsReachTheirOwnWorkingTables) {
+  if (!sqlite3_installed()) GTEST_SKIP() << "sqlite3 is not installed";
+  std::string staged = "p(X)<-";
+  for (int k = 0; k < 12; ++k) staged += "e(X,Y),";
+  staged += "X>2";
+  expect_rows(
+      {
+          // An atom of constants adds no working table; the
+          // comparisons, written against body order, still filter
+          // the atoms that hold their column.
+          {"p(X,V)<-e(1,2),e(X,Y),n(V),V<10,X>1", {"2,5", "2,x", "3,5", "3,x", "2,5", "2,x"}},
+          {"p(X,V)<-n(V),e(1,2),e(X,Y),X>1,V>6", {"12,2", "12,3", "12,2"}},
+          // Each binding is tested by the comparisons on its own column.
+          {"p(X,Z,W)<-e(X,3),Z=1,W=9,W>5", {"2,1,9"}},
+          {"p(X,Z,W)<-e(X,3),Z=1,W=9,Z>5", {}},
+          {"p(X,Z,W)<-e(X,3),Z=7,W=2,Z<8,W>1", {"2,7,2"}},
+          // A comparison filters every atom of a body joined in stages.
+          {staged.c_str(), {"3"}},
+      },
+      HeadProjection::by_head_text);
+}

@@ -235,7 +235,9 @@ TEST(SqlScript, ATransactionCreatesOrDropsAThousandTablesAtTheMost) {
   // dropped in all, each rule's written in pieces as they are made.
   std::string rules;
   for (int k = 0; k < 600; ++k) {
-    rules += "r" + std::to_string(k) + "(X)<-e(X,Y)";
+    rules += "r";  // appended: g++ 12 warns falsely on "r" + std::to_string(k)
+    rules += std::to_string(k);
+    rules += "(X)<-e(X,Y)";
     for (int atom = 1; atom < 17; ++atom) rules += ",e(X,Y)";
     rules += "\n";
   }

@@ -300,7 +300,9 @@ TEST(UnionTest, RowSetGrowsFromEmptyAndComparesEveryCell) {
     for (int32_t j = 0; j < width; ++j) grid.at(0, j) = "C";
     for (int32_t i = 1; i <= kRows; ++i) {
       for (int32_t j = 0; j + 1 < width; ++j) grid.at(i, j) = "a";
-      grid.at(i, width - 1) = (width == 1 ? "a" : "") + std::to_string(i);
+      std::string last = width == 1 ? "a" : "";  // appended: g++ 12 warns falsely on a literal + to_string
+      last += std::to_string(i);
+      grid.at(i, width - 1) = last;
       for (int32_t j = 0; j < width; ++j) probe.get_matrix().at(i, j) = grid.get(i, j);
       // The probe's last cell differs from every row's in the grid.
       probe.get_matrix().at(i, width - 1) = std::string(grid.get(i, width - 1)) + "x";
