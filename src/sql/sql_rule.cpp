@@ -34,7 +34,7 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 // A comparison that filters column `column` of the body's working table
 // `item`.
 struct Filter {
-  size_t item = 0;
+  uint32_t item = 0;
   uint32_t column = 0;
   Operator op = Operator::none;
   int32_t number = 0;
@@ -532,6 +532,13 @@ class StepReader {
   }
 
   void read(const RulePlan& plan) {
+    // Reserved at their count, as a body of many comparisons makes many.
+    size_t count = 0;
+    for (const PlanStep& step : plan.steps) {
+      const auto found = step.op == Operator::equal ? atom_places.end() : atom_places.find(std::string(step.column));
+      if (found != atom_places.end()) count += found->second.size();
+    }
+    body.filters.reserve(count);
     for (const PlanStep& step : plan.steps) {
       if (step.op != Operator::equal) apply_comparison(step);
     }
@@ -545,7 +552,8 @@ class StepReader {
     if (found == atom_places.end()) return;
     for (const auto& [index, k] : found->second) {
       const auto made = static_cast<uint32_t>(body.filters.size());
-      body.filters.push_back({index, static_cast<uint32_t>(k), comparison.op, comparison.number, made});
+      body.filters.push_back(
+          {static_cast<uint32_t>(index), static_cast<uint32_t>(k), comparison.op, comparison.number, made});
     }
   }
 
