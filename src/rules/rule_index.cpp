@@ -13,7 +13,7 @@ RuleIndex::RuleIndex(const RuleLines& rules) {
 
 const std::string_view* RuleIndex::head_meant_by(std::string_view atom) const {
   if (is_head(atom)) return nullptr;
-  auto deriving = first_head_of_table.find(atom.substr(0, atom.find('(')));
+  auto deriving = first_head_of_table.find(atom_name(atom));
   return deriving == first_head_of_table.end() ? nullptr : &deriving->second;
 }
 

@@ -355,7 +355,7 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
   const std::optional<RulePlan> plan =
       plan_rule(db, rule, {.pending = &pending, .projection = projection}, diagnostics).plan;
   if (!plan) return;
-  const std::string name = atom_name(rule.head());
+  const std::string& name = plan->table_name;
   if (projection == HeadProjection::by_head_variables && !translates_forms(rule, *plan)) {
     // The replay goes on after a refusal, so that the script's diagnostics
     // are the run's: the script is not written all the same. The table is
