@@ -17,7 +17,7 @@ std::vector<TableRead> tables_read(const RuleLine& rule, RuleSemantics semantics
     if (!is_table_atom(item)) continue;
     const bool negated = semantics == RuleSemantics::recursive && is_negated_atom(item);
     const std::string_view atom = negated ? item.substr(1) : item;
-    reads.push_back({atom.substr(0, atom.find('(')), negated});
+    reads.push_back({atom_name(atom), negated});
   }
   return reads;
 }

@@ -49,7 +49,7 @@ const std::string_view* RuleIndex::first_head_of(std::string_view table_name) co
 
 const std::string_view* RuleIndex::head_meant_by(std::string_view atom) const {
   if (is_head(atom)) return nullptr;
-  return first_head_of(atom.substr(0, atom.find('(')));
+  return first_head_of(atom_name(atom));
 }
 
 std::vector<std::string_view> table_atoms(const RuleLine& rule) {
