@@ -67,8 +67,8 @@ bool filter_table(Table& table, const TestsByColumn& comparisons) {
   if (comparisons.empty()) return false;
   std::vector<IntegerTest> tests;
   for (int32_t j = 0; j < table.get_matrix().get_y(); ++j) {
-    const std::string name(table.get_matrix().get(0, j));
-    const auto found = comparisons.find(name);
+    const CellText name = table.get_matrix().get(0, j);
+    const auto found = comparisons.find(name.view());
     if (found != comparisons.end()) found->second.append_to(tests, j);
   }
   if (!tests.empty()) table = table.select_integers(tests);

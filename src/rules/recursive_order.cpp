@@ -131,10 +131,8 @@ Dependencies dependencies(const std::vector<const RuleLine*>& ordered, const Rul
     if (added && ++nodes > kMostNodes) throw std::length_error("too many rules and tables");
     return place->second;
   };
-  size_t read_count = 0;
-  for (size_t i = 0; i < ordered.size(); ++i) read_count += reads.of(i).size();
   std::vector<std::pair<uint32_t, uint32_t>> edges;
-  edges.reserve(ordered.size() + read_count);
+  edges.reserve(ordered.size() + reads.count());
   for (size_t i = 0; i < ordered.size(); ++i) {
     edges.emplace_back(node_of(ordered[i]->table_name()), static_cast<uint32_t>(i));
   }

@@ -141,8 +141,8 @@ class BodyItems {
     size_t index = 0;
     auto next_filter = filters.begin();
     for (const AtomPlan& atom : plan.atoms) {
-      const SqlRelation& sql = tables.of(atom.source);
       if (atom.is_test()) continue;
+      const SqlRelation& sql = tables.of(atom.source);
       const auto end = std::find_if(next_filter, filters.end(), [index](const Filter& f) { return f.item != index; });
       visit(index++, Working{&atom, &sql, nullptr, std::span<const Filter>(next_filter, end), atom.unnamed});
       next_filter = end;
