@@ -217,7 +217,7 @@ std::string plain_compares_with_zero(std::string_view item, std::string_view rig
          "integers, else by their bytes)";
 }
 
-std::string cycle(const std::vector<int>& others, const std::vector<std::string>& atoms) {
+std::string cycle(const std::vector<int>& others, const std::vector<std::string_view>& atoms) {
   const std::string with = others.empty()
                                ? "itself"
                                : std::string(others.size() == 1 ? "the rule on line " : "the rules on lines ") +

@@ -320,11 +320,11 @@ void Picture::record(const ScheduleStep& step, Database& db, Diagnostics& diagno
 }
 
 void Picture::mark_left(const Schedule& schedule) {
-  for (const std::string& name : schedule.left_behind) nodes[names.at(name)].left = true;
+  for (const std::string_view name : schedule.left_behind) nodes[names.at(name)].left = true;
   std::vector<size_t> cycle_of(nodes.size(), kNoCycle);
-  const std::vector<std::vector<std::string>>& cycles = schedule.cycles;
+  const std::vector<std::vector<std::string_view>>& cycles = schedule.cycles;
   for (size_t c = 0; c < cycles.size(); ++c) {
-    for (const std::string& name : cycles[c]) cycle_of[names.at(name)] = c;
+    for (const std::string_view name : cycles[c]) cycle_of[names.at(name)] = c;
   }
   collect_cycle_lines(cycle_of, cycles.size());
   for (size_t k = 0; k < nodes.size(); ++k) {

@@ -5,6 +5,7 @@
 #include <queue>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "diagnostics/rule_messages.h"
 #include "graph/adjacency.h"
@@ -27,7 +28,7 @@ std::vector<const RuleLine*> rules_by_priority(const RuleLines& rules, const Eva
   for (const EvaluationStep& step : plain.steps) {
     if (!step.stored) ordered.insert(ordered.end(), step.rules.begin(), step.rules.end());
   }
-  const TextSet left(plain.left_behind.begin(), plain.left_behind.end());
+  const std::unordered_set<std::string_view> left(plain.left_behind.begin(), plain.left_behind.end());
   for (const RuleLine& rule : rules) {
     if (rule.is_rule() && left.count(rule.key()) && !stored_tables.count(rule.table_name())) ordered.push_back(&rule);
   }
