@@ -170,8 +170,8 @@ class BodyItems {
     size_t index = 0;
     auto next_filter = filters.begin();
     for (const AtomPlan& atom : plan.atoms) {
-      const SqlRelation& sql = tables.of(atom.source);
       if (atom.is_test()) continue;
+      const SqlRelation& sql = tables.of(atom.source);
       const auto end = std::find_if(next_filter, filters.end(), [index](const Filter& f) { return f.item != index; });
       visit(index++, Working{&atom, &sql, nullptr, std::span<const Filter>(next_filter, end), atom.unnamed});
       next_filter = end;
@@ -235,11 +235,11 @@ class Fold {
  public:
   Fold(const BodyItems& body, const RulePlan& plan, SqlDialect dialect, int& stage, std::ostream* out,
        const FinalStatement* final)
-      : plan(plan), dialect(dialect), stage(stage), out(out), final(final), writes(out != nullptr) {
+      : plan(plan), dialect(dialect), stage(stage), out(out), final(final) {
     body.each([this](size_t index, const Working& w) {
       for (size_t k = 0; k < w.width(); ++k) last_use[std::string(w.name(k))] = index;
     });
-    if (writes && final->stages == 0) begin_final();
+    if (writes() && final->stages == 0) begin_final();
   }
 
   // Joins working table `index`, `w`, to the join so far.
@@ -267,13 +267,14 @@ class Fold {
   std::string rank() const;
   std::vector<std::pair<size_t, size_t>> shared_columns(const Working& w) const;
   void add_ready(Column column);
+  // Whether the statements are written, or only the columns made.
+  bool writes() const { return out != nullptr; }
 
   const RulePlan& plan;
   SqlDialect dialect;
   int& stage;
   std::ostream* out;
   const FinalStatement* final;
-  bool writes;
   // The final statement's head is written, and so are its joins as they
   // come; then its conditions are.
   bool final_begun = false;
@@ -314,7 +315,7 @@ void Fold::add_ready(Column column) {
 }
 
 void Fold::add_condition(const std::string& condition) {
-  if (!writes) return;
+  if (!writes()) return;
   if (!where_streams) return append_condition(where, condition);
   *out << (where_written ? " AND " : " WHERE ") << condition;
   where_written = true;
@@ -338,7 +339,7 @@ void Fold::begin_final() {
 
 // Bindings and late forms add conditions only: the joins are done.
 void Fold::end_joins() {
-  if (!writes || where_streams) return;
+  if (!writes() || where_streams) return;
   *out << where;
   where_written = !where.empty();
   std::string().swap(where);
@@ -358,7 +359,7 @@ void Fold::add_atom(const Working& w, const std::string& alias) {
   const bool first = order.empty();
   ++atoms;
   order.push_back(alias + ".o");
-  if (writes) write_atom(w, alias, same, first);
+  if (writes()) write_atom(w, alias, same, first);
   std::vector<size_t> shared;
   for (const auto& [i, k] : same) shared.push_back(k);
   add_columns(w, shared, alias);
@@ -394,7 +395,7 @@ void Fold::add_binding(const Working& w) {
   const std::string literal = sql_literal(dialect, w.binding->value);
   const std::vector<std::pair<size_t, size_t>> same = shared_columns(w);
   for (const auto& [i, k] : same) {
-    if (writes) add_condition(ready[i].expr + " = " + literal);
+    if (writes()) add_condition(ready[i].expr + " = " + literal);
   }
   if (same.empty()) add_ready({std::string(w.name(0)), literal, false});
 }
@@ -443,7 +444,7 @@ Translation Fold::finish(SqlRuleResult result, const std::vector<std::string>& e
   end_joins();
   result.cleanup = cleanup();
   result.stages = static_cast<size_t>(stages);
-  if (writes) return {std::move(result), {}};
+  if (writes()) return {std::move(result), {}};
   return {std::move(result), {head(exprs), stages, !order.empty()}};
 }
 
@@ -463,7 +464,7 @@ void Fold::stage_so_far(size_t next) {
     columns += ", v" + std::to_string(k) + " TEXT";
     names += ", v" + std::to_string(k);
   }
-  if (writes) {
+  if (writes()) {
     *out << "CREATE TEMP TABLE " << table << " (" << columns << ");\nINSERT INTO " << table << " (" << names << ") "
          << select(kept) << ";\n";
   }
@@ -474,7 +475,7 @@ void Fold::stage_so_far(size_t next) {
   where.clear();
   order = {alias + ".o"};
   atoms = 1;
-  if (writes && stages == final->stages) begin_final();
+  if (writes() && stages == final->stages) begin_final();
 }
 
 // The condition that an atom of constants only, which adds no working
