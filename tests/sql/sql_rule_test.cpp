@@ -347,6 +347,15 @@ TEST_F(SqlRuleTranslation, ComparisonsAndBindingsReachTheirOwnWorkingTables) {
           {"p(X,Z,W)<-e(X,3),Z=1,W=9,W>5", {"2,1,9"}},
           {"p(X,Z,W)<-e(X,3),Z=1,W=9,Z>5", {}},
           {"p(X,Z,W)<-e(X,3),Z=7,W=2,Z<8,W>1", {"2,7,2"}},
+          // The tightest later comparison of each operator decides,
+          // wherever it stands among the looser ones.
+          {"p(X,Z,W)<-e(X,3),Z=1,W=9,W<20,W<5", {}},
+          {"p(X,Z,W)<-e(X,3),Z=1,W=9,W<5,W<20", {}},
+          {"p(X,Z,W)<-e(X,3),Z=1,W=9,W>8,W>9,W>2", {}},
+          {"p(X,Z,W)<-e(X,3),Z=1,W=9,W>=9,W<=9,W>8,W<10", {"2,1,9"}},
+          {"p(X,W,Z)<-e(X,3),W=9,Z=1,W>-3,Z>=2,W<10", {}},
+          // A comparison before its column's binding tests nothing.
+          {"p(X,Z,W)<-e(X,3),Z>5,Z=1,W=9", {"2,1,9"}},
           // A comparison filters every atom of a body joined in stages.
           {staged.c_str(), {"3"}},
       },
