@@ -127,10 +127,11 @@ void RowSet::regrow_large(size_t size) {
 }
 
 void RowSet::place_all(const std::vector<uint64_t>& held, size_t size) {
-  constexpr size_t kPlaceAhead = 32;
   slots.assign(size, Slot{0, kEmpty});
-  // Each row's slot is fetched kStage rows before the row is placed, so the
-  // waits on memory overlap.
+  // The rows come in ascending order, so their slots lie scattered: each is
+  // fetched kPlaceAhead rows before the row is placed, so that many waits on
+  // memory overlap.
+  constexpr size_t kPlaceAhead = 32;
   Slot ahead[kPlaceAhead];
   size_t pending = 0;
   for (size_t word = 0; word < held.size(); ++word) {
