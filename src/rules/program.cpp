@@ -143,6 +143,16 @@ void schedule_rules(Program& program, EvaluationOrder& order, const TextSet& sto
   schedule.left_out = left_out(program.rules, schedule, stored, known);
 }
 
+// The plain walk of the program's rules through their dependency graph,
+// whose atom texts the program keeps. The graph is gone before the rules
+// are scheduled: its edges, one per atom, are not held beside the reads.
+EvaluationOrder walk_rules(const Database& db, Program& program, Diagnostics& diagnostics, const TextSet& stored) {
+  Graph graph;
+  add_rules_to_graph(db, program.rules, graph, diagnostics, program.schedule.semantics);
+  program.atoms = graph.node_names();
+  return evaluation_order(graph, program.rules, stored);
+}
+
 }  // namespace
 
 Program fill_Graph(const Database& db, InputFile& input, std::ostream& console, Diagnostics& diagnostics,
@@ -153,12 +163,9 @@ Program fill_Graph(const Database& db, InputFile& input, std::ostream& console, 
   if (!rules) return program;
   program.read = true;
   program.rules = std::move(*rules);
-  Graph graph;
-  add_rules_to_graph(db, program.rules, graph, diagnostics, semantics);
-  program.atoms = graph.node_names();
   // Before the first rule, every table the database holds is stored.
   const TextSet stored = db.table_names();
-  EvaluationOrder order = evaluation_order(graph, program.rules, stored);
+  EvaluationOrder order = walk_rules(db, program, diagnostics, stored);
   schedule_rules(program, order, stored, diagnostics);
   return program;
 }

@@ -48,6 +48,9 @@ class RuleReads {
   std::span<const TableRead> of(size_t k) const { return {reads.data() + first[k], reads.data() + first[k + 1]}; }
 
  private:
+  // Closes the reads of a rule.
+  void end_rule();
+
   std::vector<TableRead> reads;
   std::vector<uint32_t> first{0};
 };
