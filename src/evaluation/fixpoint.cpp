@@ -256,8 +256,8 @@ class Fixpoint {
   void index_readers() {
     for (size_t r = 0; r < plans.size(); ++r) {
       for (size_t k = 0; k < plans[r].atoms.size(); ++k) {
-        const std::string table = atom_name(plans[r].atoms[k].text());
-        if (component.derives(table)) readers[table].emplace_back(r, k);
+        const std::string_view table = atom_name(plans[r].atoms[k].text());
+        if (component.derives(table)) readers[std::string(table)].emplace_back(r, k);
       }
     }
   }
@@ -290,11 +290,12 @@ class Fixpoint {
     std::vector<std::pair<size_t, const Table*>> replaced;
     for (size_t j = 0; j < plan.atoms.size(); ++j) {
       AtomPlan& atom = plan.atoms[j];
-      const std::string name = atom_name(atom.text());
+      const std::string_view name = atom_name(atom.text());
       const std::optional<std::pair<int32_t, int32_t>> bounds = bounds_of(name);
       const Table* source = atom.source;
       if (j == k) {
-        atom.source = &deltas.at(name);
+        // next_round reads only the atoms over tables with new rows.
+        atom.source = &deltas.find(name)->second;
       } else if (bounds && source == db.find_table(name)) {
         atom.source = view_before(*source, j < k ? bounds->first : bounds->second, views);
       }
@@ -361,7 +362,7 @@ class Fixpoint {
   // rows ended when the round began, which its first merge of this round
   // noted, or which they still are. Found when asked for, a round costs the
   // tables it reads, not every table of the component.
-  std::optional<std::pair<int32_t, int32_t>> bounds_of(const std::string& name) const {
+  std::optional<std::pair<int32_t, int32_t>> bounds_of(std::string_view name) const {
     const auto bounds = round_bounds.find(name);
     if (bounds != round_bounds.end()) return bounds->second;
     const Table* table = db.find_table(name);
@@ -465,14 +466,14 @@ class Fixpoint {
   std::vector<RulePlan> plans;
   // The tables the rules read negated, indexed once for every round.
   NegatedTables negated;
-  std::unordered_map<std::string, std::vector<std::pair<size_t, size_t>>> readers;
+  TextMap<std::vector<std::pair<size_t, size_t>>> readers;
   // Where the rows that the round adds to each table it merged into start.
-  std::unordered_map<std::string, int32_t> round_start;
-  std::unordered_map<std::string, Table> deltas;
+  TextMap<int32_t> round_start;
+  TextMap<Table> deltas;
   // For each table of the component that the last round merged into, the
   // end of its rows before the new ones of the round, and the end of those
   // (see bounds_of).
-  std::unordered_map<std::string, std::pair<int32_t, int32_t>> round_bounds;
+  TextMap<std::pair<int32_t, int32_t>> round_bounds;
 };
 
 }  // namespace

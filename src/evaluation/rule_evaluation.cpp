@@ -67,8 +67,8 @@ bool filter_table(Table& table, const TestsByColumn& comparisons) {
   if (comparisons.empty()) return false;
   std::vector<IntegerTest> tests;
   for (int32_t j = 0; j < table.get_matrix().get_y(); ++j) {
-    const std::string name(table.get_matrix().get(0, j));
-    const auto found = comparisons.find(name);
+    const CellText name = table.get_matrix().get(0, j);
+    const auto found = comparisons.find(name.view());
     if (found != comparisons.end()) found->second.append_to(tests, j);
   }
   if (!tests.empty()) table = table.select_integers(tests);
@@ -140,7 +140,7 @@ AtomOutcome atom_table(const AtomPlan& atom) {
   std::optional<Table> selected;
   // The working table's name is no one's to see (the joins name the
   // result), so it keeps the source's.
-  if (!reading.constants.empty()) selected = source.select_all(reading.constants, source.get_name());
+  if (!reading.constants.empty()) selected = source.select_all(reading.constants, /*keep_name=*/true);
   if (!reading.equal_columns.empty())
     selected = with_equal_columns(selected ? *selected : source, reading.equal_columns);
   if (atom.is_test()) {

@@ -6,6 +6,7 @@
 #include <queue>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "diagnostics/rule_messages.h"
 #include "graph/adjacency.h"
@@ -19,7 +20,7 @@ void add_tables_read(const RuleLine& rule, RuleSemantics semantics, std::vector<
     if (!is_table_atom(item)) continue;
     const bool negated = semantics == RuleSemantics::recursive && is_negated_atom(item);
     const std::string_view atom = negated ? item.substr(1) : item;
-    reads.push_back({atom.substr(0, atom.find('(')), negated});
+    reads.push_back({atom_name(atom), negated});
   }
 }
 
@@ -37,7 +38,7 @@ std::vector<const RuleLine*> rules_by_priority(const RuleLines& rules, const Eva
   for (const EvaluationStep& step : plain.steps) {
     if (!step.stored) ordered.insert(ordered.end(), step.rules.begin(), step.rules.end());
   }
-  const TextSet left(plain.left_behind.begin(), plain.left_behind.end());
+  const std::unordered_set<std::string_view> left(plain.left_behind.begin(), plain.left_behind.end());
   for (const RuleLine& rule : rules) {
     if (rule.is_rule() && left.count(rule.key()) && !stored_tables.count(rule.table_name())) ordered.push_back(&rule);
   }
@@ -149,10 +150,8 @@ Dependencies dependencies(const std::vector<const RuleLine*>& ordered, const Rul
     if (added && ++nodes > kMostNodes) throw std::length_error("too many rules and tables");
     return place->second;
   };
-  size_t read_count = 0;
-  for (size_t i = 0; i < ordered.size(); ++i) read_count += reads.of(i).size();
   std::vector<std::pair<uint32_t, uint32_t>> edges;
-  edges.reserve(ordered.size() + read_count);
+  edges.reserve(ordered.size() + reads.count());
   for (size_t i = 0; i < ordered.size(); ++i) {
     edges.emplace_back(node_of(ordered[i]->table_name()), static_cast<uint32_t>(i));
   }

@@ -160,7 +160,7 @@ bool RulePlan::has_late_forms() const {
 
 bool atom_fits(const RuleLine& rule, const PieceView& atom, size_t terms, const Table& source,
                Diagnostics& diagnostics) {
-  const std::string table_name = atom_name(atom.text);
+  const std::string table_name(atom_name(atom.text));
   const auto count = static_cast<int64_t>(terms);
   const int32_t width = source.get_matrix().get_y();
   if (count > width) {
@@ -193,7 +193,7 @@ struct Planning {
 // atom, written unlike its head, is not ordered after it), or the nearest
 // name of a table that is.
 std::string missing_table(const Database& db, const Planning& planning, const PieceView& atom) {
-  const std::string table_name = atom_name(atom.text);
+  const std::string table_name(atom_name(atom.text));
   const RuleLine* later = planning.options.pending ? planning.options.pending->deriving(table_name) : nullptr;
   if (later)
     return message::missing_table_derived_later(table_name, std::string(atom.text), later->line,
@@ -211,7 +211,7 @@ std::string missing_table(const Database& db, const Planning& planning, const Pi
 // The source table of an atom, checked against the atom's terms; null (with
 // the reason reported at the atom's column) when the rule cannot use it.
 const Table* atom_source(const Database& db, const Planning& planning, const PieceView& atom, size_t terms) {
-  const std::string table_name = atom_name(atom.text);
+  const std::string table_name(atom_name(atom.text));
   const Table* source = db.find_table(table_name);
   const StandIns* stand_ins = planning.options.stand_ins;
   if (!source && stand_ins) {

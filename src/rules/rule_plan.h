@@ -20,6 +20,7 @@
 #include "database/database.h"
 #include "rules/rule_line.h"
 #include "rules/schedule.h"
+#include "text/text_hash.h"
 
 // An atom's terms as its plan reads them: the working columns (`wcols`, the
 // positions of the variables among the terms, each a column of the working
@@ -173,7 +174,7 @@ bool atom_fits(const RuleLine& rule, const PieceView& atom, size_t terms, const 
                Diagnostics& diagnostics);
 
 // Tables that stand in, by name, for tables the database does not hold yet.
-using StandIns = std::unordered_map<std::string, const Table*>;
+using StandIns = TextMap<const Table*>;
 
 // Why a rule has no plan, for a back end that shows it (the picture).
 struct PlanFailure {

@@ -94,9 +94,9 @@ struct Schedule {
   // The atom texts that a cycle left in the plain run's graph, in creation
   // order, and those of them that reach each other, one group per cycle
   // (each in creation order, the groups in the order of their first atom).
-  // Empty with --recursive, which evaluates cycles.
-  std::vector<std::string> left_behind;
-  std::vector<std::vector<std::string>> cycles;
+  // Empty with --recursive, which evaluates cycles. They view the rule lines.
+  std::vector<std::string_view> left_behind;
+  std::vector<std::vector<std::string_view>> cycles;
   // The cycles through negation of --recursive, in the order of the steps.
   std::vector<NegationCycle> negation_cycles;
 

@@ -35,7 +35,7 @@ void append_condition(std::string& where, std::string_view condition) {
 
 std::string where_clause(const std::vector<std::string>& conditions) {
   std::string out;
-  for (const std::string& condition : conditions) out += (out.empty() ? " WHERE " : " AND ") + condition;
+  for (const std::string& condition : conditions) append_condition(out, condition);
   return out;
 }
 

@@ -143,8 +143,8 @@ class BodyItems {
     size_t index = 0;
     auto next_filter = filters.begin();
     for (const AtomPlan& atom : plan.atoms) {
-      const SqlRelation& sql = tables.of(atom.source);
       if (atom.is_test()) continue;
+      const SqlRelation& sql = tables.of(atom.source);
       const auto end = std::find_if(next_filter, filters.end(), [index](const Filter& f) { return f.item != index; });
       const AtomReading reading = atom.read();
       visit(index++,
@@ -190,7 +190,7 @@ struct Column {
 class Fold {
  public:
   Fold(const BodyItems& body, const RulePlan& plan, SqlDialect dialect, int& stage, std::ostream* stage_out)
-      : plan(plan), dialect(dialect), stage(stage), stage_out(stage_out), writes(stage_out != nullptr) {
+      : plan(plan), dialect(dialect), stage(stage), stage_out(stage_out) {
     body.each([this](size_t index, const Working& w) {
       for (size_t k = 0; k < w.width(); ++k) last_use[std::string(w.name(k))] = index;
     });
@@ -199,7 +199,7 @@ class Fold {
   // Joins working table `index`, `w`, to the join so far.
   void add(size_t index, const Working& w);
   void add_condition(const std::string& condition) {
-    if (writes) append_condition(where, condition);
+    if (writes()) append_condition(where, condition);
   }
   const std::vector<Column>& columns() const { return ready; }
   // The SELECT of the rank and the expressions of `kept`.
@@ -225,12 +225,13 @@ class Fold {
   std::string rank() const;
   std::vector<std::pair<size_t, size_t>> shared_columns(const Working& w) const;
   void add_ready(Column column);
+  // Whether the statements are written, or only the columns made.
+  bool writes() const { return stage_out != nullptr; }
 
   const RulePlan& plan;
   SqlDialect dialect;
   int& stage;
   std::ostream* stage_out;
-  bool writes;
   std::vector<Column> ready;
   // The positions in `ready` of each column name.
   std::unordered_map<std::string, std::vector<size_t>> ready_by_name;
@@ -276,7 +277,7 @@ void Fold::add_atom(const Working& w, const std::string& alias) {
   const bool first = order.empty();
   ++atoms;
   order.push_back(alias + ".o");
-  if (writes) write_atom(w, alias, same, first);
+  if (writes()) write_atom(w, alias, same, first);
   std::vector<size_t> shared;
   for (const auto& [i, k] : same) shared.push_back(k);
   add_columns(w, shared, alias);
@@ -305,7 +306,7 @@ void Fold::add_binding(const Working& w) {
   const std::string literal = sql_literal(dialect, w.binding->value);
   const std::vector<std::pair<size_t, size_t>> same = shared_columns(w);
   for (const auto& [i, k] : same) {
-    if (writes) add_condition(ready[i].expr + " = " + literal);
+    if (writes()) add_condition(ready[i].expr + " = " + literal);
   }
   if (same.empty()) add_ready({std::string(w.name(0)), literal, false});
 }
@@ -340,7 +341,7 @@ std::string Fold::select(const std::vector<size_t>& kept) const {
 }
 
 std::string Fold::select_exprs(const std::vector<std::string>& exprs) const {
-  if (!writes) return {};
+  if (!writes()) return {};
   std::string out = "SELECT " + rank();
   for (const std::string& expr : exprs) out += ", " + expr;
   // Appended in place: a long body's joins and conditions are copied once.
@@ -365,7 +366,7 @@ void Fold::stage_so_far(size_t next) {
     columns += ", v" + std::to_string(k) + " TEXT";
     names += ", v" + std::to_string(k);
   }
-  if (writes) {
+  if (writes()) {
     *stage_out << "CREATE TEMP TABLE " << table << " (" << columns << ");\nINSERT INTO " << table << " (" << names
                << ") " << select(kept) << ";\n";
   }

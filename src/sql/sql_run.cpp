@@ -59,6 +59,12 @@ std::string cut_at_first_empty(const std::string& table) {
   return "DELETE FROM " + table + " WHERE ord >= (SELECT MIN(ord) FROM " + table + " WHERE c0 = '');\n";
 }
 
+// The condition that keeps the rows of the SQL table `table` before its
+// first row with an empty first cell, the row's order read as `ord`.
+std::string before_first_empty(const std::string& ord, const std::string& table) {
+  return before_first_row(ord, "ord", table, {"c0 = ''"});
+}
+
 // The INSERT that puts into datalog_added, numbered on from the table's last
 // row, the rows of datalog_result before its first empty first cell that
 // the table (all its rows) does not hold: compared over the table's width,
@@ -125,10 +131,6 @@ bool reads_built_tables(const Database& db, Diagnostics& diagnostics, const Stan
 }  // namespace
 
 std::string replace_table(const std::string& table) { return "DROP TABLE IF EXISTS " + table + ";\n"; }
-
-std::string before_first_empty(const std::string& ord, const std::string& table) {
-  return before_first_row(ord, "ord", table, {"c0 = ''"});
-}
 
 std::string where_before_first_empty(const std::string& ord, const SqlRelation& table) {
   return table.may_be_empty[0] ? " WHERE " + before_first_empty(ord, table.sql_table) : "";
@@ -355,7 +357,7 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
   const std::optional<RulePlan> plan =
       plan_rule(db, rule, {.pending = &pending, .projection = projection}, diagnostics).plan;
   if (!plan) return;
-  const std::string name = atom_name(rule.head());
+  const std::string& name = plan->table_name;
   if (projection == HeadProjection::by_head_variables && !translates_forms(rule, *plan)) {
     // The replay goes on after a refusal, so that the script's diagnostics
     // are the run's: the script is not written all the same. The table is
