@@ -47,8 +47,10 @@ struct Filter {
 // is visited and read from the plan, which outlives it, so that a long body
 // holds no entry per item.
 struct Working {
-  // An atom's plan, and the SQL side of its source; or a binding's step.
+  // An atom's plan, its terms, and the SQL side of its source; or a
+  // binding's step.
   const AtomPlan* atom = nullptr;
+  const AtomReading* reading = nullptr;
   const SqlRelation* sql = nullptr;
   const PlanStep* binding = nullptr;
   // Comparisons on its columns, each once, in body order.
@@ -57,20 +59,20 @@ struct Working {
   // comparison rejected, or an atom whose projection keeps no row.
   bool no_rows = false;
 
-  size_t width() const { return binding ? 1 : atom->wcols.size(); }
+  size_t width() const { return binding ? 1 : reading->wcols.size(); }
   // The name of column `k`: an atom's variable (none where the atom keeps
   // no column name), or the binding's column.
   std::string_view name(size_t k) const {
     if (binding) return binding->column;
-    return atom->unnamed ? std::string_view() : atom->terms[static_cast<size_t>(atom->wcols[k])];
+    return atom->unnamed() ? std::string_view() : reading->terms[static_cast<size_t>(reading->wcols[k])];
   }
   // Whether column `k` may hold the empty text; a binding's never does.
-  bool may_be_empty(size_t k) const { return !binding && sql->may_be_empty[static_cast<size_t>(atom->wcols[k])]; }
+  bool may_be_empty(size_t k) const { return !binding && sql->may_be_empty[static_cast<size_t>(reading->wcols[k])]; }
 };
 
 // The rows the projection of an atom keeps end at the first row that passes
 // the constants and has an empty first cell (the source's, not the atom's).
-bool cut_at_source(const Working& w) { return w.sql->may_be_empty[0] && w.atom->wcols[0] == 0; }
+bool cut_at_source(const Working& w) { return w.sql->may_be_empty[0] && w.reading->wcols[0] == 0; }
 
 // A text written piece by piece: into a string, or onto a statement.
 using Put = std::function<void(std::string_view)>;
@@ -99,7 +101,7 @@ void write_integer_readings(const Working& w, SqlDialect dialect, const Put& put
     if (read[k]) continue;
     read[k] = true;
     put(", ");
-    put(sql_integer_reading(dialect, cell("s", w.atom->wcols[k])));
+    put(sql_integer_reading(dialect, cell("s", w.reading->wcols[k])));
     put(" AS n");
     put(std::to_string(k));
   }
@@ -111,7 +113,7 @@ void write_integer_readings(const Working& w, SqlDialect dialect, const Put& put
 // integer, which the comparisons test. Written piece by piece, so that the
 // text of many constants or comparisons is never copied.
 void write_atom_query(const Working& w, SqlDialect dialect, const Put& put) {
-  const std::vector<int32_t>& wcols = w.atom->wcols;
+  const std::vector<int32_t>& wcols = w.reading->wcols;
   put(w.filters.empty() ? "(SELECT s.ord AS o" : "(SELECT * FROM (SELECT s.ord AS o");
   for (size_t k = 0; k < wcols.size(); ++k) {
     put(", ");
@@ -173,7 +175,9 @@ class BodyItems {
       if (atom.is_test()) continue;
       const SqlRelation& sql = tables.of(atom.source);
       const auto end = std::find_if(next_filter, filters.end(), [index](const Filter& f) { return f.item != index; });
-      visit(index++, Working{&atom, &sql, nullptr, std::span<const Filter>(next_filter, end), atom.unnamed});
+      const AtomReading reading = atom.read();
+      visit(index++,
+            Working{&atom, &reading, &sql, nullptr, std::span<const Filter>(next_filter, end), atom.unnamed()});
       next_filter = end;
     }
   }
@@ -189,7 +193,7 @@ class BodyItems {
     size_t ordinal = 0;
     for (const PlanStep& step : plan.steps) {
       if (step.op != Operator::equal) continue;
-      visit(count + ordinal, Working{nullptr, nullptr, &step, {}, rejected[ordinal]});
+      visit(count + ordinal, Working{nullptr, nullptr, nullptr, &step, {}, rejected[ordinal]});
       ++ordinal;
     }
   }
@@ -264,6 +268,12 @@ class Fold {
   void add_binding(const Working& w);
   void add_columns(const Working& w, const std::vector<size_t>& shared, const std::string& alias);
   void stage_so_far(size_t next);
+  // The columns of the join so far that a working table from `next` on
+  // reads or the head keeps.
+  std::vector<size_t> columns_read_from(size_t next) const;
+  // Writes the statements that put those columns `kept` of the join so far
+  // into the staged table `table`.
+  void write_stage(const std::string& table, const std::vector<size_t>& kept) const;
   std::string rank() const;
   std::vector<std::pair<size_t, size_t>> shared_columns(const Working& w) const;
   void add_ready(Column column);
@@ -448,26 +458,33 @@ Translation Fold::finish(SqlRuleResult result, const std::vector<std::string>& e
   return {std::move(result), {head(exprs), stages, !order.empty()}};
 }
 
-// Keeps the join so far in a temporary table with the columns that the
-// working tables from `next` on or the head still read.
-void Fold::stage_so_far(size_t next) {
+std::vector<size_t> Fold::columns_read_from(size_t next) const {
   std::vector<size_t> kept;
   for (size_t i = 0; i < ready.size(); ++i) {
     const auto used = last_use.find(ready[i].name);
     if ((used != last_use.end() && used->second >= next) || plan.keeps(ready[i].name)) kept.push_back(i);
   }
-  const std::string table = stage_table(++stage);
-  const std::string alias = std::string(1, 'f') += std::to_string(stage);
+  return kept;
+}
+
+void Fold::write_stage(const std::string& table, const std::vector<size_t>& kept) const {
   std::string columns = "o BIGINT";
   std::string names = "o";
   for (size_t k = 0; k < kept.size(); ++k) {
     columns += ", v" + std::to_string(k) + " TEXT";
     names += ", v" + std::to_string(k);
   }
-  if (writes()) {
-    *out << "CREATE TEMP TABLE " << table << " (" << columns << ");\nINSERT INTO " << table << " (" << names << ") "
-         << select(kept) << ";\n";
-  }
+  *out << "CREATE TEMP TABLE " << table << " (" << columns << ");\nINSERT INTO " << table << " (" << names << ") "
+       << select(kept) << ";\n";
+}
+
+// Keeps the join so far in a temporary table with the columns that the
+// working tables from `next` on or the head still read.
+void Fold::stage_so_far(size_t next) {
+  const std::vector<size_t> kept = columns_read_from(next);
+  const std::string table = stage_table(++stage);
+  const std::string alias = std::string(1, 'f') += std::to_string(stage);
+  if (writes()) write_stage(table, kept);
   if (stages++ == 0) first_stage = stage;
   for (Column& column : ready) column.expr.clear();
   for (size_t k = 0; k < kept.size(); ++k) ready[kept[k]].expr = value(alias, k);
@@ -482,9 +499,9 @@ void Fold::stage_so_far(size_t next) {
 // table, holds.
 std::string test_condition(const AtomPlan& atom, const SqlRelations& tables, SqlDialect dialect) {
   // An atom of anonymous variables alone holds when its table has a row.
-  return atom.unnamed ? "1 = 0"
-                      : "EXISTS (SELECT 1 FROM " + tables.of(atom.source).sql_table + " AS x" +
-                            where_clause(atom_selections(atom, "x", dialect)) + ")";
+  return atom.unnamed() ? "1 = 0"
+                        : "EXISTS (SELECT 1 FROM " + tables.of(atom.source).sql_table + " AS x" +
+                              where_clause(atom_selections(atom, "x", dialect)) + ")";
 }
 
 // The tightest comparisons of a column that come after a binding in the
