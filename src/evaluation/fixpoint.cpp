@@ -16,6 +16,10 @@
 
 namespace {
 
+// Where the visible rows of `table` end: past its header, even when a table
+// without rows has none.
+int32_t rows_end(const Table& table) { return std::max(table.get_matrix().visible_end(), 1); }
+
 // The rows of `table` from row `from` on, as a table of their own with the
 // same header; a copy, so that later merges into `table` never copy it.
 Table rows_from(const Table& table, int32_t from) {
@@ -365,11 +369,18 @@ class Fixpoint {
   std::optional<std::pair<int32_t, int32_t>> bounds_of(std::string_view name) const {
     const auto bounds = round_bounds.find(name);
     if (bounds != round_bounds.end()) return bounds->second;
-    const Table* table = db.find_table(name);
-    if (!table || !derived.names.count(name) || !component.derives(name)) return std::nullopt;
+    const Table* table = component_table(name);
+    if (!table) return std::nullopt;
     const auto start = round_start.find(name);
-    const int32_t end = start != round_start.end() ? start->second : std::max(table->get_matrix().visible_end(), 1);
+    const int32_t end = start != round_start.end() ? start->second : rows_end(*table);
     return std::pair{end, end};
+  }
+
+  // The table `name` when the component derives it and it was derived, or
+  // null.
+  const Table* component_table(std::string_view name) const {
+    const Table* table = db.find_table(name);
+    return table && derived.names.count(name) && component.derives(name) ? table : nullptr;
   }
 
   // Notes where the rows that this round adds to the table `name` start,
@@ -377,7 +388,7 @@ class Fixpoint {
   void note_round_start(const std::string& name) {
     if (round_start.count(name)) return;
     const Table* table = db.find_table(name);
-    round_start[name] = table ? std::max(table->get_matrix().visible_end(), 1) : 1;
+    round_start[name] = table ? rows_end(*table) : 1;
   }
 
   // The rows that the table `name`, derived before, holds: a result merged
@@ -421,9 +432,9 @@ class Fixpoint {
     round_bounds = decltype(round_bounds)();
     // Only the tables the round merged into can have new rows.
     for (const auto& [name, start] : round_start) {
-      const Table* table = db.find_table(name);
-      if (!table || !derived.names.count(name) || !component.derives(name)) continue;
-      const int32_t end = std::max(table->get_matrix().visible_end(), 1);
+      const Table* table = component_table(name);
+      if (!table) continue;
+      const int32_t end = rows_end(*table);
       const int32_t old_end = std::min(start, end);
       round_bounds[name] = {old_end, end};
       if (old_end < end) deltas.emplace(name, rows_from(*table, old_end));

@@ -218,6 +218,12 @@ class Fold {
   void add_binding(const Working& w);
   void add_columns(const Working& w, const std::vector<size_t>& shared, const std::string& alias);
   void stage_so_far(size_t next);
+  // The columns of the join so far that a working table from `next` on
+  // reads or the head keeps.
+  std::vector<size_t> columns_read_from(size_t next) const;
+  // Writes the statements that put those columns `kept` of the join so far
+  // into the staged table `table`.
+  void write_stage(const std::string& table, const std::vector<size_t>& kept) const;
   std::string rank() const;
   std::vector<std::pair<size_t, size_t>> shared_columns(const Working& w) const;
   void add_ready(Column column);
@@ -346,26 +352,33 @@ std::string Fold::select_exprs(const std::vector<std::string>& exprs) const {
   return out;
 }
 
-// Keeps the join so far in a temporary table with the columns that the
-// working tables from `next` on or the head still read.
-void Fold::stage_so_far(size_t next) {
+std::vector<size_t> Fold::columns_read_from(size_t next) const {
   std::vector<size_t> kept;
   for (size_t i = 0; i < ready.size(); ++i) {
     const auto used = last_use.find(ready[i].name);
     if ((used != last_use.end() && used->second >= next) || plan.keeps(ready[i].name)) kept.push_back(i);
   }
-  const std::string table = stage_table(++stage);
-  const std::string alias = std::string(1, 'f') += std::to_string(stage);
+  return kept;
+}
+
+void Fold::write_stage(const std::string& table, const std::vector<size_t>& kept) const {
   std::string columns = "o BIGINT";
   std::string names = "o";
   for (size_t k = 0; k < kept.size(); ++k) {
     columns += ", v" + std::to_string(k) + " TEXT";
     names += ", v" + std::to_string(k);
   }
-  if (writes()) {
-    *stage_out << "CREATE TEMP TABLE " << table << " (" << columns << ");\nINSERT INTO " << table << " (" << names
-               << ") " << select(kept) << ";\n";
-  }
+  *stage_out << "CREATE TEMP TABLE " << table << " (" << columns << ");\nINSERT INTO " << table << " (" << names << ") "
+             << select(kept) << ";\n";
+}
+
+// Keeps the join so far in a temporary table with the columns that the
+// working tables from `next` on or the head still read.
+void Fold::stage_so_far(size_t next) {
+  const std::vector<size_t> kept = columns_read_from(next);
+  const std::string table = stage_table(++stage);
+  const std::string alias = std::string(1, 'f') += std::to_string(stage);
+  if (writes()) write_stage(table, kept);
   if (stages++ == 0) first_stage = stage;
   for (Column& column : ready) column.expr.clear();
   for (size_t k = 0; k < kept.size(); ++k) ready[kept[k]].expr = value(alias, k);

@@ -371,19 +371,25 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
   int stage_from_here = stage;
   const std::optional<SqlRuleResult> result = translate_rule(*plan, tables, dialect, stage_from_here, nullptr);
   if (!row_fits(rule, result->columns.size())) return;
+  keep_result(rule, *plan, *result, projection == HeadProjection::by_head_variables);
+}
+
+// A result under its table's name: a new derived table, or merged into the
+// one derived before; a stored table of that name keeps its rows (warned).
+void SqlRun::keep_result(const RuleLine& rule, const RulePlan& plan, const SqlRuleResult& result, bool as_set) {
+  const std::string& name = plan.table_name;
   const Table* existing = db.find_table(name);
   if (existing && !tables.of(existing).derived) {
     diagnostics.warning(rule.line, message::result_names_stored_table(name));
     return;
   }
-  const bool as_set = projection == HeadProjection::by_head_variables;
-  if (!existing) return create_derived(name, *plan, *result, as_set);
-  if (as_set && !keeps_set_width(rule, *existing, result->columns.size())) return;
+  if (!existing) return create_derived(name, plan, result, as_set);
+  if (as_set && !keeps_set_width(rule, *existing, result.columns.size())) return;
   const int64_t have = existing->get_matrix().get_y();
-  const auto got = static_cast<int64_t>(result->columns.size());
+  const auto got = static_cast<int64_t>(result.columns.size());
   if (have != got)
     diagnostics.warning(rule.line, message::merge_width_differs(std::string(rule.text()), got, name, have));
-  merge(rule, *plan, *existing, *result, as_set);
+  merge(rule, plan, *existing, result, as_set);
 }
 
 void SqlRun::create_derived(const std::string& name, const RulePlan& plan, const SqlRuleResult& result, bool as_set) {

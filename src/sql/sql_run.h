@@ -56,6 +56,7 @@ class SqlRun {
 
  private:
   void store_result(const RuleLine& rule, const PendingRules& pending, HeadProjection projection);
+  void keep_result(const RuleLine& rule, const RulePlan& plan, const SqlRuleResult& result, bool as_set);
   bool row_fits(const RuleLine& rule, size_t width);
   bool keeps_set_width(const RuleLine& rule, const Table& table, size_t width);
   void create_empty(const std::string& name, const std::vector<std::string>& columns);
