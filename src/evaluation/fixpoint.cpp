@@ -168,7 +168,7 @@ void drop_repeated_atoms(RulePlan& plan) {
   std::unordered_set<std::string_view> written;
   std::vector<AtomPlan> kept;
   for (AtomPlan& atom : plan.atoms) {
-    if (repeats_a_term(atom) || written.insert(atom.atom.text).second) kept.push_back(std::move(atom));
+    if (repeats_a_term(atom) || written.insert(atom.text()).second) kept.push_back(std::move(atom));
   }
   plan.atoms = std::move(kept);
 }
@@ -242,12 +242,12 @@ class Fixpoint {
 
   bool reads_derived_tables(RulePlan& plan) {
     for (AtomPlan& atom : plan.atoms) {
-      const auto stand_in = stand_ins.by_name.find(atom_name(atom.atom.text));
+      const auto stand_in = stand_ins.by_name.find(atom_name(atom.text()));
       if (stand_in == stand_ins.by_name.end() || atom.source != stand_in->second) continue;
       const Table* table = db.find_table(stand_in->first);
       // No rule derived it: it stays empty.
       if (!table) continue;
-      if (!atom_fits(*plan.rule, atom.atom, atom.terms.size(), *table, diagnostics)) return false;
+      if (!atom_fits(*plan.rule, atom.piece(), atom.read().terms.size(), *table, diagnostics)) return false;
       atom.read_from(table);
     }
     return true;
@@ -260,7 +260,7 @@ class Fixpoint {
   void index_readers() {
     for (size_t r = 0; r < plans.size(); ++r) {
       for (size_t k = 0; k < plans[r].atoms.size(); ++k) {
-        const std::string_view table = atom_name(plans[r].atoms[k].atom.text);
+        const std::string_view table = atom_name(plans[r].atoms[k].text());
         if (component.derives(table)) readers[std::string(table)].emplace_back(r, k);
       }
     }
@@ -294,7 +294,7 @@ class Fixpoint {
     std::vector<std::pair<size_t, const Table*>> replaced;
     for (size_t j = 0; j < plan.atoms.size(); ++j) {
       AtomPlan& atom = plan.atoms[j];
-      const std::string_view name = atom_name(atom.atom.text);
+      const std::string_view name = atom_name(atom.text());
       const std::optional<std::pair<int32_t, int32_t>> bounds = bounds_of(name);
       const Table* source = atom.source;
       if (j == k) {

@@ -33,6 +33,9 @@ class Graph {
   // graph, numbered on from the last node created, and an edge from every
   // atom to the head, in the order given.
   void add_rule(std::string_view head, const std::vector<std::string_view>& atoms);
+  // Makes room for `count` edges in all: edges counted before they are
+  // added are never held twice while their list grows.
+  void reserve_edges(size_t count) { edges.reserve(count); }
   // Whether some node left has exactly this name.
   bool has_node(std::string_view name) const { return find(name) != kNone; }
   // The number of the first node left with this name, if any.

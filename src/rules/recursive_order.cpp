@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <queue>
 #include <stdexcept>
 #include <unordered_map>
@@ -12,14 +13,23 @@
 #include "graph/strong_components.h"
 #include "text/text_slots.h"
 
-std::vector<TableRead> tables_read(const RuleLine& rule, RuleSemantics semantics) {
-  std::vector<TableRead> reads;
+namespace {
+
+// Appends the tables `rule` reads to `reads`.
+void add_tables_read(const RuleLine& rule, RuleSemantics semantics, std::vector<TableRead>& reads) {
   for (const std::string_view item : rule.items()) {
     if (!is_table_atom(item)) continue;
     const bool negated = semantics == RuleSemantics::recursive && is_negated_atom(item);
     const std::string_view atom = negated ? item.substr(1) : item;
     reads.push_back({atom_name(atom), negated});
   }
+}
+
+}  // namespace
+
+std::vector<TableRead> tables_read(const RuleLine& rule, RuleSemantics semantics) {
+  std::vector<TableRead> reads;
+  add_tables_read(rule, semantics, reads);
   return reads;
 }
 
@@ -93,14 +103,23 @@ RuleReads::RuleReads(const std::vector<const RuleLine*>& rules, RuleSemantics se
   }
   reads.reserve(count);
   first.reserve(rules.size() + 1);
-  for (const RuleLine* rule : rules) add(tables_read(*rule, semantics));
+  // Read straight into the one list: a long body's reads are never held
+  // twice.
+  for (const RuleLine* rule : rules) {
+    add_tables_read(*rule, semantics, reads);
+    end_rule();
+  }
+}
+
+void RuleReads::end_rule() {
+  // Places are kept in 32 bits.
+  if (reads.size() > UINT32_MAX) throw std::length_error("too many table atoms");
+  first.push_back(static_cast<uint32_t>(reads.size()));
 }
 
 void RuleReads::add(std::span<const TableRead> rule_reads) {
   reads.insert(reads.end(), rule_reads.begin(), rule_reads.end());
-  // Places are kept in 32 bits.
-  if (reads.size() > UINT32_MAX) throw std::length_error("too many table atoms");
-  first.push_back(static_cast<uint32_t>(reads.size()));
+  end_rule();
 }
 
 namespace {
@@ -169,13 +188,17 @@ Condensed condensed(const Dependencies& graph, const StrongComponents& component
   for (size_t i = 0; i < graph.rule_count; ++i) {
     first_rule[of[i]] = std::min(first_rule[of[i]], static_cast<uint32_t>(i));
   }
+  // Counted first, a long body's edges are never held twice while their
+  // list grows.
+  for (size_t node = 0; node < graph.next.size(); ++node) {
+    for (const uint32_t target : graph.next.next(node)) waiting[of[node]] += of[target] == of[node] ? 0 : 1;
+  }
   std::vector<std::pair<uint32_t, uint32_t>> edges;
+  edges.reserve(std::accumulate(waiting.begin(), waiting.end(), size_t{0}));
   for (size_t node = 0; node < graph.next.size(); ++node) {
     const std::span<const uint32_t> next = graph.next.next(node);
     for (size_t e = 0; e < next.size(); ++e) {
-      if (of[next[e]] == of[node]) continue;
-      edges.emplace_back(of[next[e]], of[node] * 2 + (graph.negated(node, e) ? 1 : 0));
-      ++waiting[of[node]];
+      if (of[next[e]] != of[node]) edges.emplace_back(of[next[e]], of[node] * 2 + (graph.negated(node, e) ? 1 : 0));
     }
   }
   return {std::move(first_rule), std::move(waiting), Adjacency(components.count(), edges)};

@@ -50,6 +50,9 @@ class RuleReads {
   size_t count() const { return reads.size(); }
 
  private:
+  // Closes the reads of a rule.
+  void end_rule();
+
   std::vector<TableRead> reads;
   std::vector<uint32_t> first{0};
 };

@@ -10,17 +10,100 @@
 #include "text/scanning.h"
 #include "text/substring_index.h"
 
+namespace {
+
+// The terms of an atom as views of `text`.
+std::vector<std::string_view> term_views(std::string_view text) {
+  const std::vector<PieceView> pieces = atom_term_views(text, 0);
+  std::vector<std::string_view> terms;
+  terms.reserve(pieces.size());
+  for (const PieceView& piece : pieces) terms.push_back(piece.text);
+  return terms;
+}
+
+// The working columns and constants of an atom as a plain run reads it.
+void read_plain_terms(AtomReading& reading) {
+  // Made to measure: a wide atom's lists are never held twice while they
+  // grow.
+  const auto constants = static_cast<size_t>(std::count_if(reading.terms.begin(), reading.terms.end(), is_constant));
+  reading.constants.reserve(constants);
+  reading.wcols.reserve(reading.terms.size() - constants);
+  for (int32_t count = 0; count < static_cast<int32_t>(reading.terms.size()); ++count) {
+    const std::string_view term = reading.terms[static_cast<size_t>(count)];
+    if (is_constant(term)) {
+      reading.constants.emplace_back(count, term);
+    } else {
+      reading.wcols.push_back(count);
+    }
+  }
+}
+
+// The same in the standard reading: a variable keeps the column of its first
+// occurrence, its later ones must hold the same cell, and "_" takes none.
+void read_standard_terms(AtomReading& reading) {
+  std::unordered_map<std::string_view, int32_t> first;
+  reading.constants.reserve(
+      static_cast<size_t>(std::count_if(reading.terms.begin(), reading.terms.end(),
+                                        [](auto text) { return standard_term_kind(text) == Term::Kind::constant; })));
+  for (int32_t count = 0; count < static_cast<int32_t>(reading.terms.size()); ++count) {
+    const std::string_view text = reading.terms[static_cast<size_t>(count)];
+    const Term::Kind kind = standard_term_kind(text);
+    if (kind == Term::Kind::constant) {
+      // The constant's cell is the term's text, or the text between its
+      // double quotes.
+      reading.constants.emplace_back(count, is_double_quoted(text) ? text.substr(1, text.size() - 2) : text);
+    } else if (kind == Term::Kind::variable) {
+      const auto [seen, added] = first.emplace(text, count);
+      if (added) {
+        reading.wcols.push_back(count);
+      } else {
+        reading.equal_columns.emplace_back(seen->second, count);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+AtomPlan::AtomPlan(const PieceView& atom, bool standard, bool negated)
+    : text_start(atom.text.data()),
+      text_length(static_cast<uint32_t>(atom.text.size())),
+      column(atom.column),
+      standard(standard),
+      negation(negated) {
+  test = read().wcols.empty();
+}
+
+AtomReading AtomPlan::read() const {
+  AtomReading reading{renamed_terms ? *renamed_terms : term_views(text()), {}, {}, {}};
+  if (standard) {
+    read_standard_terms(reading);
+  } else {
+    read_plain_terms(reading);
+  }
+  return reading;
+}
+
+void AtomPlan::rename(std::vector<std::string_view> renamed) {
+  renamed_terms = std::make_unique<const std::vector<std::string_view>>(std::move(renamed));
+  test = read().wcols.empty();
+}
+
 std::vector<std::string> AtomPlan::column_names() const {
+  const AtomReading reading = read();
   std::vector<std::string> names;
-  for (int32_t column : wcols)
-    names.push_back(unnamed ? std::string() : std::string(terms[static_cast<size_t>(column)]));
+  names.reserve(reading.wcols.size());
+  for (int32_t wcol : reading.wcols)
+    names.push_back(no_names ? std::string() : std::string(reading.terms[static_cast<size_t>(wcol)]));
   return names;
 }
 
-void AtomPlan::read_from(const Table* table) {
-  source = table;
+void AtomPlan::read_from(const Table* source) {
+  this->source = source;
   // The first column stays in place when no variable takes it.
-  unnamed = !terms.empty() && source->get_matrix().get(0, 0).empty() && (wcols.empty() || wcols[0] != 0);
+  const AtomReading reading = read();
+  no_names = !reading.terms.empty() && source->get_matrix().get(0, 0).empty() &&
+             (reading.wcols.empty() || reading.wcols[0] != 0);
 }
 
 bool RulePlan::keeps(const std::string& column) const {
@@ -148,70 +231,14 @@ const Table* atom_source(const Database& db, const Planning& planning, const Pie
   return source;
 }
 
-// The working columns and constants of an atom as a plain run reads it.
-void read_plain_terms(AtomPlan& plan) {
-  // Made to measure: a wide atom's lists are never held twice while they
-  // grow.
-  const auto constants = static_cast<size_t>(std::count_if(plan.terms.begin(), plan.terms.end(), is_constant));
-  plan.constants.reserve(constants);
-  plan.wcols.reserve(plan.terms.size() - constants);
-  for (int32_t count = 0; count < static_cast<int32_t>(plan.terms.size()); ++count) {
-    const std::string_view term = plan.terms[static_cast<size_t>(count)];
-    if (is_constant(term)) {
-      plan.constants.emplace_back(count, term);
-    } else {
-      plan.wcols.push_back(count);
-    }
-  }
-}
-
-// The same in the standard reading: a variable keeps the column of its first
-// occurrence, its later ones must hold the same cell, and "_" takes none.
-void read_standard_terms(AtomPlan& plan) {
-  std::unordered_map<std::string_view, int32_t> first;
-  plan.constants.reserve(static_cast<size_t>(std::count_if(plan.terms.begin(), plan.terms.end(), [](auto text) {
-    return standard_term_kind(text) == Term::Kind::constant;
-  })));
-  for (int32_t count = 0; count < static_cast<int32_t>(plan.terms.size()); ++count) {
-    const std::string_view text = plan.terms[static_cast<size_t>(count)];
-    const Term::Kind kind = standard_term_kind(text);
-    if (kind == Term::Kind::constant) {
-      // The constant's cell is the term's text, or the text between its
-      // double quotes.
-      plan.constants.emplace_back(count, is_double_quoted(text) ? text.substr(1, text.size() - 2) : text);
-    } else if (kind == Term::Kind::variable) {
-      const auto [seen, added] = first.emplace(text, count);
-      if (added) {
-        plan.wcols.push_back(count);
-      } else {
-        plan.equal_columns.emplace_back(seen->second, count);
-      }
-    }
-  }
-}
-
-// The terms of an atom as views of `text`.
-std::vector<std::string_view> term_views(std::string_view text) {
-  const std::vector<PieceView> pieces = atom_term_views(text, 0);
-  std::vector<std::string_view> terms;
-  terms.reserve(pieces.size());
-  for (const PieceView& piece : pieces) terms.push_back(piece.text);
-  return terms;
-}
-
 // The plan of an atom, whose text and terms view the rule line; a negated
 // one (standard reading) is given without its "!".
 std::optional<AtomPlan> plan_atom(const Database& db, const Planning& planning, const PieceView& atom, bool standard,
                                   bool negated = false) {
-  AtomPlan plan{atom, nullptr, term_views(atom.text), {}, {}, {}, false, negated};
-  plan.source = atom_source(db, planning, atom, plan.terms.size());
-  if (!plan.source) return std::nullopt;
-  if (standard) {
-    read_standard_terms(plan);
-  } else {
-    read_plain_terms(plan);
-  }
-  plan.read_from(plan.source);
+  AtomPlan plan(atom, standard, negated);
+  const Table* source = atom_source(db, planning, atom, plan.read().terms.size());
+  if (!source) return std::nullopt;
+  plan.read_from(source);
   return plan;
 }
 
@@ -410,18 +437,19 @@ bool plan_negations(const Database& db, const Planning& planning, RulePlan& plan
     std::optional<AtomPlan> negation = plan_atom(db, planning, atom, true, true);
     if (!negation) return false;
     // An alias may make two variables one: the terms are read again.
-    for (std::string_view& term : negation->terms) {
+    std::vector<std::string_view> terms = negation->read().terms;
+    bool renamed = false;
+    for (std::string_view& term : terms) {
       const auto alias = aliases.find(std::string(term));
       if (standard_term_kind(term) != Term::Kind::variable || alias == aliases.end()) continue;
       term = plan.resolved_names.emplace_front(alias->second);
+      renamed = true;
     }
-    negation->wcols.clear();
-    negation->constants.clear();
-    negation->equal_columns.clear();
-    read_standard_terms(*negation);
+    if (renamed) negation->rename(std::move(terms));
+    const AtomReading reading = negation->read();
     const std::vector<Piece> pieces = atom_term_pieces(atom.text, atom.column);
-    for (int32_t column : negation->wcols) {
-      if (bound.count(std::string(negation->terms[static_cast<size_t>(column)]))) continue;
+    for (int32_t column : reading.wcols) {
+      if (bound.count(std::string(reading.terms[static_cast<size_t>(column)]))) continue;
       const Piece& term = pieces[static_cast<size_t>(column)];
       planning.fail(term.column, message::unsafe_negated_variable(term.text, std::string(atom.text)),
                     PlanFailure::Reason::unsafe_variable);

@@ -81,7 +81,7 @@ class Block {
     return found->second;
   }
   // The position of the table the atom reads.
-  std::optional<size_t> table_of(const AtomPlan& atom) const { return position_of(atom_name(atom.atom.text)); }
+  std::optional<size_t> table_of(const AtomPlan& atom) const { return position_of(atom_name(atom.text())); }
 
   // The rule's rows into the new rows of its table; atom `delta` (or none,
   // kNoDelta) reads the previous round's new rows.

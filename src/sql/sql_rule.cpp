@@ -43,8 +43,10 @@ struct Filter {
 // is visited and read from the plan, which outlives it, so that a long body
 // holds no entry per item.
 struct Working {
-  // An atom's plan, and the SQL side of its source; or a binding's step.
+  // An atom's plan, its terms, and the SQL side of its source; or a
+  // binding's step.
   const AtomPlan* atom = nullptr;
+  const AtomReading* reading = nullptr;
   const SqlRelation* sql = nullptr;
   const PlanStep* binding = nullptr;
   // Comparisons on its columns, each once, in body order.
@@ -53,20 +55,20 @@ struct Working {
   // comparison rejected, or an atom whose projection keeps no row.
   bool no_rows = false;
 
-  size_t width() const { return binding ? 1 : atom->wcols.size(); }
+  size_t width() const { return binding ? 1 : reading->wcols.size(); }
   // The name of column `k`: an atom's variable (none where the atom keeps
   // no column name), or the binding's column.
   std::string_view name(size_t k) const {
     if (binding) return binding->column;
-    return atom->unnamed ? std::string_view() : atom->terms[static_cast<size_t>(atom->wcols[k])];
+    return atom->unnamed() ? std::string_view() : reading->terms[static_cast<size_t>(reading->wcols[k])];
   }
   // Whether column `k` may hold the empty text; a binding's never does.
-  bool may_be_empty(size_t k) const { return !binding && sql->may_be_empty[static_cast<size_t>(atom->wcols[k])]; }
+  bool may_be_empty(size_t k) const { return !binding && sql->may_be_empty[static_cast<size_t>(reading->wcols[k])]; }
 };
 
 // The rows the projection of an atom keeps end at the first row that passes
 // the constants and has an empty first cell (the source's, not the atom's).
-bool cut_at_source(const Working& w) { return w.sql->may_be_empty[0] && w.atom->wcols[0] == 0; }
+bool cut_at_source(const Working& w) { return w.sql->may_be_empty[0] && w.reading->wcols[0] == 0; }
 
 // The columns n<k> of the integers read from the compared columns v<k>, each
 // read once however often it is compared.
@@ -77,7 +79,7 @@ std::string integer_readings(const Working& w, SqlDialect dialect) {
     const size_t k = filter.column;
     if (read[k]) continue;
     read[k] = true;
-    out += ", " + sql_integer_reading(dialect, cell("s", w.atom->wcols[k])) + " AS n" + std::to_string(k);
+    out += ", " + sql_integer_reading(dialect, cell("s", w.reading->wcols[k])) + " AS n" + std::to_string(k);
   }
   return out;
 }
@@ -95,7 +97,7 @@ std::string compared_readings(const Working& w) {
 // read in an inner subquery that also reads each compared cell as an
 // integer, which the comparisons test.
 std::string atom_query(const Working& w, SqlDialect dialect) {
-  const std::vector<int32_t>& wcols = w.atom->wcols;
+  const std::vector<int32_t>& wcols = w.reading->wcols;
   std::string select = "SELECT s.ord AS o";
   for (size_t k = 0; k < wcols.size(); ++k) select += ", " + cell("s", wcols[k]) + " AS v" + std::to_string(k);
   std::string where;
@@ -144,7 +146,9 @@ class BodyItems {
       if (atom.is_test()) continue;
       const SqlRelation& sql = tables.of(atom.source);
       const auto end = std::find_if(next_filter, filters.end(), [index](const Filter& f) { return f.item != index; });
-      visit(index++, Working{&atom, &sql, nullptr, std::span<const Filter>(next_filter, end), atom.unnamed});
+      const AtomReading reading = atom.read();
+      visit(index++,
+            Working{&atom, &reading, &sql, nullptr, std::span<const Filter>(next_filter, end), atom.unnamed()});
       next_filter = end;
     }
   }
@@ -160,7 +164,7 @@ class BodyItems {
     size_t ordinal = 0;
     for (const PlanStep& step : plan.steps) {
       if (step.op != Operator::equal) continue;
-      visit(count + ordinal, Working{nullptr, nullptr, &step, {}, rejected[ordinal]});
+      visit(count + ordinal, Working{nullptr, nullptr, nullptr, &step, {}, rejected[ordinal]});
       ++ordinal;
     }
   }
@@ -392,9 +396,9 @@ void Fold::stage_so_far(size_t next) {
 // table, holds.
 std::string test_condition(const AtomPlan& atom, const SqlRelations& tables, SqlDialect dialect) {
   // An atom of anonymous variables alone holds when its table has a row.
-  return atom.unnamed ? "1 = 0"
-                      : "EXISTS (SELECT 1 FROM " + tables.of(atom.source).sql_table + " AS x" +
-                            where_clause(atom_selections(atom, "x", dialect)) + ")";
+  return atom.unnamed() ? "1 = 0"
+                        : "EXISTS (SELECT 1 FROM " + tables.of(atom.source).sql_table + " AS x" +
+                              where_clause(atom_selections(atom, "x", dialect)) + ")";
 }
 
 bool binding_passes(const PlanStep& binding, Operator op, int32_t number) {

@@ -117,12 +117,12 @@ bool reads_built_tables(const Database& db, Diagnostics& diagnostics, const Stan
   bool fits = true;
   bool empty = false;
   for (AtomPlan& atom : plan.atoms) {
-    const auto stand_in = stand_ins.by_name.find(atom_name(atom.atom.text));
+    const auto stand_in = stand_ins.by_name.find(atom_name(atom.text()));
     if (!fits || stand_in == stand_ins.by_name.end() || atom.source != stand_in->second) continue;
     const Table* table = db.find_table(stand_in->first);
     empty = empty || !table;
     if (!table) continue;
-    fits = atom_fits(*plan.rule, atom.atom, atom.terms.size(), *table, diagnostics);
+    fits = atom_fits(*plan.rule, atom.piece(), atom.read().terms.size(), *table, diagnostics);
     atom.read_from(table);
   }
   return fits && !empty;
@@ -176,7 +176,7 @@ void SqlRun::emit_result(const RulePlan& plan, const SqlRuleResult& shape, const
 // the forms act. Reported at the rule's first such form.
 bool SqlRun::translates_forms(const RuleLine& rule, const RulePlan& plan) {
   const bool repeats = std::any_of(plan.atoms.begin(), plan.atoms.end(),
-                                   [](const AtomPlan& atom) { return !atom.equal_columns.empty(); });
+                                   [](const AtomPlan& atom) { return !atom.read().equal_columns.empty(); });
   if (!plan.has_late_forms() && !repeats) return true;
   const std::vector<const AtomPlan*> atoms = atoms_read(plan);
   if (std::none_of(atoms.begin(), atoms.end(),
@@ -283,7 +283,7 @@ std::vector<RulePlan> SqlRun::first_round(const ScheduleStep& component) {
 std::optional<std::string> SqlRun::set_problem(const std::vector<RulePlan>& plans, bool known_cells) const {
   for (const RulePlan& plan : plans) {
     for (const AtomPlan& negation : plan.negations) {
-      if (negation.unnamed) return "a negated atom reads a table whose first column has no name";
+      if (negation.unnamed()) return "a negated atom reads a table whose first column has no name";
     }
     for (const AtomPlan* atom : atoms_read(plan)) {
       const SqlRelation& relation = tables.of(atom->source);
