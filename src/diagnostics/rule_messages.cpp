@@ -18,7 +18,7 @@ std::string never_evaluated_or_with(std::string_view key, bool key_is_node) {
 }
 
 // The text of an atom before its first "(".
-std::string atom_name_of(std::string_view atom) { return std::string(atom.substr(0, atom.find('('))); }
+std::string_view atom_name_of(std::string_view atom) { return atom.substr(0, atom.find('(')); }
 
 // The end of an error about a part of a rule line that the run ignores.
 const char kEvaluatedWithout[] = "; the rule is evaluated without it";
@@ -217,7 +217,7 @@ std::string plain_compares_with_zero(std::string_view item, std::string_view rig
          "integers, else by their bytes)";
 }
 
-std::string cycle(const std::vector<int>& others, const std::vector<std::string>& atoms) {
+std::string cycle(const std::vector<int>& others, const std::vector<std::string_view>& atoms) {
   const std::string with = others.empty()
                                ? "itself"
                                : std::string(others.size() == 1 ? "the rule on line " : "the rules on lines ") +

@@ -69,7 +69,7 @@ std::string plain_compares_with_zero(std::string_view item, std::string_view rig
 
 // Rules that depend on themselves.
 // `others` are the lines of the cycle's other rules, `atoms` its atoms.
-std::string cycle(const std::vector<int>& others, const std::vector<std::string>& atoms);
+std::string cycle(const std::vector<int>& others, const std::vector<std::string_view>& atoms);
 // `atom` is the negated atom that closes the cycle, `others` the lines of the
 // cycle's other rules.
 std::string negation_cycle(std::string_view atom, const std::vector<int>& others);

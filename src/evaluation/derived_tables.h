@@ -14,13 +14,14 @@
 
 #include "database/database.h"
 #include "rules/rule_line.h"
+#include "text/text_hash.h"
 
 struct DerivedTables {
   // The new tables, for the closing report.
   std::vector<Table*> new_tables;
   // The line of the rule that first derived each of new_tables.
   std::vector<int> first_lines;
-  std::unordered_set<std::string> names;
+  TextSet names;
   std::unordered_map<const Table*, RowSet> rows;
   // The tables of recursive components: sets, sorted by the whole row, and
   // so by their first column already.

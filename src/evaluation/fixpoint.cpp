@@ -16,6 +16,10 @@
 
 namespace {
 
+// Where the visible rows of `table` end: past its header, even when a table
+// without rows has none.
+int32_t rows_end(const Table& table) { return std::max(table.get_matrix().visible_end(), 1); }
+
 // The rows of `table` from row `from` on, as a table of their own with the
 // same header; a copy, so that later merges into `table` never copy it.
 Table rows_from(const Table& table, int32_t from) {
@@ -164,7 +168,7 @@ void drop_repeated_atoms(RulePlan& plan) {
   std::unordered_set<std::string_view> written;
   std::vector<AtomPlan> kept;
   for (AtomPlan& atom : plan.atoms) {
-    if (repeats_a_term(atom) || written.insert(atom.atom.text).second) kept.push_back(std::move(atom));
+    if (repeats_a_term(atom) || written.insert(atom.text()).second) kept.push_back(std::move(atom));
   }
   plan.atoms = std::move(kept);
 }
@@ -238,12 +242,12 @@ class Fixpoint {
 
   bool reads_derived_tables(RulePlan& plan) {
     for (AtomPlan& atom : plan.atoms) {
-      const auto stand_in = stand_ins.by_name.find(atom_name(atom.atom.text));
+      const auto stand_in = stand_ins.by_name.find(atom_name(atom.text()));
       if (stand_in == stand_ins.by_name.end() || atom.source != stand_in->second) continue;
       const Table* table = db.find_table(stand_in->first);
       // No rule derived it: it stays empty.
       if (!table) continue;
-      if (!atom_fits(*plan.rule, atom.atom, atom.terms.size(), *table, diagnostics)) return false;
+      if (!atom_fits(*plan.rule, atom.piece(), atom.read().terms.size(), *table, diagnostics)) return false;
       atom.read_from(table);
     }
     return true;
@@ -256,8 +260,8 @@ class Fixpoint {
   void index_readers() {
     for (size_t r = 0; r < plans.size(); ++r) {
       for (size_t k = 0; k < plans[r].atoms.size(); ++k) {
-        const std::string table = atom_name(plans[r].atoms[k].atom.text);
-        if (component.derives(table)) readers[table].emplace_back(r, k);
+        const std::string_view table = atom_name(plans[r].atoms[k].text());
+        if (component.derives(table)) readers[std::string(table)].emplace_back(r, k);
       }
     }
   }
@@ -290,11 +294,12 @@ class Fixpoint {
     std::vector<std::pair<size_t, const Table*>> replaced;
     for (size_t j = 0; j < plan.atoms.size(); ++j) {
       AtomPlan& atom = plan.atoms[j];
-      const std::string name = atom_name(atom.atom.text);
+      const std::string_view name = atom_name(atom.text());
       const std::optional<std::pair<int32_t, int32_t>> bounds = bounds_of(name);
       const Table* source = atom.source;
       if (j == k) {
-        atom.source = &deltas.at(name);
+        // next_round reads only the atoms over tables with new rows.
+        atom.source = &deltas.find(name)->second;
       } else if (bounds && source == db.find_table(name)) {
         atom.source = view_before(*source, j < k ? bounds->first : bounds->second, views);
       }
@@ -361,14 +366,21 @@ class Fixpoint {
   // rows ended when the round began, which its first merge of this round
   // noted, or which they still are. Found when asked for, a round costs the
   // tables it reads, not every table of the component.
-  std::optional<std::pair<int32_t, int32_t>> bounds_of(const std::string& name) const {
+  std::optional<std::pair<int32_t, int32_t>> bounds_of(std::string_view name) const {
     const auto bounds = round_bounds.find(name);
     if (bounds != round_bounds.end()) return bounds->second;
-    const Table* table = db.find_table(name);
-    if (!table || !derived.names.count(name) || !component.derives(name)) return std::nullopt;
+    const Table* table = component_table(name);
+    if (!table) return std::nullopt;
     const auto start = round_start.find(name);
-    const int32_t end = start != round_start.end() ? start->second : std::max(table->get_matrix().visible_end(), 1);
+    const int32_t end = start != round_start.end() ? start->second : rows_end(*table);
     return std::pair{end, end};
+  }
+
+  // The table `name` when the component derives it and it was derived, or
+  // null.
+  const Table* component_table(std::string_view name) const {
+    const Table* table = db.find_table(name);
+    return table && derived.names.count(name) && component.derives(name) ? table : nullptr;
   }
 
   // Notes where the rows that this round adds to the table `name` start,
@@ -376,7 +388,7 @@ class Fixpoint {
   void note_round_start(const std::string& name) {
     if (round_start.count(name)) return;
     const Table* table = db.find_table(name);
-    round_start[name] = table ? std::max(table->get_matrix().visible_end(), 1) : 1;
+    round_start[name] = table ? rows_end(*table) : 1;
   }
 
   // The rows that the table `name`, derived before, holds: a result merged
@@ -420,9 +432,9 @@ class Fixpoint {
     round_bounds = decltype(round_bounds)();
     // Only the tables the round merged into can have new rows.
     for (const auto& [name, start] : round_start) {
-      const Table* table = db.find_table(name);
-      if (!table || !derived.names.count(name) || !component.derives(name)) continue;
-      const int32_t end = std::max(table->get_matrix().visible_end(), 1);
+      const Table* table = component_table(name);
+      if (!table) continue;
+      const int32_t end = rows_end(*table);
       const int32_t old_end = std::min(start, end);
       round_bounds[name] = {old_end, end};
       if (old_end < end) deltas.emplace(name, rows_from(*table, old_end));
@@ -465,14 +477,14 @@ class Fixpoint {
   std::vector<RulePlan> plans;
   // The tables the rules read negated, indexed once for every round.
   NegatedTables negated;
-  std::unordered_map<std::string, std::vector<std::pair<size_t, size_t>>> readers;
+  TextMap<std::vector<std::pair<size_t, size_t>>> readers;
   // Where the rows that the round adds to each table it merged into start.
-  std::unordered_map<std::string, int32_t> round_start;
-  std::unordered_map<std::string, Table> deltas;
+  TextMap<int32_t> round_start;
+  TextMap<Table> deltas;
   // For each table of the component that the last round merged into, the
   // end of its rows before the new ones of the round, and the end of those
   // (see bounds_of).
-  std::unordered_map<std::string, std::pair<int32_t, int32_t>> round_bounds;
+  TextMap<std::pair<int32_t, int32_t>> round_bounds;
 };
 
 }  // namespace

@@ -39,21 +39,9 @@ void GrowingIndexes::cover(const Matrix& grid, const std::vector<int32_t>& colum
   std::vector<Part>& parts = index.parts;
   const int32_t covered = parts.empty() ? 1 : parts.back().end;
   if (end > covered) {
-    // The parts before the new one are merged while the last is more than
-    // half as large as the one before it: each part is then at least twice
-    // as large as the next, and the new rows stay a part of their own, which
-    // an atom reading the table without them leaves out.
-    if (!parts.empty()) {
-      size_t first = parts.size() - 1;
-      while (first > 0 && parts[first - 1].end - parts[first - 1].begin < 2 * (covered - parts[first].begin)) --first;
-      // The merged parts go before their rows are indexed again, so that an
-      // old and a new index of the same rows are never held at once.
-      const int32_t begin = parts[first].begin;
-      if (first + 1 < parts.size()) {
-        parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(first), parts.end());
-        parts.push_back(make_part(grid, columns, begin, covered));
-      }
-    }
+    // The new rows stay a part of their own, which an atom reading the table
+    // without them leaves out.
+    merge_last_parts(grid, columns, covered, parts);
     parts.push_back(make_part(grid, columns, covered, end));
     return;
   }
@@ -66,13 +54,22 @@ void GrowingIndexes::cover(const Matrix& grid, const std::vector<int32_t>& colum
   parts.insert(inside + 1, std::move(after));
 }
 
+// Each part is then at least twice as large as the next.
+void GrowingIndexes::merge_last_parts(const Matrix& grid, const std::vector<int32_t>& columns, int32_t covered,
+                                      std::vector<Part>& parts) {
+  if (parts.empty()) return;
+  size_t first = parts.size() - 1;
+  while (first > 0 && parts[first - 1].end - parts[first - 1].begin < 2 * (covered - parts[first].begin)) --first;
+  if (first + 1 == parts.size()) return;
+  // The merged parts go before their rows are indexed again, so that an old
+  // and a new index of the same rows are never held at once.
+  const int32_t begin = parts[first].begin;
+  parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(first), parts.end());
+  parts.push_back(make_part(grid, columns, begin, covered));
+}
+
 GrowingIndexes::Part GrowingIndexes::make_part(const Matrix& grid, const std::vector<int32_t>& columns, int32_t begin,
                                                int32_t end) {
-  std::vector<int32_t> rows;
-  for (int32_t i = begin; i < end; ++i) {
-    if (std::none_of(columns.begin(), columns.end(), [&](int32_t j) { return grid.cell_at(i, j).empty(); })) {
-      rows.push_back(i);
-    }
-  }
-  return {begin, end, std::make_unique<RowIndex>(grid, columns, rows, kRowsPerBucket)};
+  return {begin, end,
+          std::make_unique<RowIndex>(grid, columns, rows_with_cells(grid, columns, begin, end), kRowsPerBucket)};
 }

@@ -1,10 +1,7 @@
-// The join indexes of the tables a fixpoint derives, which grow in place
-// between its rounds. Each index is kept in parts over successive runs of a
-// table's rows, so that a round indexes only the rows added since the last
-// one; a part is merged with the one before it once that is less than twice
-// as large, so that an index has few parts and a row is indexed again only a
-// few times in all, not once a round. The tables grow only at their ends
-// while their parts are kept.
+// The join indexes of the tables a fixpoint derives, each in parts over runs
+// of a table's rows (which grow only at their end): a round indexes only its
+// new rows, and a part merges with the one before it once that is less than
+// twice as large, so that a row is indexed again a few times, not per round.
 #pragma once
 
 #include <map>
@@ -41,6 +38,10 @@ class GrowingIndexes {
   // Index `index`'s parts cover the rows before `end`, one of them ending
   // there.
   static void cover(const Matrix& grid, const std::vector<int32_t>& columns, int32_t end, Index& index);
+  // Merges the last parts, which end at `covered`, while the last is more
+  // than half as large as the one before it.
+  static void merge_last_parts(const Matrix& grid, const std::vector<int32_t>& columns, int32_t covered,
+                               std::vector<Part>& parts);
   static Part make_part(const Matrix& grid, const std::vector<int32_t>& columns, int32_t begin, int32_t end);
 
   std::unordered_map<const Table*, std::pair<const Matrix*, int32_t>> views;

@@ -67,8 +67,8 @@ bool filter_table(Table& table, const TestsByColumn& comparisons) {
   if (comparisons.empty()) return false;
   std::vector<IntegerTest> tests;
   for (int32_t j = 0; j < table.get_matrix().get_y(); ++j) {
-    const std::string name(table.get_matrix().get(0, j));
-    const auto found = comparisons.find(name);
+    const CellText name = table.get_matrix().get(0, j);
+    const auto found = comparisons.find(name.view());
     if (found != comparisons.end()) found->second.append_to(tests, j);
   }
   if (!tests.empty()) table = table.select_integers(tests);
@@ -133,14 +133,16 @@ struct AtomOutcome {
 // renamed after its variables and cut down to them.
 AtomOutcome atom_table(const AtomPlan& atom) {
   const Table& source = *atom.source;
+  const AtomReading reading = atom.read();
   // Found on the table itself, the end of its data rows is known to every
   // copy and view of it below.
   source.get_matrix().data_end();
   std::optional<Table> selected;
   // The working table's name is no one's to see (the joins name the
   // result), so it keeps the source's.
-  if (!atom.constants.empty()) selected = source.select_all(atom.constants, source.get_name());
-  if (!atom.equal_columns.empty()) selected = with_equal_columns(selected ? *selected : source, atom.equal_columns);
+  if (!reading.constants.empty()) selected = source.select_all(reading.constants, /*keep_name=*/true);
+  if (!reading.equal_columns.empty())
+    selected = with_equal_columns(selected ? *selected : source, reading.equal_columns);
   if (atom.is_test()) {
     const bool holds = (selected ? *selected : source).get_matrix().visible_end() > 1;
     return {holds ? AtomOutcome::Kind::test_holds : AtomOutcome::Kind::test_fails, Table()};
@@ -148,8 +150,9 @@ AtomOutcome atom_table(const AtomPlan& atom) {
   // The copy shares the source's cells and gets a header of its own. It is
   // renamed before the projection, whose end the renamed first cell decides.
   Table t = selected ? std::move(*selected) : source;
-  for (int32_t column : atom.wcols) t.set_column_name(std::string(atom.terms[static_cast<size_t>(column)]), column);
-  return {AtomOutcome::Kind::working_table, t.project(atom.wcols)};
+  for (int32_t column : reading.wcols)
+    t.set_column_name(std::string(reading.terms[static_cast<size_t>(column)]), column);
+  return {AtomOutcome::Kind::working_table, t.project(reading.wcols)};
 }
 
 // A row whose first cell is empty ends a table: it and the rows after it are
@@ -234,8 +237,9 @@ class BodyTables {
     size_t k = 0;
     for (const AtomPlan& atom : plan.atoms) {
       if (atom.is_test()) continue;
-      for (int32_t column : atom.wcols) {
-        if (k > 0) last[atom.unnamed ? std::string_view() : atom.terms[static_cast<size_t>(column)]] = k;
+      const AtomReading reading = atom.read();
+      for (int32_t column : reading.wcols) {
+        if (k > 0) last[atom.unnamed() ? std::string_view() : reading.terms[static_cast<size_t>(column)]] = k;
       }
       ++k;
     }
@@ -468,8 +472,8 @@ const NegatedTables::Entry& NegatedTables::of(const AtomPlan& negation) {
   // the table it reads make its entry.
   std::string key = std::to_string(reinterpret_cast<uintptr_t>(negation.source));
   key += ")";
-  key += negation.atom.text;
-  for (const std::string_view term : negation.terms) {
+  key += negation.text();
+  for (const std::string_view term : negation.read().terms) {
     key += ")";
     key += term;
   }
@@ -577,10 +581,12 @@ Table execute_plan(const RulePlan& plan, std::ostream& console, Diagnostics& dia
 }
 
 bool reads_whole_rows(const AtomPlan& atom) {
-  if (!atom.constants.empty() || !atom.equal_columns.empty() || atom.unnamed) return false;
-  if (static_cast<int32_t>(atom.wcols.size()) != atom.source->get_matrix().get_y()) return false;
-  for (size_t j = 0; j < atom.wcols.size(); ++j) {
-    if (atom.wcols[j] != static_cast<int32_t>(j)) return false;
+  if (atom.unnamed()) return false;
+  const AtomReading reading = atom.read();
+  if (!reading.constants.empty() || !reading.equal_columns.empty()) return false;
+  if (static_cast<int32_t>(reading.wcols.size()) != atom.source->get_matrix().get_y()) return false;
+  for (size_t j = 0; j < reading.wcols.size(); ++j) {
+    if (reading.wcols[j] != static_cast<int32_t>(j)) return false;
   }
   return true;
 }

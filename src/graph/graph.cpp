@@ -1,6 +1,7 @@
 #include "graph/graph.h"
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -14,9 +15,13 @@ void Graph::add_node(std::string_view name, int32_t number) {
   Node& node = nodes.emplace_back();
   node.name = name;
   node.number = number;
-  const auto [place, added] = first_of_name.emplace(node.name, index);
-  if (!added) {
-    uint32_t last = place->second;
+  make_room();
+  const size_t slot = slot_of(name);
+  if (slots[slot] == kNone) {
+    slots[slot] = index;
+    ++slots_used;
+  } else {
+    uint32_t last = slots[slot];
     while (nodes[last].same_name != kNone) last = nodes[last].same_name;
     nodes[last].same_name = index;
   }
@@ -37,9 +42,27 @@ uint32_t Graph::add_missing_node(std::string_view name) {
   return static_cast<uint32_t>(nodes.size() - 1);
 }
 
-uint32_t Graph::find(std::string_view name) const {
-  const auto found = first_of_name.find(name);
-  return found == first_of_name.end() ? kNone : found->second;
+uint32_t Graph::find(std::string_view name) const { return slots.empty() ? kNone : slots[slot_of(name)]; }
+
+size_t Graph::slot_of(std::string_view name) const {
+  const size_t mask = slots.size() - 1;
+  for (size_t k = std::hash<std::string_view>{}(name)&mask;; k = (k + 1) & mask) {
+    const uint32_t node = slots[k];
+    if (node == kNone || (node != kGone && nodes[node].name == name)) return k;
+  }
+}
+
+void Graph::make_room() {
+  if ((slots_used + 1) * 2 <= slots.size()) return;
+  std::vector<uint32_t> old(std::max<size_t>(16, slots.size() * 2), kNone);
+  old.swap(slots);
+  slots_used = 0;
+  // The names left are distinct: each goes to the first empty slot.
+  for (const uint32_t node : old) {
+    if (node == kNone || node == kGone) continue;
+    slots[slot_of(nodes[node].name)] = node;
+    ++slots_used;
+  }
 }
 
 void Graph::add_edge(std::string_view from, std::string_view to) {
@@ -97,12 +120,7 @@ void Graph::remove_node(std::string_view name) {
   for_each_target(index, [&](uint32_t target) {
     if (--nodes[target].inputs == 0) free_nodes.push(target);
   });
-  const auto place = first_of_name.find(name);
-  if (node.same_name == kNone) {
-    first_of_name.erase(place);
-  } else {
-    place->second = node.same_name;
-  }
+  slots[slot_of(name)] = node.same_name == kNone ? kGone : node.same_name;
 }
 
 std::vector<std::string_view> Graph::node_names() const {
@@ -145,7 +163,7 @@ std::vector<std::vector<size_t>> cyclic_groups(const Adjacency& graph) {
 
 }  // namespace
 
-std::vector<std::vector<std::string>> Graph::cycles() const {
+std::vector<std::vector<std::string_view>> Graph::cycles() const {
   // The nodes left, numbered again from 0 in creation order.
   std::vector<uint32_t> position(nodes.size(), kNone);
   std::vector<uint32_t> by_position;
@@ -159,10 +177,10 @@ std::vector<std::vector<std::string>> Graph::cycles() const {
   for (const uint32_t node : by_position) {
     for_each_target(node, [&](uint32_t target) { live_edges.emplace_back(position[node], position[target]); });
   }
-  std::vector<std::vector<std::string>> groups;
+  std::vector<std::vector<std::string_view>> groups;
   for (const std::vector<size_t>& group : cyclic_groups(Adjacency(by_position.size(), live_edges))) {
     groups.emplace_back();
-    for (const size_t member : group) groups.back().emplace_back(nodes[by_position[member]].name);
+    for (const size_t member : group) groups.back().push_back(nodes[by_position[member]].name);
   }
   return groups;
 }

@@ -4,8 +4,9 @@
 // a heap of the free nodes by creation make each step cost O(log n + degree).
 // A node costs a view of its name and a few numbers, an edge 8 bytes: the
 // edges of all nodes share one list, each node's chained in the order they
-// were added. The names are the caller's (the rule lines' texts), which must
-// outlive the graph.
+// were added; a name finds its first node through a table of 4-byte slots
+// (open addressing, at most half full). The names are the caller's (the
+// rule lines' texts), which must outlive the graph.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,6 @@
 #include <queue>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class Graph {
@@ -33,6 +33,9 @@ class Graph {
   // graph, numbered on from the last node created, and an edge from every
   // atom to the head, in the order given.
   void add_rule(std::string_view head, const std::vector<std::string_view>& atoms);
+  // Makes room for `count` edges in all: edges counted before they are
+  // added are never held twice while their list grows.
+  void reserve_edges(size_t count) { edges.reserve(count); }
   // Whether some node left has exactly this name.
   bool has_node(std::string_view name) const { return find(name) != kNone; }
   // The number of the first node left with this name, if any.
@@ -51,11 +54,14 @@ class Graph {
   std::vector<std::string_view> node_names() const;
   // The nodes that lie on a cycle, one group per strongly connected set of
   // them (a node with an edge to itself is a group of its own); each group in
-  // creation order, the groups in the order of their first nodes.
-  std::vector<std::vector<std::string>> cycles() const;
+  // creation order, the groups in the order of their first nodes. The names
+  // view those the nodes were given.
+  std::vector<std::vector<std::string_view>> cycles() const;
 
  private:
   static constexpr uint32_t kNone = UINT32_MAX;
+  // A slot whose name has no node left; looking for a name goes past it.
+  static constexpr uint32_t kGone = UINT32_MAX - 1;
   struct Node {
     std::string_view name;
     int32_t number = 0;
@@ -71,6 +77,11 @@ class Graph {
   };
 
   uint32_t find(std::string_view name) const;
+  // The slot that holds the first node of this name, or the empty slot
+  // where it would go; `slots` must not be empty.
+  size_t slot_of(std::string_view name) const;
+  // Makes room in `slots` for one more name.
+  void make_room();
   uint32_t add_missing_node(std::string_view name);
   void link(uint32_t from, uint32_t to);
   // The edges of `node` that lead to nodes left, in order.
@@ -79,7 +90,10 @@ class Graph {
 
   std::vector<Node> nodes;
   std::vector<Edge> edges;
-  std::unordered_map<std::string_view, uint32_t> first_of_name;
+  // The first node left of each name, kNone when empty, or kGone.
+  std::vector<uint32_t> slots;
+  // The slots not empty, kGone ones too.
+  size_t slots_used = 0;
   // The nodes that became free, earliest first; one that gained an input
   // or left since is passed over when it comes up.
   mutable std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<>> free_nodes;

@@ -152,8 +152,6 @@ void write_legend(std::ostream& out) {
 struct EdgeRead {
   uint32_t from, to;  // `to` becomes the edge's place once edges are found
   int line;
-
-  bool operator==(const EdgeRead&) const = default;
 };
 
 // The graph of a run as it was built, what the walk did to each node, and
@@ -208,9 +206,7 @@ std::vector<EdgeRead> edge_reads(const RuleLines& rules, const NameIndex& names)
     if (!rule.is_rule()) continue;
     const auto head = static_cast<uint32_t>(names.at(rule.head()));
     for (const std::string_view atom : table_atoms(rule)) {
-      const EdgeRead read{static_cast<uint32_t>(names.at(atom)), head, rule.line};
-      // An atom repeated in a row adds nothing to its edge's label.
-      if (reads.empty() || reads.back() != read) reads.push_back(read);
+      reads.push_back({static_cast<uint32_t>(names.at(atom)), head, rule.line});
     }
   }
   return reads;
@@ -324,11 +320,11 @@ void Picture::record(const ScheduleStep& step, Database& db, Diagnostics& diagno
 }
 
 void Picture::mark_left(const Schedule& schedule) {
-  for (const std::string& name : schedule.left_behind) nodes[names.at(name)].left = true;
+  for (const std::string_view name : schedule.left_behind) nodes[names.at(name)].left = true;
   std::vector<size_t> cycle_of(nodes.size(), kNoCycle);
-  const std::vector<std::vector<std::string>>& cycles = schedule.cycles;
+  const std::vector<std::vector<std::string_view>>& cycles = schedule.cycles;
   for (size_t c = 0; c < cycles.size(); ++c) {
-    for (const std::string& name : cycles[c]) cycle_of[names.at(name)] = c;
+    for (const std::string_view name : cycles[c]) cycle_of[names.at(name)] = c;
   }
   collect_cycle_lines(cycle_of, cycles.size());
   for (size_t k = 0; k < nodes.size(); ++k) {

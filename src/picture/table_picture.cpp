@@ -90,7 +90,8 @@ class TablePicture {
     for (size_t k = 0; k < schedule.left_out.size(); ++k) add_left_out(k);
     sort_notes();
     // Each edge's reads together, in the order they were drawn, a line once
-    // where one rule reads the table twice in a row.
+    // where one rule reads the table twice: a rule's reads come together, so
+    // they stay together in their edge's.
     std::stable_sort(reads.begin(), reads.end(),
                      [](const EdgeRead& a, const EdgeRead& b) { return a.key() < b.key(); });
     reads.erase(std::unique(reads.begin(), reads.end()), reads.end());
@@ -125,9 +126,7 @@ class TablePicture {
   void add_reads(const RuleLine& rule, Own&& own) {
     const auto head = static_cast<uint32_t>(names.at(rule.table_name()));
     for (const TableRead& read : tables_read(rule, RuleSemantics::recursive)) {
-      const EdgeRead edge{static_cast<uint32_t>(names.at(read.table)), head, own(read.table), read.negated, rule.line};
-      // A table read twice in a row adds nothing to its edge's label.
-      if (reads.empty() || reads.back() != edge) reads.push_back(edge);
+      reads.push_back({static_cast<uint32_t>(names.at(read.table)), head, own(read.table), read.negated, rule.line});
     }
   }
 

@@ -29,10 +29,10 @@ struct EvaluationStep {
 struct EvaluationOrder {
   std::vector<EvaluationStep> steps;
   // The nodes a cycle left in the graph, in creation order; empty when the
-  // whole graph was taken.
-  std::vector<std::string> left_behind;
+  // whole graph was taken. The names view the rule lines, as the graph's do.
+  std::vector<std::string_view> left_behind;
   // The groups of left nodes that reach each other (see Graph::cycles).
-  std::vector<std::vector<std::string>> cycles;
+  std::vector<std::vector<std::string_view>> cycles;
 
   bool complete() const { return left_behind.empty(); }
 };

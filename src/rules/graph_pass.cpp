@@ -113,6 +113,12 @@ void add_rules_to_graph(const Database& db, const RuleLines& rules, Graph& graph
                         RuleSemantics semantics) {
   const RuleIndex index(rules);
   report_missing_parts(db, rules, diagnostics);
+  size_t atoms = 0;
+  for (const RuleLine& rule : rules) {
+    if (rule.is_rule())
+      atoms += static_cast<size_t>(std::count_if(rule.items().begin(), rule.items().end(), is_table_atom));
+  }
+  graph.reserve_edges(atoms);
   for (size_t k = 0; k < rules.size();) {
     const RuleLine& rule = rules[k];
     if (rule.comment) {

@@ -104,7 +104,7 @@ std::vector<LeftOut> left_out(const RuleLines& rules, const Schedule& schedule, 
   }
   std::unordered_map<std::string_view, size_t> groups;
   for (size_t group = 0; group < schedule.cycles.size(); ++group) {
-    for (const std::string& atom : schedule.cycles[group]) groups.emplace(atom, group);
+    for (const std::string_view atom : schedule.cycles[group]) groups.emplace(atom, group);
   }
   const std::unordered_set<std::string_view> left(schedule.left_behind.begin(), schedule.left_behind.end());
   std::vector<LeftOut> out;
@@ -123,22 +123,34 @@ std::vector<LeftOut> left_out(const RuleLines& rules, const Schedule& schedule, 
   return out;
 }
 
-void schedule_rules(Program& program, EvaluationOrder& order, const TextSet& stored, Diagnostics& diagnostics) {
-  const std::vector<const RuleLine*> by_priority = rules_by_priority(program.rules, order, stored);
+// The components of the rules; a plain run reports on the recursive ones
+// only, and keeps no others.
+std::vector<RuleComponent> components_of(const RuleLines& rules, const EvaluationOrder& order, const TextSet& stored,
+                                         RuleSemantics semantics) {
+  const std::vector<const RuleLine*> by_priority = rules_by_priority(rules, order, stored);
+  const RuleReads reads(by_priority, semantics);
+  const ComponentsKept kept = semantics == RuleSemantics::plain ? ComponentsKept::recursive : ComponentsKept::all;
+  return rule_components(by_priority, reads, kept);
+}
+
+// Each structure is let go as soon as the next no longer needs it: with
+// many small rules they are as many as the rules, and would all be held at
+// once at the end.
+void schedule_rules(Program& program, EvaluationOrder order, const TextSet& stored, Diagnostics& diagnostics) {
   Schedule& schedule = program.schedule;
-  const RuleReads reads(by_priority, schedule.semantics);
-  // A plain run reports on the recursive components only.
-  const ComponentsKept kept =
-      schedule.semantics == RuleSemantics::plain ? ComponentsKept::recursive : ComponentsKept::all;
-  std::vector<RuleComponent> components = rule_components(by_priority, reads, kept);
   std::unordered_map<const RuleLine*, LeftOut> known;
+  std::vector<RuleComponent> components = components_of(program.rules, order, stored, schedule.semantics);
   if (schedule.semantics == RuleSemantics::plain) {
     report_reads_own_derivation(program.rules, components, order, diagnostics);
+    components = std::vector<RuleComponent>();
     schedule.steps = plain_steps(order);
+    order.steps = std::vector<EvaluationStep>();
     schedule.left_behind = std::move(order.left_behind);
     schedule.cycles = std::move(order.cycles);
   } else {
+    order = {};
     schedule.steps = recursive_steps(components, schedule, known);
+    components = std::vector<RuleComponent>();
   }
   schedule.left_out = left_out(program.rules, schedule, stored, known);
 }
@@ -153,13 +165,18 @@ Program fill_Graph(const Database& db, InputFile& input, std::ostream& console, 
   if (!rules) return program;
   program.read = true;
   program.rules = std::move(*rules);
-  Graph graph;
-  add_rules_to_graph(db, program.rules, graph, diagnostics, semantics);
-  program.atoms = graph.node_names();
   // Before the first rule, every table the database holds is stored.
   const TextSet stored = db.table_names();
-  EvaluationOrder order = evaluation_order(graph, program.rules, stored);
-  schedule_rules(program, order, stored, diagnostics);
+  EvaluationOrder order;
+  {
+    // The graph gives the order and the atoms, and is let go before the
+    // schedule is made.
+    Graph graph;
+    add_rules_to_graph(db, program.rules, graph, diagnostics, semantics);
+    program.atoms = graph.node_names();
+    order = evaluation_order(graph, program.rules, stored);
+  }
+  schedule_rules(program, std::move(order), stored, diagnostics);
   return program;
 }
 

@@ -46,8 +46,13 @@ class RuleReads {
   void add(std::span<const TableRead> rule_reads);
   // The reads of the k-th rule.
   std::span<const TableRead> of(size_t k) const { return {reads.data() + first[k], reads.data() + first[k + 1]}; }
+  // How many reads the rules make in all.
+  size_t count() const { return reads.size(); }
 
  private:
+  // Closes the reads of a rule.
+  void end_rule();
+
   std::vector<TableRead> reads;
   std::vector<uint32_t> first{0};
 };

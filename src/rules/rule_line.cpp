@@ -181,7 +181,7 @@ RuleLines cut_rule_lines(std::shared_ptr<const TextLines> texts, int first_line)
 
 bool is_table_atom(std::string_view item) { return !item.empty() && item.back() == ')'; }
 
-std::string atom_name(std::string_view atom) { return std::string(text_before(atom, '(')); }
+std::string_view atom_name(std::string_view atom) { return text_before(atom, '('); }
 
 namespace {
 

@@ -184,8 +184,8 @@ struct TermComparison {
 RuleLines cut_rule_lines(std::shared_ptr<const TextLines> texts, int first_line = 1);
 // Whether a body item is a table atom: its last character is ")".
 bool is_table_atom(std::string_view item);
-// The table name of an atom: its text before the first "(".
-std::string atom_name(std::string_view atom);
+// The table name of an atom: its text before the first "(", a view of it.
+std::string_view atom_name(std::string_view atom);
 // The terms of an atom: its text between the first "(" and the first ")",
 // cut at every ",".
 std::vector<std::string> atom_terms(std::string_view atom);

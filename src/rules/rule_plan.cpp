@@ -10,17 +10,100 @@
 #include "text/scanning.h"
 #include "text/substring_index.h"
 
+namespace {
+
+// The terms of an atom as views of `text`.
+std::vector<std::string_view> term_views(std::string_view text) {
+  const std::vector<PieceView> pieces = atom_term_views(text, 0);
+  std::vector<std::string_view> terms;
+  terms.reserve(pieces.size());
+  for (const PieceView& piece : pieces) terms.push_back(piece.text);
+  return terms;
+}
+
+// The working columns and constants of an atom as a plain run reads it.
+void read_plain_terms(AtomReading& reading) {
+  // Made to measure: a wide atom's lists are never held twice while they
+  // grow.
+  const auto constants = static_cast<size_t>(std::count_if(reading.terms.begin(), reading.terms.end(), is_constant));
+  reading.constants.reserve(constants);
+  reading.wcols.reserve(reading.terms.size() - constants);
+  for (int32_t count = 0; count < static_cast<int32_t>(reading.terms.size()); ++count) {
+    const std::string_view term = reading.terms[static_cast<size_t>(count)];
+    if (is_constant(term)) {
+      reading.constants.emplace_back(count, term);
+    } else {
+      reading.wcols.push_back(count);
+    }
+  }
+}
+
+// The same in the standard reading: a variable keeps the column of its first
+// occurrence, its later ones must hold the same cell, and "_" takes none.
+void read_standard_terms(AtomReading& reading) {
+  std::unordered_map<std::string_view, int32_t> first;
+  reading.constants.reserve(
+      static_cast<size_t>(std::count_if(reading.terms.begin(), reading.terms.end(),
+                                        [](auto text) { return standard_term_kind(text) == Term::Kind::constant; })));
+  for (int32_t count = 0; count < static_cast<int32_t>(reading.terms.size()); ++count) {
+    const std::string_view text = reading.terms[static_cast<size_t>(count)];
+    const Term::Kind kind = standard_term_kind(text);
+    if (kind == Term::Kind::constant) {
+      // The constant's cell is the term's text, or the text between its
+      // double quotes.
+      reading.constants.emplace_back(count, is_double_quoted(text) ? text.substr(1, text.size() - 2) : text);
+    } else if (kind == Term::Kind::variable) {
+      const auto [seen, added] = first.emplace(text, count);
+      if (added) {
+        reading.wcols.push_back(count);
+      } else {
+        reading.equal_columns.emplace_back(seen->second, count);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+AtomPlan::AtomPlan(const PieceView& atom, bool standard, bool negated)
+    : text_start(atom.text.data()),
+      text_length(static_cast<uint32_t>(atom.text.size())),
+      column(atom.column),
+      standard(standard),
+      negation(negated) {
+  test = read().wcols.empty();
+}
+
+AtomReading AtomPlan::read() const {
+  AtomReading reading{renamed_terms ? *renamed_terms : term_views(text()), {}, {}, {}};
+  if (standard) {
+    read_standard_terms(reading);
+  } else {
+    read_plain_terms(reading);
+  }
+  return reading;
+}
+
+void AtomPlan::rename(std::vector<std::string_view> renamed) {
+  renamed_terms = std::make_unique<const std::vector<std::string_view>>(std::move(renamed));
+  test = read().wcols.empty();
+}
+
 std::vector<std::string> AtomPlan::column_names() const {
+  const AtomReading reading = read();
   std::vector<std::string> names;
-  for (int32_t column : wcols)
-    names.push_back(unnamed ? std::string() : std::string(terms[static_cast<size_t>(column)]));
+  names.reserve(reading.wcols.size());
+  for (int32_t wcol : reading.wcols)
+    names.push_back(no_names ? std::string() : std::string(reading.terms[static_cast<size_t>(wcol)]));
   return names;
 }
 
-void AtomPlan::read_from(const Table* table) {
-  source = table;
+void AtomPlan::read_from(const Table* source) {
+  this->source = source;
   // The first column stays in place when no variable takes it.
-  unnamed = !terms.empty() && source->get_matrix().get(0, 0).empty() && (wcols.empty() || wcols[0] != 0);
+  const AtomReading reading = read();
+  no_names = !reading.terms.empty() && source->get_matrix().get(0, 0).empty() &&
+             (reading.wcols.empty() || reading.wcols[0] != 0);
 }
 
 bool RulePlan::keeps(const std::string& column) const {
@@ -77,7 +160,7 @@ bool RulePlan::has_late_forms() const {
 
 bool atom_fits(const RuleLine& rule, const PieceView& atom, size_t terms, const Table& source,
                Diagnostics& diagnostics) {
-  const std::string table_name = atom_name(atom.text);
+  const std::string table_name(atom_name(atom.text));
   const auto count = static_cast<int64_t>(terms);
   const int32_t width = source.get_matrix().get_y();
   if (count > width) {
@@ -110,7 +193,7 @@ struct Planning {
 // atom, written unlike its head, is not ordered after it), or the nearest
 // name of a table that is.
 std::string missing_table(const Database& db, const Planning& planning, const PieceView& atom) {
-  const std::string table_name = atom_name(atom.text);
+  const std::string table_name(atom_name(atom.text));
   const RuleLine* later = planning.options.pending ? planning.options.pending->deriving(table_name) : nullptr;
   if (later)
     return message::missing_table_derived_later(table_name, std::string(atom.text), later->line,
@@ -128,7 +211,7 @@ std::string missing_table(const Database& db, const Planning& planning, const Pi
 // The source table of an atom, checked against the atom's terms; null (with
 // the reason reported at the atom's column) when the rule cannot use it.
 const Table* atom_source(const Database& db, const Planning& planning, const PieceView& atom, size_t terms) {
-  const std::string table_name = atom_name(atom.text);
+  const std::string table_name(atom_name(atom.text));
   const Table* source = db.find_table(table_name);
   const StandIns* stand_ins = planning.options.stand_ins;
   if (!source && stand_ins) {
@@ -148,70 +231,14 @@ const Table* atom_source(const Database& db, const Planning& planning, const Pie
   return source;
 }
 
-// The working columns and constants of an atom as a plain run reads it.
-void read_plain_terms(AtomPlan& plan) {
-  // Made to measure: a wide atom's lists are never held twice while they
-  // grow.
-  const auto constants = static_cast<size_t>(std::count_if(plan.terms.begin(), plan.terms.end(), is_constant));
-  plan.constants.reserve(constants);
-  plan.wcols.reserve(plan.terms.size() - constants);
-  for (int32_t count = 0; count < static_cast<int32_t>(plan.terms.size()); ++count) {
-    const std::string_view term = plan.terms[static_cast<size_t>(count)];
-    if (is_constant(term)) {
-      plan.constants.emplace_back(count, term);
-    } else {
-      plan.wcols.push_back(count);
-    }
-  }
-}
-
-// The same in the standard reading: a variable keeps the column of its first
-// occurrence, its later ones must hold the same cell, and "_" takes none.
-void read_standard_terms(AtomPlan& plan) {
-  std::unordered_map<std::string_view, int32_t> first;
-  plan.constants.reserve(static_cast<size_t>(std::count_if(plan.terms.begin(), plan.terms.end(), [](auto text) {
-    return standard_term_kind(text) == Term::Kind::constant;
-  })));
-  for (int32_t count = 0; count < static_cast<int32_t>(plan.terms.size()); ++count) {
-    const std::string_view text = plan.terms[static_cast<size_t>(count)];
-    const Term::Kind kind = standard_term_kind(text);
-    if (kind == Term::Kind::constant) {
-      // The constant's cell is the term's text, or the text between its
-      // double quotes.
-      plan.constants.emplace_back(count, is_double_quoted(text) ? text.substr(1, text.size() - 2) : text);
-    } else if (kind == Term::Kind::variable) {
-      const auto [seen, added] = first.emplace(text, count);
-      if (added) {
-        plan.wcols.push_back(count);
-      } else {
-        plan.equal_columns.emplace_back(seen->second, count);
-      }
-    }
-  }
-}
-
-// The terms of an atom as views of `text`.
-std::vector<std::string_view> term_views(std::string_view text) {
-  const std::vector<PieceView> pieces = atom_term_views(text, 0);
-  std::vector<std::string_view> terms;
-  terms.reserve(pieces.size());
-  for (const PieceView& piece : pieces) terms.push_back(piece.text);
-  return terms;
-}
-
 // The plan of an atom, whose text and terms view the rule line; a negated
 // one (standard reading) is given without its "!".
 std::optional<AtomPlan> plan_atom(const Database& db, const Planning& planning, const PieceView& atom, bool standard,
                                   bool negated = false) {
-  AtomPlan plan{atom, nullptr, term_views(atom.text), {}, {}, {}, false, negated};
-  plan.source = atom_source(db, planning, atom, plan.terms.size());
-  if (!plan.source) return std::nullopt;
-  if (standard) {
-    read_standard_terms(plan);
-  } else {
-    read_plain_terms(plan);
-  }
-  plan.read_from(plan.source);
+  AtomPlan plan(atom, standard, negated);
+  const Table* source = atom_source(db, planning, atom, plan.read().terms.size());
+  if (!source) return std::nullopt;
+  plan.read_from(source);
   return plan;
 }
 
@@ -259,6 +286,30 @@ std::string unusable_binding(const PlanStep& binding, std::string_view item) {
 // Whether an item may be a comparison: every operator has one of these.
 bool has_operator_sign(std::string_view item) { return item.find_first_of("=<>") != std::string_view::npos; }
 
+// The comparison of two terms at item k (standard reading): a binding step
+// of the plan or, when it binds nothing, one of `tests`. False when the
+// binding can stand in no table (reported).
+bool plan_term_comparison(const Planning& planning, size_t k, const Comparison& comparison, RulePlan& plan,
+                          std::vector<TermComparison>& tests) {
+  const RuleLine& rule = planning.rule;
+  const std::string_view item = rule.items()[k];
+  const int right_column = rule.item_column(k) + static_cast<int>(item.size() - comparison.value.size());
+  TermComparison test{read_compared_term(comparison.column), comparison.op, read_compared_term(comparison.value),
+                      rule.item_column(k), right_column};
+  const std::optional<PlanStep> binding = as_binding(plan, test, item, comparison);
+  if (!binding) {
+    tests.push_back(std::move(test));
+    return true;
+  }
+  if (const std::string problem = unusable_binding(*binding, item); !problem.empty()) {
+    planning.fail(test.left.is_variable() ? test.right_column : test.column, problem,
+                  PlanFailure::Reason::unusable_binding);
+    return false;
+  }
+  plan.steps.push_back(*binding);
+  return true;
+}
+
 // The comparison items that act, in body order, into the plan's steps: a
 // binding whose value reads as 0 binds nothing, and an item with no operator
 // only shows its text. In the standard reading, a comparison of two terms
@@ -281,19 +332,7 @@ bool plan_steps(const Planning& planning, bool standard, RulePlan& plan, std::ve
     if (comparison.op == Operator::none) {
       if (console) *console << console_text::kNoOperator;
     } else if (standard && is_term_comparison(comparison, variables)) {
-      const int right_column = rule.item_column(k) + static_cast<int>(item.size() - comparison.value.size());
-      TermComparison test{read_compared_term(comparison.column), comparison.op, read_compared_term(comparison.value),
-                          rule.item_column(k), right_column};
-      if (std::optional<PlanStep> binding = as_binding(plan, test, item, comparison)) {
-        if (const std::string problem = unusable_binding(*binding, item); !problem.empty()) {
-          planning.fail(test.left.is_variable() ? test.right_column : test.column, problem,
-                        PlanFailure::Reason::unusable_binding);
-          return false;
-        }
-        plan.steps.push_back(*binding);
-      } else {
-        tests.push_back(std::move(test));
-      }
+      if (!plan_term_comparison(planning, k, comparison, plan, tests)) return false;
     } else if (comparison.op != Operator::equal || comparison.number != 0) {
       plan.steps.push_back(step_of(item, comparison));
     }
@@ -410,18 +449,19 @@ bool plan_negations(const Database& db, const Planning& planning, RulePlan& plan
     std::optional<AtomPlan> negation = plan_atom(db, planning, atom, true, true);
     if (!negation) return false;
     // An alias may make two variables one: the terms are read again.
-    for (std::string_view& term : negation->terms) {
+    std::vector<std::string_view> terms = negation->read().terms;
+    bool renamed = false;
+    for (std::string_view& term : terms) {
       const auto alias = aliases.find(std::string(term));
       if (standard_term_kind(term) != Term::Kind::variable || alias == aliases.end()) continue;
       term = plan.resolved_names.emplace_front(alias->second);
+      renamed = true;
     }
-    negation->wcols.clear();
-    negation->constants.clear();
-    negation->equal_columns.clear();
-    read_standard_terms(*negation);
+    if (renamed) negation->rename(std::move(terms));
+    const AtomReading reading = negation->read();
     const std::vector<Piece> pieces = atom_term_pieces(atom.text, atom.column);
-    for (int32_t column : negation->wcols) {
-      if (bound.count(std::string(negation->terms[static_cast<size_t>(column)]))) continue;
+    for (int32_t column : reading.wcols) {
+      if (bound.count(std::string(reading.terms[static_cast<size_t>(column)]))) continue;
       const Piece& term = pieces[static_cast<size_t>(column)];
       planning.fail(term.column, message::unsafe_negated_variable(term.text, std::string(atom.text)),
                     PlanFailure::Reason::unsafe_variable);

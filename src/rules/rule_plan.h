@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <forward_list>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -19,18 +20,14 @@
 #include "database/database.h"
 #include "rules/rule_line.h"
 #include "rules/schedule.h"
+#include "text/text_hash.h"
 
-// One body atom. Its working table has a column per variable (`wcols`, the
-// working columns: the positions of the variables among the atom's terms),
-// named after it; the
-// constants select the source's rows. An atom of constants only adds no
-// table: it is a test that the source holds a matching row.
-struct AtomPlan {
-  // The atom's text in the rule line, which the plan's rule outlives.
-  PieceView atom;
-  const Table* source = nullptr;
-  // Views of the rule's text (or of the plan's resolved names), which the
-  // plan's rule outlives: a wide atom holds its terms once.
+// An atom's terms as its plan reads them: the working columns (`wcols`, the
+// positions of the variables among the terms, each a column of the working
+// table), the constants that select the source's rows and, in the standard
+// reading, the positions that must hold equal cells. The texts view the
+// rule's text (or the plan's resolved names).
+struct AtomReading {
   std::vector<std::string_view> terms;
   std::vector<int32_t> wcols;
   std::vector<std::pair<int32_t, std::string_view>> constants;
@@ -38,18 +35,56 @@ struct AtomPlan {
   // variable, whose cells must be equal (the first position is in `wcols`,
   // the later one is not).
   std::vector<std::pair<int32_t, int32_t>> equal_columns;
+};
+
+// One body atom. Its working table has a column per variable, named after
+// it; the constants select the source's rows. An atom of constants only adds
+// no table: it is a test that the source holds a matching row. The plan
+// keeps the atom's text and reads its terms from it when asked (read()), so
+// that a long body of short atoms holds a few words per atom.
+class AtomPlan {
+ public:
+  AtomPlan() = default;
+  // `atom` views the rule line, which the plan's rule outlives; a negated
+  // atom (the standard reading) is given without its "!".
+  AtomPlan(const PieceView& atom, bool standard, bool negated);
+
+  // The atom's text, and where it stands in its line.
+  std::string_view text() const { return {text_start, text_length}; }
+  PieceView piece() const { return {text(), column}; }
+  // The terms, read from the text (or the renamed terms) afresh: costs the
+  // atom's length.
+  AtomReading read() const;
+  // Reads the terms of `renamed` in place of the text's, in the same reading.
+  void rename(std::vector<std::string_view> renamed);
+
+  bool is_test() const { return test; }
   // The source's first column has no name and the atom leaves it in place
   // (its first term is a constant): the working table keeps no row and no
   // column name.
-  bool unnamed = false;
+  bool unnamed() const { return no_names; }
   // The standard reading only: whether the atom is negated ("!").
-  bool negated = false;
-
-  bool is_test() const { return wcols.empty(); }
-  // Makes `table` the source, the table that the atom reads.
-  void read_from(const Table* table);
+  bool negated() const { return negation; }
+  // Makes `source` the table that the atom reads.
+  void read_from(const Table* source);
   // The names of the working table's columns.
   std::vector<std::string> column_names() const;
+
+  // The table that the atom reads: read_from() sets it with what its first
+  // column decides, a round of a fixpoint points it at a version of it.
+  const Table* source = nullptr;
+
+ private:
+  const char* text_start = nullptr;
+  // A negated atom's terms once an equality renamed one of its variables;
+  // none for every other atom.
+  std::unique_ptr<const std::vector<std::string_view>> renamed_terms;
+  uint32_t text_length = 0;
+  int32_t column = 0;
+  bool standard = false;
+  bool negation = false;
+  bool test = false;
+  bool no_names = false;
 };
 
 // A comparison or a binding of the body as a plan step: the text before its
@@ -139,7 +174,7 @@ bool atom_fits(const RuleLine& rule, const PieceView& atom, size_t terms, const 
                Diagnostics& diagnostics);
 
 // Tables that stand in, by name, for tables the database does not hold yet.
-using StandIns = std::unordered_map<std::string, const Table*>;
+using StandIns = TextMap<const Table*>;
 
 // Why a rule has no plan, for a back end that shows it (the picture).
 struct PlanFailure {

@@ -162,7 +162,7 @@ bool reads_as_zero(std::string_view term) {
 }
 
 void RuleChecker::check_atom(std::string_view atom, int column) {
-  const std::string name = atom_name(atom);
+  const std::string name(atom_name(atom));
   const int at = blank_column(name, column);
   if (at && !table_exists(name)) findings.push_back({at, message::atom_name_with_blank(atom, name)});
   report_blank_terms(atom, column, findings);

@@ -11,8 +11,9 @@ namespace {
 // Gives `add` each condition on the atom's rows, read under `alias`.
 template <typename Add>
 void each_selection(const AtomPlan& atom, const std::string& alias, SqlDialect dialect, const Add& add) {
-  for (const auto& [column, text] : atom.constants) add(cell(alias, column) + " = " + sql_literal(dialect, text));
-  for (const auto& [first, later] : atom.equal_columns) add(cell(alias, first) + " = " + cell(alias, later));
+  const AtomReading reading = atom.read();
+  for (const auto& [column, text] : reading.constants) add(cell(alias, column) + " = " + sql_literal(dialect, text));
+  for (const auto& [first, later] : reading.equal_columns) add(cell(alias, first) + " = " + cell(alias, later));
 }
 
 }  // namespace
@@ -34,7 +35,7 @@ void append_condition(std::string& where, std::string_view condition) {
 
 std::string where_clause(const std::vector<std::string>& conditions) {
   std::string out;
-  for (const std::string& condition : conditions) out += (out.empty() ? " WHERE " : " AND ") + condition;
+  for (const std::string& condition : conditions) append_condition(out, condition);
   return out;
 }
 
@@ -43,8 +44,9 @@ std::string negation_clause(const AtomPlan& atom, size_t k, const std::string& s
   std::string alias = "n";  // appended: g++ 12 warns of a false overlap in "n" + ...
   alias += std::to_string(k + 1);
   std::vector<std::string> matches = atom_selections(atom, alias, dialect);
-  for (int32_t column : atom.wcols) {
-    matches.push_back(cell(alias, column) + " = " + value_of(std::string(atom.terms[static_cast<size_t>(column)])));
+  const AtomReading reading = atom.read();
+  for (int32_t column : reading.wcols) {
+    matches.push_back(cell(alias, column) + " = " + value_of(std::string(reading.terms[static_cast<size_t>(column)])));
   }
   return "NOT EXISTS (SELECT 1 FROM " + sql_table + " AS " + alias + where_clause(matches) + ")";
 }

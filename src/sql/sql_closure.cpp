@@ -15,7 +15,7 @@ std::string cells(size_t width, const std::string& alias = "") {
   return out;
 }
 
-bool reads(const AtomPlan& atom, const std::string& table) { return atom_name(atom.atom.text) == table; }
+bool reads(const AtomPlan& atom, const std::string& table) { return atom_name(atom.text()) == table; }
 
 const char kEmptyCell[] = "a table it reads may hold an empty cell, where a run's tables end";
 
@@ -25,7 +25,7 @@ std::optional<std::string> plan_problem(const RulePlan& plan, const std::string&
                                         [&table](const AtomPlan& atom) { return reads(atom, table); });
   if (over_table != 1) return "a rule reads the table in more than one atom, which is no linear recursion";
   for (const AtomPlan& atom : plan.atoms) {
-    if (reads(atom, table) && (atom.is_test() || atom.unnamed)) return "the table is read by an atom of constants";
+    if (reads(atom, table) && (atom.is_test() || atom.unnamed())) return "the table is read by an atom of constants";
     if (!reads(atom, table) && may_hold_empty(tables.of(atom.source))) return kEmptyCell;
   }
   for (const AtomPlan& negation : plan.negations) {

@@ -5,6 +5,7 @@
 
 #include "sql/sql_set_query.h"
 #include "text/scanning.h"
+#include "text/text_hash.h"
 
 namespace {
 
@@ -74,13 +75,13 @@ class Block {
   }
 
   // The position among the component's tables of the table of this name.
-  std::optional<size_t> position_of(const std::string& name) const {
+  std::optional<size_t> position_of(std::string_view name) const {
     const auto found = position.find(name);
     if (found == position.end()) return std::nullopt;
     return found->second;
   }
   // The position of the table the atom reads.
-  std::optional<size_t> table_of(const AtomPlan& atom) const { return position_of(atom_name(atom.atom.text)); }
+  std::optional<size_t> table_of(const AtomPlan& atom) const { return position_of(atom_name(atom.text())); }
 
   // The rule's rows into the new rows of its table; atom `delta` (or none,
   // kNoDelta) reads the previous round's new rows.
@@ -138,7 +139,7 @@ class Block {
   const std::vector<RulePlan>& plans;
   const FixpointComponent& component;
   const SqlRelations& tables;
-  std::unordered_map<std::string, size_t> position;
+  TextMap<size_t> position;
 };
 
 }  // namespace

@@ -43,8 +43,10 @@ struct Filter {
 // is visited and read from the plan, which outlives it, so that a long body
 // holds no entry per item.
 struct Working {
-  // An atom's plan, and the SQL side of its source; or a binding's step.
+  // An atom's plan, its terms, and the SQL side of its source; or a
+  // binding's step.
   const AtomPlan* atom = nullptr;
+  const AtomReading* reading = nullptr;
   const SqlRelation* sql = nullptr;
   const PlanStep* binding = nullptr;
   // Comparisons on its columns, each once, in body order.
@@ -53,20 +55,20 @@ struct Working {
   // comparison rejected, or an atom whose projection keeps no row.
   bool no_rows = false;
 
-  size_t width() const { return binding ? 1 : atom->wcols.size(); }
+  size_t width() const { return binding ? 1 : reading->wcols.size(); }
   // The name of column `k`: an atom's variable (none where the atom keeps
   // no column name), or the binding's column.
   std::string_view name(size_t k) const {
     if (binding) return binding->column;
-    return atom->unnamed ? std::string_view() : atom->terms[static_cast<size_t>(atom->wcols[k])];
+    return atom->unnamed() ? std::string_view() : reading->terms[static_cast<size_t>(reading->wcols[k])];
   }
   // Whether column `k` may hold the empty text; a binding's never does.
-  bool may_be_empty(size_t k) const { return !binding && sql->may_be_empty[static_cast<size_t>(atom->wcols[k])]; }
+  bool may_be_empty(size_t k) const { return !binding && sql->may_be_empty[static_cast<size_t>(reading->wcols[k])]; }
 };
 
 // The rows the projection of an atom keeps end at the first row that passes
 // the constants and has an empty first cell (the source's, not the atom's).
-bool cut_at_source(const Working& w) { return w.sql->may_be_empty[0] && w.atom->wcols[0] == 0; }
+bool cut_at_source(const Working& w) { return w.sql->may_be_empty[0] && w.reading->wcols[0] == 0; }
 
 // The columns n<k> of the integers read from the compared columns v<k>, each
 // read once however often it is compared.
@@ -77,7 +79,7 @@ std::string integer_readings(const Working& w, SqlDialect dialect) {
     const size_t k = filter.column;
     if (read[k]) continue;
     read[k] = true;
-    out += ", " + sql_integer_reading(dialect, cell("s", w.atom->wcols[k])) + " AS n" + std::to_string(k);
+    out += ", " + sql_integer_reading(dialect, cell("s", w.reading->wcols[k])) + " AS n" + std::to_string(k);
   }
   return out;
 }
@@ -95,7 +97,7 @@ std::string compared_readings(const Working& w) {
 // read in an inner subquery that also reads each compared cell as an
 // integer, which the comparisons test.
 std::string atom_query(const Working& w, SqlDialect dialect) {
-  const std::vector<int32_t>& wcols = w.atom->wcols;
+  const std::vector<int32_t>& wcols = w.reading->wcols;
   std::string select = "SELECT s.ord AS o";
   for (size_t k = 0; k < wcols.size(); ++k) select += ", " + cell("s", wcols[k]) + " AS v" + std::to_string(k);
   std::string where;
@@ -141,10 +143,12 @@ class BodyItems {
     size_t index = 0;
     auto next_filter = filters.begin();
     for (const AtomPlan& atom : plan.atoms) {
-      const SqlRelation& sql = tables.of(atom.source);
       if (atom.is_test()) continue;
+      const SqlRelation& sql = tables.of(atom.source);
       const auto end = std::find_if(next_filter, filters.end(), [index](const Filter& f) { return f.item != index; });
-      visit(index++, Working{&atom, &sql, nullptr, std::span<const Filter>(next_filter, end), atom.unnamed});
+      const AtomReading reading = atom.read();
+      visit(index++,
+            Working{&atom, &reading, &sql, nullptr, std::span<const Filter>(next_filter, end), atom.unnamed()});
       next_filter = end;
     }
   }
@@ -160,7 +164,7 @@ class BodyItems {
     size_t ordinal = 0;
     for (const PlanStep& step : plan.steps) {
       if (step.op != Operator::equal) continue;
-      visit(count + ordinal, Working{nullptr, nullptr, &step, {}, rejected[ordinal]});
+      visit(count + ordinal, Working{nullptr, nullptr, nullptr, &step, {}, rejected[ordinal]});
       ++ordinal;
     }
   }
@@ -186,7 +190,7 @@ struct Column {
 class Fold {
  public:
   Fold(const BodyItems& body, const RulePlan& plan, SqlDialect dialect, int& stage, std::ostream* stage_out)
-      : plan(plan), dialect(dialect), stage(stage), stage_out(stage_out), writes(stage_out != nullptr) {
+      : plan(plan), dialect(dialect), stage(stage), stage_out(stage_out) {
     body.each([this](size_t index, const Working& w) {
       for (size_t k = 0; k < w.width(); ++k) last_use[std::string(w.name(k))] = index;
     });
@@ -195,7 +199,7 @@ class Fold {
   // Joins working table `index`, `w`, to the join so far.
   void add(size_t index, const Working& w);
   void add_condition(const std::string& condition) {
-    if (writes) append_condition(where, condition);
+    if (writes()) append_condition(where, condition);
   }
   const std::vector<Column>& columns() const { return ready; }
   // The SELECT of the rank and the expressions of `kept`.
@@ -218,15 +222,22 @@ class Fold {
   void add_binding(const Working& w);
   void add_columns(const Working& w, const std::vector<size_t>& shared, const std::string& alias);
   void stage_so_far(size_t next);
+  // The columns of the join so far that a working table from `next` on
+  // reads or the head keeps.
+  std::vector<size_t> columns_read_from(size_t next) const;
+  // Writes the statements that put those columns `kept` of the join so far
+  // into the staged table `table`.
+  void write_stage(const std::string& table, const std::vector<size_t>& kept) const;
   std::string rank() const;
   std::vector<std::pair<size_t, size_t>> shared_columns(const Working& w) const;
   void add_ready(Column column);
+  // Whether the statements are written, or only the columns made.
+  bool writes() const { return stage_out != nullptr; }
 
   const RulePlan& plan;
   SqlDialect dialect;
   int& stage;
   std::ostream* stage_out;
-  bool writes;
   std::vector<Column> ready;
   // The positions in `ready` of each column name.
   std::unordered_map<std::string, std::vector<size_t>> ready_by_name;
@@ -272,7 +283,7 @@ void Fold::add_atom(const Working& w, const std::string& alias) {
   const bool first = order.empty();
   ++atoms;
   order.push_back(alias + ".o");
-  if (writes) write_atom(w, alias, same, first);
+  if (writes()) write_atom(w, alias, same, first);
   std::vector<size_t> shared;
   for (const auto& [i, k] : same) shared.push_back(k);
   add_columns(w, shared, alias);
@@ -301,7 +312,7 @@ void Fold::add_binding(const Working& w) {
   const std::string literal = sql_literal(dialect, w.binding->value);
   const std::vector<std::pair<size_t, size_t>> same = shared_columns(w);
   for (const auto& [i, k] : same) {
-    if (writes) add_condition(ready[i].expr + " = " + literal);
+    if (writes()) add_condition(ready[i].expr + " = " + literal);
   }
   if (same.empty()) add_ready({std::string(w.name(0)), literal, false});
 }
@@ -336,7 +347,7 @@ std::string Fold::select(const std::vector<size_t>& kept) const {
 }
 
 std::string Fold::select_exprs(const std::vector<std::string>& exprs) const {
-  if (!writes) return {};
+  if (!writes()) return {};
   std::string out = "SELECT " + rank();
   for (const std::string& expr : exprs) out += ", " + expr;
   // Appended in place: a long body's joins and conditions are copied once.
@@ -345,26 +356,33 @@ std::string Fold::select_exprs(const std::vector<std::string>& exprs) const {
   return out;
 }
 
-// Keeps the join so far in a temporary table with the columns that the
-// working tables from `next` on or the head still read.
-void Fold::stage_so_far(size_t next) {
+std::vector<size_t> Fold::columns_read_from(size_t next) const {
   std::vector<size_t> kept;
   for (size_t i = 0; i < ready.size(); ++i) {
     const auto used = last_use.find(ready[i].name);
     if ((used != last_use.end() && used->second >= next) || plan.keeps(ready[i].name)) kept.push_back(i);
   }
-  const std::string table = stage_table(++stage);
-  const std::string alias = std::string(1, 'f') += std::to_string(stage);
+  return kept;
+}
+
+void Fold::write_stage(const std::string& table, const std::vector<size_t>& kept) const {
   std::string columns = "o BIGINT";
   std::string names = "o";
   for (size_t k = 0; k < kept.size(); ++k) {
     columns += ", v" + std::to_string(k) + " TEXT";
     names += ", v" + std::to_string(k);
   }
-  if (writes) {
-    *stage_out << "CREATE TEMP TABLE " << table << " (" << columns << ");\nINSERT INTO " << table << " (" << names
-               << ") " << select(kept) << ";\n";
-  }
+  *stage_out << "CREATE TEMP TABLE " << table << " (" << columns << ");\nINSERT INTO " << table << " (" << names << ") "
+             << select(kept) << ";\n";
+}
+
+// Keeps the join so far in a temporary table with the columns that the
+// working tables from `next` on or the head still read.
+void Fold::stage_so_far(size_t next) {
+  const std::vector<size_t> kept = columns_read_from(next);
+  const std::string table = stage_table(++stage);
+  const std::string alias = std::string(1, 'f') += std::to_string(stage);
+  if (writes()) write_stage(table, kept);
   if (stages++ == 0) first_stage = stage;
   for (Column& column : ready) column.expr.clear();
   for (size_t k = 0; k < kept.size(); ++k) ready[kept[k]].expr = value(alias, k);
@@ -378,9 +396,9 @@ void Fold::stage_so_far(size_t next) {
 // table, holds.
 std::string test_condition(const AtomPlan& atom, const SqlRelations& tables, SqlDialect dialect) {
   // An atom of anonymous variables alone holds when its table has a row.
-  return atom.unnamed ? "1 = 0"
-                      : "EXISTS (SELECT 1 FROM " + tables.of(atom.source).sql_table + " AS x" +
-                            where_clause(atom_selections(atom, "x", dialect)) + ")";
+  return atom.unnamed() ? "1 = 0"
+                        : "EXISTS (SELECT 1 FROM " + tables.of(atom.source).sql_table + " AS x" +
+                              where_clause(atom_selections(atom, "x", dialect)) + ")";
 }
 
 bool binding_passes(const PlanStep& binding, Operator op, int32_t number) {

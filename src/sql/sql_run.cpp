@@ -59,6 +59,12 @@ std::string cut_at_first_empty(const std::string& table) {
   return "DELETE FROM " + table + " WHERE ord >= (SELECT MIN(ord) FROM " + table + " WHERE c0 = '');\n";
 }
 
+// The condition that keeps the rows of the SQL table `table` before its
+// first row with an empty first cell, the row's order read as `ord`.
+std::string before_first_empty(const std::string& ord, const std::string& table) {
+  return before_first_row(ord, "ord", table, {"c0 = ''"});
+}
+
 // The INSERT that puts into datalog_added, numbered on from the table's last
 // row, the rows of datalog_result before its first empty first cell that
 // the table (all its rows) does not hold: compared over the table's width,
@@ -111,12 +117,12 @@ bool reads_built_tables(const Database& db, Diagnostics& diagnostics, const Stan
   bool fits = true;
   bool empty = false;
   for (AtomPlan& atom : plan.atoms) {
-    const auto stand_in = stand_ins.by_name.find(atom_name(atom.atom.text));
+    const auto stand_in = stand_ins.by_name.find(atom_name(atom.text()));
     if (!fits || stand_in == stand_ins.by_name.end() || atom.source != stand_in->second) continue;
     const Table* table = db.find_table(stand_in->first);
     empty = empty || !table;
     if (!table) continue;
-    fits = atom_fits(*plan.rule, atom.atom, atom.terms.size(), *table, diagnostics);
+    fits = atom_fits(*plan.rule, atom.piece(), atom.read().terms.size(), *table, diagnostics);
     atom.read_from(table);
   }
   return fits && !empty;
@@ -125,10 +131,6 @@ bool reads_built_tables(const Database& db, Diagnostics& diagnostics, const Stan
 }  // namespace
 
 std::string replace_table(const std::string& table) { return "DROP TABLE IF EXISTS " + table + ";\n"; }
-
-std::string before_first_empty(const std::string& ord, const std::string& table) {
-  return before_first_row(ord, "ord", table, {"c0 = ''"});
-}
 
 std::string where_before_first_empty(const std::string& ord, const SqlRelation& table) {
   return table.may_be_empty[0] ? " WHERE " + before_first_empty(ord, table.sql_table) : "";
@@ -174,7 +176,7 @@ void SqlRun::emit_result(const RulePlan& plan, const SqlRuleResult& shape, const
 // the forms act. Reported at the rule's first such form.
 bool SqlRun::translates_forms(const RuleLine& rule, const RulePlan& plan) {
   const bool repeats = std::any_of(plan.atoms.begin(), plan.atoms.end(),
-                                   [](const AtomPlan& atom) { return !atom.equal_columns.empty(); });
+                                   [](const AtomPlan& atom) { return !atom.read().equal_columns.empty(); });
   if (!plan.has_late_forms() && !repeats) return true;
   const std::vector<const AtomPlan*> atoms = atoms_read(plan);
   if (std::none_of(atoms.begin(), atoms.end(),
@@ -281,7 +283,7 @@ std::vector<RulePlan> SqlRun::first_round(const ScheduleStep& component) {
 std::optional<std::string> SqlRun::set_problem(const std::vector<RulePlan>& plans, bool known_cells) const {
   for (const RulePlan& plan : plans) {
     for (const AtomPlan& negation : plan.negations) {
-      if (negation.unnamed) return "a negated atom reads a table whose first column has no name";
+      if (negation.unnamed()) return "a negated atom reads a table whose first column has no name";
     }
     for (const AtomPlan* atom : atoms_read(plan)) {
       const SqlRelation& relation = tables.of(atom->source);
@@ -355,7 +357,7 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
   const std::optional<RulePlan> plan =
       plan_rule(db, rule, {.pending = &pending, .projection = projection}, diagnostics).plan;
   if (!plan) return;
-  const std::string name = atom_name(rule.head());
+  const std::string& name = plan->table_name;
   if (projection == HeadProjection::by_head_variables && !translates_forms(rule, *plan)) {
     // The replay goes on after a refusal, so that the script's diagnostics
     // are the run's: the script is not written all the same. The table is
@@ -369,19 +371,25 @@ void SqlRun::store_result(const RuleLine& rule, const PendingRules& pending, Hea
   int stage_from_here = stage;
   const std::optional<SqlRuleResult> result = translate_rule(*plan, tables, dialect, stage_from_here, nullptr);
   if (!row_fits(rule, result->columns.size())) return;
+  keep_result(rule, *plan, *result, projection == HeadProjection::by_head_variables);
+}
+
+// A result under its table's name: a new derived table, or merged into the
+// one derived before; a stored table of that name keeps its rows (warned).
+void SqlRun::keep_result(const RuleLine& rule, const RulePlan& plan, const SqlRuleResult& result, bool as_set) {
+  const std::string& name = plan.table_name;
   const Table* existing = db.find_table(name);
   if (existing && !tables.of(existing).derived) {
     diagnostics.warning(rule.line, message::result_names_stored_table(name));
     return;
   }
-  const bool as_set = projection == HeadProjection::by_head_variables;
-  if (!existing) return create_derived(name, *plan, *result, as_set);
-  if (as_set && !keeps_set_width(rule, *existing, result->columns.size())) return;
+  if (!existing) return create_derived(name, plan, result, as_set);
+  if (as_set && !keeps_set_width(rule, *existing, result.columns.size())) return;
   const int64_t have = existing->get_matrix().get_y();
-  const auto got = static_cast<int64_t>(result->columns.size());
+  const auto got = static_cast<int64_t>(result.columns.size());
   if (have != got)
     diagnostics.warning(rule.line, message::merge_width_differs(std::string(rule.text()), got, name, have));
-  merge(rule, *plan, *existing, *result, as_set);
+  merge(rule, plan, *existing, result, as_set);
 }
 
 void SqlRun::create_derived(const std::string& name, const RulePlan& plan, const SqlRuleResult& result, bool as_set) {

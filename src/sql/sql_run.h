@@ -26,11 +26,9 @@
 // tables it keeps, so that it can run again in the same database.
 std::string replace_table(const std::string& table);
 
-// The condition that keeps the rows of the SQL table `table` before its
-// first row with an empty first cell, the row's order read as `ord`.
-std::string before_first_empty(const std::string& ord, const std::string& table);
-// The WHERE clause of that condition for `table`'s rows, or nothing when its
-// first column holds no empty cell.
+// The WHERE clause that keeps the rows of `table` before its first row with
+// an empty first cell, the row's order read as `ord`; nothing when its first
+// column holds no empty cell.
 std::string where_before_first_empty(const std::string& ord, const SqlRelation& table);
 
 class SqlRun {
@@ -58,6 +56,7 @@ class SqlRun {
 
  private:
   void store_result(const RuleLine& rule, const PendingRules& pending, HeadProjection projection);
+  void keep_result(const RuleLine& rule, const RulePlan& plan, const SqlRuleResult& result, bool as_set);
   bool row_fits(const RuleLine& rule, size_t width);
   bool keeps_set_width(const RuleLine& rule, const Table& table, size_t width);
   void create_empty(const std::string& name, const std::vector<std::string>& columns);

@@ -55,10 +55,11 @@ class SetQuery {
     const std::string alias = std::string(1, 'a') + std::to_string(k + 1);
     from += (from.empty() ? "" : ", ") + source + " AS " + alias;
     // Such an atom's working table keeps no row.
-    if (atom.unnamed) conditions.emplace_back("1 = 0");
+    if (atom.unnamed()) conditions.emplace_back("1 = 0");
     for (std::string& condition : atom_selections(atom, alias, dialect)) conditions.push_back(std::move(condition));
-    for (int32_t column : atom.wcols) {
-      const std::string variable(atom.terms[static_cast<size_t>(column)]);
+    const AtomReading reading = atom.read();
+    for (int32_t column : reading.wcols) {
+      const std::string variable(reading.terms[static_cast<size_t>(column)]);
       const std::string cell = alias + ".c" + std::to_string(column);
       const auto [value, added] = values.emplace(variable, cell);
       if (!added) conditions.push_back(value->second + " = " + cell);

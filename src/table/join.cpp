@@ -24,8 +24,14 @@ struct my_pair : std::pair<int32_t, int32_t> {
 
 constexpr int32_t kProductCapacity = 10000;
 
-// A grid without rows has no header; its column names read as empty.
-CellText header_cell(const Matrix& grid, int32_t j) { return grid.get_x() > 0 ? grid.get(0, j) : CellText(); }
+// A grid's header cell j, read in place; a grid without rows has an empty one.
+const Cell& header_cell_at(const Matrix& grid, int32_t j) {
+  return grid.get_x() > 0 ? grid.cell_at(0, j) : Matrix::empty_cell();
+}
+
+// The text of that cell: a grid without rows has no header, and its column
+// names read as empty.
+CellText header_cell(const Matrix& grid, int32_t j) { return header_cell_at(grid, j).view(); }
 
 // Hashes a my_pair by `second`, the part that its equality compares.
 struct BySecond {
@@ -35,11 +41,6 @@ struct BySecond {
 // Up to this many pairs of columns, comparing every pair costs less than
 // indexing the right header's names.
 constexpr int64_t kPairsComparedDirectly = 256;
-
-// A grid's header cell j, read in place; a grid without rows has an empty one.
-const Cell& header_cell_at(const Matrix& grid, int32_t j) {
-  return grid.get_x() > 0 ? grid.cell_at(0, j) : Matrix::empty_cell();
-}
 
 // The columns of a header, found by name: an open-addressed table of column
 // numbers, compared through the header's own cells, so that no name is

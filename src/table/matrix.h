@@ -18,6 +18,7 @@
 // Rows between data_end() and stored_end() may hold cells that no one sees.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -60,7 +61,7 @@ class Matrix {
     const int32_t before = stored < x ? stored : x;
     const int32_t after = stored < rows ? stored : rows;
     if (after < before && known_data_end >= 0) {
-      known_data_end = known_data_end < after ? known_data_end : (after > 1 ? after : 1);
+      known_data_end = known_data_end < after ? known_data_end : std::max(after, 1);
     } else if (after != before) {
       forget_data_end();
     }

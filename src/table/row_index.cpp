@@ -10,15 +10,19 @@ void read_key(const Matrix& grid, int32_t row, const std::vector<int32_t>& colum
     key.push_back(column < grid.get_y() ? &grid.cell_at(row, column) : &Matrix::empty_cell());
 }
 
-std::vector<int32_t> rows_with_cells(const Matrix& grid, const std::vector<int32_t>& columns) {
+std::vector<int32_t> rows_with_cells(const Matrix& grid, const std::vector<int32_t>& columns, int32_t begin,
+                                     int32_t end) {
   std::vector<int32_t> rows;
-  const int32_t end = grid.stored_end();
-  for (int32_t i = 1; i < end; ++i) {
+  for (int32_t i = begin; i < end; ++i) {
     bool full = true;
     for (int32_t column : columns) full = full && !grid.cell_at(i, column).empty();
     if (full) rows.push_back(i);
   }
   return rows;
+}
+
+std::vector<int32_t> rows_with_cells(const Matrix& grid, const std::vector<int32_t>& columns) {
+  return rows_with_cells(grid, columns, 1, grid.stored_end());
 }
 
 RowIndex::RowIndex(const Matrix& grid, std::vector<int32_t> key_columns, const std::vector<int32_t>& rows,

@@ -18,7 +18,11 @@ using RowKey = std::vector<const Cell*>;
 // reads as an empty cell.
 void read_key(const Matrix& grid, int32_t row, const std::vector<int32_t>& columns, RowKey& key);
 
-// The stored rows from 1 on whose cells in `columns` are all non-empty.
+// The rows from `begin` to `end` - 1 whose cells in `columns` are all
+// non-empty.
+std::vector<int32_t> rows_with_cells(const Matrix& grid, const std::vector<int32_t>& columns, int32_t begin,
+                                     int32_t end);
+// The same over the stored rows from 1 on.
 std::vector<int32_t> rows_with_cells(const Matrix& grid, const std::vector<int32_t>& columns);
 
 class RowIndex {

@@ -114,18 +114,17 @@ Table select_in_range(const Table& table, std::string table_name, int32_t column
 
 Table Table::select(int32_t column, std::string value) const { return select_all({{column, value}}); }
 
-Table Table::select_all(const std::vector<std::pair<int32_t, std::string_view>>& wanted,
-                        std::optional<std::string> result_name) const {
+Table Table::select_all(const std::vector<std::pair<int32_t, std::string_view>>& wanted, bool keep_name) const {
   // Equal texts are equal cells: each value is made a cell once, and each
   // row's cell compared with it as a word.
   std::vector<std::pair<int32_t, Cell>> cells;
   cells.reserve(wanted.size());
   for (const auto& [column, value] : wanted) cells.emplace_back(column, Cell(value));
-  if (!result_name) {
-    result_name = name;
-    for (size_t k = 0; k < wanted.size(); ++k) *result_name += "_select";
+  std::string result_name = name;
+  if (!keep_name) {
+    for (size_t k = 0; k < wanted.size(); ++k) result_name += "_select";
   }
-  return select_rows(*this, std::move(*result_name), [this, &cells](int32_t r) {
+  return select_rows(*this, std::move(result_name), [this, &cells](int32_t r) {
     return std::all_of(cells.begin(), cells.end(), [this, r](const auto& wanted_cell) {
       return matrix.cell_at(r, wanted_cell.first) == wanted_cell.second;
     });

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -55,11 +54,10 @@ class Table {
   Table select(int32_t column, std::string value) const;
   // The rows that select() keeps for each (column, value) of `wanted` in
   // turn, under the name it gives them, found in one pass: an atom of many
-  // constants costs their number, not its square. A caller that names the
-  // result itself gives `result_name`, and spares a name of one "_select"
+  // constants costs their number, not its square. With `keep_name`, the
+  // result keeps this table's name, which spares a name of one "_select"
   // per value.
-  Table select_all(const std::vector<std::pair<int32_t, std::string_view>>& wanted,
-                   std::optional<std::string> result_name = std::nullopt) const;
+  Table select_all(const std::vector<std::pair<int32_t, std::string_view>>& wanted, bool keep_name = false) const;
   // The integer selections are named after their test, "less" for < and
   // "bigger" for >, with "_equal" for the test that also holds on equality.
   // The rows whose cell in `column`, read as an integer, is < `value`.

@@ -59,6 +59,9 @@ std::string LineReader::next() { return std::string(next_view()); }
 void LineReader::next_into(std::string& line) { line.assign(next_view()); }
 
 std::string_view LineReader::next_view() {
+  // The last line's view ends here: a line longer than a chunk gives back
+  // its room, which would otherwise be held for the rest of the run.
+  if (spill.capacity() > chunk_size) std::string().swap(spill);
   if (ended) return {};
   const char* start = chunk.data() + chunk_start;
   const char* stop = find_break(start, chunk_end - chunk_start);

@@ -218,7 +218,7 @@ TEST(Messages, ACycleNamesItsFirstTenAtomsAndOtherLines) {
   EXPECT_EQ(message::cycle({3}, {"a(X)", "b(X)"}),
             "the rule depends on the rule on line 3 in a cycle, which is never evaluated, nor any rule that reads "
             "its atoms 'a(X)', 'b(X)'");
-  EXPECT_EQ(message::cycle(lines, atoms),
+  EXPECT_EQ(message::cycle(lines, std::vector<std::string_view>(atoms.begin(), atoms.end())),
             "the rule depends on the rules on lines 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 and 2 more in a cycle, which is "
             "never evaluated, nor any rule that reads its atoms 'a1(X)', 'a2(X)', 'a3(X)', 'a4(X)', 'a5(X)', "
             "'a6(X)', 'a7(X)', 'a8(X)', 'a9(X)', 'a10(X)' and 2 more");

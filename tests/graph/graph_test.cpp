@@ -150,7 +150,7 @@ TEST(Graph, CyclesAreGroupedByComponentInCreationOrder) {
   graph.add_edge("d", "e");
   graph.add_edge("f", "f");
   graph.add_edge("g", "a");  // g leads into a cycle
-  EXPECT_EQ(graph.cycles(), (std::vector<std::vector<std::string>>{{"a", "b"}, {"d", "e"}, {"f"}}));
+  EXPECT_EQ(graph.cycles(), (std::vector<std::vector<std::string_view>>{{"a", "b"}, {"d", "e"}, {"f"}}));
 }
 
 TEST(Graph, NoCyclesWithoutThem) {
@@ -167,7 +167,7 @@ TEST(Graph, ACycleOfManyNodesIsFoundWithoutDeepRecursion) {
   for (int k = 0; k < n; ++k) names.push_back(std::to_string(k));
   for (int k = 0; k < n; ++k) graph.add_node(names[static_cast<size_t>(k)], k);
   for (int k = 0; k < n; ++k) graph.add_edge(std::to_string(k), std::to_string((k + 1) % n));
-  const std::vector<std::vector<std::string>> cycles = graph.cycles();
+  const std::vector<std::vector<std::string_view>> cycles = graph.cycles();
   ASSERT_EQ(cycles.size(), 1u);
   EXPECT_EQ(cycles[0].size(), static_cast<size_t>(n));
   EXPECT_EQ(cycles[0].front(), "0");
@@ -195,4 +195,29 @@ TEST(Graph, ANodeThatGainsAnInputAfterItWasFreeWaitsForIt) {
   EXPECT_EQ(graph.find_noinput(), std::nullopt);
   EXPECT_EQ(graph.size(), 0u);
   EXPECT_TRUE(graph.node_names().empty());
+}
+
+TEST(Graph, NamesAreFoundThroughGrowthRemovalsAndRepeats) {
+  // Two nodes of each name, many names: the table of names grows past its
+  // first sizes, and removing a name's first node finds its second, its
+  // last leaves no node, and a name added again is found anew.
+  Graph graph;
+  const int n = 2000;
+  std::vector<std::string> names;
+  for (int k = 0; k < n; ++k) names.push_back(std::string("n").append(std::to_string(k)));
+  for (int k = 0; k < n; ++k) graph.add_node(names[static_cast<size_t>(k)], k);
+  for (int k = 0; k < n; ++k) graph.add_node(names[static_cast<size_t>(k)], n + k);
+  for (int k = 0; k < n; k += 2) graph.remove_node(names[static_cast<size_t>(k)]);
+  for (int k = 0; k < n; ++k) {
+    EXPECT_EQ(graph.number_of(names[static_cast<size_t>(k)]), k % 2 == 0 ? n + k : k) << k;
+  }
+  for (int k = 0; k < n; k += 2) graph.remove_node(names[static_cast<size_t>(k)]);
+  for (int k = 0; k < n; ++k) EXPECT_EQ(graph.has_node(names[static_cast<size_t>(k)]), k % 2 == 1) << k;
+  EXPECT_EQ(graph.size(), static_cast<size_t>(n));
+  for (int k = 0; k < n; k += 2) graph.add_node(names[static_cast<size_t>(k)], 3 * n + k);
+  for (int k = 0; k < n; ++k) {
+    EXPECT_EQ(graph.number_of(names[static_cast<size_t>(k)]), k % 2 == 0 ? 3 * n + k : k) << k;
+  }
+  EXPECT_FALSE(graph.has_node("n"));
+  EXPECT_FALSE(graph.number_of(std::to_string(n)).has_value());
 }

@@ -22,10 +22,12 @@ namespace {
 std::string plan_text(const RulePlan& plan) {
   std::string text;
   for (const AtomPlan& atom : plan.atoms) {
+    const AtomReading reading = atom.read();
     text += atom.source->get_name() + "[";
-    for (size_t k = 0; k < atom.wcols.size(); ++k) (text += k ? " " : "") += std::to_string(atom.wcols[k]);
+    for (size_t k = 0; k < reading.wcols.size(); ++k) (text += k ? " " : "") += std::to_string(reading.wcols[k]);
     text += "]";
-    for (const auto& [column, constant] : atom.constants) ((text += "=") += std::to_string(column) + ":") += constant;
+    for (const auto& [column, constant] : reading.constants)
+      ((text += "=") += std::to_string(column) + ":") += constant;
     text += " ";
   }
   for (const PlanStep& step : plan.steps) (((text += step.column) += "?") += step.value) += " ";
@@ -177,9 +179,10 @@ TEST_F(Planning, TermsViewTheRuleAndTheRenamedNamesAcrossMovesOfThePlan) {
   ASSERT_TRUE(plan_moved) << run.errors.str();
   const RulePlan& moved = *plan_moved;
   ASSERT_EQ(moved.negations.size(), 1U);
-  EXPECT_EQ(moved.negations[0].terms, (std::vector<std::string_view>{"X", "\"x\""}));
-  EXPECT_EQ(moved.negations[0].constants, (std::vector<std::pair<int32_t, std::string_view>>{{1, "x"}}));
-  EXPECT_EQ(moved.atoms[0].terms, (std::vector<std::string_view>{"X", "Y"}));
+  const AtomReading negation = moved.negations[0].read();
+  EXPECT_EQ(negation.terms, (std::vector<std::string_view>{"X", "\"x\""}));
+  EXPECT_EQ(negation.constants, (std::vector<std::pair<int32_t, std::string_view>>{{1, "x"}}));
+  EXPECT_EQ(moved.atoms[0].read().terms, (std::vector<std::string_view>{"X", "Y"}));
 }
 
 TEST_F(Planning, StepsViewTheRuleOrANameThePlanHoldsAcrossMovesOfThePlan) {

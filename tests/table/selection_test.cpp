@@ -84,10 +84,10 @@ TEST(SelectionTest, SelectingOnManyColumnsAtOnceMatchesOneSelectionAfterTheOther
     const Table selected = table.select_all(wanted);
     ASSERT_TRUE(same_table(expected, selected));
     EXPECT_EQ(selected.get_name(), expected.get_name());
-    // Named by the caller, the same rows under its name.
+    // Keeping the table's name, the same rows under that name.
     Table renamed = expected;
-    renamed.set_name("w");
-    ASSERT_TRUE(same_table(renamed, table.select_all(wanted, "w")));
+    renamed.set_name(table.get_name());
+    ASSERT_TRUE(same_table(renamed, table.select_all(wanted, true)));
     const int32_t kept = selected.get_matrix().visible_end();
     partly_kept += kept > 1 && kept < grid.visible_end();
   }
