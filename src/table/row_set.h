@@ -128,7 +128,7 @@ class RowSet {
   // is fetched a few rows ahead, so the waits on memory overlap.
   template <bool kCompare, typename RowOf, typename HashOf>
   void insert_each(size_t rows, RowOf row_of, HashOf hash_of_row);
-  // Doubles the slots until `rows` rows fill at most half of them. When
+  // Doubles the slots until `rows` rows fill at most three quarters of them. When
   // memory runs out, the set keeps its rows, unless it runs out again while
   // they are put back: the set may then only be destroyed.
   void grow_for(size_t rows);
@@ -136,8 +136,8 @@ class RowSet {
   static constexpr size_t kLargeSlots = (size_t{2} << 20) / sizeof(Slot);
   // grow_for() to `size` slots for a set of kLargeSlots or more.
   void regrow_large(size_t size);
-  // Places the slots that hold rows, `held`, into `size` empty slots.
-  void place_all(const std::vector<Slot>& held, size_t size);
+  // Places the rows whose bits are set in `held` into `size` empty slots.
+  void place_all(const std::vector<uint64_t>& held, size_t size);
 
   // Whether row `row` of the grid equals row `other` of `from`, read in
   // width() cells.
