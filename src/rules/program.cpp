@@ -148,7 +148,7 @@ void schedule_rules(Program& program, EvaluationOrder order, const TextSet& stor
     report_reads_own_derivation(program.rules, components, order, diagnostics);
     components = std::vector<RuleComponent>();
     schedule.steps = plain_steps(order);
-    order.steps = {};
+    order.steps = std::vector<EvaluationStep>();
     schedule.left_behind = std::move(order.left_behind);
     schedule.cycles = std::move(order.cycles);
   } else {

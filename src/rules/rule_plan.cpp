@@ -286,6 +286,30 @@ std::string unusable_binding(const PlanStep& binding, std::string_view item) {
 // Whether an item may be a comparison: every operator has one of these.
 bool has_operator_sign(std::string_view item) { return item.find_first_of("=<>") != std::string_view::npos; }
 
+// The comparison of two terms at item k (standard reading): a binding step
+// of the plan or, when it binds nothing, one of `tests`. False when the
+// binding can stand in no table (reported).
+bool plan_term_comparison(const Planning& planning, size_t k, const Comparison& comparison, RulePlan& plan,
+                          std::vector<TermComparison>& tests) {
+  const RuleLine& rule = planning.rule;
+  const std::string_view item = rule.items()[k];
+  const int right_column = rule.item_column(k) + static_cast<int>(item.size() - comparison.value.size());
+  TermComparison test{read_compared_term(comparison.column), comparison.op, read_compared_term(comparison.value),
+                      rule.item_column(k), right_column};
+  const std::optional<PlanStep> binding = as_binding(plan, test, item, comparison);
+  if (!binding) {
+    tests.push_back(std::move(test));
+    return true;
+  }
+  if (const std::string problem = unusable_binding(*binding, item); !problem.empty()) {
+    planning.fail(test.left.is_variable() ? test.right_column : test.column, problem,
+                  PlanFailure::Reason::unusable_binding);
+    return false;
+  }
+  plan.steps.push_back(*binding);
+  return true;
+}
+
 // The comparison items that act, in body order, into the plan's steps: a
 // binding whose value reads as 0 binds nothing, and an item with no operator
 // only shows its text. In the standard reading, a comparison of two terms
@@ -294,8 +318,8 @@ bool has_operator_sign(std::string_view item) { return item.find_first_of("=<>")
 bool plan_steps(const Planning& planning, bool standard, RulePlan& plan, std::vector<TermComparison>& tests) {
   const RuleLine& rule = planning.rule;
   std::ostream* console = planning.options.console;
-  const std::unordered_set<std::string> variables =
-      standard ? standard_variables(rule) : std::unordered_set<std::string>();
+  const std::unordered_set<std::string_view> variables =
+      standard ? standard_variables(rule) : std::unordered_set<std::string_view>();
   // Reserved for every item that may act, a long body's steps are never held
   // twice while their vector grows.
   plan.steps.reserve(static_cast<size_t>(std::count_if(rule.items().begin(), rule.items().end(), [](auto item) {
@@ -308,19 +332,7 @@ bool plan_steps(const Planning& planning, bool standard, RulePlan& plan, std::ve
     if (comparison.op == Operator::none) {
       if (console) *console << console_text::kNoOperator;
     } else if (standard && is_term_comparison(comparison, variables)) {
-      const int right_column = rule.item_column(k) + static_cast<int>(item.size() - comparison.value.size());
-      TermComparison test{read_compared_term(comparison.column), comparison.op, read_compared_term(comparison.value),
-                          rule.item_column(k), right_column};
-      if (std::optional<PlanStep> binding = as_binding(plan, test, item, comparison)) {
-        if (const std::string problem = unusable_binding(*binding, item); !problem.empty()) {
-          planning.fail(test.left.is_variable() ? test.right_column : test.column, problem,
-                        PlanFailure::Reason::unusable_binding);
-          return false;
-        }
-        plan.steps.push_back(*binding);
-      } else {
-        tests.push_back(std::move(test));
-      }
+      if (!plan_term_comparison(planning, k, comparison, plan, tests)) return false;
     } else if (comparison.op != Operator::equal || comparison.number != 0) {
       plan.steps.push_back(step_of(item, comparison));
     }

@@ -91,8 +91,8 @@ void RowSet::place(uint32_t tag, int32_t row) {
 }
 
 void RowSet::grow_for(size_t rows) {
-  if (2 * rows <= slots.size()) return;
-  const size_t size = std::bit_ceil(2 * rows);
+  if (4 * rows <= 3 * slots.size()) return;
+  const size_t size = std::bit_ceil((4 * rows + 2) / 3);
   if (slots.size() >= kLargeSlots) return regrow_large(size);
   std::vector<Slot, BlockAllocator<Slot>> old(size, Slot{0, kEmpty});
   old.swap(slots);
@@ -102,13 +102,19 @@ void RowSet::grow_for(size_t rows) {
 }
 
 void RowSet::regrow_large(size_t size) {
-  // A large set's rows wait in a list of their own while its slots are
-  // freed: the old slots and the new ones, twice as many, are never live
-  // together, and the list is at most half the old slots.
-  std::vector<Slot> held;
-  held.reserve(count);
+  // A large set's rows wait as bits of a map of the grid's rows while its
+  // slots are freed, and are placed again in ascending order, each hashed
+  // anew from its cells: the old slots and the new ones, twice as many, are
+  // never live together, and the map takes a bit per row of the grid, at
+  // most a sixty-fourth of its cells, where a list would take a slot per
+  // row held.
+  std::vector<uint64_t> held(static_cast<size_t>(grid.stored_end()) / 64 + 1, 0);
   for (const Slot& slot : slots) {
-    if (slot.row != kEmpty) held.push_back(slot);
+    if (slot.row == kEmpty) continue;
+    const size_t word = static_cast<size_t>(slot.row) / 64;
+    // A row past the grid's end is not expected, but costs only a larger map.
+    if (word >= held.size()) held.resize(word + 1, 0);
+    held[word] |= uint64_t{1} << (slot.row % 64);
   }
   const size_t old_size = slots.size();
   slots = decltype(slots)();
@@ -120,9 +126,26 @@ void RowSet::regrow_large(size_t size) {
   }
 }
 
-void RowSet::place_all(const std::vector<Slot>& held, size_t size) {
+void RowSet::place_all(const std::vector<uint64_t>& held, size_t size) {
   slots.assign(size, Slot{0, kEmpty});
-  for (const Slot& slot : held) place(slot.tag, slot.row);
+  // The rows come in ascending order, so their slots lie scattered: each is
+  // fetched kPlaceAhead rows before the row is placed, so that many waits on
+  // memory overlap.
+  constexpr size_t kPlaceAhead = 32;
+  Slot ahead[kPlaceAhead];
+  size_t pending = 0;
+  for (size_t word = 0; word < held.size(); ++word) {
+    for (uint64_t bits = held[word]; bits != 0; bits &= bits - 1) {
+      const auto row = static_cast<int32_t>(word * 64 + static_cast<size_t>(std::countr_zero(bits)));
+      Slot& next = ahead[pending++ % kPlaceAhead];
+      if (pending > kPlaceAhead) place(next.tag, next.row);
+      next = {tag_of(hash_of(grid, row)), row};
+      __builtin_prefetch(&slots[home_of(next.tag)]);
+    }
+  }
+  for (size_t k = pending > kPlaceAhead ? pending - kPlaceAhead : 0; k < pending; ++k) {
+    place(ahead[k % kPlaceAhead].tag, ahead[k % kPlaceAhead].row);
+  }
 }
 
 bool RowSet::contains(const Matrix& from, int32_t row) const {

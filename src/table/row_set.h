@@ -127,7 +127,7 @@ class RowSet {
   // waits on memory overlap.
   template <typename RowOf>
   void insert_each(const std::vector<uint64_t>& hashes, RowOf row_of);
-  // Doubles the slots until `rows` rows fill at most half of them. When
+  // Doubles the slots until `rows` rows fill at most three quarters of them. When
   // memory runs out, the set keeps its rows, unless it runs out again while
   // they are put back: the set may then only be destroyed.
   void grow_for(size_t rows);
@@ -135,8 +135,8 @@ class RowSet {
   static constexpr size_t kLargeSlots = (size_t{2} << 20) / sizeof(Slot);
   // grow_for() to `size` slots for a set of kLargeSlots or more.
   void regrow_large(size_t size);
-  // Places the slots that hold rows, `held`, into `size` empty slots.
-  void place_all(const std::vector<Slot>& held, size_t size);
+  // Places the rows whose bits are set in `held` into `size` empty slots.
+  void place_all(const std::vector<uint64_t>& held, size_t size);
 
   // Whether row `row` of the grid equals row `other` of `from`, read in
   // width() cells.

@@ -287,6 +287,38 @@ TEST(UnionTest, LargeRowSetsKeepEveryRowAsTheyGrow) {
   EXPECT_FALSE(one_by_one.insert(kRows));
 }
 
+// A large set of chosen rows, read in fewer cells than its grid has, keeps
+// exactly those rows through each growth, whatever order they came in: a
+// growth places them again from their cells, read as narrow as the set.
+TEST(UnionTest, LargeRowSetsOfChosenRowsKeepExactlyThemAsTheyGrow) {
+  constexpr int32_t kRows = 600000;
+  Table table("p");
+  Matrix& grid = table.get_matrix();
+  grid.set_size(kRows + 1, 3);
+  Table probe("q");
+  probe.get_matrix().set_size(kRows + 1, 3);
+  for (int32_t i = 1; i <= kRows; ++i) {
+    grid.at(i, 0) = std::to_string(i % 1000);
+    grid.at(i, 1) = std::to_string(i / 1000);
+    grid.at(i, 2) = "z";
+    probe.get_matrix().at(i, 0) = grid.get(i, 0);
+    probe.get_matrix().at(i, 1) = grid.get(i, 1);
+    probe.get_matrix().at(i, 2) = "another";
+  }
+  const auto chosen = [](int32_t i) { return i % 3 != 0; };
+  RowSet rows(grid, 2);
+  for (int32_t i = kRows; i >= 1; --i) {
+    if (chosen(i)) {
+      ASSERT_TRUE(rows.insert(i)) << i;
+    }
+  }
+  EXPECT_EQ(rows.size(), static_cast<size_t>(kRows - kRows / 3));
+  for (int32_t i = 1; i <= kRows; ++i) {
+    ASSERT_EQ(rows.contains(grid, i), chosen(i)) << i;
+    ASSERT_EQ(rows.contains(probe.get_matrix(), i), chosen(i)) << i;
+  }
+}
+
 // A set made empty grows from its few first slots one row at a time, and
 // tells rows apart by every cell, the last one included, at each width.
 TEST(UnionTest, RowSetGrowsFromEmptyAndComparesEveryCell) {
