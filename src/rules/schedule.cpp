@@ -7,17 +7,20 @@ void ScheduleStep::add_rule(const RuleLine* rule) {
   if (derives(rule->table_name())) return;
   tables.emplace_back(rule->table_name());
   if (tables.size() <= kTablesLookedThrough) return;
-  if (table_set) {
-    table_set->insert(rule->table_name());
-    return;
+  const auto table_of = [this](uint32_t place) { return std::string_view(tables[place]); };
+  if (!table_slots) {
+    // The tables so far are found from now on.
+    table_slots = std::make_unique<TextSlots>();
+    for (size_t place = 0; place + 1 < tables.size(); ++place) table_slots->add(static_cast<uint32_t>(place), table_of);
   }
-  // The tables so far are those of the rules so far.
-  table_set = std::make_unique<std::unordered_set<std::string_view>>();
-  for (const RuleLine* taken : rules) table_set->insert(taken->table_name());
+  table_slots->add(static_cast<uint32_t>(tables.size() - 1), table_of);
 }
 
 bool ScheduleStep::derives(std::string_view table_name) const {
-  if (tables.size() > kTablesLookedThrough) return table_set->count(table_name) != 0;
+  if (tables.size() > kTablesLookedThrough) {
+    const auto table_of = [this](uint32_t place) { return std::string_view(tables[place]); };
+    return table_slots->find(table_name, table_of) != TextSlots::kNone;
+  }
   return std::find(tables.begin(), tables.end(), table_name) != tables.end();
 }
 

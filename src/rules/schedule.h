@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "rules/rule_line.h"
+#include "text/text_slots.h"
 
 // How a run reads its rules: in the plain run's order of atom texts, every
 // rule once, or with --recursive, by table names to a fixpoint.
@@ -41,11 +41,10 @@ struct ScheduleStep {
 
  private:
   // Most steps derive a table or two, which are looked for in `tables`; a
-  // step of more tables (a long cycle) keeps them in a set, made only then:
-  // steps are as many as the rules.
+  // step of more tables (a long cycle) finds them by hash, through their
+  // places in `tables`, made only then: steps are as many as the rules.
   static constexpr size_t kTablesLookedThrough = 8;
-  // The names view the rules' table names.
-  std::unique_ptr<std::unordered_set<std::string_view>> table_set;
+  std::unique_ptr<TextSlots> table_slots;
 };
 
 // A rule that no step evaluates.
