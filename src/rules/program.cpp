@@ -68,20 +68,24 @@ bool reads_any(const RuleLine& rule, const TextSet& tables) {
 // those that read the tables of one (in the order of the components, which
 // puts what a step reads before it). Those go to `out`, the rules that no
 // step evaluates, with their reason.
-std::vector<ScheduleStep> recursive_steps(std::vector<RuleComponent>& components, Schedule& schedule,
+// The steps are kept in place, moved down over those left out.
+std::vector<ScheduleStep> recursive_steps(RuleComponents& components, Schedule& schedule,
                                           std::unordered_map<const RuleLine*, LeftOut>& out) {
-  std::vector<ScheduleStep> steps;
+  std::vector<ScheduleStep>& steps = components.steps;
+  size_t kept = 0;
   TextSet undefined;
-  for (RuleComponent& component : components) {
-    ScheduleStep& step = component.step;
+  for (size_t k = 0; k < steps.size(); ++k) {
+    ScheduleStep& step = steps[k];
+    const bool through_negation = components.through_negation[k];
     const auto reads_undefined = [&](const RuleLine* rule) { return reads_any(*rule, undefined); };
-    if (!component.cycle_through_negation && std::none_of(step.rules.begin(), step.rules.end(), reads_undefined)) {
-      steps.push_back(std::move(step));
+    if (!through_negation && std::none_of(step.rules.begin(), step.rules.end(), reads_undefined)) {
+      if (kept != k) steps[kept] = std::move(step);
+      ++kept;
       continue;
     }
     undefined.insert(step.tables.begin(), step.tables.end());
     LeftOut left{nullptr, LeftOut::Reason::after_negation_cycle, schedule.negation_cycles.size()};
-    if (component.cycle_through_negation) {
+    if (through_negation) {
       left.reason = LeftOut::Reason::in_negation_cycle;
       schedule.negation_cycles.push_back(negation_cycle(step));
     }
@@ -90,7 +94,8 @@ std::vector<ScheduleStep> recursive_steps(std::vector<RuleComponent>& components
       out.emplace(rule, left);
     }
   }
-  return steps;
+  steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(kept), steps.end());
+  return std::move(steps);
 }
 
 // The rules no step evaluates, in file order, and why; `known` holds those
@@ -125,8 +130,8 @@ std::vector<LeftOut> left_out(const RuleLines& rules, const Schedule& schedule, 
 
 // The components of the rules; a plain run reports on the recursive ones
 // only, and keeps no others.
-std::vector<RuleComponent> components_of(const RuleLines& rules, const EvaluationOrder& order, const TextSet& stored,
-                                         RuleSemantics semantics) {
+RuleComponents components_of(const RuleLines& rules, const EvaluationOrder& order, const TextSet& stored,
+                             RuleSemantics semantics) {
   const std::vector<const RuleLine*> by_priority = rules_by_priority(rules, order, stored);
   const RuleReads reads(by_priority, semantics);
   const ComponentsKept kept = semantics == RuleSemantics::plain ? ComponentsKept::recursive : ComponentsKept::all;
@@ -139,10 +144,10 @@ std::vector<RuleComponent> components_of(const RuleLines& rules, const Evaluatio
 void schedule_rules(Program& program, EvaluationOrder order, const TextSet& stored, Diagnostics& diagnostics) {
   Schedule& schedule = program.schedule;
   std::unordered_map<const RuleLine*, LeftOut> known;
-  std::vector<RuleComponent> components = components_of(program.rules, order, stored, schedule.semantics);
+  RuleComponents components = components_of(program.rules, order, stored, schedule.semantics);
   if (schedule.semantics == RuleSemantics::plain) {
-    report_reads_own_derivation(program.rules, components, order, diagnostics);
-    components = std::vector<RuleComponent>();
+    report_reads_own_derivation(program.rules, components.steps, order, diagnostics);
+    components = RuleComponents();
     schedule.steps = plain_steps(order);
     order.steps = std::vector<EvaluationStep>();
     schedule.left_behind = std::move(order.left_behind);
@@ -150,7 +155,7 @@ void schedule_rules(Program& program, EvaluationOrder order, const TextSet& stor
   } else {
     order = {};
     schedule.steps = recursive_steps(components, schedule, known);
-    components = std::vector<RuleComponent>();
+    components = RuleComponents();
   }
   schedule.left_out = left_out(program.rules, schedule, stored, known);
 }
