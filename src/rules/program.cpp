@@ -15,15 +15,33 @@
 namespace {
 
 // Whether some body atom of the rule lies on a cycle with its head.
-bool in_cycle(const RuleLine& rule, const std::unordered_map<std::string_view, size_t>& groups) {
-  auto head = groups.find(rule.head());
-  if (head == groups.end()) return false;
+bool in_cycle(const RuleLine& rule, const CycleGroups& groups) {
+  const uint32_t head = groups.group(rule.head());
+  if (head == CycleGroups::kNone) return false;
   for (const std::string_view item : rule.items()) {
-    auto atom = groups.find(item);
-    if (is_table_atom(item) && atom != groups.end() && atom->second == head->second) return true;
+    if (is_table_atom(item) && groups.group(item) == head) return true;
   }
   return false;
 }
+
+// The nodes a cycle left behind, found through their slots.
+class LeftBehind {
+ public:
+  explicit LeftBehind(const std::vector<std::string_view>& names) : names(names) {
+    for (size_t k = 0; k < names.size(); ++k) {
+      if (!contains(names[k])) places.add(static_cast<uint32_t>(k), NameAt{&names});
+    }
+  }
+  bool contains(std::string_view name) const { return places.find(name, NameAt{&names}) != TextSlots::kNone; }
+
+ private:
+  struct NameAt {
+    const std::vector<std::string_view>* names;
+    std::string_view operator()(uint32_t place) const { return (*names)[place]; }
+  };
+  const std::vector<std::string_view>& names;
+  TextSlots places;
+};
 
 // A plain run's steps: the atom texts that have rules, in the order of the
 // walk; an atom that names a stored table evaluates none of its rules.
@@ -107,22 +125,23 @@ std::vector<LeftOut> left_out(const RuleLines& rules, const Schedule& schedule, 
   for (const ScheduleStep& step : schedule.steps) {
     for (const RuleLine* rule : step.rules) scheduled[static_cast<size_t>(rule - rules.begin())] = true;
   }
-  std::unordered_map<std::string_view, size_t> groups;
-  for (size_t group = 0; group < schedule.cycles.size(); ++group) {
-    for (const std::string_view atom : schedule.cycles[group]) groups.emplace(atom, group);
-  }
-  const std::unordered_set<std::string_view> left(schedule.left_behind.begin(), schedule.left_behind.end());
+  const CycleGroups groups(schedule.cycles);
+  const LeftBehind left(schedule.left_behind);
   std::vector<LeftOut> out;
+  out.reserve(static_cast<size_t>(std::count_if(rules.begin(), rules.end(), [&](const RuleLine& rule) {
+    return rule.is_rule() && !scheduled[static_cast<size_t>(&rule - rules.begin())];
+  })));
   for (const RuleLine& rule : rules) {
     if (!rule.is_rule() || scheduled[static_cast<size_t>(&rule - rules.begin())]) continue;
     if (const auto found = known.find(&rule); found != known.end()) {
       out.push_back(found->second);
     } else if (in_cycle(rule, groups)) {
-      out.push_back({&rule, LeftOut::Reason::in_cycle, groups.find(rule.head())->second});
+      out.push_back({&rule, LeftOut::Reason::in_cycle, groups.group(rule.head())});
     } else if (stored.count(rule.table_name())) {
       out.push_back({&rule, LeftOut::Reason::stored_table});
     } else {
-      out.push_back({&rule, left.count(rule.key()) ? LeftOut::Reason::after_cycle : LeftOut::Reason::key_is_no_atom});
+      out.push_back(
+          {&rule, left.contains(rule.key()) ? LeftOut::Reason::after_cycle : LeftOut::Reason::key_is_no_atom});
     }
   }
   return out;

@@ -315,32 +315,23 @@ RuleComponents rule_components(const std::vector<const RuleLine*>& ordered, cons
   return result;
 }
 
-namespace {
-
-bool on_same_cycle(const TextMap<size_t>& groups, std::string_view a, std::string_view b) {
-  const auto first = groups.find(a);
-  const auto second = groups.find(b);
-  return first != groups.end() && second != groups.end() && first->second == second->second;
-}
-
-}  // namespace
-
 void report_reads_own_derivation(const RuleLines& rules, const std::vector<ScheduleStep>& components,
                                  const EvaluationOrder& plain, Diagnostics& diagnostics) {
-  std::unordered_map<const RuleLine*, const ScheduleStep*> recursive_of;
+  // By the rule's place among the lines.
+  std::vector<const ScheduleStep*> recursive_of(rules.size(), nullptr);
   for (const ScheduleStep& component : components) {
     for (const RuleLine* rule : component.rules) {
-      if (component.recursive) recursive_of.emplace(rule, &component);
+      if (component.recursive) recursive_of[static_cast<size_t>(rule - rules.begin())] = &component;
     }
   }
-  const TextMap<size_t> cycles = cycle_groups(plain);
+  const CycleGroups cycles(plain.cycles);
   for (const RuleLine& rule : rules) {
-    const auto component = recursive_of.find(&rule);
-    if (component == recursive_of.end()) continue;
+    const ScheduleStep* component = recursive_of[static_cast<size_t>(&rule - rules.begin())];
+    if (!component) continue;
     for (size_t k = 0; k < rule.items().size(); ++k) {
       const std::string_view item = rule.items()[k];
-      if (!is_table_atom(item) || !component->second->derives(atom_name(item))) continue;
-      if (on_same_cycle(cycles, item, rule.head())) continue;
+      if (!is_table_atom(item) || !component->derives(atom_name(item))) continue;
+      if (cycles.on_same_cycle(item, rule.head())) continue;
       diagnostics.error(rule.line, rule.item_column(k), message::atom_reads_own_derivation(item, atom_name(item)));
     }
   }
