@@ -320,32 +320,51 @@ int compare_integers(std::string_view left, std::string_view right) {
 
 }  // namespace
 
-std::unordered_set<std::string> standard_variables(const RuleLine& rule) {
-  std::unordered_set<std::string> variables;
+std::string_view compared_column(std::string_view item, const Comparison& comparison) {
+  return item.substr(0, comparison.column.size());
+}
+
+std::string_view compared_value(std::string_view item, const Comparison& comparison) {
+  return item.substr(item.size() - comparison.value.size());
+}
+
+void for_each_term(std::string_view atom, const std::function<void(std::string_view, size_t)>& visit) {
+  const size_t open = atom.find('(');
+  if (open == std::string::npos) return;
+  const std::string_view param = terms_text(atom, open);
+  for (size_t pos = 0; pos <= param.size(); ++pos) {
+    const size_t start = pos;
+    visit(read_term(param, pos), open + 1 + start);
+  }
+}
+
+std::unordered_set<std::string_view> standard_variables(const RuleLine& rule) {
+  std::unordered_set<std::string_view> variables;
   const auto add_terms = [&variables](std::string_view atom) {
-    for (const std::string& text : atom_terms(atom)) {
-      if (read_standard_term(text).is_variable()) variables.insert(text);
-    }
+    for_each_term(atom, [&variables](std::string_view term, size_t) {
+      if (standard_term_kind(term) == Term::Kind::variable) variables.insert(term);
+    });
   };
   add_terms(rule.head());
   // A right side names a variable when it stands in two comparisons: once,
   // it is more likely a stray name or a mistyped operator's rest.
-  std::unordered_set<std::string> right_sides;
+  std::unordered_set<std::string_view> right_sides;
   for (const std::string_view item : rule.items()) {
     if (is_table_atom(item)) {
       add_terms(item);
       continue;
     }
     const Comparison comparison = read_standard_comparison(item);
-    variables.insert(comparison.column);
-    if (!right_sides.insert(comparison.value).second && read_standard_term(comparison.value).is_variable()) {
-      variables.insert(comparison.value);
+    variables.insert(compared_column(item, comparison));
+    const std::string_view value = compared_value(item, comparison);
+    if (!right_sides.insert(value).second && standard_term_kind(value) == Term::Kind::variable) {
+      variables.insert(value);
     }
   }
   return variables;
 }
 
-bool is_term_comparison(const Comparison& comparison, const std::unordered_set<std::string>& variables) {
+bool is_term_comparison(const Comparison& comparison, const std::unordered_set<std::string_view>& variables) {
   if (comparison.op == Operator::not_equal) return true;
   if (comparison.op == Operator::none || comparison.value.empty()) return false;
   if (comparison.value[0] == '\'' || is_double_quoted(comparison.value)) return true;
@@ -395,7 +414,7 @@ Piece first_standard_form(const RuleLine& rule) {
   for (const Piece& term : atom_term_pieces(rule.head(), 1)) {
     if (read_standard_term(term.text).is_constant()) return {std::string(rule.head()), term.column};
   }
-  const std::unordered_set<std::string> variables = standard_variables(rule);
+  const std::unordered_set<std::string_view> variables = standard_variables(rule);
   const RuleItems items = rule.items();
   for (size_t k = 0; k < items.size(); ++k) {
     const std::string_view item = items[k];

@@ -318,8 +318,8 @@ bool plan_term_comparison(const Planning& planning, size_t k, const Comparison& 
 bool plan_steps(const Planning& planning, bool standard, RulePlan& plan, std::vector<TermComparison>& tests) {
   const RuleLine& rule = planning.rule;
   std::ostream* console = planning.options.console;
-  const std::unordered_set<std::string> variables =
-      standard ? standard_variables(rule) : std::unordered_set<std::string>();
+  const std::unordered_set<std::string_view> variables =
+      standard ? standard_variables(rule) : std::unordered_set<std::string_view>();
   // Reserved for every item that may act, a long body's steps are never held
   // twice while their vector grows.
   plan.steps.reserve(static_cast<size_t>(std::count_if(rule.items().begin(), rule.items().end(), [](auto item) {

@@ -92,9 +92,10 @@ class RuleChecker {
   // The standard reading of --recursive, which projects on the head's
   // variables.
   const bool standard = projection == HeadProjection::by_head_variables;
-  std::unordered_set<std::string> columns;  // atom variables and bindings so far
-  // The rule's variables in the standard reading (see standard_variables).
-  std::unordered_set<std::string> standard_names;
+  // Atom variables and bindings so far, and the rule's variables in the
+  // standard reading (see standard_variables): views of the rule's text.
+  std::unordered_set<std::string_view> columns;
+  std::unordered_set<std::string_view> standard_names;
   std::vector<Finding> findings;
   // Items with no operator found so far, and where the last one kept went.
   int64_t without_operator = 0;
@@ -106,9 +107,9 @@ std::vector<Finding> RuleChecker::run() {
   check_head();
   for (const std::string_view item : rule.items()) {
     if (is_table_atom(item)) {
-      for (std::string_view term : atom_terms(item)) {
-        if (!is_constant(term)) columns.emplace(term);
-      }
+      for_each_term(item, [this](std::string_view term, size_t) {
+        if (!is_constant(term)) columns.insert(term);
+      });
     } else if (standard) {
       add_equal_variables(item);
     }
@@ -206,7 +207,7 @@ void RuleChecker::check_other_item(size_t k) {
 void RuleChecker::add_equal_variables(std::string_view item) {
   const Comparison equality = read_standard_comparison(item);
   if (equality.op != Operator::equal || !is_term_comparison(equality, standard_names)) return;
-  for (const std::string& side : {equality.column, equality.value}) {
+  for (const std::string_view side : {compared_column(item, equality), compared_value(item, equality)}) {
     if (read_compared_term(side).is_variable()) columns.insert(side);
   }
 }
@@ -294,7 +295,7 @@ void RuleChecker::check_binding(std::string_view item, int column, const Compari
   if (const int at = blank_column(binding.value, value_column)) {
     findings.push_back({at, message::term_with_blank(binding.value, item)});
   }
-  columns.insert(binding.column);
+  columns.insert(compared_column(item, binding));
 }
 
 // The columns of the joined body, in order. The working tables are an atom's
