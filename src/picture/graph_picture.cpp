@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "diagnostics/evaluation_messages.h"
@@ -202,14 +203,21 @@ Picture::Picture(const Database& db, const Program& program) : names(program.ato
   }
 }
 
-// The reads of the rules' body atoms, by rule, then by atom.
+// The reads of the rules' body atoms, by rule (so by line), then by atom;
+// counted first, so that a long body's reads are never held twice.
 std::vector<EdgeRead> edge_reads(const RuleLines& rules, const NameIndex& names) {
+  size_t count = 0;
+  for (const RuleLine& rule : rules) {
+    if (rule.is_rule())
+      count += static_cast<size_t>(std::count_if(rule.items().begin(), rule.items().end(), is_table_atom));
+  }
   std::vector<EdgeRead> reads;
+  reads.reserve(count);
   for (const RuleLine& rule : rules) {
     if (!rule.is_rule()) continue;
     const auto head = static_cast<uint32_t>(names.at(rule.head()));
-    for (const std::string_view atom : table_atoms(rule)) {
-      reads.push_back({static_cast<uint32_t>(names.at(atom)), head, rule.line});
+    for (const std::string_view item : rule.items()) {
+      if (is_table_atom(item)) reads.push_back({static_cast<uint32_t>(names.at(item)), head, rule.line});
     }
   }
   return reads;
@@ -227,7 +235,11 @@ void Picture::add_edges(const RuleLines& rules) {
 // Adds an edge for each pair of nodes that a read joins, the edges of a node
 // in the order of its reads, and points each read's `to` at its edge.
 void Picture::number_edges(std::vector<EdgeRead>& reads) {
-  std::stable_sort(reads.begin(), reads.end(), [](const EdgeRead& a, const EdgeRead& b) { return a.from < b.from; });
+  // By node, in the order of the reads: they come by line, and a line is one
+  // rule, whose reads of one node are alike, so sorting by (node, line) in
+  // place keeps that order without the buffer of a stable sort.
+  std::sort(reads.begin(), reads.end(),
+            [](const EdgeRead& a, const EdgeRead& b) { return std::tie(a.from, a.line) < std::tie(b.from, b.line); });
   // The edge of each head from the node at hand, by a mark of that node.
   std::vector<uint32_t> marked_from(nodes.size(), UINT32_MAX), edge_to(nodes.size());
   // At most one edge per read: made at that size rather than by doubling.
@@ -244,7 +256,9 @@ void Picture::number_edges(std::vector<EdgeRead>& reads) {
 
 // Gives each edge the lines of its reads, in their order, each line once.
 void Picture::add_edge_lines(std::vector<EdgeRead>& reads) {
-  std::stable_sort(reads.begin(), reads.end(), [](const EdgeRead& a, const EdgeRead& b) { return a.to < b.to; });
+  // By edge, then by line, as above.
+  std::sort(reads.begin(), reads.end(),
+            [](const EdgeRead& a, const EdgeRead& b) { return std::tie(a.to, a.line) < std::tie(b.to, b.line); });
   for (const EdgeRead& read : reads) {
     PictureEdge& edge = edges[read.to];
     if (edge.line_count != 0 && edge_lines.back() == read.line) continue;

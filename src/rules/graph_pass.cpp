@@ -127,7 +127,11 @@ void add_rules_to_graph(const Database& db, const RuleLines& rules, Graph& graph
       k += report_problem(rules, k, diagnostics);
     } else {
       report_rule(rule, index, db, semantics, diagnostics);
-      graph.add_rule(rule.head(), table_atoms(rule));
+      graph.add_rule_atoms(rule.head(), [&rule](const auto& add) {
+        for (const std::string_view item : rule.items()) {
+          if (is_table_atom(item)) add(item);
+        }
+      });
       ++k;
     }
   }

@@ -1,6 +1,7 @@
 #include "rules/program.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -78,8 +79,11 @@ NegationCycle negation_cycle(const ScheduleStep& step) {
 
 // Whether a rule reads one of `tables`, negated or not.
 bool reads_any(const RuleLine& rule, const TextSet& tables) {
-  const std::vector<TableRead> reads = tables_read(rule, RuleSemantics::recursive);
-  return std::any_of(reads.begin(), reads.end(), [&](const TableRead& read) { return tables.count(read.table); });
+  if (tables.empty()) return false;
+  return std::any_of(rule.items().begin(), rule.items().end(), [&tables](std::string_view item) {
+    const std::optional<TableRead> read = table_read(item, RuleSemantics::recursive);
+    return read && tables.count(read->table);
+  });
 }
 
 // The steps of --recursive: every component but a cycle through negation and

@@ -13,15 +13,19 @@
 #include "graph/strong_components.h"
 #include "text/text_slots.h"
 
+std::optional<TableRead> table_read(std::string_view item, RuleSemantics semantics) {
+  if (!is_table_atom(item)) return std::nullopt;
+  const bool negated = semantics == RuleSemantics::recursive && is_negated_atom(item);
+  const std::string_view atom = negated ? item.substr(1) : item;
+  return TableRead{atom_name(atom), negated};
+}
+
 namespace {
 
 // Appends the tables `rule` reads to `reads`.
 void add_tables_read(const RuleLine& rule, RuleSemantics semantics, std::vector<TableRead>& reads) {
   for (const std::string_view item : rule.items()) {
-    if (!is_table_atom(item)) continue;
-    const bool negated = semantics == RuleSemantics::recursive && is_negated_atom(item);
-    const std::string_view atom = negated ? item.substr(1) : item;
-    reads.push_back({atom_name(atom), negated});
+    if (const std::optional<TableRead> read = table_read(item, semantics)) reads.push_back(*read);
   }
 }
 
@@ -29,6 +33,7 @@ void add_tables_read(const RuleLine& rule, RuleSemantics semantics, std::vector<
 
 std::vector<TableRead> tables_read(const RuleLine& rule, RuleSemantics semantics) {
   std::vector<TableRead> reads;
+  reads.reserve(static_cast<size_t>(std::count_if(rule.items().begin(), rule.items().end(), is_table_atom)));
   add_tables_read(rule, semantics, reads);
   return reads;
 }

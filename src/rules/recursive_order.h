@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +31,8 @@ struct TableRead {
   bool negated = false;
 };
 
+// The table a body item reads, when it is a table atom.
+std::optional<TableRead> table_read(std::string_view item, RuleSemantics semantics);
 // The tables a rule's body reads, one per table atom, in body order. With
 // --recursive, an atom "!q(...)" reads q negated; a plain run reads a table
 // named "!q".

@@ -8,6 +8,19 @@ void sort_unique(std::vector<std::string_view>& texts) {
   texts.shrink_to_fit();
 }
 
+// Calls add(atom) on each table atom of `rule` that differs from the one
+// before it: a long body that repeats one atom gives it once, before the
+// sort that drops every repeat.
+template <typename Add>
+void each_new_atom(const RuleLine& rule, Add&& add) {
+  std::string_view last;
+  for (const std::string_view item : rule.items()) {
+    if (!is_table_atom(item) || item == last) continue;
+    last = item;
+    add(item);
+  }
+}
+
 }  // namespace
 
 RuleIndex::RuleIndex(const RuleLines& rules) {
@@ -17,7 +30,7 @@ RuleIndex::RuleIndex(const RuleLines& rules) {
   for (const RuleLine& rule : rules) {
     if (!rule.is_rule()) continue;
     ++rule_count;
-    for (const std::string_view item : rule.items()) atom_count += is_table_atom(item) ? 1 : 0;
+    each_new_atom(rule, [&atom_count](std::string_view) { ++atom_count; });
   }
   heads.reserve(rule_count);
   first_of_table.reserve(rule_count);
@@ -26,9 +39,7 @@ RuleIndex::RuleIndex(const RuleLines& rules) {
     if (!rule.is_rule()) continue;
     heads.push_back(&rule);
     first_of_table.push_back(&rule);
-    for (const std::string_view item : rule.items()) {
-      if (is_table_atom(item)) atoms.push_back(item);
-    }
+    each_new_atom(rule, [this](std::string_view atom) { atoms.push_back(atom); });
   }
   sort_unique(atoms);
   // The lines lie in file order, so that a rule's place breaks the ties: the

@@ -76,6 +76,21 @@ std::string head_or_body_problem(std::string_view head, std::string_view body) {
 constexpr size_t kItemBlock = 4096;
 constexpr size_t kOwnBlock = kItemBlock / 8;
 
+// Calls visit(span) on the place of each item of `body`, which starts at
+// byte `start` of the line, each checked as it is cut: the first that cannot
+// stand in a rule is the last visited, and its problem and column are
+// returned (none when every item can stand).
+template <typename Visit>
+std::pair<std::string, int> each_item(std::string_view body, size_t start, Visit&& visit) {
+  for (size_t pos = 0;; ++pos) {
+    const size_t at = start + pos;
+    const std::string_view item = read_body_part(body, pos);
+    visit(ItemSpan{static_cast<uint32_t>(at), static_cast<uint32_t>(item.size())});
+    if (std::string found = item_problem(item); !found.empty()) return {std::move(found), static_cast<int>(at) + 1};
+    if (pos >= body.size()) return {};
+  }
+}
+
 }  // namespace
 
 // Cuts lines into RuleLines, one at a time.
@@ -91,8 +106,7 @@ class RuleLineCutter {
   ItemSpan* room_for(size_t count);
 
   RuleLines& lines;
-  std::vector<ItemSpan> line_items;  // the items of the line being cut
-  ItemSpan* shared = nullptr;        // the block that short bodies share
+  ItemSpan* shared = nullptr;  // the block that short bodies share
   size_t block_used = kItemBlock;
 };
 
@@ -110,26 +124,16 @@ ItemSpan* RuleLineCutter::room_for(size_t count) {
 // Cuts the body, which starts at byte `start` of the line, into the rule's
 // items, each checked as it is cut: the first that cannot stand in a rule
 // ends the cutting, so that a line of a million empty items costs no more
-// than its bytes. Returns that item's problem and column.
+// than its bytes. Returns that item's problem and column. The items are
+// counted first and then written into their room, so that a long body's
+// places are never held twice.
 std::pair<std::string, int> RuleLineCutter::cut_items(std::string_view body, size_t start, RuleLine& rule) {
-  line_items.clear();
-  std::pair<std::string, int> problem;
-  for (size_t pos = 0;; ++pos) {
-    const size_t at = start + pos;
-    const std::string_view item = read_body_part(body, pos);
-    line_items.push_back({static_cast<uint32_t>(at), static_cast<uint32_t>(item.size())});
-    if (std::string found = item_problem(item); !found.empty()) {
-      problem = {std::move(found), static_cast<int>(at) + 1};
-      break;
-    }
-    if (pos >= body.size()) break;
-  }
-  ItemSpan* room = room_for(line_items.size());
-  std::copy(line_items.begin(), line_items.end(), room);
+  size_t count = 0;
+  std::pair<std::string, int> problem = each_item(body, start, [&count](ItemSpan) { ++count; });
+  ItemSpan* room = room_for(count);
   rule.first_item = room;
-  rule.item_count = static_cast<uint32_t>(line_items.size());
-  // A body of a million items leaves no room for another million here.
-  if (line_items.capacity() > kItemBlock) std::vector<ItemSpan>().swap(line_items);
+  rule.item_count = static_cast<uint32_t>(count);
+  each_item(body, start, [&room](ItemSpan span) { *room++ = span; });
   return problem;
 }
 
