@@ -222,12 +222,18 @@ struct Translation {
   FinalStatement final;
 };
 
-// A column of the table the joins build: its name, and the expression that
-// reads it in the current statement (empty once it is no longer carried).
+// None of the join's columns.
+constexpr uint32_t kNoColumn = UINT32_MAX;
+
+// A column of the table the joins build: its name (a view of the plan's
+// text), and the expression that reads it in the current statement (empty
+// once it is no longer carried).
 struct Column {
-  std::string name;
+  std::string_view name;
   std::string expr;
   bool may_be_empty = false;
+  // The next column of the same name.
+  uint32_t next_same = kNoColumn;
 };
 
 // The left-to-right join of the working tables, written to `out` as it is
@@ -241,7 +247,7 @@ class Fold {
        const FinalStatement* final)
       : plan(plan), dialect(dialect), stage(stage), out(out), final(final) {
     body.each([this](size_t index, const Working& w) {
-      for (size_t k = 0; k < w.width(); ++k) last_use[std::string(w.name(k))] = index;
+      for (size_t k = 0; k < w.width(); ++k) last_use[w.name(k)] = index;
     });
     if (writes() && final->stages == 0) begin_final();
   }
@@ -292,9 +298,11 @@ class Fold {
   bool where_written = false;
   std::vector<Column> ready;
   // The positions in `ready` of each column name.
-  std::unordered_map<std::string, std::vector<size_t>> ready_by_name;
+  // The first and the last position in `ready` of each column name, whose
+  // columns are chained in order.
+  std::unordered_map<std::string_view, std::pair<uint32_t, uint32_t>> ready_by_name;
   // The last working table that reads each column name.
-  std::unordered_map<std::string, size_t> last_use;
+  std::unordered_map<std::string_view, size_t> last_use;
   // The staged tables are numbered in turn from `first_stage` on.
   int first_stage = 0;
   int stages = 0;
@@ -311,16 +319,21 @@ class Fold {
 std::vector<std::pair<size_t, size_t>> Fold::shared_columns(const Working& w) const {
   std::vector<std::pair<size_t, size_t>> same;
   for (size_t k = 0; k < w.width(); ++k) {
-    const auto found = ready_by_name.find(std::string(w.name(k)));
+    const auto found = ready_by_name.find(w.name(k));
     if (found == ready_by_name.end()) continue;
-    for (size_t i : found->second) same.emplace_back(i, k);
+    for (uint32_t i = found->second.first; i != kNoColumn; i = ready[i].next_same) same.emplace_back(i, k);
   }
   std::sort(same.begin(), same.end());
   return same;
 }
 
 void Fold::add_ready(Column column) {
-  ready_by_name[column.name].push_back(ready.size());
+  const auto position = static_cast<uint32_t>(ready.size());
+  const auto [found, added] = ready_by_name.try_emplace(column.name, position, position);
+  if (!added) {
+    ready[found->second.second].next_same = position;
+    found->second.second = position;
+  }
   ready.push_back(std::move(column));
 }
 
@@ -407,7 +420,7 @@ void Fold::add_binding(const Working& w) {
   for (const auto& [i, k] : same) {
     if (writes()) add_condition(ready[i].expr + " = " + literal);
   }
-  if (same.empty()) add_ready({std::string(w.name(0)), literal, false});
+  if (same.empty()) add_ready({w.name(0), literal, false});
 }
 
 // The working table's columns that the join keeps: those not shared.
@@ -416,7 +429,7 @@ void Fold::add_columns(const Working& w, const std::vector<size_t>& shared, cons
   std::vector<bool> is_shared(w.width(), false);
   for (const size_t k : shared) is_shared[k] = true;
   for (size_t k = 0; k < w.width(); ++k) {
-    if (!is_shared[k]) add_ready({std::string(w.name(k)), value(alias, k), w.may_be_empty(k)});
+    if (!is_shared[k]) add_ready({w.name(k), value(alias, k), w.may_be_empty(k)});
   }
 }
 
@@ -462,7 +475,7 @@ std::vector<size_t> Fold::columns_read_from(size_t next) const {
   std::vector<size_t> kept;
   for (size_t i = 0; i < ready.size(); ++i) {
     const auto used = last_use.find(ready[i].name);
-    if ((used != last_use.end() && used->second >= next) || plan.keeps(ready[i].name)) kept.push_back(i);
+    if ((used != last_use.end() && used->second >= next) || plan.keeps(std::string(ready[i].name))) kept.push_back(i);
   }
   return kept;
 }
@@ -545,7 +558,7 @@ class StepReader {
  public:
   explicit StepReader(BodyItems& body) : body(body) {
     body.each_atom([this](size_t index, const Working& w) {
-      for (size_t k = 0; k < w.width(); ++k) atom_places[std::string(w.name(k))].emplace_back(index, k);
+      for (size_t k = 0; k < w.width(); ++k) atom_places[w.name(k)].emplace_back(index, k);
     });
   }
 
@@ -553,7 +566,7 @@ class StepReader {
     // Reserved at their count, as a body of many comparisons makes many.
     size_t count = 0;
     for (const PlanStep& step : plan.steps) {
-      const auto found = step.op == Operator::equal ? atom_places.end() : atom_places.find(std::string(step.column));
+      const auto found = step.op == Operator::equal ? atom_places.end() : atom_places.find(step.column);
       if (found != atom_places.end()) count += found->second.size();
     }
     body.filters.reserve(count);
@@ -566,7 +579,7 @@ class StepReader {
 
  private:
   void apply_comparison(const PlanStep& comparison) {
-    const auto found = atom_places.find(std::string(comparison.column));
+    const auto found = atom_places.find(comparison.column);
     if (found == atom_places.end()) return;
     for (const auto& [index, k] : found->second) {
       const auto made = static_cast<uint32_t>(body.filters.size());
@@ -606,7 +619,7 @@ class StepReader {
   BodyItems& body;
   // Each column name's (atom's working table, column), in the order they
   // were made.
-  std::unordered_map<std::string, std::vector<std::pair<size_t, size_t>>> atom_places;
+  std::unordered_map<std::string_view, std::vector<std::pair<size_t, size_t>>> atom_places;
 };
 
 // The forms that act on the joined rows, for tables that hold no empty cell
@@ -635,7 +648,7 @@ class LateForms {
  private:
   const SqlRelations& tables;
   SqlDialect dialect;
-  std::unordered_map<std::string, const Column*> columns;
+  std::unordered_map<std::string_view, const Column*> columns;
 };
 
 // A join whose first column has no name shows no row. A body of no column
@@ -674,7 +687,7 @@ Translation translate_body(const BodyItems& body, const SqlRelations& tables, Sq
   body.each([&fold](size_t index, const Working& w) { fold.add(index, w); });
   if (plan.has_late_forms()) return with_late_forms(plan, fold, tables, dialect);
   std::vector<std::string> names;
-  for (const auto& column : fold.columns()) names.push_back(column.name);
+  for (const auto& column : fold.columns()) names.emplace_back(column.name);
   SqlRuleResult result;
   // Nor does its head projection keep a column name.
   const bool unnamed = first_column_unnamed(fold);
@@ -682,7 +695,7 @@ Translation translate_body(const BodyItems& body, const SqlRelations& tables, Sq
   std::vector<std::string> exprs;
   for (int32_t i : plan.result_columns(names)) {
     const Column& column = fold.columns()[static_cast<size_t>(i)];
-    result.columns.push_back(unnamed ? std::string() : column.name);
+    result.columns.push_back(unnamed ? std::string() : std::string(column.name));
     result.may_be_empty.push_back(column.may_be_empty);
     exprs.push_back(column.expr);
   }
