@@ -247,7 +247,7 @@ class Fold {
        const FinalStatement* final)
       : plan(plan), dialect(dialect), stage(stage), out(out), final(final) {
     body.each([this](size_t index, const Working& w) {
-      for (size_t k = 0; k < w.width(); ++k) last_use[w.name(k)] = index;
+      for (size_t k = 0; k < w.width(); ++k) names[w.name(k)].last_use = index;
     });
     if (writes() && final->stages == 0) begin_final();
   }
@@ -258,8 +258,8 @@ class Fold {
   const std::vector<Column>& columns() const { return ready; }
   // Ends the final statement, the SELECT of the rank and `exprs`: the
   // result gets the drops of the stages, and the translation the statement's
-  // head.
-  Translation finish(SqlRuleResult result, const std::vector<std::string>& exprs);
+  // head, where `exprs` are given.
+  Translation finish(SqlRuleResult result, const std::vector<std::string>* exprs);
 
  private:
   std::string select(const std::vector<size_t>& kept) const;
@@ -298,11 +298,14 @@ class Fold {
   bool where_written = false;
   std::vector<Column> ready;
   // The positions in `ready` of each column name.
-  // The first and the last position in `ready` of each column name, whose
-  // columns are chained in order.
-  std::unordered_map<std::string_view, std::pair<uint32_t, uint32_t>> ready_by_name;
-  // The last working table that reads each column name.
-  std::unordered_map<std::string_view, size_t> last_use;
+  // Each column name's last working table that reads it, and the first and
+  // the last position in `ready` of its columns, which are chained in order.
+  struct NameUse {
+    size_t last_use = 0;
+    uint32_t first = kNoColumn;
+    uint32_t last = kNoColumn;
+  };
+  std::unordered_map<std::string_view, NameUse> names;
   // The staged tables are numbered in turn from `first_stage` on.
   int first_stage = 0;
   int stages = 0;
@@ -319,8 +322,8 @@ class Fold {
 std::vector<std::pair<size_t, size_t>> Fold::shared_columns(const Working& w) const {
   std::vector<std::pair<size_t, size_t>> same;
   for (size_t k = 0; k < w.width(); ++k) {
-    const auto found = ready_by_name.find(w.name(k));
-    if (found == ready_by_name.end()) continue;
+    const auto found = names.find(w.name(k));
+    if (found == names.end()) continue;
     for (uint32_t i = found->second.first; i != kNoColumn; i = ready[i].next_same) same.emplace_back(i, k);
   }
   std::sort(same.begin(), same.end());
@@ -329,11 +332,13 @@ std::vector<std::pair<size_t, size_t>> Fold::shared_columns(const Working& w) co
 
 void Fold::add_ready(Column column) {
   const auto position = static_cast<uint32_t>(ready.size());
-  const auto [found, added] = ready_by_name.try_emplace(column.name, position, position);
-  if (!added) {
-    ready[found->second.second].next_same = position;
-    found->second.second = position;
+  NameUse& use = names[column.name];
+  if (use.first == kNoColumn) {
+    use.first = position;
+  } else {
+    ready[use.last].next_same = position;
   }
+  use.last = position;
   ready.push_back(std::move(column));
 }
 
@@ -463,19 +468,20 @@ std::string Fold::select(const std::vector<size_t>& kept) const {
   return text;
 }
 
-Translation Fold::finish(SqlRuleResult result, const std::vector<std::string>& exprs) {
+Translation Fold::finish(SqlRuleResult result, const std::vector<std::string>* exprs) {
   end_joins();
   result.cleanup = cleanup();
   result.stages = static_cast<size_t>(stages);
-  if (writes()) return {std::move(result), {}};
-  return {std::move(result), {head(exprs), stages, !order.empty()}};
+  if (!exprs) return {std::move(result), {}};
+  return {std::move(result), {head(*exprs), stages, !order.empty()}};
 }
 
 std::vector<size_t> Fold::columns_read_from(size_t next) const {
   std::vector<size_t> kept;
   for (size_t i = 0; i < ready.size(); ++i) {
-    const auto used = last_use.find(ready[i].name);
-    if ((used != last_use.end() && used->second >= next) || plan.keeps(std::string(ready[i].name))) kept.push_back(i);
+    const auto used = names.find(ready[i].name);
+    if ((used != names.end() && used->second.last_use >= next) || plan.keeps(std::string(ready[i].name)))
+      kept.push_back(i);
   }
   return kept;
 }
@@ -655,7 +661,8 @@ class LateForms {
 // at all (a head of constants over tests and negations only) is one row.
 bool first_column_unnamed(const Fold& fold) { return !fold.columns().empty() && fold.columns()[0].name.empty(); }
 
-Translation with_late_forms(const RulePlan& plan, Fold& fold, const SqlRelations& tables, SqlDialect dialect) {
+Translation with_late_forms(const RulePlan& plan, Fold& fold, const SqlRelations& tables, SqlDialect dialect,
+                            bool with_head) {
   const LateForms late(fold, tables, dialect);
   if (first_column_unnamed(fold)) fold.add_condition("1 = 0");
   for (const TermComparison& test : plan.tests) {
@@ -668,15 +675,16 @@ Translation with_late_forms(const RulePlan& plan, Fold& fold, const SqlRelations
     const RulePlan::HeadTerm& term = plan.head_terms[k];
     result.columns.push_back(plan.head_variables[k]);
     result.may_be_empty.push_back(term.constant ? term.source.empty() : late.column(term.source).may_be_empty);
-    exprs.push_back(term.constant ? sql_literal(dialect, term.source) : late.column(term.source).expr);
+    if (with_head) exprs.push_back(term.constant ? sql_literal(dialect, term.source) : late.column(term.source).expr);
   }
-  return fold.finish(std::move(result), exprs);
+  return fold.finish(std::move(result), with_head ? &exprs : nullptr);
 }
 
 // The rule's result; with `out`, its statements written there, the final
-// one begun by `final`.
+// one begun by `final`; `with_head`, for a translation that writes nothing,
+// the final statement's head too.
 Translation translate_body(const BodyItems& body, const SqlRelations& tables, SqlDialect dialect, int& stage,
-                           std::ostream* out, const FinalStatement* final) {
+                           std::ostream* out, const FinalStatement* final, bool with_head) {
   const RulePlan& plan = body.plan;
   Fold fold(body, plan, dialect, stage, out, final);
   if (out) {
@@ -685,21 +693,24 @@ Translation translate_body(const BodyItems& body, const SqlRelations& tables, Sq
     }
   }
   body.each([&fold](size_t index, const Working& w) { fold.add(index, w); });
-  if (plan.has_late_forms()) return with_late_forms(plan, fold, tables, dialect);
-  std::vector<std::string> names;
-  for (const auto& column : fold.columns()) names.emplace_back(column.name);
+  if (plan.has_late_forms()) return with_late_forms(plan, fold, tables, dialect, with_head);
+  const std::vector<int32_t> kept = [&fold, &plan] {
+    std::vector<std::string> names;
+    for (const auto& column : fold.columns()) names.emplace_back(column.name);
+    return plan.result_columns(names);
+  }();
   SqlRuleResult result;
   // Nor does its head projection keep a column name.
   const bool unnamed = first_column_unnamed(fold);
   if (unnamed) fold.add_condition("1 = 0");
   std::vector<std::string> exprs;
-  for (int32_t i : plan.result_columns(names)) {
+  for (int32_t i : kept) {
     const Column& column = fold.columns()[static_cast<size_t>(i)];
     result.columns.push_back(unnamed ? std::string() : std::string(column.name));
     result.may_be_empty.push_back(column.may_be_empty);
-    exprs.push_back(column.expr);
+    if (with_head) exprs.push_back(column.expr);
   }
-  return fold.finish(std::move(result), exprs);
+  return fold.finish(std::move(result), with_head ? &exprs : nullptr);
 }
 
 }  // namespace
@@ -718,11 +729,11 @@ SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, S
   // A body without comparisons or bindings needs no index of its names.
   if (!plan.steps.empty()) StepReader(body).read(plan);
   int from_here = stage;
-  Translation columns = translate_body(body, tables, dialect, from_here, nullptr, nullptr);
+  Translation columns = translate_body(body, tables, dialect, from_here, nullptr, nullptr, out != nullptr);
   if (!out) {
     stage = from_here;
     return std::move(columns.result);
   }
   columns.final.head.insert(0, lead_in);
-  return translate_body(body, tables, dialect, stage, out, &columns.final).result;
+  return translate_body(body, tables, dialect, stage, out, &columns.final, false).result;
 }
