@@ -226,12 +226,17 @@ struct Translation {
 constexpr uint32_t kNoColumn = UINT32_MAX;
 
 // A column of the table the joins build: its name (a view of the plan's
-// text), and the expression that reads it in the current statement (empty
-// once it is no longer carried).
+// text), and where the current statement reads it, which Fold::expr
+// writes out: the column v<value> of the alias <kind><number> ('w' a
+// working table, 'f' a staged one), or the literal numbered `value` ('l'),
+// or nowhere (0) once it is no longer carried. A few words, as a wide join
+// has many.
 struct Column {
   std::string_view name;
-  std::string expr;
+  char kind = 0;
   bool may_be_empty = false;
+  uint32_t number = 0;
+  uint32_t value = 0;
   // The next column of the same name.
   uint32_t next_same = kNoColumn;
 };
@@ -256,6 +261,8 @@ class Fold {
   void add(size_t index, const Working& w);
   void add_condition(const std::string& condition);
   const std::vector<Column>& columns() const { return ready; }
+  // The expression that reads `column` in the current statement.
+  std::string expr(const Column& column) const;
   // Ends the final statement, the SELECT of the rank and `exprs`: the
   // result gets the drops of the stages, and the translation the statement's
   // head, where `exprs` are given.
@@ -268,11 +275,11 @@ class Fold {
   void begin_final();
   void end_joins();
   void append_from(std::string_view piece);
-  void add_atom(const Working& w, const std::string& alias);
+  void add_atom(const Working& w, uint32_t number);
   void write_atom(const Working& w, const std::string& alias, const std::vector<std::pair<size_t, size_t>>& same,
                   bool first);
   void add_binding(const Working& w);
-  void add_columns(const Working& w, const std::vector<size_t>& shared, const std::string& alias);
+  void add_columns(const Working& w, const std::vector<size_t>& shared, uint32_t number);
   void stage_so_far(size_t next);
   // The columns of the join so far that a working table from `next` on
   // reads or the head keeps.
@@ -297,6 +304,8 @@ class Fold {
   bool where_streams = false;
   bool where_written = false;
   std::vector<Column> ready;
+  // The literals of the bindings' columns.
+  std::vector<std::string> literals;
   // The positions in `ready` of each column name.
   // Each column name's last working table that reads it, and the first and
   // the last position in `ready` of its columns, which are chained in order.
@@ -379,10 +388,18 @@ void Fold::add(size_t index, const Working& w) {
   if (w.no_rows) add_condition("1 = 0");
   if (w.binding) return add_binding(w);
   if (atoms == kAtomsPerStatement) stage_so_far(index);
-  add_atom(w, std::string(1, 'w') += std::to_string(index + 1));
+  add_atom(w, static_cast<uint32_t>(index + 1));
 }
 
-void Fold::add_atom(const Working& w, const std::string& alias) {
+std::string Fold::expr(const Column& column) const {
+  if (column.kind == 'l') return literals[column.value];
+  std::string text(1, column.kind);
+  ((text += std::to_string(column.number)) += ".v") += std::to_string(column.value);
+  return text;
+}
+
+void Fold::add_atom(const Working& w, uint32_t number) {
+  const std::string alias = std::string(1, 'w') += std::to_string(number);
   const std::vector<std::pair<size_t, size_t>> same = shared_columns(w);
   const bool first = order.empty();
   ++atoms;
@@ -390,7 +407,7 @@ void Fold::add_atom(const Working& w, const std::string& alias) {
   if (writes()) write_atom(w, alias, same, first);
   std::vector<size_t> shared;
   for (const auto& [i, k] : same) shared.push_back(k);
-  add_columns(w, shared, alias);
+  add_columns(w, shared, number);
 }
 
 // Joins the atom's query on the columns it shares with the join so far
@@ -412,7 +429,7 @@ void Fold::write_atom(const Working& w, const std::string& alias, const std::vec
   }
   std::vector<std::string> on;
   for (const auto& [i, k] : same) {
-    on.push_back(ready[i].expr + " = " + value(alias, k));
+    on.push_back(expr(ready[i]) + " = " + value(alias, k));
     if (w.may_be_empty(k)) on.push_back(value(alias, k) + " <> ''");
   }
   append_from(" ON ");
@@ -423,18 +440,20 @@ void Fold::add_binding(const Working& w) {
   const std::string literal = sql_literal(dialect, w.binding->value);
   const std::vector<std::pair<size_t, size_t>> same = shared_columns(w);
   for (const auto& [i, k] : same) {
-    if (writes()) add_condition(ready[i].expr + " = " + literal);
+    if (writes()) add_condition(expr(ready[i]) + " = " + literal);
   }
-  if (same.empty()) add_ready({w.name(0), literal, false});
+  if (!same.empty()) return;
+  add_ready({w.name(0), 'l', false, 0, static_cast<uint32_t>(literals.size())});
+  literals.push_back(literal);
 }
 
 // The working table's columns that the join keeps: those not shared.
-void Fold::add_columns(const Working& w, const std::vector<size_t>& shared, const std::string& alias) {
+void Fold::add_columns(const Working& w, const std::vector<size_t>& shared, uint32_t number) {
   // Marked once, so that a wide atom costs its width, not its square.
   std::vector<bool> is_shared(w.width(), false);
   for (const size_t k : shared) is_shared[k] = true;
   for (size_t k = 0; k < w.width(); ++k) {
-    if (!is_shared[k]) add_ready({w.name(k), value(alias, k), w.may_be_empty(k)});
+    if (!is_shared[k]) add_ready({w.name(k), 'w', w.may_be_empty(k), number, static_cast<uint32_t>(k)});
   }
 }
 
@@ -460,7 +479,7 @@ std::string Fold::head(const std::vector<std::string>& exprs) const {
 // A stage's SELECT of the rank and the expressions of `kept`.
 std::string Fold::select(const std::vector<size_t>& kept) const {
   std::vector<std::string> exprs;
-  for (size_t i : kept) exprs.push_back(ready[i].expr);
+  for (size_t i : kept) exprs.push_back(expr(ready[i]));
   std::string text = head(exprs);
   // Appended in place: a long body's joins and conditions are copied once.
   if (!from.empty()) (text += " FROM ") += from;
@@ -505,8 +524,13 @@ void Fold::stage_so_far(size_t next) {
   const std::string alias = std::string(1, 'f') += std::to_string(stage);
   if (writes()) write_stage(table, kept);
   if (stages++ == 0) first_stage = stage;
-  for (Column& column : ready) column.expr.clear();
-  for (size_t k = 0; k < kept.size(); ++k) ready[kept[k]].expr = value(alias, k);
+  for (Column& column : ready) column.kind = 0;
+  for (size_t k = 0; k < kept.size(); ++k) {
+    Column& column = ready[kept[k]];
+    column.kind = 'f';
+    column.number = static_cast<uint32_t>(stage);
+    column.value = static_cast<uint32_t>(k);
+  }
   from = table + " AS " + alias;
   where.clear();
   order = {alias + ".o"};
@@ -633,25 +657,28 @@ class StepReader {
 // atoms filter them, and the head's terms make the result's columns.
 class LateForms {
  public:
-  LateForms(const Fold& fold, const SqlRelations& tables, SqlDialect dialect) : tables(tables), dialect(dialect) {
+  LateForms(const Fold& fold, const SqlRelations& tables, SqlDialect dialect)
+      : fold(fold), tables(tables), dialect(dialect) {
     for (const Column& column : fold.columns()) {
-      if (!column.expr.empty()) columns.emplace(column.name, &column);
+      if (column.kind != 0) columns.emplace(column.name, &column);
     }
   }
 
   std::string value(const Term& term) const {
-    return term.is_constant() ? sql_literal(dialect, term.text) : columns.at(term.text)->expr;
+    return term.is_constant() ? sql_literal(dialect, term.text) : variable(term.text);
   }
+  std::string variable(const std::string& name) const { return fold.expr(*columns.at(name)); }
 
   // The rows that no row of the negated atom's table matches.
   std::string negation(const AtomPlan& atom, size_t k) const {
-    const auto value_of_variable = [this](const std::string& variable) { return columns.at(variable)->expr; };
+    const auto value_of_variable = [this](const std::string& name) { return variable(name); };
     return negation_clause(atom, k, tables.of(atom.source).sql_table, value_of_variable, dialect);
   }
 
   const Column& column(const std::string& name) const { return *columns.at(name); }
 
  private:
+  const Fold& fold;
   const SqlRelations& tables;
   SqlDialect dialect;
   std::unordered_map<std::string_view, const Column*> columns;
@@ -675,7 +702,7 @@ Translation with_late_forms(const RulePlan& plan, Fold& fold, const SqlRelations
     const RulePlan::HeadTerm& term = plan.head_terms[k];
     result.columns.push_back(plan.head_variables[k]);
     result.may_be_empty.push_back(term.constant ? term.source.empty() : late.column(term.source).may_be_empty);
-    if (with_head) exprs.push_back(term.constant ? sql_literal(dialect, term.source) : late.column(term.source).expr);
+    if (with_head) exprs.push_back(term.constant ? sql_literal(dialect, term.source) : late.variable(term.source));
   }
   return fold.finish(std::move(result), with_head ? &exprs : nullptr);
 }
@@ -708,7 +735,7 @@ Translation translate_body(const BodyItems& body, const SqlRelations& tables, Sq
     const Column& column = fold.columns()[static_cast<size_t>(i)];
     result.columns.push_back(unnamed ? std::string() : std::string(column.name));
     result.may_be_empty.push_back(column.may_be_empty);
-    if (with_head) exprs.push_back(column.expr);
+    if (with_head) exprs.push_back(fold.expr(column));
   }
   return fold.finish(std::move(result), with_head ? &exprs : nullptr);
 }
