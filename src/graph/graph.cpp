@@ -179,7 +179,7 @@ std::vector<std::vector<std::string_view>> Graph::cycles() const {
   }
   std::vector<std::vector<std::string_view>> groups;
   for (const std::vector<size_t>& group : cyclic_groups(Adjacency(by_position.size(), live_edges))) {
-    groups.emplace_back();
+    groups.emplace_back().reserve(group.size());
     for (const size_t member : group) groups.back().push_back(nodes[by_position[member]].name);
   }
   return groups;

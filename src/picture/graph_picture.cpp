@@ -161,7 +161,7 @@ struct EdgeRead {
 // them, so that a node or an edge costs a few words whatever its lines.
 class Picture {
  public:
-  Picture(const Database& db, const Program& program, const RuleIndex& index);
+  Picture(const Database& db, const Program& program);
   // Records what the run does with one node.
   void record(const ScheduleStep& step, Database& db, Diagnostics& diagnostics, PendingRules& pending);
   // Marks the nodes a cycle left in the graph.
@@ -187,16 +187,19 @@ class Picture {
   int steps = 0;
 };
 
-Picture::Picture(const Database& db, const Program& program, const RuleIndex& index)
-    : names(program.atoms), nodes(names.size()) {
+Picture::Picture(const Database& db, const Program& program) : names(program.atoms), nodes(names.size()) {
+  add_edges(program.rules);
+  // Made once the edges' own lists are gone: both are as long as the rules.
+  const RuleIndex index(program.rules);
   for (size_t k = 0; k < nodes.size(); ++k) {
     nodes[k].head = index.is_head(names.name(k));
     nodes[k].stored = db.find_table(atom_name(names.name(k))) != nullptr;
   }
-  add_edges(program.rules);
   for (size_t from = 0; from < nodes.size(); ++from) {
-    const std::string_view* meant = nodes[from].head ? nullptr : index.head_meant_by(names.name(from));
-    if (meant) traps.emplace_back(from, names.at(*meant));
+    if (nodes[from].head) continue;
+    if (const std::optional<std::string_view> meant = index.head_meant_by(names.name(from))) {
+      traps.emplace_back(from, names.at(*meant));
+    }
   }
 }
 
@@ -239,6 +242,8 @@ void Picture::number_edges(std::vector<EdgeRead>& reads) {
             [](const EdgeRead& a, const EdgeRead& b) { return std::tie(a.from, a.line) < std::tie(b.from, b.line); });
   // The edge of each head from the node at hand, by a mark of that node.
   std::vector<uint32_t> marked_from(nodes.size(), UINT32_MAX), edge_to(nodes.size());
+  // At most one edge per read: made at that size rather than by doubling.
+  edges.reserve(reads.size());
   for (EdgeRead& read : reads) {
     if (marked_from[read.to] != read.from) {
       marked_from[read.to] = read.from;
@@ -402,7 +407,7 @@ void Picture::write(std::ostream& out) const {
 
 void write_graph_picture(Database& db, const Program& program, Diagnostics& diagnostics, std::ostream& out) {
   if (!program.read) return;
-  Picture picture(db, program, RuleIndex(program.rules));
+  Picture picture(db, program);
   PendingRules pending(program.schedule);
   for (const ScheduleStep& step : program.schedule.steps) picture.record(step, db, diagnostics, pending);
   report_cycles(program, diagnostics);

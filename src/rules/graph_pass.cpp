@@ -28,7 +28,7 @@ void check_atoms(const RuleLine& rule, const RuleIndex& index, std::vector<Findi
   for (size_t k = 0; k < rule.items().size(); ++k) {
     const std::string_view item = rule.items()[k];
     if (!is_table_atom(item)) continue;
-    if (const std::string_view* meant = index.head_meant_by(item)) {
+    if (const std::optional<std::string_view> meant = index.head_meant_by(item)) {
       findings.push_back({rule.item_column(k), message::atom_unlike_head(item, atom_name(item), *meant)});
     }
   }

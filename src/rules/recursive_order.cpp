@@ -251,7 +251,7 @@ std::vector<bool> recursive_components(const Dependencies& graph, const StrongCo
 // tables, the distinct tables its rules derive (a table node leads to the
 // rules that derive it). A long component would grow them by doubling.
 void reserve_steps(const Dependencies& graph, const std::vector<uint32_t>& of, const std::vector<uint32_t>& place,
-                   std::vector<RuleComponent>& result) {
+                   std::vector<ScheduleStep>& result) {
   std::vector<uint32_t> rules(result.size(), 0);
   std::vector<uint32_t> tables(result.size(), 0);
   for (size_t i = 0; i < graph.rule_count; ++i) {
@@ -267,8 +267,8 @@ void reserve_steps(const Dependencies& graph, const std::vector<uint32_t>& of, c
     }
   }
   for (size_t k = 0; k < result.size(); ++k) {
-    result[k].step.rules.reserve(rules[k]);
-    result[k].step.tables.reserve(tables[k]);
+    result[k].rules.reserve(rules[k]);
+    result[k].tables.reserve(tables[k]);
   }
 }
 
@@ -289,8 +289,8 @@ std::vector<uint32_t> kept_order(const Dependencies& graph, const StrongComponen
 
 }  // namespace
 
-std::vector<RuleComponent> rule_components(const std::vector<const RuleLine*>& ordered, const RuleReads& reads,
-                                           ComponentsKept kept) {
+RuleComponents rule_components(const std::vector<const RuleLine*>& ordered, const RuleReads& reads,
+                               ComponentsKept kept) {
   const Dependencies graph = dependencies(ordered, reads);
   const StrongComponents components(graph.next);
   const std::vector<uint32_t>& of = components.of_nodes();
@@ -302,50 +302,41 @@ std::vector<RuleComponent> rule_components(const std::vector<const RuleLine*>& o
   const std::vector<uint32_t> order = kept_order(graph, components, recursive, kept, strata);
   std::vector<uint32_t> place(components.count(), Condensed::kNoRule);
   for (size_t k = 0; k < order.size(); ++k) place[order[k]] = static_cast<uint32_t>(k);
-  std::vector<RuleComponent> result(order.size());
+  RuleComponents result{std::vector<ScheduleStep>(order.size()), std::vector<bool>(order.size(), false)};
   for (size_t k = 0; k < order.size(); ++k) {
-    result[k].step.stratum = strata[order[k]];
-    result[k].step.recursive = recursive[order[k]];
+    result.steps[k].stratum = strata[order[k]];
+    result.steps[k].recursive = recursive[order[k]];
   }
-  reserve_steps(graph, of, place, result);
+  reserve_steps(graph, of, place, result.steps);
   for (size_t i = 0; i < ordered.size(); ++i) {
-    if (place[of[i]] == Condensed::kNoRule) continue;
-    RuleComponent& component = result[place[of[i]]];
-    component.step.add_rule(ordered[i]);
+    const uint32_t k = place[of[i]];
+    if (k == Condensed::kNoRule) continue;
+    result.steps[k].add_rule(ordered[i]);
     const std::span<const uint32_t> next = graph.next.next(i);
     for (size_t e = 0; e < next.size(); ++e) {
-      if (of[next[e]] == of[i] && graph.negated(i, e)) component.cycle_through_negation = true;
+      if (of[next[e]] == of[i] && graph.negated(i, e)) result.through_negation[k] = true;
     }
   }
   return result;
 }
 
-namespace {
-
-bool on_same_cycle(const TextMap<size_t>& groups, std::string_view a, std::string_view b) {
-  const auto first = groups.find(a);
-  const auto second = groups.find(b);
-  return first != groups.end() && second != groups.end() && first->second == second->second;
-}
-
-}  // namespace
-
-void report_reads_own_derivation(const RuleLines& rules, const std::vector<RuleComponent>& components,
+void report_reads_own_derivation(const RuleLines& rules, const std::vector<ScheduleStep>& components,
                                  const EvaluationOrder& plain, Diagnostics& diagnostics) {
-  std::unordered_map<const RuleLine*, const ScheduleStep*> recursive_of;
-  for (const RuleComponent& component : components) {
-    for (const RuleLine* rule : component.step.rules) {
-      if (component.step.recursive) recursive_of.emplace(rule, &component.step);
+  // By the rule's place among the lines.
+  std::vector<const ScheduleStep*> recursive_of(rules.size(), nullptr);
+  for (const ScheduleStep& component : components) {
+    for (const RuleLine* rule : component.rules) {
+      if (component.recursive) recursive_of[static_cast<size_t>(rule - rules.begin())] = &component;
     }
   }
-  const TextMap<size_t> cycles = cycle_groups(plain);
+  const CycleGroups cycles(plain.cycles);
   for (const RuleLine& rule : rules) {
-    const auto component = recursive_of.find(&rule);
-    if (component == recursive_of.end()) continue;
+    const ScheduleStep* component = recursive_of[static_cast<size_t>(&rule - rules.begin())];
+    if (!component) continue;
     for (size_t k = 0; k < rule.items().size(); ++k) {
       const std::string_view item = rule.items()[k];
-      if (!is_table_atom(item) || !component->second->derives(atom_name(item))) continue;
-      if (on_same_cycle(cycles, item, rule.head())) continue;
+      if (!is_table_atom(item) || !component->derives(atom_name(item))) continue;
+      if (cycles.on_same_cycle(item, rule.head())) continue;
       diagnostics.error(rule.line, rule.item_column(k), message::atom_reads_own_derivation(item, atom_name(item)));
     }
   }

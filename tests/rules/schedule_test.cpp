@@ -185,9 +185,10 @@ std::vector<std::string> components_of(const std::vector<std::string>& lines,
   RuleReads rule_reads;
   for (const std::vector<TableRead>& rule : reads) rule_reads.add(rule);
   std::vector<std::string> out;
-  for (const RuleComponent& component : rule_components(ordered, rule_reads, kept)) {
-    out.push_back(step_text(component.step) + " s" + std::to_string(component.step.stratum) +
-                  (component.cycle_through_negation ? "!" : ""));
+  const RuleComponents components = rule_components(ordered, rule_reads, kept);
+  for (size_t k = 0; k < components.steps.size(); ++k) {
+    out.push_back(step_text(components.steps[k]) + " s" + std::to_string(components.steps[k].stratum) +
+                  (components.through_negation[k] ? "!" : ""));
   }
   return out;
 }
