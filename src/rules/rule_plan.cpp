@@ -106,14 +106,17 @@ void AtomPlan::read_from(const Table* source) {
              (reading.wcols.empty() || reading.wcols[0] != 0);
 }
 
+int32_t RulePlan::joined_position(std::string_view column) const {
+  if (!joined_positions.empty()) return joined_positions.find(column, joined_columns);
+  const auto found = std::find(joined_columns.begin(), joined_columns.end(), column);
+  return found == joined_columns.end() ? -1 : static_cast<int32_t>(found - joined_columns.begin());
+}
+
 bool RulePlan::keeps(const std::string& column) const {
-  if (kept_by_head.empty()) {
-    for (size_t k = 0; k < joined_columns.size() && k < kFewJoined; ++k) {
-      if (joined_columns[k] == column) return (kept_few >> k & 1) != 0;
-    }
+  if (!kept_joined.empty()) {
+    const int32_t position = joined_position(column);
+    if (position >= 0) return kept_joined[static_cast<size_t>(position)];
   }
-  const auto found = kept_by_head.find(column);
-  if (found != kept_by_head.end()) return found->second;
   if (projection == HeadProjection::by_head_variables) {
     const auto is_source = [&column](const HeadTerm& term) { return !term.constant && term.source == column; };
     return std::any_of(head_terms.begin(), head_terms.end(), is_source) ||
@@ -122,12 +125,8 @@ bool RulePlan::keeps(const std::string& column) const {
   return contains(rule->head(), column);
 }
 
-void RulePlan::keep_few_by_bits() {
-  if (joined_columns.size() > kFewJoined) return;
-  for (size_t k = 0; k < joined_columns.size(); ++k) {
-    if (kept_by_head.at(joined_columns[k])) kept_few |= uint32_t{1} << k;
-  }
-  std::unordered_map<std::string, bool>().swap(kept_by_head);
+void RulePlan::index_joined_columns() {
+  if (joined_columns.size() > kFewJoined) joined_positions = NamePositions(joined_columns);
 }
 
 std::vector<int32_t> RulePlan::result_columns(const std::vector<std::string>& names) const {
@@ -366,8 +365,7 @@ void plan_joined_columns(RulePlan& plan) {
 // text holds.
 void plan_kept_by_head_text(RulePlan& plan) {
   const std::vector<std::string_view> columns(plan.joined_columns.begin(), plan.joined_columns.end());
-  const std::vector<bool> in_head = occurrences_of(plan.rule->head(), columns);
-  for (size_t k = 0; k < columns.size(); ++k) plan.kept_by_head.emplace(plan.joined_columns[k], in_head[k]);
+  plan.kept_joined = occurrences_of(plan.rule->head(), columns);
 }
 
 // The head's terms, each read without the blanks at its ends (which warn by
@@ -539,11 +537,17 @@ bool plan_standard_forms(const Database& db, const Planning& planning, RulePlan&
   if (!plan_negations(db, planning, plan, aliases, bound)) return false;
   if (!check_safe(planning, plan, aliases)) return false;
   find_late_columns(plan);
-  for (const std::string& column : plan.joined_columns) plan.kept_by_head[column] = false;
+  plan.index_joined_columns();
+  plan.kept_joined.assign(plan.joined_columns.size(), false);
+  const auto keep = [&plan](const std::string& column) {
+    if (const int32_t position = plan.joined_position(column); position >= 0) {
+      plan.kept_joined[static_cast<size_t>(position)] = true;
+    }
+  };
   for (const RulePlan::HeadTerm& term : plan.head_terms) {
-    if (!term.constant) plan.kept_by_head[term.source] = true;
+    if (!term.constant) keep(term.source);
   }
-  for (const std::string& column : plan.late_columns) plan.kept_by_head[column] = true;
+  for (const std::string& column : plan.late_columns) keep(column);
   return true;
 }
 
@@ -586,11 +590,11 @@ std::optional<RulePlan> plan_of(const Database& db, const Planning& planning) {
     return std::nullopt;
   }
   if (!standard) {
+    plan.index_joined_columns();
     plan_kept_by_head_text(plan);
   } else if (!plan_standard_forms(db, planning, plan, std::move(tests))) {
     return std::nullopt;
   }
-  plan.keep_few_by_bits();
   for (int32_t column : plan.result_columns(plan.joined_columns)) {
     plan.head_columns.push_back(static_cast<size_t>(column));
   }

@@ -230,5 +230,15 @@ TEST_F(Planning, KeepsAnswersForEveryJoinedColumnOfFewOrManyColumns) {
     for (const std::string& column : by_text.plan->joined_columns) {
       EXPECT_EQ(by_text.plan->keeps(column), column == "V1" || column == "V12") << atoms << " " << column;
     }
+    // A name an atom holds twice is joined twice, and both answer alike;
+    // a name no atom has is tested on the head's text or its variables.
+    const PlanResult twice = plan("p(V2,W)<-q(V2,V2)," + body + ",W=4");
+    ASSERT_TRUE(twice.plan) << run.errors.str();
+    EXPECT_EQ(std::count(twice.plan->joined_columns.begin(), twice.plan->joined_columns.end(), "V2"), 2);
+    for (const std::string& column : twice.plan->joined_columns) {
+      EXPECT_EQ(twice.plan->keeps(column), column == "V2" || column == "W") << atoms << " " << column;
+    }
+    EXPECT_TRUE(twice.plan->keeps("p("));
+    EXPECT_FALSE(twice.plan->keeps("X"));
   }
 }
