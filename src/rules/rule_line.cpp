@@ -201,14 +201,19 @@ size_t term_count(std::string_view text) { return static_cast<size_t>(std::count
 
 }  // namespace
 
-std::vector<std::string> atom_terms(std::string_view atom) {
+std::vector<std::string_view> atom_term_texts(std::string_view atom) {
   const size_t open = atom.find('(');
   if (open == std::string::npos) return {};
   const std::string_view param = terms_text(atom, open);
-  std::vector<std::string> terms;
+  std::vector<std::string_view> terms;
   terms.reserve(term_count(param));
-  for (size_t pos = 0; pos <= param.size(); ++pos) terms.emplace_back(read_term(param, pos));
+  for (size_t pos = 0; pos <= param.size(); ++pos) terms.push_back(read_term(param, pos));
   return terms;
+}
+
+std::vector<std::string> atom_terms(std::string_view atom) {
+  const std::vector<std::string_view> texts = atom_term_texts(atom);
+  return {texts.begin(), texts.end()};
 }
 
 std::vector<PieceView> atom_term_views(std::string_view atom, int column) {

@@ -189,6 +189,8 @@ std::string_view atom_name(std::string_view atom);
 // The terms of an atom: its text between the first "(" and the first ")",
 // cut at every ",".
 std::vector<std::string> atom_terms(std::string_view atom);
+// The same as views of `atom`.
+std::vector<std::string_view> atom_term_texts(std::string_view atom);
 // Calls `visit` with each of the same terms, as a view of `atom`, and the
 // offset in `atom` where it starts. No list of them is made: an atom may
 // hold a great many, mostly constants that no caller keeps.

@@ -12,15 +12,6 @@
 
 namespace {
 
-// The terms of an atom as views of `text`.
-std::vector<std::string_view> term_views(std::string_view text) {
-  const std::vector<PieceView> pieces = atom_term_views(text, 0);
-  std::vector<std::string_view> terms;
-  terms.reserve(pieces.size());
-  for (const PieceView& piece : pieces) terms.push_back(piece.text);
-  return terms;
-}
-
 // The working columns and constants of an atom as a plain run reads it.
 void read_plain_terms(AtomReading& reading) {
   // Made to measure: a wide atom's lists are never held twice while they
@@ -39,9 +30,21 @@ void read_plain_terms(AtomReading& reading) {
 }
 
 // The same in the standard reading: a variable keeps the column of its first
-// occurrence, its later ones must hold the same cell, and "_" takes none.
+// occurrence, its later ones must hold the same cell, and "_" takes none. A
+// few terms find a variable's first occurrence among the working columns so
+// far, many through a map: an atom is read afresh wherever it is used.
 void read_standard_terms(AtomReading& reading) {
+  constexpr size_t kFewTerms = 16;
+  const bool many = reading.terms.size() > kFewTerms;
   std::unordered_map<std::string_view, int32_t> first;
+  // The position of the first occurrence of variable `text`, now at `count`.
+  const auto first_of = [&](std::string_view text, int32_t count) {
+    if (many) return first.emplace(text, count).first->second;
+    for (const int32_t wcol : reading.wcols) {
+      if (reading.terms[static_cast<size_t>(wcol)] == text) return wcol;
+    }
+    return count;
+  };
   reading.constants.reserve(
       static_cast<size_t>(std::count_if(reading.terms.begin(), reading.terms.end(),
                                         [](auto text) { return standard_term_kind(text) == Term::Kind::constant; })));
@@ -53,11 +56,11 @@ void read_standard_terms(AtomReading& reading) {
       // double quotes.
       reading.constants.emplace_back(count, is_double_quoted(text) ? text.substr(1, text.size() - 2) : text);
     } else if (kind == Term::Kind::variable) {
-      const auto [seen, added] = first.emplace(text, count);
-      if (added) {
+      const int32_t seen = first_of(text, count);
+      if (seen == count) {
         reading.wcols.push_back(count);
       } else {
-        reading.equal_columns.emplace_back(seen->second, count);
+        reading.equal_columns.emplace_back(seen, count);
       }
     }
   }
@@ -75,7 +78,7 @@ AtomPlan::AtomPlan(const PieceView& atom, bool standard, bool negated)
 }
 
 AtomReading AtomPlan::read() const {
-  AtomReading reading{renamed_terms ? *renamed_terms : term_views(text()), {}, {}, {}};
+  AtomReading reading{renamed_terms ? *renamed_terms : atom_term_texts(text()), {}, {}, {}};
   if (standard) {
     read_standard_terms(reading);
   } else {

@@ -101,6 +101,37 @@ TEST_F(Planning, PlansAtomsStepsAndKeptColumns) {
   EXPECT_EQ(run.errors.str(), "");
 }
 
+// In the standard reading an atom's later occurrences of a variable must
+// equal its first, a quoted constant selects by the text between its quotes
+// and "_" takes no column: alike in a short atom, whose variables are found
+// among those before them, and in a wide one, found through a map.
+TEST_F(Planning, AStandardAtomReadsItsTermsAlikeFewOrMany) {
+  for (const int width : {4, 7, 16, 17, 40}) {
+    // Terms X, Y, "c", _, X, Y, "c", _, ...
+    const char* const pattern[] = {"X", "Y", "\"c\"", "_"};
+    std::string atom = "w(";
+    std::vector<std::string> columns;
+    AtomReading expected;
+    for (int k = 0; k < width; ++k) {
+      atom += (k ? "," : "") + std::string(pattern[k % 4]);
+      columns.push_back(std::to_string(k + 1));
+      if (k % 4 == 2) expected.constants.emplace_back(k, "c");
+      if (k % 4 < 2 && k < 2) expected.wcols.push_back(k);
+      if (k % 4 < 2 && k >= 2) expected.equal_columns.emplace_back(k % 4, k);
+    }
+    const Table stand_in = Table::with_header("w", columns);
+    const StandIns stand_ins{{"w", &stand_in}};
+    const PlanResult planned =
+        plan("p(X,Y)<-" + atom + ")", {.projection = HeadProjection::by_head_variables, .stand_ins = &stand_ins});
+    ASSERT_TRUE(planned.plan) << width << ": " << run.errors.str();
+    const AtomReading reading = planned.plan->atoms[0].read();
+    EXPECT_EQ(reading.terms.size(), static_cast<size_t>(width));
+    EXPECT_EQ(reading.wcols, expected.wcols) << width;
+    EXPECT_EQ(reading.constants, expected.constants) << width;
+    EXPECT_EQ(reading.equal_columns, expected.equal_columns) << width;
+  }
+}
+
 TEST_F(Planning, AFailureIsReportedAndKeptWithItsReason) {
   struct Case {
     const char* rule;
