@@ -269,6 +269,9 @@ class Fold {
 
   // Joins working table `index`, `w`, to the join so far.
   void add(size_t index, const Working& w);
+  // Every working table is joined: the index of their names is let go
+  // before the head's columns are found, as a wide join has many.
+  void all_added() { std::unordered_map<std::string_view, NameUse, NameHash>().swap(names); }
   void add_condition(const std::string& condition);
   const std::vector<Column>& columns() const { return ready; }
   // The expression that reads `column` in the current statement.
@@ -731,6 +734,7 @@ Translation translate_body(const BodyItems& body, const SqlRelations& tables, Sq
     }
   }
   body.each([&fold](size_t index, const Working& w) { fold.add(index, w); });
+  fold.all_added();
   if (plan.has_late_forms()) return with_late_forms(plan, fold, tables, dialect, with_head);
   const std::vector<int32_t> kept = [&fold, &plan] {
     std::vector<std::string> names;
