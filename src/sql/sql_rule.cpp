@@ -261,6 +261,9 @@ class Fold {
   Fold(const BodyItems& body, const RulePlan& plan, SqlDialect dialect, int& stage, std::ostream* out,
        const FinalStatement* final)
       : plan(plan), dialect(dialect), stage(stage), out(out), final(final) {
+    // Two names to a bucket: a wide join's index holds a bucket per
+    // column or two, which a search of a chain of two hardly slows.
+    names.max_load_factor(2);
     body.each([this](size_t index, const Working& w) {
       for (size_t k = 0; k < w.width(); ++k) names[w.name(k)].last_use = static_cast<uint32_t>(index);
     });
