@@ -379,7 +379,9 @@ Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, BodyTable
                        const RowSet* held, bool* none_held) {
   Table ready = body.next();
   const size_t last = body.size() - 1;
-  const std::unordered_map<std::string_view, size_t> last_uses = body.last_uses();
+  // Only the joins before the last one drop columns by their later uses.
+  const std::unordered_map<std::string_view, size_t> last_uses =
+      last > 1 ? body.last_uses() : std::unordered_map<std::string_view, size_t>();
   for (size_t k = 1; k < last; ++k) {
     const Table right = body.next();
     ready = join_keeping_needed(plan, ready, right, k, last_uses, distinct, body.index(ready, right));

@@ -30,9 +30,9 @@ void Graph::add_node(std::string_view name, int32_t number) {
 }
 
 void Graph::add_rule(std::string_view head, const std::vector<std::string_view>& atoms) {
-  // Found once: a long head would be hashed again for every atom.
-  const uint32_t target = add_missing_node(head);
-  for (const std::string_view atom : atoms) link(add_missing_node(atom), target);
+  add_rule_atoms(head, [&atoms](const auto& add) {
+    for (const std::string_view atom : atoms) add(atom);
+  });
 }
 
 uint32_t Graph::add_missing_node(std::string_view name) {
@@ -179,7 +179,7 @@ std::vector<std::vector<std::string_view>> Graph::cycles() const {
   }
   std::vector<std::vector<std::string_view>> groups;
   for (const std::vector<size_t>& group : cyclic_groups(Adjacency(by_position.size(), live_edges))) {
-    groups.emplace_back();
+    groups.emplace_back().reserve(group.size());
     for (const size_t member : group) groups.back().push_back(nodes[by_position[member]].name);
   }
   return groups;

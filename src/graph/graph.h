@@ -33,6 +33,14 @@ class Graph {
   // graph, numbered on from the last node created, and an edge from every
   // atom to the head, in the order given.
   void add_rule(std::string_view head, const std::vector<std::string_view>& atoms);
+  // The same, the atoms given one by one to the function that `each_atom`
+  // calls with each, so that a long body needs no list of them.
+  template <typename EachAtom>
+  void add_rule_atoms(std::string_view head, EachAtom each_atom) {
+    // Found once: a long head would be hashed again for every atom.
+    const uint32_t target = add_missing_node(head);
+    each_atom([this, target](std::string_view atom) { link(add_missing_node(atom), target); });
+  }
   // Makes room for `count` edges in all: edges counted before they are
   // added are never held twice while their list grows.
   void reserve_edges(size_t count) { edges.reserve(count); }

@@ -16,6 +16,12 @@ StrongComponents::StrongComponents(const Adjacency& graph)
   for (uint32_t root = 0; root < graph.size(); ++root) {
     if (order[root] == kUnseen) visit(root);
   }
+  // Only the components are read afterwards: the walk's lists, as long as
+  // the graph, go now rather than with the whole.
+  order = std::vector<uint32_t>();
+  low = std::vector<uint32_t>();
+  open = std::vector<uint32_t>();
+  calls = std::vector<std::pair<uint32_t, uint32_t>>();
 }
 
 void StrongComponents::enter(uint32_t node) {

@@ -27,6 +27,7 @@ class StrongComponents {
   void close(uint32_t node);
 
   const Adjacency& graph;
+  // The walk's lists, emptied when the components are known.
   std::vector<uint32_t> order, low, component;
   std::vector<uint32_t> open;                        // entered, no component yet
   std::vector<std::pair<uint32_t, uint32_t>> calls;  // node, next edge to follow

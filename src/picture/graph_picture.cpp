@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "diagnostics/evaluation_messages.h"
@@ -160,7 +161,7 @@ struct EdgeRead {
 // them, so that a node or an edge costs a few words whatever its lines.
 class Picture {
  public:
-  Picture(const Database& db, const Program& program, const RuleIndex& index);
+  Picture(const Database& db, const Program& program);
   // Records what the run does with one node.
   void record(const ScheduleStep& step, Database& db, Diagnostics& diagnostics, PendingRules& pending);
   // Marks the nodes a cycle left in the graph.
@@ -186,27 +187,37 @@ class Picture {
   int steps = 0;
 };
 
-Picture::Picture(const Database& db, const Program& program, const RuleIndex& index)
-    : names(program.atoms), nodes(names.size()) {
+Picture::Picture(const Database& db, const Program& program) : names(program.atoms), nodes(names.size()) {
+  add_edges(program.rules);
+  // Made once the edges' own lists are gone: both are as long as the rules.
+  const RuleIndex index(program.rules);
   for (size_t k = 0; k < nodes.size(); ++k) {
     nodes[k].head = index.is_head(names.name(k));
     nodes[k].stored = db.find_table(atom_name(names.name(k))) != nullptr;
   }
-  add_edges(program.rules);
   for (size_t from = 0; from < nodes.size(); ++from) {
-    const std::string_view* meant = nodes[from].head ? nullptr : index.head_meant_by(names.name(from));
-    if (meant) traps.emplace_back(from, names.at(*meant));
+    if (nodes[from].head) continue;
+    if (const std::optional<std::string_view> meant = index.head_meant_by(names.name(from))) {
+      traps.emplace_back(from, names.at(*meant));
+    }
   }
 }
 
-// The reads of the rules' body atoms, by rule, then by atom.
+// The reads of the rules' body atoms, by rule (so by line), then by atom;
+// counted first, so that a long body's reads are never held twice.
 std::vector<EdgeRead> edge_reads(const RuleLines& rules, const NameIndex& names) {
+  size_t count = 0;
+  for (const RuleLine& rule : rules) {
+    if (rule.is_rule())
+      count += static_cast<size_t>(std::count_if(rule.items().begin(), rule.items().end(), is_table_atom));
+  }
   std::vector<EdgeRead> reads;
+  reads.reserve(count);
   for (const RuleLine& rule : rules) {
     if (!rule.is_rule()) continue;
     const auto head = static_cast<uint32_t>(names.at(rule.head()));
-    for (const std::string_view atom : table_atoms(rule)) {
-      reads.push_back({static_cast<uint32_t>(names.at(atom)), head, rule.line});
+    for (const std::string_view item : rule.items()) {
+      if (is_table_atom(item)) reads.push_back({static_cast<uint32_t>(names.at(item)), head, rule.line});
     }
   }
   return reads;
@@ -224,9 +235,15 @@ void Picture::add_edges(const RuleLines& rules) {
 // Adds an edge for each pair of nodes that a read joins, the edges of a node
 // in the order of its reads, and points each read's `to` at its edge.
 void Picture::number_edges(std::vector<EdgeRead>& reads) {
-  std::stable_sort(reads.begin(), reads.end(), [](const EdgeRead& a, const EdgeRead& b) { return a.from < b.from; });
+  // By node, in the order of the reads: they come by line, and a line is one
+  // rule, whose reads of one node are alike, so sorting by (node, line) in
+  // place keeps that order without the buffer of a stable sort.
+  std::sort(reads.begin(), reads.end(),
+            [](const EdgeRead& a, const EdgeRead& b) { return std::tie(a.from, a.line) < std::tie(b.from, b.line); });
   // The edge of each head from the node at hand, by a mark of that node.
   std::vector<uint32_t> marked_from(nodes.size(), UINT32_MAX), edge_to(nodes.size());
+  // At most one edge per read: made at that size rather than by doubling.
+  edges.reserve(reads.size());
   for (EdgeRead& read : reads) {
     if (marked_from[read.to] != read.from) {
       marked_from[read.to] = read.from;
@@ -239,7 +256,9 @@ void Picture::number_edges(std::vector<EdgeRead>& reads) {
 
 // Gives each edge the lines of its reads, in their order, each line once.
 void Picture::add_edge_lines(std::vector<EdgeRead>& reads) {
-  std::stable_sort(reads.begin(), reads.end(), [](const EdgeRead& a, const EdgeRead& b) { return a.to < b.to; });
+  // By edge, then by line, as above.
+  std::sort(reads.begin(), reads.end(),
+            [](const EdgeRead& a, const EdgeRead& b) { return std::tie(a.to, a.line) < std::tie(b.to, b.line); });
   for (const EdgeRead& read : reads) {
     PictureEdge& edge = edges[read.to];
     if (edge.line_count != 0 && edge_lines.back() == read.line) continue;
@@ -388,7 +407,7 @@ void Picture::write(std::ostream& out) const {
 
 void write_graph_picture(Database& db, const Program& program, Diagnostics& diagnostics, std::ostream& out) {
   if (!program.read) return;
-  Picture picture(db, program, RuleIndex(program.rules));
+  Picture picture(db, program);
   PendingRules pending(program.schedule);
   for (const ScheduleStep& step : program.schedule.steps) picture.record(step, db, diagnostics, pending);
   report_cycles(program, diagnostics);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,13 +53,19 @@ struct EdgeRead {
   bool operator==(const EdgeRead&) const = default;
 };
 
-// Every table the rules name, in the order they first name them.
+// Every table the rules name, in the order they first name them; a name
+// repeated right after itself (a long body reading one table) is kept once.
 std::vector<std::string_view> tables_named(const RuleLines& rules) {
   std::vector<std::string_view> names;
+  const auto add = [&names](std::string_view name) {
+    if (names.empty() || names.back() != name) names.push_back(name);
+  };
   for (const RuleLine& rule : rules) {
     if (!rule.is_rule()) continue;
-    names.push_back(rule.table_name());
-    for (const TableRead& read : tables_read(rule, RuleSemantics::recursive)) names.push_back(read.table);
+    add(rule.table_name());
+    for (const std::string_view item : rule.items()) {
+      if (const std::optional<TableRead> read = table_read(item, RuleSemantics::recursive)) add(read->table);
+    }
   }
   return names;
 }
@@ -120,13 +127,21 @@ class TablePicture {
   }
 
  private:
-  // The edges of a rule's reads; `own` tells whether a table is one of the
-  // rule's component.
+  // The edges of a rule's reads, each of a table (plain or negated) once:
+  // its edge shows the line once however often the rule reads the table.
+  // `own` tells whether a table is one of the rule's component.
   template <typename Own>
   void add_reads(const RuleLine& rule, Own&& own) {
     const auto head = static_cast<uint32_t>(names.at(rule.table_name()));
-    for (const TableRead& read : tables_read(rule, RuleSemantics::recursive)) {
-      reads.push_back({static_cast<uint32_t>(names.at(read.table)), head, own(read.table), read.negated, rule.line});
+    if (read_by_line.empty()) read_by_line.assign(2 * nodes.size(), 0);
+    for (const std::string_view item : rule.items()) {
+      const std::optional<TableRead> read = table_read(item, RuleSemantics::recursive);
+      if (!read) continue;
+      const auto from = static_cast<uint32_t>(names.at(read->table));
+      int& last_line = read_by_line[2 * from + (read->negated ? 1 : 0)];
+      if (last_line == rule.line) continue;
+      last_line = rule.line;
+      reads.push_back({from, head, own(read->table), read->negated, rule.line});
     }
   }
 
@@ -246,10 +261,11 @@ class TablePicture {
   }
 
   const Schedule& schedule;
-  NameIndex names;                                                 // the tables, in the order the rules first name them
-  std::vector<TableNode> nodes;                                    // one per name
-  std::vector<StepNote> notes;                                     // by table, then in the order of the steps
-  std::vector<EdgeRead> reads;                                     // by edge, then in the order the edges were drawn
+  NameIndex names;                // the tables, in the order the rules first name them
+  std::vector<TableNode> nodes;   // one per name
+  std::vector<StepNote> notes;    // by table, then in the order of the steps
+  std::vector<EdgeRead> reads;    // by edge, then in the order the edges were drawn
+  std::vector<int> read_by_line;  // per table and negation, the last line whose read it drew
   std::vector<std::unordered_set<std::string_view>> cycle_tables;  // of each cycle through negation
 };
 

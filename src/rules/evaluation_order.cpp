@@ -3,12 +3,26 @@
 #include <algorithm>
 #include <unordered_map>
 
-TextMap<size_t> cycle_groups(const EvaluationOrder& order) {
-  TextMap<size_t> groups;
-  for (size_t group = 0; group < order.cycles.size(); ++group) {
-    for (const std::string_view node : order.cycles[group]) groups.emplace(node, group);
+CycleGroups::CycleGroups(const std::vector<std::vector<std::string_view>>& cycles) {
+  const auto name_at = [this](uint32_t place) { return names[place]; };
+  for (size_t group = 0; group < cycles.size(); ++group) {
+    for (const std::string_view node : cycles[group]) {
+      if (places.find(node, name_at) != TextSlots::kNone) continue;
+      names.push_back(node);
+      group_of.push_back(static_cast<uint32_t>(group));
+      places.add(static_cast<uint32_t>(names.size() - 1), name_at);
+    }
   }
-  return groups;
+}
+
+uint32_t CycleGroups::group(std::string_view name) const {
+  const uint32_t place = places.find(name, [this](uint32_t at) { return names[at]; });
+  return place == TextSlots::kNone ? kNone : group_of[place];
+}
+
+bool CycleGroups::on_same_cycle(std::string_view a, std::string_view b) const {
+  const uint32_t first = group(a);
+  return first != kNone && first == group(b);
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include "graph/graph.h"
 #include "rules/rule_line.h"
 #include "text/text_hash.h"
+#include "text/text_slots.h"
 
 // One node with rules, as the run takes it (a node without rules is taken
 // and gives no step).
@@ -43,5 +44,21 @@ struct EvaluationOrder {
 EvaluationOrder evaluation_order(Graph& graph, const RuleLines& rules, const TextSet& stored_tables);
 
 // Each node that a cycle left behind, with the number of its group: two
-// nodes share a number when each reaches the other.
-TextMap<size_t> cycle_groups(const EvaluationOrder& order);
+// nodes share a number when each reaches the other. It views the order's
+// names, found through their slots (a name in two groups is in the first).
+class CycleGroups {
+ public:
+  static constexpr uint32_t kNone = TextSlots::kNone;
+  // Of the groups of EvaluationOrder::cycles (or Schedule::cycles).
+  explicit CycleGroups(const std::vector<std::vector<std::string_view>>& cycles);
+  // The group of the node of this name, or kNone.
+  uint32_t group(std::string_view name) const;
+  // Whether both names are nodes of one group.
+  bool on_same_cycle(std::string_view a, std::string_view b) const;
+
+ private:
+  // The nodes of every group, one group after another, and the group of each.
+  std::vector<std::string_view> names;
+  std::vector<uint32_t> group_of;
+  TextSlots places;
+};

@@ -28,7 +28,7 @@ void check_atoms(const RuleLine& rule, const RuleIndex& index, std::vector<Findi
   for (size_t k = 0; k < rule.items().size(); ++k) {
     const std::string_view item = rule.items()[k];
     if (!is_table_atom(item)) continue;
-    if (const std::string_view* meant = index.head_meant_by(item)) {
+    if (const std::optional<std::string_view> meant = index.head_meant_by(item)) {
       findings.push_back({rule.item_column(k), message::atom_unlike_head(item, atom_name(item), *meant)});
     }
   }
@@ -127,7 +127,11 @@ void add_rules_to_graph(const Database& db, const RuleLines& rules, Graph& graph
       k += report_problem(rules, k, diagnostics);
     } else {
       report_rule(rule, index, db, semantics, diagnostics);
-      graph.add_rule(rule.head(), table_atoms(rule));
+      graph.add_rule_atoms(rule.head(), [&rule](const auto& add) {
+        for (const std::string_view item : rule.items()) {
+          if (is_table_atom(item)) add(item);
+        }
+      });
       ++k;
     }
   }

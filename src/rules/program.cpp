@@ -1,6 +1,7 @@
 #include "rules/program.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -15,15 +16,33 @@
 namespace {
 
 // Whether some body atom of the rule lies on a cycle with its head.
-bool in_cycle(const RuleLine& rule, const std::unordered_map<std::string_view, size_t>& groups) {
-  auto head = groups.find(rule.head());
-  if (head == groups.end()) return false;
+bool in_cycle(const RuleLine& rule, const CycleGroups& groups) {
+  const uint32_t head = groups.group(rule.head());
+  if (head == CycleGroups::kNone) return false;
   for (const std::string_view item : rule.items()) {
-    auto atom = groups.find(item);
-    if (is_table_atom(item) && atom != groups.end() && atom->second == head->second) return true;
+    if (is_table_atom(item) && groups.group(item) == head) return true;
   }
   return false;
 }
+
+// The nodes a cycle left behind, found through their slots.
+class LeftBehind {
+ public:
+  explicit LeftBehind(const std::vector<std::string_view>& names) : names(names) {
+    for (size_t k = 0; k < names.size(); ++k) {
+      if (!contains(names[k])) places.add(static_cast<uint32_t>(k), NameAt{&names});
+    }
+  }
+  bool contains(std::string_view name) const { return places.find(name, NameAt{&names}) != TextSlots::kNone; }
+
+ private:
+  struct NameAt {
+    const std::vector<std::string_view>* names;
+    std::string_view operator()(uint32_t place) const { return (*names)[place]; }
+  };
+  const std::vector<std::string_view>& names;
+  TextSlots places;
+};
 
 // A plain run's steps: the atom texts that have rules, in the order of the
 // walk; an atom that names a stored table evaluates none of its rules.
@@ -60,28 +79,35 @@ NegationCycle negation_cycle(const ScheduleStep& step) {
 
 // Whether a rule reads one of `tables`, negated or not.
 bool reads_any(const RuleLine& rule, const TextSet& tables) {
-  const std::vector<TableRead> reads = tables_read(rule, RuleSemantics::recursive);
-  return std::any_of(reads.begin(), reads.end(), [&](const TableRead& read) { return tables.count(read.table); });
+  if (tables.empty()) return false;
+  return std::any_of(rule.items().begin(), rule.items().end(), [&tables](std::string_view item) {
+    const std::optional<TableRead> read = table_read(item, RuleSemantics::recursive);
+    return read && tables.count(read->table);
+  });
 }
 
 // The steps of --recursive: every component but a cycle through negation and
 // those that read the tables of one (in the order of the components, which
 // puts what a step reads before it). Those go to `out`, the rules that no
 // step evaluates, with their reason.
-std::vector<ScheduleStep> recursive_steps(std::vector<RuleComponent>& components, Schedule& schedule,
+// The steps are kept in place, moved down over those left out.
+std::vector<ScheduleStep> recursive_steps(RuleComponents& components, Schedule& schedule,
                                           std::unordered_map<const RuleLine*, LeftOut>& out) {
-  std::vector<ScheduleStep> steps;
+  std::vector<ScheduleStep>& steps = components.steps;
+  size_t kept = 0;
   TextSet undefined;
-  for (RuleComponent& component : components) {
-    ScheduleStep& step = component.step;
+  for (size_t k = 0; k < steps.size(); ++k) {
+    ScheduleStep& step = steps[k];
+    const bool through_negation = components.through_negation[k];
     const auto reads_undefined = [&](const RuleLine* rule) { return reads_any(*rule, undefined); };
-    if (!component.cycle_through_negation && std::none_of(step.rules.begin(), step.rules.end(), reads_undefined)) {
-      steps.push_back(std::move(step));
+    if (!through_negation && std::none_of(step.rules.begin(), step.rules.end(), reads_undefined)) {
+      if (kept != k) steps[kept] = std::move(step);
+      ++kept;
       continue;
     }
     undefined.insert(step.tables.begin(), step.tables.end());
     LeftOut left{nullptr, LeftOut::Reason::after_negation_cycle, schedule.negation_cycles.size()};
-    if (component.cycle_through_negation) {
+    if (through_negation) {
       left.reason = LeftOut::Reason::in_negation_cycle;
       schedule.negation_cycles.push_back(negation_cycle(step));
     }
@@ -90,7 +116,8 @@ std::vector<ScheduleStep> recursive_steps(std::vector<RuleComponent>& components
       out.emplace(rule, left);
     }
   }
-  return steps;
+  steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(kept), steps.end());
+  return std::move(steps);
 }
 
 // The rules no step evaluates, in file order, and why; `known` holds those
@@ -102,32 +129,35 @@ std::vector<LeftOut> left_out(const RuleLines& rules, const Schedule& schedule, 
   for (const ScheduleStep& step : schedule.steps) {
     for (const RuleLine* rule : step.rules) scheduled[static_cast<size_t>(rule - rules.begin())] = true;
   }
-  std::unordered_map<std::string_view, size_t> groups;
-  for (size_t group = 0; group < schedule.cycles.size(); ++group) {
-    for (const std::string_view atom : schedule.cycles[group]) groups.emplace(atom, group);
-  }
-  const std::unordered_set<std::string_view> left(schedule.left_behind.begin(), schedule.left_behind.end());
+  const CycleGroups groups(schedule.cycles);
+  const LeftBehind left(schedule.left_behind);
   std::vector<LeftOut> out;
+  out.reserve(static_cast<size_t>(std::count_if(rules.begin(), rules.end(), [&](const RuleLine& rule) {
+    return rule.is_rule() && !scheduled[static_cast<size_t>(&rule - rules.begin())];
+  })));
   for (const RuleLine& rule : rules) {
     if (!rule.is_rule() || scheduled[static_cast<size_t>(&rule - rules.begin())]) continue;
     if (const auto found = known.find(&rule); found != known.end()) {
       out.push_back(found->second);
     } else if (in_cycle(rule, groups)) {
-      out.push_back({&rule, LeftOut::Reason::in_cycle, groups.find(rule.head())->second});
+      out.push_back({&rule, LeftOut::Reason::in_cycle, groups.group(rule.head())});
     } else if (stored.count(rule.table_name())) {
       out.push_back({&rule, LeftOut::Reason::stored_table});
     } else {
-      out.push_back({&rule, left.count(rule.key()) ? LeftOut::Reason::after_cycle : LeftOut::Reason::key_is_no_atom});
+      out.push_back(
+          {&rule, left.contains(rule.key()) ? LeftOut::Reason::after_cycle : LeftOut::Reason::key_is_no_atom});
     }
   }
   return out;
 }
 
 // The components of the rules; a plain run reports on the recursive ones
-// only, and keeps no others.
-std::vector<RuleComponent> components_of(const RuleLines& rules, const EvaluationOrder& order, const TextSet& stored,
-                                         RuleSemantics semantics) {
+// only, and keeps no others. With --recursive the order is let go once it
+// has given the rules' priority.
+RuleComponents components_of(const RuleLines& rules, EvaluationOrder& order, const TextSet& stored,
+                             RuleSemantics semantics) {
   const std::vector<const RuleLine*> by_priority = rules_by_priority(rules, order, stored);
+  if (semantics == RuleSemantics::recursive) order = EvaluationOrder();
   const RuleReads reads(by_priority, semantics);
   const ComponentsKept kept = semantics == RuleSemantics::plain ? ComponentsKept::recursive : ComponentsKept::all;
   return rule_components(by_priority, reads, kept);
@@ -139,18 +169,17 @@ std::vector<RuleComponent> components_of(const RuleLines& rules, const Evaluatio
 void schedule_rules(Program& program, EvaluationOrder order, const TextSet& stored, Diagnostics& diagnostics) {
   Schedule& schedule = program.schedule;
   std::unordered_map<const RuleLine*, LeftOut> known;
-  std::vector<RuleComponent> components = components_of(program.rules, order, stored, schedule.semantics);
+  RuleComponents components = components_of(program.rules, order, stored, schedule.semantics);
   if (schedule.semantics == RuleSemantics::plain) {
-    report_reads_own_derivation(program.rules, components, order, diagnostics);
-    components = std::vector<RuleComponent>();
+    report_reads_own_derivation(program.rules, components.steps, order, diagnostics);
+    components = RuleComponents();
     schedule.steps = plain_steps(order);
-    order.steps = {};
+    order.steps = std::vector<EvaluationStep>();
     schedule.left_behind = std::move(order.left_behind);
     schedule.cycles = std::move(order.cycles);
   } else {
-    order = {};
     schedule.steps = recursive_steps(components, schedule, known);
-    components = std::vector<RuleComponent>();
+    components = RuleComponents();
   }
   schedule.left_out = left_out(program.rules, schedule, stored, known);
 }

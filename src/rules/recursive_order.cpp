@@ -11,16 +11,21 @@
 #include "diagnostics/rule_messages.h"
 #include "graph/adjacency.h"
 #include "graph/strong_components.h"
+#include "text/text_slots.h"
+
+std::optional<TableRead> table_read(std::string_view item, RuleSemantics semantics) {
+  if (!is_table_atom(item)) return std::nullopt;
+  const bool negated = semantics == RuleSemantics::recursive && is_negated_atom(item);
+  const std::string_view atom = negated ? item.substr(1) : item;
+  return TableRead{atom_name(atom), negated};
+}
 
 namespace {
 
 // Appends the tables `rule` reads to `reads`.
 void add_tables_read(const RuleLine& rule, RuleSemantics semantics, std::vector<TableRead>& reads) {
   for (const std::string_view item : rule.items()) {
-    if (!is_table_atom(item)) continue;
-    const bool negated = semantics == RuleSemantics::recursive && is_negated_atom(item);
-    const std::string_view atom = negated ? item.substr(1) : item;
-    reads.push_back({atom_name(atom), negated});
+    if (const std::optional<TableRead> read = table_read(item, semantics)) reads.push_back(*read);
   }
 }
 
@@ -28,6 +33,7 @@ void add_tables_read(const RuleLine& rule, RuleSemantics semantics, std::vector<
 
 std::vector<TableRead> tables_read(const RuleLine& rule, RuleSemantics semantics) {
   std::vector<TableRead> reads;
+  reads.reserve(static_cast<size_t>(std::count_if(rule.items().begin(), rule.items().end(), is_table_atom)));
   add_tables_read(rule, semantics, reads);
   return reads;
 }
@@ -143,12 +149,20 @@ struct Dependencies {
 
 Dependencies dependencies(const std::vector<const RuleLine*>& ordered, const RuleReads& reads) {
   if (ordered.size() > kMostNodes) throw std::length_error("too many rules");
-  std::unordered_map<std::string_view, uint32_t> table_node;
-  size_t nodes = ordered.size();
+  // The tables in the order met, found through their places: the k-th is
+  // the node after the rules' plus k.
+  std::vector<std::string_view> tables;
+  TextSlots table_places;
+  const auto table_at = [&tables](uint32_t place) { return tables[place]; };
   const auto node_of = [&](std::string_view table) {
-    const auto [place, added] = table_node.emplace(table, static_cast<uint32_t>(nodes));
-    if (added && ++nodes > kMostNodes) throw std::length_error("too many rules and tables");
-    return place->second;
+    uint32_t place = table_places.find(table, table_at);
+    if (place == TextSlots::kNone) {
+      if (ordered.size() + tables.size() >= kMostNodes) throw std::length_error("too many rules and tables");
+      place = static_cast<uint32_t>(tables.size());
+      tables.push_back(table);
+      table_places.add(place, table_at);
+    }
+    return static_cast<uint32_t>(ordered.size() + place);
   };
   std::vector<std::pair<uint32_t, uint32_t>> edges;
   edges.reserve(ordered.size() + reads.count());
@@ -158,7 +172,7 @@ Dependencies dependencies(const std::vector<const RuleLine*>& ordered, const Rul
   for (size_t i = 0; i < ordered.size(); ++i) {
     for (const TableRead& read : reads.of(i)) edges.emplace_back(static_cast<uint32_t>(i), node_of(read.table));
   }
-  return {ordered.size(), &reads, Adjacency(nodes, edges)};
+  return {ordered.size(), &reads, Adjacency(ordered.size() + tables.size(), edges)};
 }
 
 // The graph of the components: for each, its first rule (or none, for a
@@ -233,76 +247,96 @@ std::vector<bool> recursive_components(const Dependencies& graph, const StrongCo
   return recursive;
 }
 
-}  // namespace
+// Makes each kept component's lists at their size: its rules, and its
+// tables, the distinct tables its rules derive (a table node leads to the
+// rules that derive it). A long component would grow them by doubling.
+void reserve_steps(const Dependencies& graph, const std::vector<uint32_t>& of, const std::vector<uint32_t>& place,
+                   std::vector<ScheduleStep>& result) {
+  std::vector<uint32_t> rules(result.size(), 0);
+  std::vector<uint32_t> tables(result.size(), 0);
+  for (size_t i = 0; i < graph.rule_count; ++i) {
+    if (place[of[i]] != Condensed::kNoRule) ++rules[place[of[i]]];
+  }
+  std::vector<uint32_t> last_table(result.size(), Condensed::kNoRule);
+  for (auto table = static_cast<uint32_t>(graph.rule_count); table < graph.next.size(); ++table) {
+    for (const uint32_t rule : graph.next.next(table)) {
+      const uint32_t k = place[of[rule]];
+      if (k == Condensed::kNoRule || last_table[k] == table) continue;
+      last_table[k] = table;
+      ++tables[k];
+    }
+  }
+  for (size_t k = 0; k < result.size(); ++k) {
+    result[k].rules.reserve(rules[k]);
+    result[k].tables.reserve(tables[k]);
+  }
+}
 
-std::vector<RuleComponent> rule_components(const std::vector<const RuleLine*>& ordered, const RuleReads& reads,
-                                           ComponentsKept kept) {
-  const Dependencies graph = dependencies(ordered, reads);
-  const StrongComponents components(graph.next);
-  const std::vector<uint32_t>& of = components.of_nodes();
-  const std::vector<bool> recursive = recursive_components(graph, components);
+// The kept components in their order (see component_order), with the
+// stratum of each.
+std::vector<uint32_t> kept_order(const Dependencies& graph, const StrongComponents& components,
+                                 const std::vector<bool>& recursive, ComponentsKept kept, std::vector<int>& strata) {
   Condensed condensed_graph = condensed(graph, components);
-  std::vector<int> strata;
-  // Only components that hold a rule become steps: those of tables alone
-  // (every stored table, every table only read) are as many as the rules
-  // and evaluate nothing.
-  std::vector<uint32_t> place(components.count(), Condensed::kNoRule);
   std::vector<uint32_t> order;
   for (const uint32_t c : component_order(condensed_graph, strata)) {
     if (condensed_graph.first_rule[c] == Condensed::kNoRule || (kept == ComponentsKept::recursive && !recursive[c])) {
       continue;
     }
-    place[c] = static_cast<uint32_t>(order.size());
     order.push_back(c);
   }
-  std::vector<RuleComponent> result(order.size());
-  for (size_t k = 0; k < order.size(); ++k) {
-    result[k].step.stratum = strata[order[k]];
-    result[k].step.recursive = recursive[order[k]];
-  }
-  for (size_t i = 0; i < ordered.size(); ++i) {
-    if (place[of[i]] == Condensed::kNoRule) continue;
-    RuleComponent& component = result[place[of[i]]];
-    component.step.add_rule(ordered[i]);
-    const std::span<const uint32_t> next = graph.next.next(i);
-    for (size_t e = 0; e < next.size(); ++e) {
-      if (of[next[e]] == of[i] && graph.negated(i, e)) component.cycle_through_negation = true;
-    }
-  }
-  // A long component grew its lists by doubling: what it holds it keeps.
-  for (RuleComponent& component : result) {
-    component.step.rules.shrink_to_fit();
-    component.step.tables.shrink_to_fit();
-  }
-  return result;
-}
-
-namespace {
-
-bool on_same_cycle(const TextMap<size_t>& groups, std::string_view a, std::string_view b) {
-  const auto first = groups.find(a);
-  const auto second = groups.find(b);
-  return first != groups.end() && second != groups.end() && first->second == second->second;
+  return order;
 }
 
 }  // namespace
 
-void report_reads_own_derivation(const RuleLines& rules, const std::vector<RuleComponent>& components,
-                                 const EvaluationOrder& plain, Diagnostics& diagnostics) {
-  std::unordered_map<const RuleLine*, const ScheduleStep*> recursive_of;
-  for (const RuleComponent& component : components) {
-    for (const RuleLine* rule : component.step.rules) {
-      if (component.step.recursive) recursive_of.emplace(rule, &component.step);
+RuleComponents rule_components(const std::vector<const RuleLine*>& ordered, const RuleReads& reads,
+                               ComponentsKept kept) {
+  const Dependencies graph = dependencies(ordered, reads);
+  const StrongComponents components(graph.next);
+  const std::vector<uint32_t>& of = components.of_nodes();
+  const std::vector<bool> recursive = recursive_components(graph, components);
+  std::vector<int> strata;
+  // Only components that hold a rule become steps: those of tables alone
+  // (every stored table, every table only read) are as many as the rules
+  // and evaluate nothing.
+  const std::vector<uint32_t> order = kept_order(graph, components, recursive, kept, strata);
+  std::vector<uint32_t> place(components.count(), Condensed::kNoRule);
+  for (size_t k = 0; k < order.size(); ++k) place[order[k]] = static_cast<uint32_t>(k);
+  RuleComponents result{std::vector<ScheduleStep>(order.size()), std::vector<bool>(order.size(), false)};
+  for (size_t k = 0; k < order.size(); ++k) {
+    result.steps[k].stratum = strata[order[k]];
+    result.steps[k].recursive = recursive[order[k]];
+  }
+  reserve_steps(graph, of, place, result.steps);
+  for (size_t i = 0; i < ordered.size(); ++i) {
+    const uint32_t k = place[of[i]];
+    if (k == Condensed::kNoRule) continue;
+    result.steps[k].add_rule(ordered[i]);
+    const std::span<const uint32_t> next = graph.next.next(i);
+    for (size_t e = 0; e < next.size(); ++e) {
+      if (of[next[e]] == of[i] && graph.negated(i, e)) result.through_negation[k] = true;
     }
   }
-  const TextMap<size_t> cycles = cycle_groups(plain);
+  return result;
+}
+
+void report_reads_own_derivation(const RuleLines& rules, const std::vector<ScheduleStep>& components,
+                                 const EvaluationOrder& plain, Diagnostics& diagnostics) {
+  // By the rule's place among the lines.
+  std::vector<const ScheduleStep*> recursive_of(rules.size(), nullptr);
+  for (const ScheduleStep& component : components) {
+    for (const RuleLine* rule : component.rules) {
+      if (component.recursive) recursive_of[static_cast<size_t>(rule - rules.begin())] = &component;
+    }
+  }
+  const CycleGroups cycles(plain.cycles);
   for (const RuleLine& rule : rules) {
-    const auto component = recursive_of.find(&rule);
-    if (component == recursive_of.end()) continue;
+    const ScheduleStep* component = recursive_of[static_cast<size_t>(&rule - rules.begin())];
+    if (!component) continue;
     for (size_t k = 0; k < rule.items().size(); ++k) {
       const std::string_view item = rule.items()[k];
-      if (!is_table_atom(item) || !component->second->derives(atom_name(item))) continue;
-      if (on_same_cycle(cycles, item, rule.head())) continue;
+      if (!is_table_atom(item) || !component->derives(atom_name(item))) continue;
+      if (cycles.on_same_cycle(item, rule.head())) continue;
       diagnostics.error(rule.line, rule.item_column(k), message::atom_reads_own_derivation(item, atom_name(item)));
     }
   }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +31,8 @@ struct TableRead {
   bool negated = false;
 };
 
+// The table a body item reads, when it is a table atom.
+std::optional<TableRead> table_read(std::string_view item, RuleSemantics semantics);
 // The tables a rule's body reads, one per table atom, in body order. With
 // --recursive, an atom "!q(...)" reads q negated; a plain run reads a table
 // named "!q".
@@ -57,11 +60,13 @@ class RuleReads {
   std::vector<uint32_t> first{0};
 };
 
-// A step of --recursive and what its order found.
-struct RuleComponent {
-  ScheduleStep step;
-  // A rule of it reads negated a table of it: no stratum can come first.
-  bool cycle_through_negation = false;
+// The steps of --recursive and what their order found, side by side: the
+// steps become the schedule's without a copy.
+struct RuleComponents {
+  std::vector<ScheduleStep> steps;
+  // By step: a rule of it reads negated a table of it, so that no stratum
+  // can come first.
+  std::vector<bool> through_negation;
 };
 
 // Empty tables that stand in, inside a step, for the tables of the step the
@@ -85,12 +90,11 @@ enum class ComponentsKept { all, recursive };
 // The components of `rules`, whose k-th rule reads `reads.of(k)`,
 // dependencies first; of the components ready, the one whose first rule
 // comes first in `rules` goes first.
-std::vector<RuleComponent> rule_components(const std::vector<const RuleLine*>& rules, const RuleReads& reads,
-                                           ComponentsKept kept);
+RuleComponents rule_components(const std::vector<const RuleLine*>& rules, const RuleReads& reads, ComponentsKept kept);
 
 // Reports each body atom that reads a table derived by its own recursive
 // component, at its line and column, unless its text already lies on the
 // cycle that `plain` reports: a plain run reads only the rows derived before
 // it.
-void report_reads_own_derivation(const RuleLines& rules, const std::vector<RuleComponent>& components,
+void report_reads_own_derivation(const RuleLines& rules, const std::vector<ScheduleStep>& components,
                                  const EvaluationOrder& plain, Diagnostics& diagnostics);

@@ -8,6 +8,19 @@ void sort_unique(std::vector<std::string_view>& texts) {
   texts.shrink_to_fit();
 }
 
+// Calls add(atom) on each table atom of `rule` that differs from the one
+// before it: a long body that repeats one atom gives it once, before the
+// sort that drops every repeat.
+template <typename Add>
+void each_new_atom(const RuleLine& rule, Add&& add) {
+  std::string_view last;
+  for (const std::string_view item : rule.items()) {
+    if (!is_table_atom(item) || item == last) continue;
+    last = item;
+    add(item);
+  }
+}
+
 }  // namespace
 
 RuleIndex::RuleIndex(const RuleLines& rules) {
@@ -17,39 +30,55 @@ RuleIndex::RuleIndex(const RuleLines& rules) {
   for (const RuleLine& rule : rules) {
     if (!rule.is_rule()) continue;
     ++rule_count;
-    for (const std::string_view item : rule.items()) atom_count += is_table_atom(item) ? 1 : 0;
+    each_new_atom(rule, [&atom_count](std::string_view) { ++atom_count; });
   }
   heads.reserve(rule_count);
-  first_head_of_table.reserve(rule_count);
+  first_of_table.reserve(rule_count);
   atoms.reserve(atom_count);
   for (const RuleLine& rule : rules) {
     if (!rule.is_rule()) continue;
-    heads.push_back(rule.head());
-    first_head_of_table.push_back({rule.table_name(), rule.head()});
-    for (const std::string_view item : rule.items()) {
-      if (is_table_atom(item)) atoms.push_back(item);
-    }
+    heads.push_back(&rule);
+    first_of_table.push_back(&rule);
+    each_new_atom(rule, [this](std::string_view atom) { atoms.push_back(atom); });
   }
-  sort_unique(heads);
   sort_unique(atoms);
-  // A stable sort keeps each table's rules in file order: its first is kept.
-  const auto by_table = [](const TableHead& a, const TableHead& b) { return a.table < b.table; };
-  std::stable_sort(first_head_of_table.begin(), first_head_of_table.end(), by_table);
-  const auto same_table = [](const TableHead& a, const TableHead& b) { return a.table == b.table; };
-  first_head_of_table.erase(std::unique(first_head_of_table.begin(), first_head_of_table.end(), same_table),
-                            first_head_of_table.end());
-  first_head_of_table.shrink_to_fit();
+  // The lines lie in file order, so that a rule's place breaks the ties: the
+  // first of each head and of each table is kept.
+  std::sort(heads.begin(), heads.end(), [](const RuleLine* a, const RuleLine* b) {
+    return a->head() != b->head() ? a->head() < b->head() : a < b;
+  });
+  heads.erase(std::unique(heads.begin(), heads.end(),
+                          [](const RuleLine* a, const RuleLine* b) { return a->head() == b->head(); }),
+              heads.end());
+  heads.shrink_to_fit();
+  std::sort(first_of_table.begin(), first_of_table.end(), [](const RuleLine* a, const RuleLine* b) {
+    return a->table_name() != b->table_name() ? a->table_name() < b->table_name() : a < b;
+  });
+  first_of_table.erase(
+      std::unique(first_of_table.begin(), first_of_table.end(),
+                  [](const RuleLine* a, const RuleLine* b) { return a->table_name() == b->table_name(); }),
+      first_of_table.end());
+  first_of_table.shrink_to_fit();
 }
 
-const std::string_view* RuleIndex::first_head_of(std::string_view table_name) const {
-  const auto found = std::lower_bound(first_head_of_table.begin(), first_head_of_table.end(), table_name,
-                                      [](const TableHead& entry, std::string_view name) { return entry.table < name; });
-  return found == first_head_of_table.end() || found->table != table_name ? nullptr : &found->head;
+bool RuleIndex::is_head(std::string_view text) const {
+  const auto found = std::lower_bound(heads.begin(), heads.end(), text,
+                                      [](const RuleLine* rule, std::string_view head) { return rule->head() < head; });
+  return found != heads.end() && (*found)->head() == text;
 }
 
-const std::string_view* RuleIndex::head_meant_by(std::string_view atom) const {
-  if (is_head(atom)) return nullptr;
-  return first_head_of(atom_name(atom));
+const RuleLine* RuleIndex::first_rule_of(std::string_view table_name) const {
+  const auto found =
+      std::lower_bound(first_of_table.begin(), first_of_table.end(), table_name,
+                       [](const RuleLine* rule, std::string_view name) { return rule->table_name() < name; });
+  return found == first_of_table.end() || (*found)->table_name() != table_name ? nullptr : *found;
+}
+
+std::optional<std::string_view> RuleIndex::head_meant_by(std::string_view atom) const {
+  if (is_head(atom)) return std::nullopt;
+  const RuleLine* first = first_rule_of(atom_name(atom));
+  if (!first) return std::nullopt;
+  return first->head();
 }
 
 std::vector<std::string_view> table_atoms(const RuleLine& rule) {

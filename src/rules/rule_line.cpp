@@ -76,6 +76,21 @@ std::string head_or_body_problem(std::string_view head, std::string_view body) {
 constexpr size_t kItemBlock = 4096;
 constexpr size_t kOwnBlock = kItemBlock / 8;
 
+// Calls visit(span) on the place of each item of `body`, which starts at
+// byte `start` of the line, each checked as it is cut: the first that cannot
+// stand in a rule is the last visited, and its problem and column are
+// returned (none when every item can stand).
+template <typename Visit>
+std::pair<std::string, int> each_item(std::string_view body, size_t start, Visit&& visit) {
+  for (size_t pos = 0;; ++pos) {
+    const size_t at = start + pos;
+    const std::string_view item = read_body_part(body, pos);
+    visit(ItemSpan{static_cast<uint32_t>(at), static_cast<uint32_t>(item.size())});
+    if (std::string found = item_problem(item); !found.empty()) return {std::move(found), static_cast<int>(at) + 1};
+    if (pos >= body.size()) return {};
+  }
+}
+
 }  // namespace
 
 // Cuts lines into RuleLines, one at a time.
@@ -91,8 +106,7 @@ class RuleLineCutter {
   ItemSpan* room_for(size_t count);
 
   RuleLines& lines;
-  std::vector<ItemSpan> line_items;  // the items of the line being cut
-  ItemSpan* shared = nullptr;        // the block that short bodies share
+  ItemSpan* shared = nullptr;  // the block that short bodies share
   size_t block_used = kItemBlock;
 };
 
@@ -110,26 +124,16 @@ ItemSpan* RuleLineCutter::room_for(size_t count) {
 // Cuts the body, which starts at byte `start` of the line, into the rule's
 // items, each checked as it is cut: the first that cannot stand in a rule
 // ends the cutting, so that a line of a million empty items costs no more
-// than its bytes. Returns that item's problem and column.
+// than its bytes. Returns that item's problem and column. The items are
+// counted first and then written into their room, so that a long body's
+// places are never held twice.
 std::pair<std::string, int> RuleLineCutter::cut_items(std::string_view body, size_t start, RuleLine& rule) {
-  line_items.clear();
-  std::pair<std::string, int> problem;
-  for (size_t pos = 0;; ++pos) {
-    const size_t at = start + pos;
-    const std::string_view item = read_body_part(body, pos);
-    line_items.push_back({static_cast<uint32_t>(at), static_cast<uint32_t>(item.size())});
-    if (std::string found = item_problem(item); !found.empty()) {
-      problem = {std::move(found), static_cast<int>(at) + 1};
-      break;
-    }
-    if (pos >= body.size()) break;
-  }
-  ItemSpan* room = room_for(line_items.size());
-  std::copy(line_items.begin(), line_items.end(), room);
+  size_t count = 0;
+  std::pair<std::string, int> problem = each_item(body, start, [&count](ItemSpan) { ++count; });
+  ItemSpan* room = room_for(count);
   rule.first_item = room;
-  rule.item_count = static_cast<uint32_t>(line_items.size());
-  // A body of a million items leaves no room for another million here.
-  if (line_items.capacity() > kItemBlock) std::vector<ItemSpan>().swap(line_items);
+  rule.item_count = static_cast<uint32_t>(count);
+  each_item(body, start, [&room](ItemSpan span) { *room++ = span; });
   return problem;
 }
 
@@ -197,14 +201,19 @@ size_t term_count(std::string_view text) { return static_cast<size_t>(std::count
 
 }  // namespace
 
-std::vector<std::string> atom_terms(std::string_view atom) {
+std::vector<std::string_view> atom_term_texts(std::string_view atom) {
   const size_t open = atom.find('(');
   if (open == std::string::npos) return {};
   const std::string_view param = terms_text(atom, open);
-  std::vector<std::string> terms;
+  std::vector<std::string_view> terms;
   terms.reserve(term_count(param));
-  for (size_t pos = 0; pos <= param.size(); ++pos) terms.emplace_back(read_term(param, pos));
+  for (size_t pos = 0; pos <= param.size(); ++pos) terms.push_back(read_term(param, pos));
   return terms;
+}
+
+std::vector<std::string> atom_terms(std::string_view atom) {
+  const std::vector<std::string_view> texts = atom_term_texts(atom);
+  return {texts.begin(), texts.end()};
 }
 
 std::vector<PieceView> atom_term_views(std::string_view atom, int column) {
@@ -320,32 +329,51 @@ int compare_integers(std::string_view left, std::string_view right) {
 
 }  // namespace
 
-std::unordered_set<std::string> standard_variables(const RuleLine& rule) {
-  std::unordered_set<std::string> variables;
+std::string_view compared_column(std::string_view item, const Comparison& comparison) {
+  return item.substr(0, comparison.column.size());
+}
+
+std::string_view compared_value(std::string_view item, const Comparison& comparison) {
+  return item.substr(item.size() - comparison.value.size());
+}
+
+void for_each_term(std::string_view atom, const std::function<void(std::string_view, size_t)>& visit) {
+  const size_t open = atom.find('(');
+  if (open == std::string::npos) return;
+  const std::string_view param = terms_text(atom, open);
+  for (size_t pos = 0; pos <= param.size(); ++pos) {
+    const size_t start = pos;
+    visit(read_term(param, pos), open + 1 + start);
+  }
+}
+
+std::unordered_set<std::string_view> standard_variables(const RuleLine& rule) {
+  std::unordered_set<std::string_view> variables;
   const auto add_terms = [&variables](std::string_view atom) {
-    for (const std::string& text : atom_terms(atom)) {
-      if (read_standard_term(text).is_variable()) variables.insert(text);
-    }
+    for_each_term(atom, [&variables](std::string_view term, size_t) {
+      if (standard_term_kind(term) == Term::Kind::variable) variables.insert(term);
+    });
   };
   add_terms(rule.head());
   // A right side names a variable when it stands in two comparisons: once,
   // it is more likely a stray name or a mistyped operator's rest.
-  std::unordered_set<std::string> right_sides;
+  std::unordered_set<std::string_view> right_sides;
   for (const std::string_view item : rule.items()) {
     if (is_table_atom(item)) {
       add_terms(item);
       continue;
     }
     const Comparison comparison = read_standard_comparison(item);
-    variables.insert(comparison.column);
-    if (!right_sides.insert(comparison.value).second && read_standard_term(comparison.value).is_variable()) {
-      variables.insert(comparison.value);
+    variables.insert(compared_column(item, comparison));
+    const std::string_view value = compared_value(item, comparison);
+    if (!right_sides.insert(value).second && standard_term_kind(value) == Term::Kind::variable) {
+      variables.insert(value);
     }
   }
   return variables;
 }
 
-bool is_term_comparison(const Comparison& comparison, const std::unordered_set<std::string>& variables) {
+bool is_term_comparison(const Comparison& comparison, const std::unordered_set<std::string_view>& variables) {
   if (comparison.op == Operator::not_equal) return true;
   if (comparison.op == Operator::none || comparison.value.empty()) return false;
   if (comparison.value[0] == '\'' || is_double_quoted(comparison.value)) return true;
@@ -395,7 +423,7 @@ Piece first_standard_form(const RuleLine& rule) {
   for (const Piece& term : atom_term_pieces(rule.head(), 1)) {
     if (read_standard_term(term.text).is_constant()) return {std::string(rule.head()), term.column};
   }
-  const std::unordered_set<std::string> variables = standard_variables(rule);
+  const std::unordered_set<std::string_view> variables = standard_variables(rule);
   const RuleItems items = rule.items();
   for (size_t k = 0; k < items.size(); ++k) {
     const std::string_view item = items[k];

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -188,6 +189,12 @@ std::string_view atom_name(std::string_view atom);
 // The terms of an atom: its text between the first "(" and the first ")",
 // cut at every ",".
 std::vector<std::string> atom_terms(std::string_view atom);
+// The same as views of `atom`.
+std::vector<std::string_view> atom_term_texts(std::string_view atom);
+// Calls `visit` with each of the same terms, as a view of `atom`, and the
+// offset in `atom` where it starts. No list of them is made: an atom may
+// hold a great many, mostly constants that no caller keeps.
+void for_each_term(std::string_view atom, const std::function<void(std::string_view, size_t)>& visit);
 // The same terms with their columns, for an atom that starts at `column`.
 std::vector<Piece> atom_term_pieces(std::string_view atom, int column);
 // The same as views of `atom`.
@@ -195,6 +202,10 @@ std::vector<PieceView> atom_term_views(std::string_view atom, int column);
 // Reads a comparison item; the first of ">=", "<=", ">", "<", "=" found
 // anywhere in it decides the operator.
 Comparison read_comparison(std::string_view item);
+// The column and the value of a comparison that was read from `item`, as
+// views of it: the text before the operator and the text after it.
+std::string_view compared_column(std::string_view item, const Comparison& comparison);
+std::string_view compared_value(std::string_view item, const Comparison& comparison);
 // Whether a text is written in double quotes, which are not part of it.
 bool is_double_quoted(std::string_view text);
 // What one term is in the standard reading.
@@ -211,15 +222,16 @@ bool is_negated_atom(std::string_view item);
 Comparison read_standard_comparison(std::string_view item);
 // The variables of a rule in the standard reading: those of its atoms
 // (negated ones too) and its head, the left sides of its comparisons, and
-// the right sides that stand in two comparisons.
-std::unordered_set<std::string> standard_variables(const RuleLine& rule);
+// the right sides that stand in two comparisons. The names view the rule's
+// text, which must outlive them.
+std::unordered_set<std::string_view> standard_variables(const RuleLine& rule);
 // Whether a comparison item, read in the standard reading, is one that only
 // that reading has, a comparison of two terms (see cells_compare): a "!=",
 // or a right side that is a quoted constant or one of the rule's
 // `variables` (and no number). The others mean what they mean in a plain
 // run: a test against a number reads the cell as an integer, and a stray
 // name or a mistyped operator's rest is read and reported as there.
-bool is_term_comparison(const Comparison& comparison, const std::unordered_set<std::string>& variables);
+bool is_term_comparison(const Comparison& comparison, const std::unordered_set<std::string_view>& variables);
 // The first piece of a rule line (in the order head, body items) that uses
 // a form only the standard reading has: a negated atom, "_", a
 // double-quoted term, a variable twice in one atom, a comparison of two

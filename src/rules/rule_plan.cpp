@@ -12,15 +12,6 @@
 
 namespace {
 
-// The terms of an atom as views of `text`.
-std::vector<std::string_view> term_views(std::string_view text) {
-  const std::vector<PieceView> pieces = atom_term_views(text, 0);
-  std::vector<std::string_view> terms;
-  terms.reserve(pieces.size());
-  for (const PieceView& piece : pieces) terms.push_back(piece.text);
-  return terms;
-}
-
 // The working columns and constants of an atom as a plain run reads it.
 void read_plain_terms(AtomReading& reading) {
   // Made to measure: a wide atom's lists are never held twice while they
@@ -39,9 +30,21 @@ void read_plain_terms(AtomReading& reading) {
 }
 
 // The same in the standard reading: a variable keeps the column of its first
-// occurrence, its later ones must hold the same cell, and "_" takes none.
+// occurrence, its later ones must hold the same cell, and "_" takes none. A
+// few terms find a variable's first occurrence among the working columns so
+// far, many through a map: an atom is read afresh wherever it is used.
 void read_standard_terms(AtomReading& reading) {
+  constexpr size_t kFewTerms = 16;
+  const bool many = reading.terms.size() > kFewTerms;
   std::unordered_map<std::string_view, int32_t> first;
+  // The position of the first occurrence of variable `text`, now at `count`.
+  const auto first_of = [&](std::string_view text, int32_t count) {
+    if (many) return first.emplace(text, count).first->second;
+    for (const int32_t wcol : reading.wcols) {
+      if (reading.terms[static_cast<size_t>(wcol)] == text) return wcol;
+    }
+    return count;
+  };
   reading.constants.reserve(
       static_cast<size_t>(std::count_if(reading.terms.begin(), reading.terms.end(),
                                         [](auto text) { return standard_term_kind(text) == Term::Kind::constant; })));
@@ -53,11 +56,11 @@ void read_standard_terms(AtomReading& reading) {
       // double quotes.
       reading.constants.emplace_back(count, is_double_quoted(text) ? text.substr(1, text.size() - 2) : text);
     } else if (kind == Term::Kind::variable) {
-      const auto [seen, added] = first.emplace(text, count);
-      if (added) {
+      const int32_t seen = first_of(text, count);
+      if (seen == count) {
         reading.wcols.push_back(count);
       } else {
-        reading.equal_columns.emplace_back(seen->second, count);
+        reading.equal_columns.emplace_back(seen, count);
       }
     }
   }
@@ -75,7 +78,7 @@ AtomPlan::AtomPlan(const PieceView& atom, bool standard, bool negated)
 }
 
 AtomReading AtomPlan::read() const {
-  AtomReading reading{renamed_terms ? *renamed_terms : term_views(text()), {}, {}, {}};
+  AtomReading reading{renamed_terms ? *renamed_terms : atom_term_texts(text()), {}, {}, {}};
   if (standard) {
     read_standard_terms(reading);
   } else {
@@ -106,14 +109,17 @@ void AtomPlan::read_from(const Table* source) {
              (reading.wcols.empty() || reading.wcols[0] != 0);
 }
 
+int32_t RulePlan::joined_position(std::string_view column) const {
+  if (!joined_positions.empty()) return joined_positions.find(column, joined_columns);
+  const auto found = std::find(joined_columns.begin(), joined_columns.end(), column);
+  return found == joined_columns.end() ? -1 : static_cast<int32_t>(found - joined_columns.begin());
+}
+
 bool RulePlan::keeps(const std::string& column) const {
-  if (kept_by_head.empty()) {
-    for (size_t k = 0; k < joined_columns.size() && k < kFewJoined; ++k) {
-      if (joined_columns[k] == column) return (kept_few >> k & 1) != 0;
-    }
+  if (!kept_joined.empty()) {
+    const int32_t position = joined_position(column);
+    if (position >= 0) return kept_joined[static_cast<size_t>(position)];
   }
-  const auto found = kept_by_head.find(column);
-  if (found != kept_by_head.end()) return found->second;
   if (projection == HeadProjection::by_head_variables) {
     const auto is_source = [&column](const HeadTerm& term) { return !term.constant && term.source == column; };
     return std::any_of(head_terms.begin(), head_terms.end(), is_source) ||
@@ -122,12 +128,8 @@ bool RulePlan::keeps(const std::string& column) const {
   return contains(rule->head(), column);
 }
 
-void RulePlan::keep_few_by_bits() {
-  if (joined_columns.size() > kFewJoined) return;
-  for (size_t k = 0; k < joined_columns.size(); ++k) {
-    if (kept_by_head.at(joined_columns[k])) kept_few |= uint32_t{1} << k;
-  }
-  std::unordered_map<std::string, bool>().swap(kept_by_head);
+void RulePlan::index_joined_columns() {
+  if (joined_columns.size() > kFewJoined) joined_positions = NamePositions(joined_columns);
 }
 
 std::vector<int32_t> RulePlan::result_columns(const std::vector<std::string>& names) const {
@@ -318,8 +320,8 @@ bool plan_term_comparison(const Planning& planning, size_t k, const Comparison& 
 bool plan_steps(const Planning& planning, bool standard, RulePlan& plan, std::vector<TermComparison>& tests) {
   const RuleLine& rule = planning.rule;
   std::ostream* console = planning.options.console;
-  const std::unordered_set<std::string> variables =
-      standard ? standard_variables(rule) : std::unordered_set<std::string>();
+  const std::unordered_set<std::string_view> variables =
+      standard ? standard_variables(rule) : std::unordered_set<std::string_view>();
   // Reserved for every item that may act, a long body's steps are never held
   // twice while their vector grows.
   plan.steps.reserve(static_cast<size_t>(std::count_if(rule.items().begin(), rule.items().end(), [](auto item) {
@@ -366,8 +368,7 @@ void plan_joined_columns(RulePlan& plan) {
 // text holds.
 void plan_kept_by_head_text(RulePlan& plan) {
   const std::vector<std::string_view> columns(plan.joined_columns.begin(), plan.joined_columns.end());
-  const std::vector<bool> in_head = occurrences_of(plan.rule->head(), columns);
-  for (size_t k = 0; k < columns.size(); ++k) plan.kept_by_head.emplace(plan.joined_columns[k], in_head[k]);
+  plan.kept_joined = occurrences_of(plan.rule->head(), columns);
 }
 
 // The head's terms, each read without the blanks at its ends (which warn by
@@ -539,11 +540,17 @@ bool plan_standard_forms(const Database& db, const Planning& planning, RulePlan&
   if (!plan_negations(db, planning, plan, aliases, bound)) return false;
   if (!check_safe(planning, plan, aliases)) return false;
   find_late_columns(plan);
-  for (const std::string& column : plan.joined_columns) plan.kept_by_head[column] = false;
+  plan.index_joined_columns();
+  plan.kept_joined.assign(plan.joined_columns.size(), false);
+  const auto keep = [&plan](const std::string& column) {
+    if (const int32_t position = plan.joined_position(column); position >= 0) {
+      plan.kept_joined[static_cast<size_t>(position)] = true;
+    }
+  };
   for (const RulePlan::HeadTerm& term : plan.head_terms) {
-    if (!term.constant) plan.kept_by_head[term.source] = true;
+    if (!term.constant) keep(term.source);
   }
-  for (const std::string& column : plan.late_columns) plan.kept_by_head[column] = true;
+  for (const std::string& column : plan.late_columns) keep(column);
   return true;
 }
 
@@ -586,11 +593,11 @@ std::optional<RulePlan> plan_of(const Database& db, const Planning& planning) {
     return std::nullopt;
   }
   if (!standard) {
+    plan.index_joined_columns();
     plan_kept_by_head_text(plan);
   } else if (!plan_standard_forms(db, planning, plan, std::move(tests))) {
     return std::nullopt;
   }
-  plan.keep_few_by_bits();
   for (int32_t column : plan.result_columns(plan.joined_columns)) {
     plan.head_columns.push_back(static_cast<size_t>(column));
   }

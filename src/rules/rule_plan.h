@@ -20,6 +20,7 @@
 #include "database/database.h"
 #include "rules/rule_line.h"
 #include "rules/schedule.h"
+#include "text/name_positions.h"
 #include "text/text_hash.h"
 
 // An atom's terms as its plan reads them: the working columns (`wcols`, the
@@ -157,15 +158,17 @@ struct RulePlan {
   // columns, in the result's order.
   std::vector<int32_t> result_columns(const std::vector<std::string>& names) const;
 
-  // The answer of keeps() for every joined column, found once: by name for
-  // a plan of many joined columns; for a plan of at most kFewJoined (most
-  // plans, which then hold no map) bit k answers for joined_columns[k].
+  // The answer of keeps() for every joined column, found once: bit k
+  // answers for joined_columns[k] (the first of its name). A plan of many
+  // joined columns finds a name's position through an index; one of at
+  // most kFewJoined (most plans, which then hold no index) compares them.
   static constexpr size_t kFewJoined = 16;
-  std::unordered_map<std::string, bool> kept_by_head;
-  uint32_t kept_few = 0;
-  // Makes the bits of kept_few from kept_by_head, and drops the map, when
-  // the joined columns are few.
-  void keep_few_by_bits();
+  std::vector<bool> kept_joined;
+  NamePositions joined_positions;
+  // The position of a joined column of this name, or -1.
+  int32_t joined_position(std::string_view column) const;
+  // Makes the index of the joined columns, when they are many.
+  void index_joined_columns();
 };
 
 // Whether `atom`, of `terms` terms, can read `source`: more terms than the

@@ -68,6 +68,9 @@ class RuleChecker {
   std::vector<Finding> run();
 
  private:
+  // The rule's variables and its atoms' columns, which the comparisons and
+  // bindings read.
+  void collect_names();
   void check_head();
   void check_atom(std::string_view atom, int column);
   void check_other_item(size_t k);
@@ -92,9 +95,10 @@ class RuleChecker {
   // The standard reading of --recursive, which projects on the head's
   // variables.
   const bool standard = projection == HeadProjection::by_head_variables;
-  std::unordered_set<std::string> columns;  // atom variables and bindings so far
-  // The rule's variables in the standard reading (see standard_variables).
-  std::unordered_set<std::string> standard_names;
+  // Atom variables and bindings so far, and the rule's variables in the
+  // standard reading (see standard_variables): views of the rule's text.
+  std::unordered_set<std::string_view> columns;
+  std::unordered_set<std::string_view> standard_names;
   std::vector<Finding> findings;
   // Items with no operator found so far, and where the last one kept went.
   int64_t without_operator = 0;
@@ -102,20 +106,14 @@ class RuleChecker {
 };
 
 std::vector<Finding> RuleChecker::run() {
-  standard_names = standard_variables(rule);
   check_head();
-  for (const std::string_view item : rule.items()) {
-    if (is_table_atom(item)) {
-      for (std::string_view term : atom_terms(item)) {
-        if (!is_constant(term)) columns.emplace(term);
-      }
-    } else if (standard) {
-      add_equal_variables(item);
-    }
-  }
-  for (size_t k = 0; k < rule.items().size(); ++k) {
-    if (is_table_atom(rule.items()[k])) {
-      check_atom(rule.items()[k], rule.item_column(k));
+  // Only comparisons and bindings read the rule's names: a wide rule of
+  // atoms alone holds no set of them.
+  const RuleItems items = rule.items();
+  if (!std::all_of(items.begin(), items.end(), is_table_atom)) collect_names();
+  for (size_t k = 0; k < items.size(); ++k) {
+    if (is_table_atom(items[k])) {
+      check_atom(items[k], rule.item_column(k));
     } else {
       check_other_item(k);
     }
@@ -124,6 +122,19 @@ std::vector<Finding> RuleChecker::run() {
   std::stable_sort(findings.begin(), findings.end(),
                    [](const Finding& a, const Finding& b) { return a.column < b.column; });
   return std::move(findings);
+}
+
+void RuleChecker::collect_names() {
+  standard_names = standard_variables(rule);
+  for (const std::string_view item : rule.items()) {
+    if (is_table_atom(item)) {
+      for_each_term(item, [this](std::string_view term, size_t) {
+        if (!is_constant(term)) columns.insert(term);
+      });
+    } else if (standard) {
+      add_equal_variables(item);
+    }
+  }
 }
 
 void RuleChecker::check_head() {
@@ -206,7 +217,7 @@ void RuleChecker::check_other_item(size_t k) {
 void RuleChecker::add_equal_variables(std::string_view item) {
   const Comparison equality = read_standard_comparison(item);
   if (equality.op != Operator::equal || !is_term_comparison(equality, standard_names)) return;
-  for (const std::string& side : {equality.column, equality.value}) {
+  for (const std::string_view side : {compared_column(item, equality), compared_value(item, equality)}) {
     if (read_compared_term(side).is_variable()) columns.insert(side);
   }
 }
@@ -294,7 +305,7 @@ void RuleChecker::check_binding(std::string_view item, int column, const Compari
   if (const int at = blank_column(binding.value, value_column)) {
     findings.push_back({at, message::term_with_blank(binding.value, item)});
   }
-  columns.insert(binding.column);
+  columns.insert(compared_column(item, binding));
 }
 
 // The columns of the joined body, in order. The working tables are an atom's

@@ -11,11 +11,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "rules/rule_line.h"
+#include "text/text_slots.h"
 
 // How a run reads its rules: in the plain run's order of atom texts, every
 // rule once, or with --recursive, by table names to a fixpoint.
@@ -41,11 +40,10 @@ struct ScheduleStep {
 
  private:
   // Most steps derive a table or two, which are looked for in `tables`; a
-  // step of more tables (a long cycle) keeps them in a set, made only then:
-  // steps are as many as the rules.
+  // step of more tables (a long cycle) finds them by hash, through their
+  // places in `tables`, made only then: steps are as many as the rules.
   static constexpr size_t kTablesLookedThrough = 8;
-  // The names view the rules' table names.
-  std::unique_ptr<std::unordered_set<std::string_view>> table_set;
+  std::unique_ptr<TextSlots> table_slots;
 };
 
 // A rule that no step evaluates.
@@ -122,12 +120,19 @@ class PendingRules {
 
  private:
   // The rules of each table in schedule order, one table's after another in
-  // `rules`: of each table, its next rule not taken and the end of its rules.
+  // `rules`: of each table, a rule that names it, its next rule not taken
+  // and the end of its rules.
   struct TableRules {
-    size_t next = 0;
-    size_t end = 0;
+    const RuleLine* named_by = nullptr;
+    uint32_t next = 0;
+    uint32_t end = 0;
   };
+  // The place in `tables` of the table of this name, or TextSlots::kNone.
+  uint32_t place_of(std::string_view table_name) const;
+  TableRules& table_of(const RuleLine& rule);
+
   std::vector<const RuleLine*> rules;
-  // By the rules' table names, which it views.
-  std::unordered_map<std::string_view, TableRules> by_table;
+  // In the order of their first rules, found through their slots.
+  std::vector<TableRules> tables;
+  TextSlots places;
 };

@@ -24,8 +24,9 @@ std::vector<std::string> atom_selections(const AtomPlan& atom, const std::string
   return out;
 }
 
-void append_atom_selections(const AtomPlan& atom, const std::string& alias, SqlDialect dialect, std::string& where) {
-  each_selection(atom, alias, dialect, [&where](const std::string& condition) { append_condition(where, condition); });
+void each_atom_selection(const AtomPlan& atom, const std::string& alias, SqlDialect dialect,
+                         const std::function<void(const std::string&)>& add) {
+  each_selection(atom, alias, dialect, add);
 }
 
 void append_condition(std::string& where, std::string_view condition) {

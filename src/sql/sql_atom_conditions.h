@@ -15,9 +15,10 @@
 
 // The conditions on the atom's rows, read under `alias`.
 std::vector<std::string> atom_selections(const AtomPlan& atom, const std::string& alias, SqlDialect dialect);
-// Appends them to `where`, a WHERE clause of its own (" WHERE c1 AND c2 ..."
-// or empty): an atom of many constants holds their text once.
-void append_atom_selections(const AtomPlan& atom, const std::string& alias, SqlDialect dialect, std::string& where);
+// Gives `add` each of them in turn: an atom of many constants is never
+// held as a list.
+void each_atom_selection(const AtomPlan& atom, const std::string& alias, SqlDialect dialect,
+                         const std::function<void(const std::string&)>& add);
 
 // " WHERE c1 AND c2 ...", or the empty text for no condition.
 std::string where_clause(const std::vector<std::string>& conditions);

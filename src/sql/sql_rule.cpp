@@ -1,7 +1,9 @@
 #include "sql/sql_rule.h"
 
 #include <algorithm>
-#include <set>
+#include <array>
+#include <functional>
+#include <optional>
 #include <span>
 #include <tuple>
 #include <unordered_map>
@@ -32,10 +34,12 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 // A comparison that filters column `column` of the body's working table
 // `item`.
 struct Filter {
-  size_t item = 0;
-  size_t column = 0;
+  uint32_t item = 0;
+  uint32_t column = 0;
   Operator op = Operator::none;
   int32_t number = 0;
+  // Its place among the filters as the comparisons made them.
+  uint32_t made = 0;
 };
 
 // The working table of one body item: an atom's table with its columns named
@@ -70,50 +74,75 @@ struct Working {
 // the constants and has an empty first cell (the source's, not the atom's).
 bool cut_at_source(const Working& w) { return w.sql->may_be_empty[0] && w.reading->wcols[0] == 0; }
 
+// A text written piece by piece: into a string, or onto a statement.
+using Put = std::function<void(std::string_view)>;
+
+// A WHERE clause written as its conditions come.
+class WhereWriter {
+ public:
+  explicit WhereWriter(const Put& put) : put(put) {}
+  void add(std::string_view condition) {
+    put(any ? " AND " : " WHERE ");
+    put(condition);
+    any = true;
+  }
+
+ private:
+  const Put& put;
+  bool any = false;
+};
+
 // The columns n<k> of the integers read from the compared columns v<k>, each
 // read once however often it is compared.
-std::string integer_readings(const Working& w, SqlDialect dialect) {
-  std::string out;
+void write_integer_readings(const Working& w, SqlDialect dialect, const Put& put) {
   std::vector<bool> read(w.width(), false);
   for (const Filter& filter : w.filters) {
     const size_t k = filter.column;
     if (read[k]) continue;
     read[k] = true;
-    out += ", " + sql_integer_reading(dialect, cell("s", w.reading->wcols[k])) + " AS n" + std::to_string(k);
+    put(", ");
+    put(sql_integer_reading(dialect, cell("s", w.reading->wcols[k])));
+    put(" AS n");
+    put(std::to_string(k));
   }
-  return out;
-}
-
-// The WHERE clause of the comparisons, on the integers read.
-std::string compared_readings(const Working& w) {
-  std::string out;
-  for (const Filter& filter : w.filters)
-    append_condition(out, sql_reading_comparison("i.n" + std::to_string(filter.column), filter.op, filter.number));
-  return out;
 }
 
 // The atom's table as a subquery with the columns o (the source's order) and
 // v0, v1, ... (the variables' cells); where it has comparisons, its rows are
 // read in an inner subquery that also reads each compared cell as an
-// integer, which the comparisons test.
-std::string atom_query(const Working& w, SqlDialect dialect) {
+// integer, which the comparisons test. Written piece by piece, so that the
+// text of many constants or comparisons is never copied.
+void write_atom_query(const Working& w, SqlDialect dialect, const Put& put) {
   const std::vector<int32_t>& wcols = w.reading->wcols;
-  std::string select = "SELECT s.ord AS o";
-  for (size_t k = 0; k < wcols.size(); ++k) select += ", " + cell("s", wcols[k]) + " AS v" + std::to_string(k);
-  std::string where;
-  append_atom_selections(*w.atom, "s", dialect, where);
+  put(w.filters.empty() ? "(SELECT s.ord AS o" : "(SELECT * FROM (SELECT s.ord AS o");
+  for (size_t k = 0; k < wcols.size(); ++k) {
+    put(", ");
+    put(cell("s", wcols[k]));
+    put(" AS v");
+    put(std::to_string(k));
+  }
+  if (!w.filters.empty()) write_integer_readings(w, dialect, put);
+  put(" FROM ");
+  put(w.sql->sql_table);
+  put(" AS s");
+  WhereWriter where(put);
+  each_atom_selection(*w.atom, "s", dialect, [&where](const std::string& selection) { where.add(selection); });
   if (cut_at_source(w)) {
     std::vector<std::string> cut = {"x.c0 = ''"};
     for (std::string& selection : atom_selections(*w.atom, "x", dialect)) cut.push_back(std::move(selection));
-    append_condition(where, before_first_row("s.ord", "x.ord", w.sql->sql_table + " AS x", cut));
+    where.add(before_first_row("s.ord", "x.ord", w.sql->sql_table + " AS x", cut));
   }
-  // Appended in place, so that the text of many constants is copied once.
-  std::string query = w.filters.empty() ? "(" : "(SELECT * FROM (";
-  query += select;
-  if (!w.filters.empty()) query += integer_readings(w, dialect);
-  query += " FROM " + w.sql->sql_table + " AS s";
-  query += where;
-  query += w.filters.empty() ? ")" : ") AS i" + compared_readings(w) + ")";
+  if (w.filters.empty()) return put(")");
+  put(") AS i");
+  WhereWriter compared(put);
+  for (const Filter& filter : w.filters)
+    compared.add(sql_reading_comparison("i.n" + std::to_string(filter.column), filter.op, filter.number));
+  put(")");
+}
+
+std::string atom_query(const Working& w, SqlDialect dialect) {
+  std::string query;
+  write_atom_query(w, dialect, [&query](std::string_view piece) { query += piece; });
   return query;
 }
 
@@ -176,6 +205,23 @@ class BodyItems {
   std::vector<bool> rejected;
 };
 
+// What comes before the final statement's joins, found by a translation
+// that writes nothing, so that the one that writes can write the statement
+// as it is made: its head (the text before the SELECT, and the SELECT of
+// the rank and the result's expressions), the stages before it, and whether
+// it reads any table.
+struct FinalStatement {
+  std::string head;
+  int stages = 0;
+  bool has_from = false;
+};
+
+// A rule's result, and the final statement that makes its rows.
+struct Translation {
+  SqlRuleResult result;
+  FinalStatement final;
+};
+
 // A column of the table the joins build: its name, and the expression that
 // reads it in the current statement (empty once it is no longer carried).
 struct Column {
@@ -184,38 +230,38 @@ struct Column {
   bool may_be_empty = false;
 };
 
-// The left-to-right join of the working tables, written as one statement or,
-// for long bodies, as stages written to `stage_out` as they are made; or only
-// its columns, when it has nowhere to write.
+// The left-to-right join of the working tables, written to `out` as it is
+// made: for long bodies, stages, each one statement; then the final
+// statement, which `final` begins; or only its columns, when it has nowhere
+// to write. The final statement's joins are written as they come, and its
+// conditions once its joins are done.
 class Fold {
  public:
-  Fold(const BodyItems& body, const RulePlan& plan, SqlDialect dialect, int& stage, std::ostream* stage_out)
-      : plan(plan), dialect(dialect), stage(stage), stage_out(stage_out) {
+  Fold(const BodyItems& body, const RulePlan& plan, SqlDialect dialect, int& stage, std::ostream* out,
+       const FinalStatement* final)
+      : plan(plan), dialect(dialect), stage(stage), out(out), final(final) {
     body.each([this](size_t index, const Working& w) {
       for (size_t k = 0; k < w.width(); ++k) last_use[std::string(w.name(k))] = index;
     });
+    if (writes() && final->stages == 0) begin_final();
   }
 
   // Joins working table `index`, `w`, to the join so far.
   void add(size_t index, const Working& w);
-  void add_condition(const std::string& condition) {
-    if (writes()) append_condition(where, condition);
-  }
+  void add_condition(const std::string& condition);
   const std::vector<Column>& columns() const { return ready; }
-  // The SELECT of the rank and the expressions of `kept`.
-  std::string select(const std::vector<size_t>& kept) const;
-  // The SELECT of the rank and `exprs`.
-  std::string select_exprs(const std::vector<std::string>& exprs) const;
-  // The statements that drop the staged tables, the last one first.
-  std::string cleanup() const;
-  // Puts into `result` its statements: `select`, the drops.
-  void give_statements(SqlRuleResult& result, std::string select) const {
-    result.select = std::move(select);
-    result.cleanup = cleanup();
-    result.stages = static_cast<size_t>(stages);
-  }
+  // Ends the final statement, the SELECT of the rank and `exprs`: the
+  // result gets the drops of the stages, and the translation the statement's
+  // head.
+  Translation finish(SqlRuleResult result, const std::vector<std::string>& exprs);
 
  private:
+  std::string select(const std::vector<size_t>& kept) const;
+  std::string head(const std::vector<std::string>& exprs) const;
+  std::string cleanup() const;
+  void begin_final();
+  void end_joins();
+  void append_from(std::string_view piece);
   void add_atom(const Working& w, const std::string& alias);
   void write_atom(const Working& w, const std::string& alias, const std::vector<std::pair<size_t, size_t>>& same,
                   bool first);
@@ -232,12 +278,18 @@ class Fold {
   std::vector<std::pair<size_t, size_t>> shared_columns(const Working& w) const;
   void add_ready(Column column);
   // Whether the statements are written, or only the columns made.
-  bool writes() const { return stage_out != nullptr; }
+  bool writes() const { return out != nullptr; }
 
   const RulePlan& plan;
   SqlDialect dialect;
   int& stage;
-  std::ostream* stage_out;
+  std::ostream* out;
+  const FinalStatement* final;
+  // The final statement's head is written, and so are its joins as they
+  // come; then its conditions are.
+  bool final_begun = false;
+  bool where_streams = false;
+  bool where_written = false;
   std::vector<Column> ready;
   // The positions in `ready` of each column name.
   std::unordered_map<std::string, std::vector<size_t>> ready_by_name;
@@ -246,6 +298,7 @@ class Fold {
   // The staged tables are numbered in turn from `first_stage` on.
   int first_stage = 0;
   int stages = 0;
+  // The joins of the current stage.
   std::string from;
   // The WHERE clause, made as its conditions come.
   std::string where;
@@ -271,7 +324,40 @@ void Fold::add_ready(Column column) {
   ready.push_back(std::move(column));
 }
 
+void Fold::add_condition(const std::string& condition) {
+  if (!writes()) return;
+  if (!where_streams) return append_condition(where, condition);
+  *out << (where_written ? " AND " : " WHERE ") << condition;
+  where_written = true;
+}
+
+void Fold::append_from(std::string_view piece) {
+  if (final_begun) {
+    *out << piece;
+  } else {
+    from += piece;
+  }
+}
+
+// The final statement's head, and the joins so far: a stage's table.
+void Fold::begin_final() {
+  *out << final->head;
+  if (final->has_from) *out << " FROM " << from;
+  std::string().swap(from);
+  final_begun = true;
+}
+
+// Bindings and late forms add conditions only: the joins are done.
+void Fold::end_joins() {
+  if (!writes() || where_streams) return;
+  *out << where;
+  where_written = !where.empty();
+  std::string().swap(where);
+  where_streams = true;
+}
+
 void Fold::add(size_t index, const Working& w) {
+  if (w.binding) end_joins();
   if (w.no_rows) add_condition("1 = 0");
   if (w.binding) return add_binding(w);
   if (atoms == kAtomsPerStatement) stage_so_far(index);
@@ -294,9 +380,15 @@ void Fold::add_atom(const Working& w, const std::string& alias) {
 // at their first empty first cell; a join's right side reads all its rows.
 void Fold::write_atom(const Working& w, const std::string& alias, const std::vector<std::pair<size_t, size_t>>& same,
                       bool first) {
-  const std::string query = atom_query(w, dialect) + " AS " + alias;
+  if (!same.empty()) {
+    append_from(" JOIN ");
+  } else if (!first) {
+    append_from(" CROSS JOIN ");
+  }
+  write_atom_query(w, dialect, [this](std::string_view piece) { append_from(piece); });
+  append_from(" AS ");
+  append_from(alias);
   if (same.empty()) {
-    from += first ? query : " CROSS JOIN " + query;
     if (may_end_early(w)) add_condition(before_working_first_empty(w, alias, dialect));
     return;
   }
@@ -305,7 +397,8 @@ void Fold::write_atom(const Working& w, const std::string& alias, const std::vec
     on.push_back(ready[i].expr + " = " + value(alias, k));
     if (w.may_be_empty(k)) on.push_back(value(alias, k) + " <> ''");
   }
-  from += " JOIN " + query + " ON " + joined(on, " AND ");
+  append_from(" ON ");
+  append_from(joined(on, " AND "));
 }
 
 void Fold::add_binding(const Working& w) {
@@ -340,20 +433,29 @@ std::string Fold::rank() const {
   return order.empty() ? "1" : "ROW_NUMBER() OVER (ORDER BY " + joined(order, ", ") + ")";
 }
 
+std::string Fold::head(const std::vector<std::string>& exprs) const {
+  std::string text = "SELECT " + rank();
+  for (const std::string& expr : exprs) (text += ", ") += expr;
+  return text;
+}
+
+// A stage's SELECT of the rank and the expressions of `kept`.
 std::string Fold::select(const std::vector<size_t>& kept) const {
   std::vector<std::string> exprs;
   for (size_t i : kept) exprs.push_back(ready[i].expr);
-  return select_exprs(exprs);
+  std::string text = head(exprs);
+  // Appended in place: a long body's joins and conditions are copied once.
+  if (!from.empty()) (text += " FROM ") += from;
+  text += where;
+  return text;
 }
 
-std::string Fold::select_exprs(const std::vector<std::string>& exprs) const {
-  if (!writes()) return {};
-  std::string out = "SELECT " + rank();
-  for (const std::string& expr : exprs) out += ", " + expr;
-  // Appended in place: a long body's joins and conditions are copied once.
-  if (!from.empty()) (out += " FROM ") += from;
-  out += where;
-  return out;
+Translation Fold::finish(SqlRuleResult result, const std::vector<std::string>& exprs) {
+  end_joins();
+  result.cleanup = cleanup();
+  result.stages = static_cast<size_t>(stages);
+  if (writes()) return {std::move(result), {}};
+  return {std::move(result), {head(exprs), stages, !order.empty()}};
 }
 
 std::vector<size_t> Fold::columns_read_from(size_t next) const {
@@ -372,8 +474,8 @@ void Fold::write_stage(const std::string& table, const std::vector<size_t>& kept
     columns += ", v" + std::to_string(k) + " TEXT";
     names += ", v" + std::to_string(k);
   }
-  *stage_out << "CREATE TEMP TABLE " << table << " (" << columns << ");\nINSERT INTO " << table << " (" << names << ") "
-             << select(kept) << ";\n";
+  *out << "CREATE TEMP TABLE " << table << " (" << columns << ");\nINSERT INTO " << table << " (" << names << ") "
+       << select(kept) << ";\n";
 }
 
 // Keeps the join so far in a temporary table with the columns that the
@@ -390,6 +492,7 @@ void Fold::stage_so_far(size_t next) {
   where.clear();
   order = {alias + ".o"};
   atoms = 1;
+  if (writes() && stages == final->stages) begin_final();
 }
 
 // The condition that an atom of constants only, which adds no working
@@ -401,16 +504,43 @@ std::string test_condition(const AtomPlan& atom, const SqlRelations& tables, Sql
                               where_clause(atom_selections(atom, "x", dialect)) + ")";
 }
 
-bool binding_passes(const PlanStep& binding, Operator op, int32_t number) {
-  return order_holds(read_integer(binding.value), op, number);
-}
+// The tightest comparisons of a column that come after a binding in the
+// body, one per operator: a value that passes the tightest passes every
+// looser one, so that these alone decide whether any rejects it.
+class LaterComparisons {
+ public:
+  void add(Operator op, int32_t number) {
+    std::optional<int32_t>& tightest = bounds[slot(op)];
+    const bool upper = op == Operator::less || op == Operator::less_equal;
+    if (!tightest || (upper ? number < *tightest : number > *tightest)) tightest = number;
+  }
+  bool pass(const PlanStep& binding) const {
+    const int32_t value = read_integer(binding.value);
+    for (size_t k = 0; k < bounds.size(); ++k) {
+      if (bounds[k] && !order_holds(value, kOperators[k], *bounds[k])) return false;
+    }
+    return true;
+  }
 
-// Reads a rule's comparisons and bindings in body order into the body's
-// filters and rejected bindings: a comparison filters every column of its
-// name in every working table made so far, each (column, operator, number)
-// once; a binding's one row is tested here and now. The columns are found by
-// name and the filters kept in a set, so that a body of many comparisons on
-// one column costs their count, not its square.
+ private:
+  // order_holds reads any other operator as bigger_equal.
+  static constexpr std::array<Operator, 4> kOperators = {Operator::less, Operator::less_equal, Operator::bigger,
+                                                         Operator::bigger_equal};
+  static size_t slot(Operator op) {
+    const auto* found = std::find(kOperators.begin(), kOperators.end(), op);
+    return found == kOperators.end() ? kOperators.size() - 1 : static_cast<size_t>(found - kOperators.begin());
+  }
+  std::array<std::optional<int32_t>, 4> bounds;
+};
+
+// Reads a rule's comparisons and bindings into the body's filters and
+// rejected bindings: a comparison filters every column of its name in every
+// working table, each (column, operator, number) once, in body order; a
+// binding's one row is rejected by a comparison of its column after it. The
+// columns are found by name, repeated filters dropped by sorting, and the
+// bindings read from the last, so that a body of many comparisons or
+// bindings on one column costs their count, not its square, and holds no
+// entry per binding.
 class StepReader {
  public:
   explicit StepReader(BodyItems& body) : body(body) {
@@ -420,41 +550,63 @@ class StepReader {
   }
 
   void read(const RulePlan& plan) {
+    // Reserved at their count, as a body of many comparisons makes many.
+    size_t count = 0;
     for (const PlanStep& step : plan.steps) {
-      if (step.op == Operator::equal) {
-        binding_places[std::string(step.column)].emplace_back(bindings++, &step);
-      } else {
-        apply_comparison(step);
-      }
+      const auto found = step.op == Operator::equal ? atom_places.end() : atom_places.find(std::string(step.column));
+      if (found != atom_places.end()) count += found->second.size();
     }
-    // Stable, so that each item's filters keep their body order.
-    std::stable_sort(body.filters.begin(), body.filters.end(),
-                     [](const Filter& a, const Filter& b) { return a.item < b.item; });
+    body.filters.reserve(count);
+    for (const PlanStep& step : plan.steps) {
+      if (step.op != Operator::equal) apply_comparison(step);
+    }
+    keep_first_filters();
+    reject_bindings(plan);
   }
 
  private:
   void apply_comparison(const PlanStep& comparison) {
-    const std::string column(comparison.column);
-    if (const auto found = atom_places.find(column); found != atom_places.end()) {
-      for (const auto& [index, k] : found->second) {
-        if (filtered.emplace(index, k, comparison.op, comparison.number).second)
-          body.filters.push_back({index, k, comparison.op, comparison.number});
-      }
+    const auto found = atom_places.find(std::string(comparison.column));
+    if (found == atom_places.end()) return;
+    for (const auto& [index, k] : found->second) {
+      const auto made = static_cast<uint32_t>(body.filters.size());
+      body.filters.push_back(
+          {static_cast<uint32_t>(index), static_cast<uint32_t>(k), comparison.op, comparison.number, made});
     }
-    if (const auto found = binding_places.find(column); found != binding_places.end()) {
-      for (const auto& [ordinal, step] : found->second) {
-        if (!binding_passes(*step, comparison.op, comparison.number)) body.rejected[ordinal] = true;
+  }
+
+  // Each item's filters, each the first time it was made, in the order made.
+  void keep_first_filters() {
+    std::vector<Filter>& filters = body.filters;
+    const auto key = [](const Filter& f) { return std::tie(f.item, f.column, f.op, f.number); };
+    std::sort(filters.begin(), filters.end(), [&key](const Filter& a, const Filter& b) {
+      return key(a) != key(b) ? key(a) < key(b) : a.made < b.made;
+    });
+    filters.erase(std::unique(filters.begin(), filters.end(),
+                              [&key](const Filter& a, const Filter& b) { return key(a) == key(b); }),
+                  filters.end());
+    std::sort(filters.begin(), filters.end(),
+              [](const Filter& a, const Filter& b) { return std::tie(a.item, a.made) < std::tie(b.item, b.made); });
+  }
+
+  void reject_bindings(const RulePlan& plan) {
+    std::unordered_map<std::string_view, LaterComparisons> later;
+    size_t ordinal = body.rejected.size();
+    for (auto step = plan.steps.rbegin(); step != plan.steps.rend(); ++step) {
+      if (step->op != Operator::equal) {
+        later[step->column].add(step->op, step->number);
+        continue;
       }
+      --ordinal;
+      const auto found = later.find(step->column);
+      if (found != later.end() && !found->second.pass(*step)) body.rejected[ordinal] = true;
     }
   }
 
   BodyItems& body;
-  size_t bindings = 0;
-  // Each column name's (atom's working table, column), and (binding's
-  // ordinal, step), in the order they were made.
+  // Each column name's (atom's working table, column), in the order they
+  // were made.
   std::unordered_map<std::string, std::vector<std::pair<size_t, size_t>>> atom_places;
-  std::unordered_map<std::string, std::vector<std::pair<size_t, const PlanStep*>>> binding_places;
-  std::set<std::tuple<size_t, size_t, Operator, int32_t>> filtered;
 };
 
 // The forms that act on the joined rows, for tables that hold no empty cell
@@ -490,7 +642,7 @@ class LateForms {
 // at all (a head of constants over tests and negations only) is one row.
 bool first_column_unnamed(const Fold& fold) { return !fold.columns().empty() && fold.columns()[0].name.empty(); }
 
-SqlRuleResult with_late_forms(const RulePlan& plan, Fold& fold, const SqlRelations& tables, SqlDialect dialect) {
+Translation with_late_forms(const RulePlan& plan, Fold& fold, const SqlRelations& tables, SqlDialect dialect) {
   const LateForms late(fold, tables, dialect);
   if (first_column_unnamed(fold)) fold.add_condition("1 = 0");
   for (const TermComparison& test : plan.tests) {
@@ -505,8 +657,36 @@ SqlRuleResult with_late_forms(const RulePlan& plan, Fold& fold, const SqlRelatio
     result.may_be_empty.push_back(term.constant ? term.source.empty() : late.column(term.source).may_be_empty);
     exprs.push_back(term.constant ? sql_literal(dialect, term.source) : late.column(term.source).expr);
   }
-  fold.give_statements(result, fold.select_exprs(exprs));
-  return result;
+  return fold.finish(std::move(result), exprs);
+}
+
+// The rule's result; with `out`, its statements written there, the final
+// one begun by `final`.
+Translation translate_body(const BodyItems& body, const SqlRelations& tables, SqlDialect dialect, int& stage,
+                           std::ostream* out, const FinalStatement* final) {
+  const RulePlan& plan = body.plan;
+  Fold fold(body, plan, dialect, stage, out, final);
+  if (out) {
+    for (const AtomPlan& atom : plan.atoms) {
+      if (atom.is_test()) fold.add_condition(test_condition(atom, tables, dialect));
+    }
+  }
+  body.each([&fold](size_t index, const Working& w) { fold.add(index, w); });
+  if (plan.has_late_forms()) return with_late_forms(plan, fold, tables, dialect);
+  std::vector<std::string> names;
+  for (const auto& column : fold.columns()) names.push_back(column.name);
+  SqlRuleResult result;
+  // Nor does its head projection keep a column name.
+  const bool unnamed = first_column_unnamed(fold);
+  if (unnamed) fold.add_condition("1 = 0");
+  std::vector<std::string> exprs;
+  for (int32_t i : plan.result_columns(names)) {
+    const Column& column = fold.columns()[static_cast<size_t>(i)];
+    result.columns.push_back(unnamed ? std::string() : column.name);
+    result.may_be_empty.push_back(column.may_be_empty);
+    exprs.push_back(column.expr);
+  }
+  return fold.finish(std::move(result), exprs);
 }
 
 }  // namespace
@@ -520,30 +700,16 @@ std::string before_first_row(const std::string& ord, const std::string& first, c
 }
 
 SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, SqlDialect dialect, int& stage,
-                             std::ostream* stage_out) {
+                             std::ostream* out, std::string_view lead_in) {
   BodyItems body(plan, tables);
   // A body without comparisons or bindings needs no index of its names.
   if (!plan.steps.empty()) StepReader(body).read(plan);
-  Fold fold(body, plan, dialect, stage, stage_out);
-  if (stage_out) {
-    for (const AtomPlan& atom : plan.atoms) {
-      if (atom.is_test()) fold.add_condition(test_condition(atom, tables, dialect));
-    }
+  int from_here = stage;
+  Translation columns = translate_body(body, tables, dialect, from_here, nullptr, nullptr);
+  if (!out) {
+    stage = from_here;
+    return std::move(columns.result);
   }
-  body.each([&fold](size_t index, const Working& w) { fold.add(index, w); });
-  std::vector<std::string> names;
-  for (const auto& column : fold.columns()) names.push_back(column.name);
-  if (plan.has_late_forms()) return with_late_forms(plan, fold, tables, dialect);
-  std::vector<size_t> kept;
-  for (int32_t i : plan.result_columns(names)) kept.push_back(static_cast<size_t>(i));
-  SqlRuleResult result;
-  // Nor does its head projection keep a column name.
-  const bool unnamed = first_column_unnamed(fold);
-  if (unnamed) fold.add_condition("1 = 0");
-  for (size_t i : kept) {
-    result.columns.push_back(unnamed ? std::string() : fold.columns()[i].name);
-    result.may_be_empty.push_back(fold.columns()[i].may_be_empty);
-  }
-  fold.give_statements(result, fold.select(kept));
-  return result;
+  columns.final.head.insert(0, lead_in);
+  return translate_body(body, tables, dialect, stage, out, &columns.final).result;
 }

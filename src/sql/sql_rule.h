@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -45,27 +46,26 @@ class SqlRelations {
   std::unordered_map<const Table*, SqlRelation> relations;
 };
 
-// A rule's result: its columns, and the statements that put its rows, each
-// with its order in the ord column, into a table of that width.
+// A rule's result: its columns, and what its statements, which put its rows,
+// each with its order in the ord column, into a table of that width, leave
+// to do after them.
 struct SqlRuleResult {
   std::vector<std::string> columns;
   std::vector<bool> may_be_empty;
-  // The SELECT of ord and the cells, which the staged joins' statements must
-  // come before, and the statements that drop their tables after it.
-  std::string select;
+  // The statements that drop the staged joins' tables.
   std::string cleanup;
   // How many tables the staged joins create (and the cleanup drops).
   size_t stages = 0;
 };
 
 // The result of a rule's plan over the SQL tables of its sources. `stage`
-// numbers the temporary tables of staged joins across rules. The staged
-// joins' statements are written to `stage_out` as they are made, so that a
-// long body's are never held; with no `stage_out`, for a replay that writes
-// nothing, only the result's columns, stages and cleanup are made, and its
-// SELECT is left empty.
+// numbers the temporary tables of staged joins across rules. The statements
+// are written to `out` as they are made, so that a long body's are never
+// held: the staged joins', then `lead_in` and the SELECT of ord and the
+// cells (with no ";"). With no `out`, for a replay that writes nothing, only
+// the result's columns, stages and cleanup are made.
 SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, SqlDialect dialect, int& stage,
-                             std::ostream* stage_out);
+                             std::ostream* out, std::string_view lead_in = {});
 
 // The condition that keeps the rows whose order `ord` comes before `first`,
 // the least order among the rows of `from` that meet `conditions`: every

@@ -165,8 +165,8 @@ void SqlRun::emit_result(const RulePlan& plan, const SqlRuleResult& shape, const
   make_room(tables_touched(known) + shape.stages);
   if (!script) return;
   *script << create;
-  const SqlRuleResult made = translate_rule(plan, tables, dialect, stage, script);
-  *script << insert << made.select << ";\n" << made.cleanup;
+  const SqlRuleResult made = translate_rule(plan, tables, dialect, stage, script, insert);
+  *script << ";\n" << made.cleanup;
   for (const std::string_view piece : after) *script << piece;
 }
 

@@ -202,23 +202,23 @@ std::string create_stored(const SqlRelation& table) {
   return out + ");\n";
 }
 
-std::string catalog(const Database& db, const SqlRelations& tables, SqlDialect dialect) {
-  std::string out = replace_table("datalog_tables") + replace_table("datalog_columns") +
-                    "CREATE TABLE datalog_tables (table_position BIGINT, name TEXT, sql_table TEXT, kind TEXT);\n"
-                    "CREATE TABLE datalog_columns (table_position BIGINT, column_position BIGINT, name TEXT);\n";
+// Written as it is made: a program of many rules derives many tables.
+void write_catalog(const Database& db, const SqlRelations& tables, SqlDialect dialect, std::ostream& out) {
+  out << replace_table("datalog_tables") << replace_table("datalog_columns")
+      << "CREATE TABLE datalog_tables (table_position BIGINT, name TEXT, sql_table TEXT, kind TEXT);\n"
+         "CREATE TABLE datalog_columns (table_position BIGINT, column_position BIGINT, name TEXT);\n";
   size_t position = 0;
   for (const auto& table : db.get_tables()) {
     const SqlRelation& relation = tables.of(table.get());
     const std::string p = std::to_string(++position);
-    out += "INSERT INTO datalog_tables VALUES (" + p + ", " + sql_literal(dialect, table->get_name()) + ", '" +
-           relation.sql_table + "', '" + (relation.derived ? "derived" : "stored") + "');\n";
-    const std::vector<std::string> columns = header_of(table->get_matrix());
-    for (size_t k = 0; k < columns.size(); ++k) {
-      out += "INSERT INTO datalog_columns VALUES (" + p + ", " + std::to_string(k) + ", " +
-             sql_literal(dialect, columns[k]) + ");\n";
+    out << "INSERT INTO datalog_tables VALUES (" << p << ", " << sql_literal(dialect, table->get_name()) << ", '"
+        << relation.sql_table << "', '" << (relation.derived ? "derived" : "stored") << "');\n";
+    const Matrix& grid = table->get_matrix();
+    for (int32_t k = 0; k < grid.get_y(); ++k) {
+      out << "INSERT INTO datalog_columns VALUES (" << p << ", " << k << ", " << sql_literal(dialect, grid.get(0, k))
+          << ");\n";
     }
   }
-  return out;
 }
 
 std::string concatenation(size_t first, size_t end, const std::string& prefix) {
@@ -251,9 +251,9 @@ std::string rows_query(const SqlRelation& table, bool cr_twin) {
   return "SELECT " + line + " FROM " + from + where_before_first_empty("ord", table) + " ORDER BY ord;\n";
 }
 
-std::string output(const Database& db, const RuleLines& rules, const SqlRelations& tables, bool cr_twin,
-                   SqlDialect dialect) {
-  std::string out;
+// Written as it is made, table by table.
+void write_output(const Database& db, const RuleLines& rules, const SqlRelations& tables, bool cr_twin,
+                  SqlDialect dialect, std::ostream& out) {
   if (!rules.empty()) {
     std::string section;
     for (const RuleLine& rule : rules) {
@@ -261,19 +261,18 @@ std::string output(const Database& db, const RuleLines& rules, const SqlRelation
       section.append(rule.text());
       if (ends_in_cr(rule.text())) section += '\r';
     }
-    out += "SELECT " + sql_literal(dialect, section) + ";\n";
+    out << "SELECT " << sql_literal(dialect, section) << ";\n";
   }
   for (const auto& table : db.get_tables()) {
-    const std::vector<std::string> columns = header_of(table->get_matrix());
+    const Matrix& grid = table->get_matrix();
     std::string header(1, '\n');
     header += table->get_name();
     header += '(';
-    for (size_t k = 0; k < columns.size(); ++k) header += (k ? "," : "") + columns[k];
-    out += "SELECT " + sql_literal(dialect, header + ")") + ";\n";
+    for (int32_t k = 0; k < grid.get_y(); ++k) (header += (k ? "," : "")) += grid.get(0, k);
+    out << "SELECT " << sql_literal(dialect, header + ")") << ";\n";
     // A table whose first column has no name shows no row.
-    if (!columns[0].empty()) out += rows_query(tables.of(table.get()), cr_twin);
+    if (!grid.get(0, 0).empty()) out << rows_query(tables.of(table.get()), cr_twin);
   }
-  return out;
 }
 
 // The stored tables by their headers alone, which is all a replay reads, in
@@ -328,13 +327,16 @@ bool write_sql_script(Database& db, const InputFile& input, const Program& progr
       write_sql_rows(options.dialect, table, tables.of(&table).sql_table, out);
     }
   }
-  out << "-- The rules.\n" << catalog(checked->db, checked->tables, options.dialect);
+  out << "-- The rules.\n";
+  write_catalog(checked->db, checked->tables, options.dialect, out);
   checked.reset();
   std::ostream nowhere(nullptr);
   Diagnostics told_before(nowhere, nowhere);
   SqlRun(db, told_before, options.dialect, tables, cells, &out).replay(program);
   // The queries that print the output run each on its own: one transaction
   // that read every table would hold a lock on each.
-  out << "COMMIT;\n-- The output file.\n" << output(db, rules, tables, cr_twin, options.dialect) << "-- The end.\n";
+  out << "COMMIT;\n-- The output file.\n";
+  write_output(db, rules, tables, cr_twin, options.dialect, out);
+  out << "-- The end.\n";
   return true;
 }

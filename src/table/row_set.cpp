@@ -22,35 +22,40 @@ void RowSet::rebuild() {
     rows.push_back(i);
     hashes.push_back(hash_of(grid, i));
   }
-  insert_each(hashes, [&rows](size_t k) { return rows[k]; });
+  insert_each<true>(
+      rows.size(), [&rows](size_t k) { return rows[k]; }, [&hashes](size_t k) { return hashes[k]; });
 }
 
 void RowSet::insert_rows(int32_t first, const std::vector<uint64_t>& hashes) {
-  insert_each(hashes, [first](size_t k) { return first + static_cast<int32_t>(k); });
+  insert_each<true>(
+      hashes.size(), [first](size_t k) { return first + static_cast<int32_t>(k); },
+      [&hashes](size_t k) { return hashes[k]; });
 }
 
 void RowSet::insert_new_rows(int32_t first, int32_t end) {
   if (end <= first) return;
-  reserve(static_cast<size_t>(end - first));
-  // Each row's slot is fetched kStage rows before the row is placed, so the
-  // waits on memory overlap; nothing is compared.
-  uint64_t ahead[kStage];
-  for (int32_t i = first; i < end + kStage; ++i) {
-    if (const int32_t k = i - kStage; k >= first) insert_absent(k, ahead[k % kStage]);
-    if (i < end) {
-      ahead[i % kStage] = hash_of(grid, i);
-      fetch_home(ahead[i % kStage]);
-    }
-  }
+  const auto row_of = [first](size_t k) { return first + static_cast<int32_t>(k); };
+  insert_each<false>(static_cast<size_t>(end - first), row_of, [&](size_t k) { return hash_of(grid, row_of(k)); });
 }
 
-template <typename RowOf>
-void RowSet::insert_each(const std::vector<uint64_t>& hashes, RowOf row_of) {
-  reserve(hashes.size());
+template <bool kCompare, typename RowOf, typename HashOf>
+void RowSet::insert_each(size_t rows, RowOf row_of, HashOf hash_of_row) {
+  reserve(rows);
   constexpr size_t kAhead = 16;
-  for (size_t k = 0; k < hashes.size(); ++k) {
-    if (k + kAhead < hashes.size()) fetch_home(hashes[k + kAhead]);
-    insert(row_of(k), hashes[k]);
+  uint64_t ahead[kAhead];
+  for (size_t i = 0; i < rows + kAhead; ++i) {
+    if (i >= kAhead) {
+      const size_t k = i - kAhead;
+      if constexpr (kCompare) {
+        insert(row_of(k), ahead[k % kAhead]);
+      } else {
+        insert_absent(row_of(k), ahead[k % kAhead]);
+      }
+    }
+    if (i < rows) {
+      ahead[i % kAhead] = hash_of_row(i);
+      fetch_home(ahead[i % kAhead]);
+    }
   }
 }
 

@@ -122,11 +122,12 @@ class RowSet {
   // Whether the probe sequence from `slot` on holds row `row` of `from`.
   bool holds(size_t slot, uint32_t tag, const Matrix& from, int32_t row) const;
   void place(uint32_t tag, int32_t row);
-  // Inserts rows row_of(0), row_of(1), ... with `hashes`, after room for
-  // them all is made. Each row's slot is fetched a few rows ahead, so the
-  // waits on memory overlap.
-  template <typename RowOf>
-  void insert_each(const std::vector<uint64_t>& hashes, RowOf row_of);
+  // Inserts rows row_of(0) to row_of(rows - 1), of hashes hash_of_row(0)
+  // on, after room for them all is made: with kCompare each unless an equal
+  // row is held, else each as a row known not to be held. Each row's slot
+  // is fetched a few rows ahead, so the waits on memory overlap.
+  template <bool kCompare, typename RowOf, typename HashOf>
+  void insert_each(size_t rows, RowOf row_of, HashOf hash_of_row);
   // Doubles the slots until `rows` rows fill at most three quarters of them. When
   // memory runs out, the set keeps its rows, unless it runs out again while
   // they are put back: the set may then only be destroyed.

@@ -4,6 +4,8 @@
 #include <numeric>
 #include <optional>
 
+#include "text/part_automaton.h"
+
 namespace {
 
 // Sorts `order` stably by `rank` (values below `classes`) into `sorted`.
@@ -77,11 +79,16 @@ std::vector<bool> occurrences_of(std::string_view text, const std::vector<std::s
   constexpr size_t kDirectSearchBytes = size_t{1} << 24;
   size_t part_bytes = 0;
   for (const std::string_view part : parts) part_bytes += part.size();
-  std::optional<SubstringIndex> index;
-  if (part_bytes > kDirectSearchBytes / std::max<size_t>(text.size(), 1)) index.emplace(text);
   std::vector<bool> found(parts.size());
-  for (size_t k = 0; k < parts.size(); ++k) {
-    found[k] = index ? index->contains(parts[k]) : text.find(parts[k]) != std::string_view::npos;
+  if (part_bytes <= kDirectSearchBytes / std::max<size_t>(text.size(), 1)) {
+    for (size_t k = 0; k < parts.size(); ++k) found[k] = text.find(parts[k]) != std::string_view::npos;
+    return found;
   }
+  // The parts' automaton while it takes less room than the text's index.
+  if (const std::optional<PartAutomaton> automaton = PartAutomaton::of(parts, text.size() / 2)) {
+    return automaton->occurrences_in(text);
+  }
+  const SubstringIndex index(text);
+  for (size_t k = 0; k < parts.size(); ++k) found[k] = index.contains(parts[k]);
   return found;
 }

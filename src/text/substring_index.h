@@ -22,5 +22,6 @@ class SubstringIndex {
 
 // For each of `parts` in order, whether it occurs in `text`. Searching the
 // text for every part costs the product of their lengths; past a bound the
-// parts are looked up in an index of the text instead.
+// text is read once through the parts' automaton, or, when that would take
+// more room than an index of the text, the parts are looked up in the index.
 std::vector<bool> occurrences_of(std::string_view text, const std::vector<std::string_view>& parts);

@@ -49,6 +49,14 @@ struct Drawn {
     }
     return found;
   }
+  // Every edge statement, in the picture's order.
+  std::vector<std::string> all_edges() const {
+    std::vector<std::string> found;
+    for (const std::string& line : lines()) {
+      if (line.find(" -> ") != std::string::npos) found.push_back(line);
+    }
+    return found;
+  }
   // "atom: lines" of every head with a step, in the order of the steps.
   std::vector<std::string> steps() const {
     std::map<int, std::string> by_step;
@@ -231,6 +239,32 @@ TEST(GraphPicture, AnUnreadableInputDrawsNothing) {
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(run.exit_status(), 1);
   EXPECT_EQ(run.errors.str(), "/nonexistent/datalog.txt: error: cannot open input file: No such file or directory\n");
+}
+
+// A node's edges come in the order of their first reads, by rule and then by
+// atom, and each edge names the lines of its reads in order, each once
+// however often its rule reads the node: 40 rules of two heads, whose reads
+// of two nodes interleave, enough for any sort of them to show its order.
+TEST(GraphPicture, EdgesFollowTheirFirstReadsAndNameEachLineOnce) {
+  std::string rules;
+  for (int line = 1; line <= 40; ++line) rules += line % 2 ? "p(X)<-r(X),q(X),r(X)\n" : "s(X)<-q(X),q(X),r(X)\n";
+  TempFile input("picture_reads.txt", rules + "u(X)<-q(X),s(X)\n\nq(v)\n1\n\nr(v)\n1\n");
+  const Drawn drawn(input);
+  EXPECT_EQ(drawn.errors.str(), "");
+  const auto lines_from = [](int first) {
+    std::string label = "lines";
+    for (int line = first, k = 0; line <= 40; line += 2, ++k)
+      (label += k == 0 ? " " : k % 8 ? ", " : ",\\n") += std::to_string(line);
+    return label;
+  };
+  const auto edge = [&drawn](const std::string& from, const std::string& to, const std::string& label) {
+    const auto id = [](const std::string& node) { return node.substr(0, node.find(' ')); };
+    return id(drawn.node(from)) + " -> " + id(drawn.node(to)) + " [label=\"" + label + "\"];";
+  };
+  EXPECT_EQ(drawn.all_edges(),
+            (std::vector<std::string>{edge("r(X)", "p(X)", lines_from(1)), edge("r(X)", "s(X)", lines_from(2)),
+                                      edge("q(X)", "p(X)", lines_from(1)), edge("q(X)", "s(X)", lines_from(2)),
+                                      edge("q(X)", "u(X)", "line 41"), edge("s(X)", "u(X)", "line 41")}));
 }
 
 // Rules past what a label names are counted, on the edge they share and on

@@ -90,6 +90,24 @@ TEST(TablePicture, NegatedReadsAreDashedAndStrataNamed) {
   EXPECT_NE(drawn.errors.str().find("the negated atom '!q(X)'"), std::string::npos);
 }
 
+// A rule that reads a table many times, plainly and negated, interleaved,
+// draws one edge of each kind, which names its line once; the edges come in
+// the order of the tables and the kinds, whatever the order of the atoms.
+TEST(TablePicture, ReadsRepeatedInARuleAreOneEdgeOfEachKind) {
+  const Drawn drawn("p(X)<-t(X),u(X),t(X),!u(X),t(X),!u(X)\nq(X)<-u(X),t(X),t(X)\n\nt(a)\n1\n\nu(a)\n2\n");
+  EXPECT_EQ(drawn.status, 0);
+  EXPECT_EQ(drawn.errors.str(), "");
+  std::vector<std::string> edges;
+  std::istringstream lines(drawn.dot.str());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  t", 0) == 0 && line.find(" -> ") != std::string::npos) edges.push_back(line);
+  }
+  EXPECT_EQ(edges,
+            (std::vector<std::string>{
+                "  t1 -> t0 [label=\"line 1\"];", "  t1 -> t3 [label=\"line 2\"];", "  t2 -> t0 [label=\"line 1\"];",
+                "  t2 -> t0 [label=\"line 1\\nnegated\", style=dashed];", "  t2 -> t3 [label=\"line 2\"];"}));
+}
+
 TEST(TablePicture, AnyNamesGiveValidDot) {
   const Drawn drawn("a\"\\ b(X)<-\xff{}(X),a\"\\ b(X)\n\n\xff{}(n)\n1\n");
   EXPECT_EQ(dot_syntax_problem(drawn.dot.str()), std::nullopt) << drawn.dot.str();

@@ -58,11 +58,11 @@ TEST(RuleIndex, AnAtomWrittenLikeNoHeadMeansItsTablesFirstHead) {
       {"q(X,Y)", nullptr}, {"q(Y)", nullptr},    {"a(X)", nullptr}, {"n(Y)", nullptr},
   };
   for (const Case& c : cases) {
-    const std::string_view* meant = index.head_meant_by(c.atom);
+    const std::optional<std::string_view> meant = index.head_meant_by(c.atom);
     if (!c.meant) {
-      EXPECT_EQ(meant, nullptr) << c.atom;
+      EXPECT_FALSE(meant.has_value()) << c.atom;
     } else {
-      ASSERT_NE(meant, nullptr) << c.atom;
+      ASSERT_TRUE(meant.has_value()) << c.atom;
       EXPECT_EQ(*meant, c.meant) << c.atom;
     }
   }
@@ -80,8 +80,8 @@ TEST(RuleIndex, TheFirstHeadOfATableIsTheFirstInFileOrderAmongMany) {
   const RuleIndex index(rules);
   for (int table = 0; table < 7; ++table) {
     const std::string name = std::string("t").append(std::to_string(table));
-    const std::string_view* meant = index.head_meant_by(name + "(W)");
-    ASSERT_NE(meant, nullptr) << name;
+    const std::optional<std::string_view> meant = index.head_meant_by(name + "(W)");
+    ASSERT_TRUE(meant.has_value()) << name;
     EXPECT_EQ(*meant, std::string(name).append("(V").append(std::to_string(table)).append(")"));
   }
 }

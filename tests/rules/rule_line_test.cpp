@@ -167,13 +167,40 @@ TEST(RuleLine, TheStandardReadingOfTermsAndComparisons) {
 TEST(RuleLine, WhichComparisonsAreOfTwoTerms) {
   const RuleLines rule_lines = cut_line("p(X,H)<-q(X,Y),!r(N),X<Y,X<a,X>>5,X=\"a\",X='a',X!=5,X<N,X>H,X<3,X=V,W=V", 1);
   const RuleLine& rule = rule_lines[0];
-  const std::unordered_set<std::string> variables = standard_variables(rule);
+  const std::unordered_set<std::string_view> variables = standard_variables(rule);
   const std::pair<const char*, bool> cases[] = {
       {"X<Y", true}, {"X<a", false}, {"X>>5", false}, {"X=\"a\"", true}, {"X='a'", true}, {"X!=5", true}, {"X<N", true},
       {"X>H", true}, {"X<3", false}, {"X=V", true},   {"X<3a", false},   {"X=0", false},  {"3<X", true},
   };
   for (const auto& [item, term] : cases) {
     EXPECT_EQ(is_term_comparison(read_standard_comparison(item), variables), term) << item;
+  }
+}
+
+// The standard reading's variables: every variable term of the head and the
+// atoms (negated ones too), no constant, "_" or quoted text; every left side
+// of a comparison; a right side only when it stands twice. Each is a view of
+// the rule's own text, so that a wide atom costs no copy of its names.
+TEST(RuleLine, StandardVariablesViewTheRulesOwnText) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"p(X,1,'a')<-q(X,Y,_,\"b\",2)", {"X", "Y"}},
+      {"p(H)<-!r(N),q(M)", {"H", "M", "N"}},
+      {"p(X)<-q(X),A<B,C>B,D=E", {"A", "B", "C", "D", "X"}},
+      {"p(X)<-q(X),A!=V,B!=V,C=W", {"A", "B", "C", "V", "X"}},
+      {"p(X)<-q(X),Z>3,W<3", {"W", "X", "Z"}},
+      {"p(X)<-q(X),X", {"", "X"}},
+  };
+  for (const auto& [line, expected] : cases) {
+    const RuleLines rule_lines = cut_line(line, 1);
+    const std::string_view text = rule_lines[0].text();
+    const std::unordered_set<std::string_view> variables = standard_variables(rule_lines[0]);
+    std::vector<std::string> names(variables.begin(), variables.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, expected) << line;
+    for (const std::string_view name : variables) {
+      EXPECT_TRUE(name.data() >= text.data() && name.data() + name.size() <= text.data() + text.size())
+          << line << ": " << name;
+    }
   }
 }
 

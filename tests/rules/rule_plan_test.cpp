@@ -101,6 +101,37 @@ TEST_F(Planning, PlansAtomsStepsAndKeptColumns) {
   EXPECT_EQ(run.errors.str(), "");
 }
 
+// In the standard reading an atom's later occurrences of a variable must
+// equal its first, a quoted constant selects by the text between its quotes
+// and "_" takes no column: alike in a short atom, whose variables are found
+// among those before them, and in a wide one, found through a map.
+TEST_F(Planning, AStandardAtomReadsItsTermsAlikeFewOrMany) {
+  for (const int width : {4, 7, 16, 17, 40}) {
+    // Terms X, Y, "c", _, X, Y, "c", _, ...
+    const char* const pattern[] = {"X", "Y", "\"c\"", "_"};
+    std::string atom = "w(";
+    std::vector<std::string> columns;
+    AtomReading expected;
+    for (int k = 0; k < width; ++k) {
+      atom += (k ? "," : "") + std::string(pattern[k % 4]);
+      columns.push_back(std::to_string(k + 1));
+      if (k % 4 == 2) expected.constants.emplace_back(k, "c");
+      if (k % 4 < 2 && k < 2) expected.wcols.push_back(k);
+      if (k % 4 < 2 && k >= 2) expected.equal_columns.emplace_back(k % 4, k);
+    }
+    const Table stand_in = Table::with_header("w", columns);
+    const StandIns stand_ins{{"w", &stand_in}};
+    const PlanResult planned =
+        plan("p(X,Y)<-" + atom + ")", {.projection = HeadProjection::by_head_variables, .stand_ins = &stand_ins});
+    ASSERT_TRUE(planned.plan) << width << ": " << run.errors.str();
+    const AtomReading reading = planned.plan->atoms[0].read();
+    EXPECT_EQ(reading.terms.size(), static_cast<size_t>(width));
+    EXPECT_EQ(reading.wcols, expected.wcols) << width;
+    EXPECT_EQ(reading.constants, expected.constants) << width;
+    EXPECT_EQ(reading.equal_columns, expected.equal_columns) << width;
+  }
+}
+
 TEST_F(Planning, AFailureIsReportedAndKeptWithItsReason) {
   struct Case {
     const char* rule;
@@ -230,5 +261,15 @@ TEST_F(Planning, KeepsAnswersForEveryJoinedColumnOfFewOrManyColumns) {
     for (const std::string& column : by_text.plan->joined_columns) {
       EXPECT_EQ(by_text.plan->keeps(column), column == "V1" || column == "V12") << atoms << " " << column;
     }
+    // A name an atom holds twice is joined twice, and both answer alike;
+    // a name no atom has is tested on the head's text or its variables.
+    const PlanResult twice = plan("p(V2,W)<-q(V2,V2)," + body + ",W=4");
+    ASSERT_TRUE(twice.plan) << run.errors.str();
+    EXPECT_EQ(std::count(twice.plan->joined_columns.begin(), twice.plan->joined_columns.end(), "V2"), 2);
+    for (const std::string& column : twice.plan->joined_columns) {
+      EXPECT_EQ(twice.plan->keeps(column), column == "V2" || column == "W") << atoms << " " << column;
+    }
+    EXPECT_TRUE(twice.plan->keeps("p("));
+    EXPECT_FALSE(twice.plan->keeps("X"));
   }
 }

@@ -170,6 +170,11 @@ TEST(Schedule, PendingRulesNameTheNextRuleOfATableUntilItIsTaken) {
   pending.take(rules[0]);
   EXPECT_EQ(pending.deriving("p"), &rules[2]);
   EXPECT_EQ(pending.deriving("t"), nullptr);
+  // Each table keeps its own rules: q's one was taken above, p's last is now.
+  EXPECT_EQ(pending.deriving("q"), nullptr);
+  pending.take(rules[2]);
+  EXPECT_EQ(pending.deriving("p"), nullptr);
+  EXPECT_EQ(pending.deriving(""), nullptr);
 }
 
 namespace {
@@ -185,9 +190,10 @@ std::vector<std::string> components_of(const std::vector<std::string>& lines,
   RuleReads rule_reads;
   for (const std::vector<TableRead>& rule : reads) rule_reads.add(rule);
   std::vector<std::string> out;
-  for (const RuleComponent& component : rule_components(ordered, rule_reads, kept)) {
-    out.push_back(step_text(component.step) + " s" + std::to_string(component.step.stratum) +
-                  (component.cycle_through_negation ? "!" : ""));
+  const RuleComponents components = rule_components(ordered, rule_reads, kept);
+  for (size_t k = 0; k < components.steps.size(); ++k) {
+    out.push_back(step_text(components.steps[k]) + " s" + std::to_string(components.steps[k].stratum) +
+                  (components.through_negation[k] ? "!" : ""));
   }
   return out;
 }

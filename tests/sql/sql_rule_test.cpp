@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cut_line.h"
@@ -68,7 +70,7 @@ class SqlRuleTranslation : public ::testing::Test {
   // failure as one row.
   std::vector<std::string> rows_of(const std::string& line, HeadProjection projection) {
     result = translate(line, projection);
-    std::string script = tables_script + prelude() + "WITH r AS (" + result.select + ") SELECT * FROM r ORDER BY 1;\n";
+    std::string script = tables_script + prelude() + "WITH r AS (" + select + ") SELECT * FROM r ORDER BY 1;\n";
     return cells_after_rank(run_in_sqlite(script + result.cleanup));
   }
 
@@ -78,17 +80,28 @@ class SqlRuleTranslation : public ::testing::Test {
 
   // The statements of the last translation's stages, as it wrote them.
   std::string prelude() const { return stage_statements; }
+  // The SELECT of a rule's rows.
+  std::string select_of(const std::string& line, HeadProjection projection) {
+    translate(line, projection);
+    return select;
+  }
 
-  // The rule's result; with `statements` false, its columns alone.
+  // The rule's result; with `statements` false, its columns alone. The
+  // statements written before the lead-in are the stages', the SELECT
+  // follows it.
   SqlRuleResult translate(const std::string& line, HeadProjection projection, bool statements = true) {
     const RuleLines rule = cut_line(line);
     const PlanResult planned = plan_rule(run.db, rule[0], {.projection = projection}, run.session.diagnostics);
     if (!planned.plan) ADD_FAILURE() << line << " has no plan: " << run.errors.str();
     if (!planned.plan) return {};
-    std::ostringstream stages;
+    std::ostringstream written;
     SqlRuleResult got =
-        translate_rule(*planned.plan, relations, SqlDialect::sqlite, stage, statements ? &stages : nullptr);
-    stage_statements = stages.str();
+        translate_rule(*planned.plan, relations, SqlDialect::sqlite, stage, statements ? &written : nullptr, kLeadIn);
+    const std::string text = written.str();
+    const size_t lead_in = text.find(kLeadIn);
+    if (statements && lead_in == std::string::npos) ADD_FAILURE() << line << " wrote no lead-in: " << text;
+    stage_statements = text.substr(0, std::min(lead_in, text.size()));
+    select = lead_in == std::string::npos ? "" : text.substr(lead_in + kLeadIn.size());
     return got;
   }
 
@@ -98,7 +111,9 @@ class SqlRuleTranslation : public ::testing::Test {
   std::string tables_script;
   SqlRuleResult result;
   std::string stage_statements;
+  std::string select;
   int stage = 0;
+  static constexpr std::string_view kLeadIn = "-- the rule's rows\n";
 
  private:
   void add_relation(const Table& table, const SqlTable& rows, size_t position) {
@@ -243,16 +258,17 @@ TEST_F(SqlRuleTranslation, TheColumnsAloneAreThoseOfTheStatements) {
     const int first_stage = stage;
     const SqlRuleResult full = translate(rule, projection);
     const bool staged = !prelude().empty();
+    const std::string full_select = select;
     stage = first_stage;
     const SqlRuleResult columns = translate(rule, projection, false);
-    EXPECT_FALSE(full.select.empty()) << rule;
+    EXPECT_EQ(full_select.rfind("SELECT ", 0), 0u) << rule;
     EXPECT_EQ(columns.columns, full.columns) << rule;
     EXPECT_EQ(columns.may_be_empty, full.may_be_empty) << rule;
     // The same stages, numbered alike, and no statement of them.
     EXPECT_EQ(columns.stages, full.stages) << rule;
     EXPECT_EQ(columns.cleanup, full.cleanup) << rule;
     EXPECT_EQ(staged, full.stages > 0) << rule;
-    EXPECT_TRUE(prelude().empty() && columns.select.empty()) << rule;
+    EXPECT_TRUE(prelude().empty() && select.empty()) << rule;
   }
 }
 
@@ -280,7 +296,7 @@ TEST_F(SqlRuleTranslation, EachComparedColumnIsReadAsAnIntegerOnce) {
       {"p(X)<-e(X,Y),e(Y,X),X>1,X<3", {2, 2}},
   };
   for (const Reading& c : cases) {
-    const std::string select = translate(c.rule, HeadProjection::by_head_text).select;
+    const std::string select = select_of(c.rule, HeadProjection::by_head_text);
     for (size_t k = 0; k < c.comparisons.size(); ++k) {
       const std::string reading = sql_integer_reading(SqlDialect::sqlite, "s.c" + std::to_string(k));
       EXPECT_EQ(occurrences(select, reading), c.comparisons[k] ? 1u : 0u) << c.rule << " column " << k;
@@ -307,8 +323,7 @@ TEST_F(SqlRuleTranslation, AComparisonRepeatedOnAColumnFiltersItOnce) {
       {"p(X,W)<-e(X,Y),W=2,W>1,W>1", "p(X,W)<-e(X,Y),W=2,W>1"},
   };
   for (const auto& [repeated, once] : cases) {
-    EXPECT_EQ(translate(repeated, HeadProjection::by_head_text).select,
-              translate(once, HeadProjection::by_head_text).select)
+    EXPECT_EQ(select_of(repeated, HeadProjection::by_head_text), select_of(once, HeadProjection::by_head_text))
         << repeated;
   }
   if (!sqlite3_installed()) GTEST_SKIP() << "sqlite3 is not installed";
@@ -332,6 +347,15 @@ TEST_F(SqlRuleTranslation, ComparisonsAndBindingsReachTheirOwnWorkingTables) {
           {"p(X,Z,W)<-e(X,3),Z=1,W=9,W>5", {"2,1,9"}},
           {"p(X,Z,W)<-e(X,3),Z=1,W=9,Z>5", {}},
           {"p(X,Z,W)<-e(X,3),Z=7,W=2,Z<8,W>1", {"2,7,2"}},
+          // The tightest later comparison of each operator decides,
+          // wherever it stands among the looser ones.
+          {"p(X,Z,W)<-e(X,3),Z=1,W=9,W<20,W<5", {}},
+          {"p(X,Z,W)<-e(X,3),Z=1,W=9,W<5,W<20", {}},
+          {"p(X,Z,W)<-e(X,3),Z=1,W=9,W>8,W>9,W>2", {}},
+          {"p(X,Z,W)<-e(X,3),Z=1,W=9,W>=9,W<=9,W>8,W<10", {"2,1,9"}},
+          {"p(X,W,Z)<-e(X,3),W=9,Z=1,W>-3,Z>=2,W<10", {}},
+          // A comparison before its column's binding tests nothing.
+          {"p(X,Z,W)<-e(X,3),Z>5,Z=1,W=9", {"2,1,9"}},
           // A comparison filters every atom of a body joined in stages.
           {staged.c_str(), {"3"}},
       },
