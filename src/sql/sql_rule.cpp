@@ -225,6 +225,16 @@ struct Translation {
 // None of the join's columns.
 constexpr uint32_t kNoColumn = UINT32_MAX;
 
+// The hash of a column name, which a node of a name index does not keep
+// beside it: a wide join has an entry per column.
+struct NameHash {
+  size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+};
+
+// A column of the join so far and the equally named column of a working
+// table: (position in the join, position in the working table).
+using SharedColumn = std::pair<uint32_t, uint32_t>;
+
 // A column of the table the joins build: its name (a view of the plan's
 // text), and where the current statement reads it, which Fold::expr
 // writes out: the column v<value> of the alias <kind><number> ('w' a
@@ -251,14 +261,20 @@ class Fold {
   Fold(const BodyItems& body, const RulePlan& plan, SqlDialect dialect, int& stage, std::ostream* out,
        const FinalStatement* final)
       : plan(plan), dialect(dialect), stage(stage), out(out), final(final) {
+    // Two names to a bucket: a wide join's index holds a bucket per
+    // column or two, which a search of a chain of two hardly slows.
+    names.max_load_factor(2);
     body.each([this](size_t index, const Working& w) {
-      for (size_t k = 0; k < w.width(); ++k) names[w.name(k)].last_use = index;
+      for (size_t k = 0; k < w.width(); ++k) names[w.name(k)].last_use = static_cast<uint32_t>(index);
     });
     if (writes() && final->stages == 0) begin_final();
   }
 
   // Joins working table `index`, `w`, to the join so far.
   void add(size_t index, const Working& w);
+  // Every working table is joined: the index of their names is let go
+  // before the head's columns are found, as a wide join has many.
+  void all_added() { std::unordered_map<std::string_view, NameUse, NameHash>().swap(names); }
   void add_condition(const std::string& condition);
   const std::vector<Column>& columns() const { return ready; }
   // The expression that reads `column` in the current statement.
@@ -276,10 +292,9 @@ class Fold {
   void end_joins();
   void append_from(std::string_view piece);
   void add_atom(const Working& w, uint32_t number);
-  void write_atom(const Working& w, const std::string& alias, const std::vector<std::pair<size_t, size_t>>& same,
-                  bool first);
+  void write_atom(const Working& w, const std::string& alias, const std::vector<SharedColumn>& same, bool first);
   void add_binding(const Working& w);
-  void add_columns(const Working& w, const std::vector<size_t>& shared, uint32_t number);
+  void add_columns(const Working& w, const std::vector<SharedColumn>& same, uint32_t number);
   void stage_so_far(size_t next);
   // The columns of the join so far that a working table from `next` on
   // reads or the head keeps.
@@ -288,7 +303,7 @@ class Fold {
   // into the staged table `table`.
   void write_stage(const std::string& table, const std::vector<size_t>& kept) const;
   std::string rank() const;
-  std::vector<std::pair<size_t, size_t>> shared_columns(const Working& w) const;
+  std::vector<SharedColumn> shared_columns(const Working& w) const;
   void add_ready(Column column);
   // Whether the statements are written, or only the columns made.
   bool writes() const { return out != nullptr; }
@@ -310,11 +325,11 @@ class Fold {
   // Each column name's last working table that reads it, and the first and
   // the last position in `ready` of its columns, which are chained in order.
   struct NameUse {
-    size_t last_use = 0;
+    uint32_t last_use = 0;
     uint32_t first = kNoColumn;
     uint32_t last = kNoColumn;
   };
-  std::unordered_map<std::string_view, NameUse> names;
+  std::unordered_map<std::string_view, NameUse, NameHash> names;
   // The staged tables are numbered in turn from `first_stage` on.
   int first_stage = 0;
   int stages = 0;
@@ -328,12 +343,13 @@ class Fold {
 
 // The pairs of equally named columns, (ready column, working column), in
 // the order of the ready columns.
-std::vector<std::pair<size_t, size_t>> Fold::shared_columns(const Working& w) const {
-  std::vector<std::pair<size_t, size_t>> same;
+std::vector<SharedColumn> Fold::shared_columns(const Working& w) const {
+  std::vector<SharedColumn> same;
   for (size_t k = 0; k < w.width(); ++k) {
     const auto found = names.find(w.name(k));
     if (found == names.end()) continue;
-    for (uint32_t i = found->second.first; i != kNoColumn; i = ready[i].next_same) same.emplace_back(i, k);
+    for (uint32_t i = found->second.first; i != kNoColumn; i = ready[i].next_same)
+      same.emplace_back(i, static_cast<uint32_t>(k));
   }
   std::sort(same.begin(), same.end());
   return same;
@@ -400,21 +416,18 @@ std::string Fold::expr(const Column& column) const {
 
 void Fold::add_atom(const Working& w, uint32_t number) {
   const std::string alias = std::string(1, 'w') += std::to_string(number);
-  const std::vector<std::pair<size_t, size_t>> same = shared_columns(w);
+  const std::vector<SharedColumn> same = shared_columns(w);
   const bool first = order.empty();
   ++atoms;
   order.push_back(alias + ".o");
   if (writes()) write_atom(w, alias, same, first);
-  std::vector<size_t> shared;
-  for (const auto& [i, k] : same) shared.push_back(k);
-  add_columns(w, shared, number);
+  add_columns(w, same, number);
 }
 
 // Joins the atom's query on the columns it shares with the join so far
 // (`same`); the left side (`first`), and the right side of a product, stop
 // at their first empty first cell; a join's right side reads all its rows.
-void Fold::write_atom(const Working& w, const std::string& alias, const std::vector<std::pair<size_t, size_t>>& same,
-                      bool first) {
+void Fold::write_atom(const Working& w, const std::string& alias, const std::vector<SharedColumn>& same, bool first) {
   if (!same.empty()) {
     append_from(" JOIN ");
   } else if (!first) {
@@ -427,18 +440,22 @@ void Fold::write_atom(const Working& w, const std::string& alias, const std::vec
     if (may_end_early(w)) add_condition(before_working_first_empty(w, alias, dialect));
     return;
   }
-  std::vector<std::string> on;
+  // Written as they come: a wide join has as many as its columns.
+  const char* separator = " ON ";
+  const auto add_on = [this, &separator](const std::string& condition) {
+    append_from(separator);
+    append_from(condition);
+    separator = " AND ";
+  };
   for (const auto& [i, k] : same) {
-    on.push_back(expr(ready[i]) + " = " + value(alias, k));
-    if (w.may_be_empty(k)) on.push_back(value(alias, k) + " <> ''");
+    add_on(expr(ready[i]) + " = " + value(alias, k));
+    if (w.may_be_empty(k)) add_on(value(alias, k) + " <> ''");
   }
-  append_from(" ON ");
-  append_from(joined(on, " AND "));
 }
 
 void Fold::add_binding(const Working& w) {
   const std::string literal = sql_literal(dialect, w.binding->value);
-  const std::vector<std::pair<size_t, size_t>> same = shared_columns(w);
+  const std::vector<SharedColumn> same = shared_columns(w);
   for (const auto& [i, k] : same) {
     if (writes()) add_condition(expr(ready[i]) + " = " + literal);
   }
@@ -448,10 +465,10 @@ void Fold::add_binding(const Working& w) {
 }
 
 // The working table's columns that the join keeps: those not shared.
-void Fold::add_columns(const Working& w, const std::vector<size_t>& shared, uint32_t number) {
+void Fold::add_columns(const Working& w, const std::vector<SharedColumn>& same, uint32_t number) {
   // Marked once, so that a wide atom costs its width, not its square.
   std::vector<bool> is_shared(w.width(), false);
-  for (const size_t k : shared) is_shared[k] = true;
+  for (const auto& [i, k] : same) is_shared[k] = true;
   for (size_t k = 0; k < w.width(); ++k) {
     if (!is_shared[k]) add_ready({w.name(k), 'w', w.may_be_empty(k), number, static_cast<uint32_t>(k)});
   }
@@ -720,6 +737,7 @@ Translation translate_body(const BodyItems& body, const SqlRelations& tables, Sq
     }
   }
   body.each([&fold](size_t index, const Working& w) { fold.add(index, w); });
+  fold.all_added();
   if (plan.has_late_forms()) return with_late_forms(plan, fold, tables, dialect, with_head);
   const std::vector<int32_t> kept = [&fold, &plan] {
     std::vector<std::string> names;
