@@ -152,10 +152,12 @@ std::vector<LeftOut> left_out(const RuleLines& rules, const Schedule& schedule, 
 }
 
 // The components of the rules; a plain run reports on the recursive ones
-// only, and keeps no others.
-RuleComponents components_of(const RuleLines& rules, const EvaluationOrder& order, const TextSet& stored,
+// only, and keeps no others. With --recursive the order is let go once it
+// has given the rules' priority.
+RuleComponents components_of(const RuleLines& rules, EvaluationOrder& order, const TextSet& stored,
                              RuleSemantics semantics) {
   const std::vector<const RuleLine*> by_priority = rules_by_priority(rules, order, stored);
+  if (semantics == RuleSemantics::recursive) order = EvaluationOrder();
   const RuleReads reads(by_priority, semantics);
   const ComponentsKept kept = semantics == RuleSemantics::plain ? ComponentsKept::recursive : ComponentsKept::all;
   return rule_components(by_priority, reads, kept);
@@ -176,7 +178,6 @@ void schedule_rules(Program& program, EvaluationOrder order, const TextSet& stor
     schedule.left_behind = std::move(order.left_behind);
     schedule.cycles = std::move(order.cycles);
   } else {
-    order = {};
     schedule.steps = recursive_steps(components, schedule, known);
     components = RuleComponents();
   }

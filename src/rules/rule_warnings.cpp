@@ -68,6 +68,9 @@ class RuleChecker {
   std::vector<Finding> run();
 
  private:
+  // The rule's variables and its atoms' columns, which the comparisons and
+  // bindings read.
+  void collect_names();
   void check_head();
   void check_atom(std::string_view atom, int column);
   void check_other_item(size_t k);
@@ -103,8 +106,26 @@ class RuleChecker {
 };
 
 std::vector<Finding> RuleChecker::run() {
-  standard_names = standard_variables(rule);
   check_head();
+  // Only comparisons and bindings read the rule's names: a wide rule of
+  // atoms alone holds no set of them.
+  const RuleItems items = rule.items();
+  if (!std::all_of(items.begin(), items.end(), is_table_atom)) collect_names();
+  for (size_t k = 0; k < items.size(); ++k) {
+    if (is_table_atom(items[k])) {
+      check_atom(items[k], rule.item_column(k));
+    } else {
+      check_other_item(k);
+    }
+  }
+  if (projection == HeadProjection::by_head_text) check_result();
+  std::stable_sort(findings.begin(), findings.end(),
+                   [](const Finding& a, const Finding& b) { return a.column < b.column; });
+  return std::move(findings);
+}
+
+void RuleChecker::collect_names() {
+  standard_names = standard_variables(rule);
   for (const std::string_view item : rule.items()) {
     if (is_table_atom(item)) {
       for_each_term(item, [this](std::string_view term, size_t) {
@@ -114,17 +135,6 @@ std::vector<Finding> RuleChecker::run() {
       add_equal_variables(item);
     }
   }
-  for (size_t k = 0; k < rule.items().size(); ++k) {
-    if (is_table_atom(rule.items()[k])) {
-      check_atom(rule.items()[k], rule.item_column(k));
-    } else {
-      check_other_item(k);
-    }
-  }
-  if (projection == HeadProjection::by_head_text) check_result();
-  std::stable_sort(findings.begin(), findings.end(),
-                   [](const Finding& a, const Finding& b) { return a.column < b.column; });
-  return std::move(findings);
 }
 
 void RuleChecker::check_head() {

@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "rules/rule_line.h"
@@ -121,12 +120,19 @@ class PendingRules {
 
  private:
   // The rules of each table in schedule order, one table's after another in
-  // `rules`: of each table, its next rule not taken and the end of its rules.
+  // `rules`: of each table, a rule that names it, its next rule not taken
+  // and the end of its rules.
   struct TableRules {
-    size_t next = 0;
-    size_t end = 0;
+    const RuleLine* named_by = nullptr;
+    uint32_t next = 0;
+    uint32_t end = 0;
   };
+  // The place in `tables` of the table of this name, or TextSlots::kNone.
+  uint32_t place_of(std::string_view table_name) const;
+  TableRules& table_of(const RuleLine& rule);
+
   std::vector<const RuleLine*> rules;
-  // By the rules' table names, which it views.
-  std::unordered_map<std::string_view, TableRules> by_table;
+  // In the order of their first rules, found through their slots.
+  std::vector<TableRules> tables;
+  TextSlots places;
 };

@@ -92,13 +92,6 @@ void append_hex(std::string& out, const char* prefix, unsigned char byte) {
   out += kDigits[byte & 15];
 }
 
-// CAST(X'..' AS TEXT): SQLite takes a blob's bytes as the text's, unchecked.
-std::string sqlite_escaped(std::string_view text) {
-  std::string out = "CAST(X'";
-  for (char c : text) append_hex(out, "", static_cast<unsigned char>(c));
-  return out + "' AS TEXT)";
-}
-
 // The body of a literal in which a backslash starts an escape: every byte
 // but printable ASCII, the backslash itself and '$', as \xHH; quotes
 // doubled.
@@ -116,29 +109,55 @@ std::string backslash_escaped(std::string_view text) {
   return out;
 }
 
-// The literal of a text that is no script text.
-std::string escaped_literal(SqlDialect dialect, std::string_view text) {
+// The literal of a text that is no script text, as what comes before its
+// body, the body of a part of the text, and what comes after: SQLite's
+// CAST(X'..' AS TEXT) takes a blob's bytes as the text's, unchecked; in a
+// PostgreSQL database of the encoding SQL_ASCII the escaped bytes stand as
+// they are; DuckDB makes a text of a blob's bytes only where they are valid
+// UTF-8.
+const char* escaped_open(SqlDialect dialect) {
   switch (dialect) {
     case SqlDialect::sqlite:
-      return sqlite_escaped(text);
-    // In a database of the encoding SQL_ASCII the escaped bytes stand as
-    // they are.
+      return "CAST(X'";
     case SqlDialect::postgresql:
-      return "E'" + backslash_escaped(text) + "'";
-    // A blob's bytes become a text only as valid UTF-8.
-    case SqlDialect::duckdb:
-      return "decode('" + backslash_escaped(text) + "'::BLOB)";
+      return "E'";
     default:
-      return {};
+      return "decode('";
   }
 }
+
+std::string escaped_body(SqlDialect dialect, std::string_view text) {
+  if (dialect != SqlDialect::sqlite) return backslash_escaped(text);
+  std::string out;
+  for (char c : text) append_hex(out, "", static_cast<unsigned char>(c));
+  return out;
+}
+
+const char* escaped_close(SqlDialect dialect) {
+  switch (dialect) {
+    case SqlDialect::sqlite:
+      return "' AS TEXT)";
+    case SqlDialect::postgresql:
+      return "'";
+    default:
+      return "'::BLOB)";
+  }
+}
+
+// The body of a quoted literal: quotes and backslashes doubled. '\\' holds
+// two characters where backslashes are ordinary and one where they escape;
+// either way its first character is one backslash, which replace() folds a
+// doubled one back to.
+std::string quoted_body(std::string_view text) { return doubled(doubled(text, '\''), '\\'); }
+constexpr char kFoldOpen[] = "replace(";
+constexpr char kFoldClose[] = ", '\\\\', substr('\\\\', 1, 1))";
 
 // Whether the dialect writes `text` in its escape form: a text beyond the
 // script bytes, and in PostgreSQL one with a '$', which would end the
 // dollar quotes of a PL/pgSQL block around it.
-bool written_escaped(SqlDialect dialect, std::string_view text) {
+bool written_escaped(SqlDialect dialect, bool script_text, bool holds_dollar) {
   if (dialect == SqlDialect::portable) return false;
-  return !is_script_text(text) || (dialect == SqlDialect::postgresql && text.find('$') != std::string_view::npos);
+  return !script_text || (dialect == SqlDialect::postgresql && holds_dollar);
 }
 
 }  // namespace
@@ -152,14 +171,33 @@ std::optional<SqlDialect> sql_dialect_named(std::string_view name) {
 }
 
 std::string sql_literal(SqlDialect dialect, std::string_view text) {
-  if (written_escaped(dialect, text)) return escaped_literal(dialect, text);
+  if (written_escaped(dialect, is_script_text(text), text.find('$') != std::string_view::npos))
+    return escaped_open(dialect) + escaped_body(dialect, text) + escaped_close(dialect);
   std::string quoted(1, '\'');
-  quoted += doubled(doubled(text, '\''), '\\');
+  quoted += quoted_body(text);
   quoted += '\'';
   if (text.find('\\') == std::string_view::npos) return quoted;
-  // '\\' holds two characters where backslashes are ordinary and one where
-  // they escape; either way its first character is one backslash.
-  return "replace(" + quoted + ", '\\\\', substr('\\\\', 1, 1))";
+  return kFoldOpen + quoted + kFoldClose;
+}
+
+void write_sql_literal(SqlDialect dialect, const TextPieces& text, std::ostream& out) {
+  bool script = true;
+  bool dollar = false;
+  bool backslash = false;
+  text([&](std::string_view piece) {
+    script = script && is_script_text(piece);
+    dollar = dollar || piece.find('$') != std::string_view::npos;
+    backslash = backslash || piece.find('\\') != std::string_view::npos;
+  });
+  if (written_escaped(dialect, script, dollar)) {
+    out << escaped_open(dialect);
+    text([&](std::string_view piece) { out << escaped_body(dialect, piece); });
+    out << escaped_close(dialect);
+    return;
+  }
+  out << (backslash ? kFoldOpen : "") << '\'';
+  text([&out](std::string_view piece) { out << quoted_body(piece); });
+  out << '\'' << (backslash ? kFoldClose : "");
 }
 
 bool sql_dialect_can_write(SqlDialect dialect, std::string_view text) {

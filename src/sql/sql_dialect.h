@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,11 @@ std::optional<SqlDialect> sql_dialect_named(std::string_view name);
 // with a '$', which is written \x24, so that no text can end the dollar
 // quotes of a PL/pgSQL block.
 std::string sql_literal(SqlDialect dialect, std::string_view text);
+// The parts of one text, each given in turn to `take`, every time it is read.
+using TextPieces = std::function<void(const std::function<void(std::string_view)>& take)>;
+// Writes the literal that sql_literal makes of the text of `text`'s parts
+// joined, part by part: a long text is never held in its written form.
+void write_sql_literal(SqlDialect dialect, const TextPieces& text, std::ostream& out);
 
 // Whether the dialect's script can hold `text`: every dialect but the
 // portable one escapes any NUL-free bytes, and DuckDB holds UTF-8 only.

@@ -222,12 +222,33 @@ struct Translation {
   FinalStatement final;
 };
 
-// A column of the table the joins build: its name, and the expression that
-// reads it in the current statement (empty once it is no longer carried).
+// None of the join's columns.
+constexpr uint32_t kNoColumn = UINT32_MAX;
+
+// The hash of a column name, which a node of a name index does not keep
+// beside it: a wide join has an entry per column.
+struct NameHash {
+  size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+};
+
+// A column of the join so far and the equally named column of a working
+// table: (position in the join, position in the working table).
+using SharedColumn = std::pair<uint32_t, uint32_t>;
+
+// A column of the table the joins build: its name (a view of the plan's
+// text), and where the current statement reads it, which Fold::expr
+// writes out: the column v<value> of the alias <kind><number> ('w' a
+// working table, 'f' a staged one), or the literal numbered `value` ('l'),
+// or nowhere (0) once it is no longer carried. A few words, as a wide join
+// has many.
 struct Column {
-  std::string name;
-  std::string expr;
+  std::string_view name;
+  char kind = 0;
   bool may_be_empty = false;
+  uint32_t number = 0;
+  uint32_t value = 0;
+  // The next column of the same name.
+  uint32_t next_same = kNoColumn;
 };
 
 // The left-to-right join of the working tables, written to `out` as it is
@@ -240,20 +261,28 @@ class Fold {
   Fold(const BodyItems& body, const RulePlan& plan, SqlDialect dialect, int& stage, std::ostream* out,
        const FinalStatement* final)
       : plan(plan), dialect(dialect), stage(stage), out(out), final(final) {
+    // Two names to a bucket: a wide join's index holds a bucket per
+    // column or two, which a search of a chain of two hardly slows.
+    names.max_load_factor(2);
     body.each([this](size_t index, const Working& w) {
-      for (size_t k = 0; k < w.width(); ++k) last_use[std::string(w.name(k))] = index;
+      for (size_t k = 0; k < w.width(); ++k) names[w.name(k)].last_use = static_cast<uint32_t>(index);
     });
     if (writes() && final->stages == 0) begin_final();
   }
 
   // Joins working table `index`, `w`, to the join so far.
   void add(size_t index, const Working& w);
+  // Every working table is joined: the index of their names is let go
+  // before the head's columns are found, as a wide join has many.
+  void all_added() { std::unordered_map<std::string_view, NameUse, NameHash>().swap(names); }
   void add_condition(const std::string& condition);
   const std::vector<Column>& columns() const { return ready; }
+  // The expression that reads `column` in the current statement.
+  std::string expr(const Column& column) const;
   // Ends the final statement, the SELECT of the rank and `exprs`: the
   // result gets the drops of the stages, and the translation the statement's
-  // head.
-  Translation finish(SqlRuleResult result, const std::vector<std::string>& exprs);
+  // head, where `exprs` are given.
+  Translation finish(SqlRuleResult result, const std::vector<std::string>* exprs);
 
  private:
   std::string select(const std::vector<size_t>& kept) const;
@@ -262,11 +291,10 @@ class Fold {
   void begin_final();
   void end_joins();
   void append_from(std::string_view piece);
-  void add_atom(const Working& w, const std::string& alias);
-  void write_atom(const Working& w, const std::string& alias, const std::vector<std::pair<size_t, size_t>>& same,
-                  bool first);
+  void add_atom(const Working& w, uint32_t number);
+  void write_atom(const Working& w, const std::string& alias, const std::vector<SharedColumn>& same, bool first);
   void add_binding(const Working& w);
-  void add_columns(const Working& w, const std::vector<size_t>& shared, const std::string& alias);
+  void add_columns(const Working& w, const std::vector<SharedColumn>& same, uint32_t number);
   void stage_so_far(size_t next);
   // The columns of the join so far that a working table from `next` on
   // reads or the head keeps.
@@ -275,7 +303,7 @@ class Fold {
   // into the staged table `table`.
   void write_stage(const std::string& table, const std::vector<size_t>& kept) const;
   std::string rank() const;
-  std::vector<std::pair<size_t, size_t>> shared_columns(const Working& w) const;
+  std::vector<SharedColumn> shared_columns(const Working& w) const;
   void add_ready(Column column);
   // Whether the statements are written, or only the columns made.
   bool writes() const { return out != nullptr; }
@@ -291,10 +319,17 @@ class Fold {
   bool where_streams = false;
   bool where_written = false;
   std::vector<Column> ready;
+  // The literals of the bindings' columns.
+  std::vector<std::string> literals;
   // The positions in `ready` of each column name.
-  std::unordered_map<std::string, std::vector<size_t>> ready_by_name;
-  // The last working table that reads each column name.
-  std::unordered_map<std::string, size_t> last_use;
+  // Each column name's last working table that reads it, and the first and
+  // the last position in `ready` of its columns, which are chained in order.
+  struct NameUse {
+    uint32_t last_use = 0;
+    uint32_t first = kNoColumn;
+    uint32_t last = kNoColumn;
+  };
+  std::unordered_map<std::string_view, NameUse, NameHash> names;
   // The staged tables are numbered in turn from `first_stage` on.
   int first_stage = 0;
   int stages = 0;
@@ -308,19 +343,27 @@ class Fold {
 
 // The pairs of equally named columns, (ready column, working column), in
 // the order of the ready columns.
-std::vector<std::pair<size_t, size_t>> Fold::shared_columns(const Working& w) const {
-  std::vector<std::pair<size_t, size_t>> same;
+std::vector<SharedColumn> Fold::shared_columns(const Working& w) const {
+  std::vector<SharedColumn> same;
   for (size_t k = 0; k < w.width(); ++k) {
-    const auto found = ready_by_name.find(std::string(w.name(k)));
-    if (found == ready_by_name.end()) continue;
-    for (size_t i : found->second) same.emplace_back(i, k);
+    const auto found = names.find(w.name(k));
+    if (found == names.end()) continue;
+    for (uint32_t i = found->second.first; i != kNoColumn; i = ready[i].next_same)
+      same.emplace_back(i, static_cast<uint32_t>(k));
   }
   std::sort(same.begin(), same.end());
   return same;
 }
 
 void Fold::add_ready(Column column) {
-  ready_by_name[column.name].push_back(ready.size());
+  const auto position = static_cast<uint32_t>(ready.size());
+  NameUse& use = names[column.name];
+  if (use.first == kNoColumn) {
+    use.first = position;
+  } else {
+    ready[use.last].next_same = position;
+  }
+  use.last = position;
   ready.push_back(std::move(column));
 }
 
@@ -361,25 +404,30 @@ void Fold::add(size_t index, const Working& w) {
   if (w.no_rows) add_condition("1 = 0");
   if (w.binding) return add_binding(w);
   if (atoms == kAtomsPerStatement) stage_so_far(index);
-  add_atom(w, std::string(1, 'w') += std::to_string(index + 1));
+  add_atom(w, static_cast<uint32_t>(index + 1));
 }
 
-void Fold::add_atom(const Working& w, const std::string& alias) {
-  const std::vector<std::pair<size_t, size_t>> same = shared_columns(w);
+std::string Fold::expr(const Column& column) const {
+  if (column.kind == 'l') return literals[column.value];
+  std::string text(1, column.kind);
+  ((text += std::to_string(column.number)) += ".v") += std::to_string(column.value);
+  return text;
+}
+
+void Fold::add_atom(const Working& w, uint32_t number) {
+  const std::string alias = std::string(1, 'w') += std::to_string(number);
+  const std::vector<SharedColumn> same = shared_columns(w);
   const bool first = order.empty();
   ++atoms;
   order.push_back(alias + ".o");
   if (writes()) write_atom(w, alias, same, first);
-  std::vector<size_t> shared;
-  for (const auto& [i, k] : same) shared.push_back(k);
-  add_columns(w, shared, alias);
+  add_columns(w, same, number);
 }
 
 // Joins the atom's query on the columns it shares with the join so far
 // (`same`); the left side (`first`), and the right side of a product, stop
 // at their first empty first cell; a join's right side reads all its rows.
-void Fold::write_atom(const Working& w, const std::string& alias, const std::vector<std::pair<size_t, size_t>>& same,
-                      bool first) {
+void Fold::write_atom(const Working& w, const std::string& alias, const std::vector<SharedColumn>& same, bool first) {
   if (!same.empty()) {
     append_from(" JOIN ");
   } else if (!first) {
@@ -392,31 +440,37 @@ void Fold::write_atom(const Working& w, const std::string& alias, const std::vec
     if (may_end_early(w)) add_condition(before_working_first_empty(w, alias, dialect));
     return;
   }
-  std::vector<std::string> on;
+  // Written as they come: a wide join has as many as its columns.
+  const char* separator = " ON ";
+  const auto add_on = [this, &separator](const std::string& condition) {
+    append_from(separator);
+    append_from(condition);
+    separator = " AND ";
+  };
   for (const auto& [i, k] : same) {
-    on.push_back(ready[i].expr + " = " + value(alias, k));
-    if (w.may_be_empty(k)) on.push_back(value(alias, k) + " <> ''");
+    add_on(expr(ready[i]) + " = " + value(alias, k));
+    if (w.may_be_empty(k)) add_on(value(alias, k) + " <> ''");
   }
-  append_from(" ON ");
-  append_from(joined(on, " AND "));
 }
 
 void Fold::add_binding(const Working& w) {
   const std::string literal = sql_literal(dialect, w.binding->value);
-  const std::vector<std::pair<size_t, size_t>> same = shared_columns(w);
+  const std::vector<SharedColumn> same = shared_columns(w);
   for (const auto& [i, k] : same) {
-    if (writes()) add_condition(ready[i].expr + " = " + literal);
+    if (writes()) add_condition(expr(ready[i]) + " = " + literal);
   }
-  if (same.empty()) add_ready({std::string(w.name(0)), literal, false});
+  if (!same.empty()) return;
+  add_ready({w.name(0), 'l', false, 0, static_cast<uint32_t>(literals.size())});
+  literals.push_back(literal);
 }
 
 // The working table's columns that the join keeps: those not shared.
-void Fold::add_columns(const Working& w, const std::vector<size_t>& shared, const std::string& alias) {
+void Fold::add_columns(const Working& w, const std::vector<SharedColumn>& same, uint32_t number) {
   // Marked once, so that a wide atom costs its width, not its square.
   std::vector<bool> is_shared(w.width(), false);
-  for (const size_t k : shared) is_shared[k] = true;
+  for (const auto& [i, k] : same) is_shared[k] = true;
   for (size_t k = 0; k < w.width(); ++k) {
-    if (!is_shared[k]) add_ready({std::string(w.name(k)), value(alias, k), w.may_be_empty(k)});
+    if (!is_shared[k]) add_ready({w.name(k), 'w', w.may_be_empty(k), number, static_cast<uint32_t>(k)});
   }
 }
 
@@ -442,7 +496,7 @@ std::string Fold::head(const std::vector<std::string>& exprs) const {
 // A stage's SELECT of the rank and the expressions of `kept`.
 std::string Fold::select(const std::vector<size_t>& kept) const {
   std::vector<std::string> exprs;
-  for (size_t i : kept) exprs.push_back(ready[i].expr);
+  for (size_t i : kept) exprs.push_back(expr(ready[i]));
   std::string text = head(exprs);
   // Appended in place: a long body's joins and conditions are copied once.
   if (!from.empty()) (text += " FROM ") += from;
@@ -450,19 +504,20 @@ std::string Fold::select(const std::vector<size_t>& kept) const {
   return text;
 }
 
-Translation Fold::finish(SqlRuleResult result, const std::vector<std::string>& exprs) {
+Translation Fold::finish(SqlRuleResult result, const std::vector<std::string>* exprs) {
   end_joins();
   result.cleanup = cleanup();
   result.stages = static_cast<size_t>(stages);
-  if (writes()) return {std::move(result), {}};
-  return {std::move(result), {head(exprs), stages, !order.empty()}};
+  if (!exprs) return {std::move(result), {}};
+  return {std::move(result), {head(*exprs), stages, !order.empty()}};
 }
 
 std::vector<size_t> Fold::columns_read_from(size_t next) const {
   std::vector<size_t> kept;
   for (size_t i = 0; i < ready.size(); ++i) {
-    const auto used = last_use.find(ready[i].name);
-    if ((used != last_use.end() && used->second >= next) || plan.keeps(ready[i].name)) kept.push_back(i);
+    const auto used = names.find(ready[i].name);
+    if ((used != names.end() && used->second.last_use >= next) || plan.keeps(std::string(ready[i].name)))
+      kept.push_back(i);
   }
   return kept;
 }
@@ -486,8 +541,13 @@ void Fold::stage_so_far(size_t next) {
   const std::string alias = std::string(1, 'f') += std::to_string(stage);
   if (writes()) write_stage(table, kept);
   if (stages++ == 0) first_stage = stage;
-  for (Column& column : ready) column.expr.clear();
-  for (size_t k = 0; k < kept.size(); ++k) ready[kept[k]].expr = value(alias, k);
+  for (Column& column : ready) column.kind = 0;
+  for (size_t k = 0; k < kept.size(); ++k) {
+    Column& column = ready[kept[k]];
+    column.kind = 'f';
+    column.number = static_cast<uint32_t>(stage);
+    column.value = static_cast<uint32_t>(k);
+  }
   from = table + " AS " + alias;
   where.clear();
   order = {alias + ".o"};
@@ -545,7 +605,7 @@ class StepReader {
  public:
   explicit StepReader(BodyItems& body) : body(body) {
     body.each_atom([this](size_t index, const Working& w) {
-      for (size_t k = 0; k < w.width(); ++k) atom_places[std::string(w.name(k))].emplace_back(index, k);
+      for (size_t k = 0; k < w.width(); ++k) atom_places[w.name(k)].emplace_back(index, k);
     });
   }
 
@@ -553,7 +613,7 @@ class StepReader {
     // Reserved at their count, as a body of many comparisons makes many.
     size_t count = 0;
     for (const PlanStep& step : plan.steps) {
-      const auto found = step.op == Operator::equal ? atom_places.end() : atom_places.find(std::string(step.column));
+      const auto found = step.op == Operator::equal ? atom_places.end() : atom_places.find(step.column);
       if (found != atom_places.end()) count += found->second.size();
     }
     body.filters.reserve(count);
@@ -566,7 +626,7 @@ class StepReader {
 
  private:
   void apply_comparison(const PlanStep& comparison) {
-    const auto found = atom_places.find(std::string(comparison.column));
+    const auto found = atom_places.find(comparison.column);
     if (found == atom_places.end()) return;
     for (const auto& [index, k] : found->second) {
       const auto made = static_cast<uint32_t>(body.filters.size());
@@ -606,7 +666,7 @@ class StepReader {
   BodyItems& body;
   // Each column name's (atom's working table, column), in the order they
   // were made.
-  std::unordered_map<std::string, std::vector<std::pair<size_t, size_t>>> atom_places;
+  std::unordered_map<std::string_view, std::vector<std::pair<size_t, size_t>>> atom_places;
 };
 
 // The forms that act on the joined rows, for tables that hold no empty cell
@@ -614,35 +674,39 @@ class StepReader {
 // atoms filter them, and the head's terms make the result's columns.
 class LateForms {
  public:
-  LateForms(const Fold& fold, const SqlRelations& tables, SqlDialect dialect) : tables(tables), dialect(dialect) {
+  LateForms(const Fold& fold, const SqlRelations& tables, SqlDialect dialect)
+      : fold(fold), tables(tables), dialect(dialect) {
     for (const Column& column : fold.columns()) {
-      if (!column.expr.empty()) columns.emplace(column.name, &column);
+      if (column.kind != 0) columns.emplace(column.name, &column);
     }
   }
 
   std::string value(const Term& term) const {
-    return term.is_constant() ? sql_literal(dialect, term.text) : columns.at(term.text)->expr;
+    return term.is_constant() ? sql_literal(dialect, term.text) : variable(term.text);
   }
+  std::string variable(const std::string& name) const { return fold.expr(*columns.at(name)); }
 
   // The rows that no row of the negated atom's table matches.
   std::string negation(const AtomPlan& atom, size_t k) const {
-    const auto value_of_variable = [this](const std::string& variable) { return columns.at(variable)->expr; };
+    const auto value_of_variable = [this](const std::string& name) { return variable(name); };
     return negation_clause(atom, k, tables.of(atom.source).sql_table, value_of_variable, dialect);
   }
 
   const Column& column(const std::string& name) const { return *columns.at(name); }
 
  private:
+  const Fold& fold;
   const SqlRelations& tables;
   SqlDialect dialect;
-  std::unordered_map<std::string, const Column*> columns;
+  std::unordered_map<std::string_view, const Column*> columns;
 };
 
 // A join whose first column has no name shows no row. A body of no column
 // at all (a head of constants over tests and negations only) is one row.
 bool first_column_unnamed(const Fold& fold) { return !fold.columns().empty() && fold.columns()[0].name.empty(); }
 
-Translation with_late_forms(const RulePlan& plan, Fold& fold, const SqlRelations& tables, SqlDialect dialect) {
+Translation with_late_forms(const RulePlan& plan, Fold& fold, const SqlRelations& tables, SqlDialect dialect,
+                            bool with_head) {
   const LateForms late(fold, tables, dialect);
   if (first_column_unnamed(fold)) fold.add_condition("1 = 0");
   for (const TermComparison& test : plan.tests) {
@@ -655,15 +719,16 @@ Translation with_late_forms(const RulePlan& plan, Fold& fold, const SqlRelations
     const RulePlan::HeadTerm& term = plan.head_terms[k];
     result.columns.push_back(plan.head_variables[k]);
     result.may_be_empty.push_back(term.constant ? term.source.empty() : late.column(term.source).may_be_empty);
-    exprs.push_back(term.constant ? sql_literal(dialect, term.source) : late.column(term.source).expr);
+    if (with_head) exprs.push_back(term.constant ? sql_literal(dialect, term.source) : late.variable(term.source));
   }
-  return fold.finish(std::move(result), exprs);
+  return fold.finish(std::move(result), with_head ? &exprs : nullptr);
 }
 
 // The rule's result; with `out`, its statements written there, the final
-// one begun by `final`.
+// one begun by `final`; `with_head`, for a translation that writes nothing,
+// the final statement's head too.
 Translation translate_body(const BodyItems& body, const SqlRelations& tables, SqlDialect dialect, int& stage,
-                           std::ostream* out, const FinalStatement* final) {
+                           std::ostream* out, const FinalStatement* final, bool with_head) {
   const RulePlan& plan = body.plan;
   Fold fold(body, plan, dialect, stage, out, final);
   if (out) {
@@ -672,21 +737,25 @@ Translation translate_body(const BodyItems& body, const SqlRelations& tables, Sq
     }
   }
   body.each([&fold](size_t index, const Working& w) { fold.add(index, w); });
-  if (plan.has_late_forms()) return with_late_forms(plan, fold, tables, dialect);
-  std::vector<std::string> names;
-  for (const auto& column : fold.columns()) names.push_back(column.name);
+  fold.all_added();
+  if (plan.has_late_forms()) return with_late_forms(plan, fold, tables, dialect, with_head);
+  const std::vector<int32_t> kept = [&fold, &plan] {
+    std::vector<std::string> names;
+    for (const auto& column : fold.columns()) names.emplace_back(column.name);
+    return plan.result_columns(names);
+  }();
   SqlRuleResult result;
   // Nor does its head projection keep a column name.
   const bool unnamed = first_column_unnamed(fold);
   if (unnamed) fold.add_condition("1 = 0");
   std::vector<std::string> exprs;
-  for (int32_t i : plan.result_columns(names)) {
+  for (int32_t i : kept) {
     const Column& column = fold.columns()[static_cast<size_t>(i)];
-    result.columns.push_back(unnamed ? std::string() : column.name);
+    result.columns.push_back(unnamed ? std::string() : std::string(column.name));
     result.may_be_empty.push_back(column.may_be_empty);
-    exprs.push_back(column.expr);
+    if (with_head) exprs.push_back(fold.expr(column));
   }
-  return fold.finish(std::move(result), exprs);
+  return fold.finish(std::move(result), with_head ? &exprs : nullptr);
 }
 
 }  // namespace
@@ -705,11 +774,11 @@ SqlRuleResult translate_rule(const RulePlan& plan, const SqlRelations& tables, S
   // A body without comparisons or bindings needs no index of its names.
   if (!plan.steps.empty()) StepReader(body).read(plan);
   int from_here = stage;
-  Translation columns = translate_body(body, tables, dialect, from_here, nullptr, nullptr);
+  Translation columns = translate_body(body, tables, dialect, from_here, nullptr, nullptr, out != nullptr);
   if (!out) {
     stage = from_here;
     return std::move(columns.result);
   }
   columns.final.head.insert(0, lead_in);
-  return translate_body(body, tables, dialect, stage, out, &columns.final).result;
+  return translate_body(body, tables, dialect, stage, out, &columns.final, false).result;
 }

@@ -255,13 +255,17 @@ std::string rows_query(const SqlRelation& table, bool cr_twin) {
 void write_output(const Database& db, const RuleLines& rules, const SqlRelations& tables, bool cr_twin,
                   SqlDialect dialect, std::ostream& out) {
   if (!rules.empty()) {
-    std::string section;
-    for (const RuleLine& rule : rules) {
-      if (!section.empty()) section += '\n';
-      section.append(rule.text());
-      if (ends_in_cr(rule.text())) section += '\r';
-    }
-    out << "SELECT " << sql_literal(dialect, section) << ";\n";
+    // The rule section as the output file holds it, read in place.
+    const TextPieces section = [&rules](const std::function<void(std::string_view)>& take) {
+      for (size_t k = 0; k < rules.size(); ++k) {
+        if (k > 0) take("\n");
+        take(rules[k].text());
+        if (ends_in_cr(rules[k].text())) take("\r");
+      }
+    };
+    out << "SELECT ";
+    write_sql_literal(dialect, section, out);
+    out << ";\n";
   }
   for (const auto& table : db.get_tables()) {
     const Matrix& grid = table->get_matrix();

@@ -170,6 +170,11 @@ TEST(Schedule, PendingRulesNameTheNextRuleOfATableUntilItIsTaken) {
   pending.take(rules[0]);
   EXPECT_EQ(pending.deriving("p"), &rules[2]);
   EXPECT_EQ(pending.deriving("t"), nullptr);
+  // Each table keeps its own rules: q's one was taken above, p's last is now.
+  EXPECT_EQ(pending.deriving("q"), nullptr);
+  pending.take(rules[2]);
+  EXPECT_EQ(pending.deriving("p"), nullptr);
+  EXPECT_EQ(pending.deriving(""), nullptr);
 }
 
 namespace {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -161,6 +165,27 @@ TEST(SqlLiteral, PostgresqlLiteralsHoldNoDollar) {
   // The other dialects have no such quotes: their plain form stays.
   EXPECT_EQ(sql_literal(SqlDialect::sqlite, "$datalog$"), "'$datalog$'");
   EXPECT_EQ(sql_literal(SqlDialect::portable, "$datalog$"), "'$datalog$'");
+}
+
+// A text written part by part makes the literal of the whole text, however
+// it is cut: its form is chosen by every part's bytes, a backslash or a '$'
+// in one part, a byte beyond the script's in another.
+TEST(SqlLiteral, WrittenInPartsItIsTheLiteralOfTheWholeText) {
+  const std::string texts[] = {"", "plain", "it's", "a\\b", "$x", "a\nb\r", "caf\xc3\xa9", "\xff'\\$", "x\x01y"};
+  for (const SqlDialect dialect :
+       {SqlDialect::portable, SqlDialect::sqlite, SqlDialect::postgresql, SqlDialect::duckdb}) {
+    for (const std::string& text : texts) {
+      for (size_t cut = 0; cut <= text.size(); ++cut) {
+        const TextPieces parts = [&text, cut](const std::function<void(std::string_view)>& take) {
+          take(std::string_view(text).substr(0, cut));
+          take(std::string_view(text).substr(cut));
+        };
+        std::ostringstream out;
+        write_sql_literal(dialect, parts, out);
+        EXPECT_EQ(out.str(), sql_literal(dialect, text)) << text << " cut at " << cut;
+      }
+    }
+  }
 }
 
 TEST(SqlDialect, WhatEachDialectCanWrite) {

@@ -255,24 +255,44 @@ TEST(UnionTest, RowSetHoldsEqualRowsOnce) {
   EXPECT_TRUE(rows.contains(grid, 5001));
 }
 
+namespace {
+
+// A grid of `rows` distinct rows, (i % 1000, i / 1000) and then "z" in each
+// further column of `width`, and a probe of the same rows but for column
+// `differing`, whose cells are the grid's with an "x" appended.
+struct LargeGrids {
+  LargeGrids(int32_t rows, int32_t width, int32_t differing);
+  Table table{"p"};
+  Table probe_table{"q"};
+  Matrix& grid = table.get_matrix();
+  Matrix& probe = probe_table.get_matrix();
+};
+
+LargeGrids::LargeGrids(int32_t rows, int32_t width, int32_t differing) {
+  grid.set_size(rows + 1, width);
+  probe.set_size(rows + 1, width);
+  for (int32_t j = 0; j < width; ++j) grid.at(0, j) = "C";
+  for (int32_t i = 1; i <= rows; ++i) {
+    grid.at(i, 0) = std::to_string(i % 1000);
+    grid.at(i, 1) = std::to_string(i / 1000);
+    for (int32_t j = 2; j < width; ++j) grid.at(i, j) = "z";
+    for (int32_t j = 0; j < width; ++j) {
+      std::string cell(grid.get(i, j).view());
+      if (j == differing) cell += "x";
+      probe.at(i, j) = cell;
+    }
+  }
+}
+
+}  // namespace
+
 // A set grows past the slots that fill large blocks of their own both one
 // row at a time and by a whole run of new rows, and holds every row once
 // after each way.
 TEST(UnionTest, LargeRowSetsKeepEveryRowAsTheyGrow) {
   constexpr int32_t kRows = 400000;
-  Table table("p");
-  Matrix& grid = table.get_matrix();
-  grid.set_size(kRows + 1, 2);
-  Table probe("q");
-  probe.get_matrix().set_size(kRows + 1, 2);
-  grid.at(0, 0) = "X";
-  grid.at(0, 1) = "Y";
-  for (int32_t i = 1; i <= kRows; ++i) {
-    grid.at(i, 0) = std::to_string(i % 1000);
-    grid.at(i, 1) = std::to_string(i / 1000);
-    probe.get_matrix().at(i, 0) = grid.get(i, 0);
-    probe.get_matrix().at(i, 1) = std::to_string(i / 1000) + "x";
-  }
+  const LargeGrids grids(kRows, 2, 1);
+  const Matrix& grid = grids.grid;
   RowSet one_by_one(grid, 2);
   for (int32_t i = 1; i <= kRows; ++i) ASSERT_TRUE(one_by_one.insert(i)) << i;
   RowSet all_at_once(grid, 2);
@@ -281,7 +301,7 @@ TEST(UnionTest, LargeRowSetsKeepEveryRowAsTheyGrow) {
     EXPECT_EQ(rows->size(), static_cast<size_t>(kRows));
     for (int32_t i = 1; i <= kRows; ++i) {
       ASSERT_TRUE(rows->contains(grid, i)) << i;
-      ASSERT_FALSE(rows->contains(probe.get_matrix(), i)) << i;
+      ASSERT_FALSE(rows->contains(grids.probe, i)) << i;
     }
   }
   EXPECT_FALSE(one_by_one.insert(kRows));
@@ -292,19 +312,8 @@ TEST(UnionTest, LargeRowSetsKeepEveryRowAsTheyGrow) {
 // growth places them again from their cells, read as narrow as the set.
 TEST(UnionTest, LargeRowSetsOfChosenRowsKeepExactlyThemAsTheyGrow) {
   constexpr int32_t kRows = 600000;
-  Table table("p");
-  Matrix& grid = table.get_matrix();
-  grid.set_size(kRows + 1, 3);
-  Table probe("q");
-  probe.get_matrix().set_size(kRows + 1, 3);
-  for (int32_t i = 1; i <= kRows; ++i) {
-    grid.at(i, 0) = std::to_string(i % 1000);
-    grid.at(i, 1) = std::to_string(i / 1000);
-    grid.at(i, 2) = "z";
-    probe.get_matrix().at(i, 0) = grid.get(i, 0);
-    probe.get_matrix().at(i, 1) = grid.get(i, 1);
-    probe.get_matrix().at(i, 2) = "another";
-  }
+  const LargeGrids grids(kRows, 3, 2);
+  const Matrix& grid = grids.grid;
   const auto chosen = [](int32_t i) { return i % 3 != 0; };
   RowSet rows(grid, 2);
   for (int32_t i = kRows; i >= 1; --i) {
@@ -315,7 +324,7 @@ TEST(UnionTest, LargeRowSetsOfChosenRowsKeepExactlyThemAsTheyGrow) {
   EXPECT_EQ(rows.size(), static_cast<size_t>(kRows - kRows / 3));
   for (int32_t i = 1; i <= kRows; ++i) {
     ASSERT_EQ(rows.contains(grid, i), chosen(i)) << i;
-    ASSERT_EQ(rows.contains(probe.get_matrix(), i), chosen(i)) << i;
+    ASSERT_EQ(rows.contains(grids.probe, i), chosen(i)) << i;
   }
 }
 
