@@ -115,14 +115,19 @@ std::string backslash_escaped(std::string_view text) {
 // PostgreSQL database of the encoding SQL_ASCII the escaped bytes stand as
 // they are; DuckDB makes a text of a blob's bytes only where they are valid
 // UTF-8.
-const char* escaped_open(SqlDialect dialect) {
+struct EscapedQuotes {
+  const char* open;
+  const char* close;
+};
+
+EscapedQuotes escaped_quotes(SqlDialect dialect) {
   switch (dialect) {
     case SqlDialect::sqlite:
-      return "CAST(X'";
+      return {"CAST(X'", "' AS TEXT)"};
     case SqlDialect::postgresql:
-      return "E'";
+      return {"E'", "'"};
     default:
-      return "decode('";
+      return {"decode('", "'::BLOB)"};
   }
 }
 
@@ -131,17 +136,6 @@ std::string escaped_body(SqlDialect dialect, std::string_view text) {
   std::string out;
   for (char c : text) append_hex(out, "", static_cast<unsigned char>(c));
   return out;
-}
-
-const char* escaped_close(SqlDialect dialect) {
-  switch (dialect) {
-    case SqlDialect::sqlite:
-      return "' AS TEXT)";
-    case SqlDialect::postgresql:
-      return "'";
-    default:
-      return "'::BLOB)";
-  }
 }
 
 // The body of a quoted literal: quotes and backslashes doubled. '\\' holds
@@ -172,7 +166,7 @@ std::optional<SqlDialect> sql_dialect_named(std::string_view name) {
 
 std::string sql_literal(SqlDialect dialect, std::string_view text) {
   if (written_escaped(dialect, is_script_text(text), text.find('$') != std::string_view::npos))
-    return escaped_open(dialect) + escaped_body(dialect, text) + escaped_close(dialect);
+    return escaped_quotes(dialect).open + escaped_body(dialect, text) + escaped_quotes(dialect).close;
   std::string quoted(1, '\'');
   quoted += quoted_body(text);
   quoted += '\'';
@@ -190,9 +184,9 @@ void write_sql_literal(SqlDialect dialect, const TextPieces& text, std::ostream&
     backslash = backslash || piece.find('\\') != std::string_view::npos;
   });
   if (written_escaped(dialect, script, dollar)) {
-    out << escaped_open(dialect);
+    out << escaped_quotes(dialect).open;
     text([&](std::string_view piece) { out << escaped_body(dialect, piece); });
-    out << escaped_close(dialect);
+    out << escaped_quotes(dialect).close;
     return;
   }
   out << (backslash ? kFoldOpen : "") << '\'';
