@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "diagnostics/evaluation_messages.h"
@@ -320,6 +321,78 @@ class BodyTables {
   const RowIndex* kept_index = nullptr;
 };
 
+// A run of consecutive body tables of one data row that share no column name
+// with the joined result or with one another. Joined one at a time, each
+// would write every row of the result again, one column wider, so that a
+// long run costs the square of its width; the run is gathered into one row
+// and joined once. A product with one row extends each row by the same
+// cells, and a column of the run is used by no other table of the run, so
+// the one join keeps the columns and the rows that the joins one at a time
+// keep, in the same order.
+class OneRowRun {
+ public:
+  // Whether `table`, the next one of the body, can join the run that
+  // `ready`, the result so far, would take next.
+  bool takes(const Table& ready, const Table& table) {
+    const Matrix& grid = table.get_matrix();
+    if (grid.get_y() == 0 || grid.data_end() != 2 || !joins_by_projection(ready)) return false;
+    if (empty()) note_names(ready.get_matrix());
+    for (int32_t j = 0; j < grid.get_y(); ++j) {
+      const CellText name = grid.get(0, j);
+      if (name.empty() || names.count(std::string(name.view())) > 0) return false;
+    }
+    return true;
+  }
+
+  // Adds `table`, table k of the body, that takes() accepted.
+  void add(const Table& table, size_t k) {
+    const Matrix& grid = table.get_matrix();
+    for (int32_t j = 0; j < grid.get_y(); ++j) {
+      const std::string& name = *names.insert(std::string(grid.get(0, j).view())).first;
+      columns.push_back(name);
+      cells.push_back(grid.cell_at(1, j));
+    }
+    last = k;
+  }
+
+  bool empty() const { return columns.empty(); }
+  // The body's index of the run's last table.
+  size_t last_table() const { return last; }
+
+  // The run as one table of one row; the run is empty again.
+  Table take() {
+    Table row("one row");
+    row.get_matrix().set_size(2, static_cast<int32_t>(columns.size()));
+    for (size_t j = 0; j < cells.size(); ++j) {
+      row.set_column_name(std::move(columns[j]), static_cast<int32_t>(j));
+      row.get_matrix().at(1, static_cast<int32_t>(j)) = cells[j];
+    }
+    names.clear();
+    columns.clear();
+    cells.clear();
+    return row;
+  }
+
+ private:
+  // A result without a name in column 0 shows no row, and its joins keep
+  // every column; those stay one at a time.
+  static bool joins_by_projection(const Table& ready) {
+    const Matrix& grid = ready.get_matrix();
+    return grid.get_y() > 0 && grid.get_x() > 0 && !grid.get(0, 0).empty();
+  }
+  // A run starts from the result's names as they are now.
+  void note_names(const Matrix& grid) {
+    names.clear();
+    for (int32_t j = 0; j < grid.get_y(); ++j) names.insert(std::string(grid.get(0, j).view()));
+  }
+
+  // The names of the result's columns and of the run's.
+  std::unordered_set<std::string> names;
+  std::vector<std::string> columns;
+  std::vector<Cell> cells;
+  size_t last = 0;
+};
+
 // Joins `right`, table k of the body, to `ready` and drops the columns that
 // neither the head nor a later table names; column 0 stays, as it decides
 // where the rows end. With `distinct` the rows that the drop makes equal are
@@ -382,13 +455,26 @@ Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, BodyTable
   // Only the joins before the last one drop columns by their later uses.
   const std::unordered_map<std::string_view, size_t> last_uses =
       last > 1 ? body.last_uses() : std::unordered_map<std::string_view, size_t>();
+  OneRowRun run;
+  // A join's name holds both operands' names: no one sees it before the
+  // end, and kept it would grow with every join of a long body.
+  const auto join_run = [&] {
+    if (run.empty()) return;
+    const size_t k = run.last_table();
+    ready = join_keeping_needed(plan, ready, run.take(), k, last_uses, distinct, {});
+    ready.set_name(plan.table_name);
+  };
   for (size_t k = 1; k < last; ++k) {
     const Table right = body.next();
+    if (run.takes(ready, right)) {
+      run.add(right, k);
+      continue;
+    }
+    join_run();
     ready = join_keeping_needed(plan, ready, right, k, last_uses, distinct, body.index(ready, right));
-    // A join's name holds both operands' names: no one sees it before the
-    // end, and kept it would grow with every join of a long body.
     ready.set_name(plan.table_name);
   }
+  join_run();
   const bool late = plan.has_late_forms();
   if (last > 0) {
     const Table right = body.next();
