@@ -4,7 +4,6 @@
 #include <array>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "diagnostics/evaluation_messages.h"
@@ -59,6 +58,14 @@ class ColumnTests {
 
 // Keyed by views of the plan's names, which outlive the evaluation.
 using TestsByColumn = std::unordered_map<std::string_view, ColumnTests>;
+
+// The first body table (of those the joins take) that has a column of a
+// name, and the last one after the first table.
+struct ColumnUses {
+  size_t first = 0;
+  size_t last = 0;
+};
+using UsesByColumn = std::unordered_map<std::string_view, ColumnUses>;
 
 // Filters every column of the table that a comparison names. A working table
 // keeps its name: no one sees it, and a suffix per selection would make a
@@ -231,25 +238,30 @@ class BodyTables {
     return holds;
   }
 
-  // For each column name, the last table after the first (which the join
-  // takes first) that has a column of it, as the plan names the columns.
-  std::unordered_map<std::string_view, size_t> last_uses() const {
-    std::unordered_map<std::string_view, size_t> last;
+  // For each column name, the first table that has a column of it and the
+  // last one after the first table (which the join takes first), as the
+  // plan names the columns.
+  UsesByColumn uses() const {
+    UsesByColumn uses;
     size_t k = 0;
+    const auto note = [&uses, &k](std::string_view name) {
+      ColumnUses& use = uses.try_emplace(name, ColumnUses{k, 0}).first->second;
+      if (k > 0) use.last = k;
+    };
     for (const AtomPlan& atom : plan.atoms) {
       if (atom.is_test()) continue;
       const AtomReading reading = atom.read();
       for (int32_t column : reading.wcols) {
-        if (k > 0) last[atom.unnamed() ? std::string_view() : reading.terms[static_cast<size_t>(column)]] = k;
+        note(atom.unnamed() ? std::string_view() : reading.terms[static_cast<size_t>(column)]);
       }
       ++k;
     }
     for (const PlanStep& step : plan.steps) {
       if (step.op != Operator::equal) continue;
-      if (k > 0) last[step.column] = k;
+      note(step.column);
       ++k;
     }
-    return last;
+    return uses;
   }
 
   // The next table, filtered by the comparisons that follow it.
@@ -321,25 +333,24 @@ class BodyTables {
   const RowIndex* kept_index = nullptr;
 };
 
-// A run of consecutive body tables of one data row that share no column name
-// with the joined result or with one another. Joined one at a time, each
-// would write every row of the result again, one column wider, so that a
-// long run costs the square of its width; the run is gathered into one row
-// and joined once. A product with one row extends each row by the same
-// cells, and a column of the run is used by no other table of the run, so
-// the one join keeps the columns and the rows that the joins one at a time
-// keep, in the same order.
+// A run of consecutive body tables of one data row whose column names no
+// table before them has. Joined one at a time, each would write every row of
+// the result again, one column wider, so that a long run costs the square of
+// its width; the run is gathered into one row and joined once. A product
+// with one row extends each row by the same cells, and no column of the run
+// is used by another table of the run, so the one join keeps the columns and
+// the rows that the joins one at a time keep, in the same order.
 class OneRowRun {
  public:
-  // Whether `table`, the next one of the body, can join the run that
-  // `ready`, the result so far, would take next.
-  bool takes(const Table& ready, const Table& table) {
+  // Whether `table`, table k of the body, can join the run that `ready`, the
+  // result so far, would take next.
+  static bool takes(const Table& ready, const Table& table, size_t k, const UsesByColumn& uses) {
     const Matrix& grid = table.get_matrix();
     if (grid.get_y() == 0 || grid.data_end() != 2 || !joins_by_projection(ready)) return false;
-    if (empty()) note_names(ready.get_matrix());
     for (int32_t j = 0; j < grid.get_y(); ++j) {
       const CellText name = grid.get(0, j);
-      if (name.empty() || names.count(std::string(name.view())) > 0) return false;
+      const auto used = uses.find(name.view());
+      if (name.empty() || used == uses.end() || used->second.first != k) return false;
     }
     return true;
   }
@@ -348,27 +359,25 @@ class OneRowRun {
   void add(const Table& table, size_t k) {
     const Matrix& grid = table.get_matrix();
     for (int32_t j = 0; j < grid.get_y(); ++j) {
-      const std::string& name = *names.insert(std::string(grid.get(0, j).view())).first;
-      columns.push_back(name);
+      header.push_back(grid.cell_at(0, j));
       cells.push_back(grid.cell_at(1, j));
     }
     last = k;
   }
 
-  bool empty() const { return columns.empty(); }
+  bool empty() const { return header.empty(); }
   // The body's index of the run's last table.
   size_t last_table() const { return last; }
 
   // The run as one table of one row; the run is empty again.
   Table take() {
     Table row("one row");
-    row.get_matrix().set_size(2, static_cast<int32_t>(columns.size()));
-    for (size_t j = 0; j < cells.size(); ++j) {
-      row.set_column_name(std::move(columns[j]), static_cast<int32_t>(j));
+    row.get_matrix().set_size(2, static_cast<int32_t>(header.size()));
+    for (size_t j = 0; j < header.size(); ++j) {
+      row.get_matrix().at(0, static_cast<int32_t>(j)) = header[j];
       row.get_matrix().at(1, static_cast<int32_t>(j)) = cells[j];
     }
-    names.clear();
-    columns.clear();
+    header.clear();
     cells.clear();
     return row;
   }
@@ -380,15 +389,8 @@ class OneRowRun {
     const Matrix& grid = ready.get_matrix();
     return grid.get_y() > 0 && grid.get_x() > 0 && !grid.get(0, 0).empty();
   }
-  // A run starts from the result's names as they are now.
-  void note_names(const Matrix& grid) {
-    names.clear();
-    for (int32_t j = 0; j < grid.get_y(); ++j) names.insert(std::string(grid.get(0, j).view()));
-  }
 
-  // The names of the result's columns and of the run's.
-  std::unordered_set<std::string> names;
-  std::vector<std::string> columns;
+  std::vector<Cell> header;
   std::vector<Cell> cells;
   size_t last = 0;
 };
@@ -398,16 +400,15 @@ class OneRowRun {
 // where the rows end. With `distinct` the rows that the drop makes equal are
 // written once, and `index`, when given, is that of `right` for the join.
 Table join_keeping_needed(const RulePlan& plan, const Table& ready, const Table& right, size_t k,
-                          const std::unordered_map<std::string_view, size_t>& last, bool distinct,
-                          RowIndexParts index) {
+                          const UsesByColumn& uses, bool distinct, RowIndexParts index) {
   const std::vector<std::string> names = ready.join_columns(right);
   // Without a name in column 0 the join shows no row, yet the next join
   // takes them all; a projection would drop them.
   if (ready.get_matrix().get_y() == 0 || names[0].empty()) return ready.join(right);
   std::vector<int32_t> cols;
   for (size_t i = 0; i < names.size(); ++i) {
-    const auto used = last.find(names[i]);
-    if (i == 0 || plan.keeps(names[i]) || (used != last.end() && used->second > k)) {
+    const auto used = uses.find(names[i]);
+    if (i == 0 || plan.keeps(names[i]) || (used != uses.end() && used->second.last > k)) {
       cols.push_back(static_cast<int32_t>(i));
     }
   }
@@ -453,25 +454,24 @@ Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, BodyTable
   Table ready = body.next();
   const size_t last = body.size() - 1;
   // Only the joins before the last one drop columns by their later uses.
-  const std::unordered_map<std::string_view, size_t> last_uses =
-      last > 1 ? body.last_uses() : std::unordered_map<std::string_view, size_t>();
+  const UsesByColumn uses = last > 1 ? body.uses() : UsesByColumn();
   OneRowRun run;
   // A join's name holds both operands' names: no one sees it before the
   // end, and kept it would grow with every join of a long body.
   const auto join_run = [&] {
     if (run.empty()) return;
     const size_t k = run.last_table();
-    ready = join_keeping_needed(plan, ready, run.take(), k, last_uses, distinct, {});
+    ready = join_keeping_needed(plan, ready, run.take(), k, uses, distinct, {});
     ready.set_name(plan.table_name);
   };
   for (size_t k = 1; k < last; ++k) {
     const Table right = body.next();
-    if (run.takes(ready, right)) {
+    if (run.takes(ready, right, k, uses)) {
       run.add(right, k);
       continue;
     }
     join_run();
-    ready = join_keeping_needed(plan, ready, right, k, last_uses, distinct, body.index(ready, right));
+    ready = join_keeping_needed(plan, ready, right, k, uses, distinct, body.index(ready, right));
     ready.set_name(plan.table_name);
   }
   join_run();
