@@ -369,7 +369,8 @@ class OneRowRun {
   // The body's index of the run's last table.
   size_t last_table() const { return last; }
 
-  // The run as one table of one row; the run is empty again.
+  // The run as one table of one row; the run is empty again, and lets go of
+  // its room before the join makes the wide result.
   Table take() {
     Table row("one row");
     row.get_matrix().set_size(2, static_cast<int32_t>(header.size()));
@@ -377,8 +378,8 @@ class OneRowRun {
       row.get_matrix().at(0, static_cast<int32_t>(j)) = header[j];
       row.get_matrix().at(1, static_cast<int32_t>(j)) = cells[j];
     }
-    header.clear();
-    cells.clear();
+    std::vector<Cell>().swap(header);
+    std::vector<Cell>().swap(cells);
     return row;
   }
 
