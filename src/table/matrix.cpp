@@ -144,13 +144,12 @@ void Matrix::append_rows(int32_t at, const Matrix& from, const std::vector<int32
 }
 
 bool Matrix::keeps_rows_in_place(const std::vector<int32_t>& order) const {
-  if (stored > x || static_cast<size_t>(std::max(stored, 1)) != order.size() + 1) return false;
+  if (static_cast<size_t>(std::max(stored, 1)) != order.size() + 1) return false;
   for (size_t n = 0; n < order.size(); ++n) {
     if (order[n] != static_cast<int32_t>(n) + 1) return false;
   }
-  // A grid reading at least half of its store keeps it: a copy would save
-  // less than it costs, and many small views of one store cost nothing each.
-  return !cells || 2 * data_cells() >= cells->size();
+  // Many small views of one store then cost nothing each.
+  return worth_keeping_as_is();
 }
 
 void Matrix::reorder_rows(const std::vector<int32_t>& order) {

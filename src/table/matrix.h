@@ -187,6 +187,11 @@ class Matrix {
 
   // Whether the data rows are found through a list of store rows.
   bool lists_rows() const { return map.lists_rows(); }
+  // Whether no stored row is hidden past the capacity and the stored data
+  // rows fill at least half of the store they read (or there is none): a
+  // copy of them into a store of their own would let go of less memory than
+  // it takes.
+  bool worth_keeping_as_is() const { return stored <= x && (!cells || 2 * data_cells() >= cells->size()); }
   // The store this grid reads its data rows from (null before it has one),
   // the number of rows that store holds, and the store row that stored data
   // row i reads.
