@@ -597,8 +597,8 @@ class LaterComparisons {
 // rejected bindings: a comparison filters every column of its name in every
 // working table, each (column, operator, number) once, in body order; a
 // binding's one row is rejected by a comparison of its column after it. The
-// columns are found by name, repeated filters dropped by sorting, and the
-// bindings read from the last, so that a body of many comparisons or
+// columns are found by name, repeated comparisons dropped by sorting before
+// they make filters, and the bindings read from the last, so that a body of many comparisons or
 // bindings on one column costs their count, not its square, and holds no
 // entry per binding.
 class StepReader {
@@ -610,21 +610,40 @@ class StepReader {
   }
 
   void read(const RulePlan& plan) {
+    const std::vector<const PlanStep*> comparisons = first_comparisons(plan);
     // Reserved at their count, as a body of many comparisons makes many.
     size_t count = 0;
-    for (const PlanStep& step : plan.steps) {
-      const auto found = step.op == Operator::equal ? atom_places.end() : atom_places.find(step.column);
+    for (const PlanStep* step : comparisons) {
+      const auto found = atom_places.find(step->column);
       if (found != atom_places.end()) count += found->second.size();
     }
     body.filters.reserve(count);
-    for (const PlanStep& step : plan.steps) {
-      if (step.op != Operator::equal) apply_comparison(step);
-    }
-    keep_first_filters();
+    for (const PlanStep* step : comparisons) apply_comparison(*step);
+    order_by_item();
     reject_bindings(plan);
   }
 
  private:
+  // The comparisons, each (column, operator, number) at its first place in
+  // the body only: a repeat makes the same filters again, so that a body of
+  // many repeats of a column that many atoms read would hold their product.
+  static std::vector<const PlanStep*> first_comparisons(const RulePlan& plan) {
+    std::vector<const PlanStep*> steps;
+    for (const PlanStep& step : plan.steps) {
+      if (step.op != Operator::equal) steps.push_back(&step);
+    }
+    const auto key = [](const PlanStep* step) { return std::tie(step->column, step->op, step->number); };
+    // The steps lie in body order in the plan: their addresses break ties.
+    std::sort(steps.begin(), steps.end(), [&key](const PlanStep* a, const PlanStep* b) {
+      return key(a) != key(b) ? key(a) < key(b) : std::less<>()(a, b);
+    });
+    steps.erase(std::unique(steps.begin(), steps.end(),
+                            [&key](const PlanStep* a, const PlanStep* b) { return key(a) == key(b); }),
+                steps.end());
+    std::sort(steps.begin(), steps.end(), std::less<>());
+    return steps;
+  }
+
   void apply_comparison(const PlanStep& comparison) {
     const auto found = atom_places.find(comparison.column);
     if (found == atom_places.end()) return;
@@ -635,17 +654,9 @@ class StepReader {
     }
   }
 
-  // Each item's filters, each the first time it was made, in the order made.
-  void keep_first_filters() {
-    std::vector<Filter>& filters = body.filters;
-    const auto key = [](const Filter& f) { return std::tie(f.item, f.column, f.op, f.number); };
-    std::sort(filters.begin(), filters.end(), [&key](const Filter& a, const Filter& b) {
-      return key(a) != key(b) ? key(a) < key(b) : a.made < b.made;
-    });
-    filters.erase(std::unique(filters.begin(), filters.end(),
-                              [&key](const Filter& a, const Filter& b) { return key(a) == key(b); }),
-                  filters.end());
-    std::sort(filters.begin(), filters.end(),
+  // Each item's filters in the order the comparisons made them.
+  void order_by_item() {
+    std::sort(body.filters.begin(), body.filters.end(),
               [](const Filter& a, const Filter& b) { return std::tie(a.item, a.made) < std::tie(b.item, b.made); });
   }
 

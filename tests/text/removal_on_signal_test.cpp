@@ -28,8 +28,12 @@ int replace_with_signal(const fs::path& folder, int signal, bool ignored) {
   const pid_t child = ::fork();
   if (child == 0) {
     // A test run in the background may have been started ignoring SIGINT.
-    const auto before = std::signal(signal, ignored ? SIG_IGN : SIG_DFL);
-    if (!ignored && before != SIG_IGN) std::signal(signal, before);
+    // The disposition is put back whole: a handler an earlier test of this
+    // process installed ends the process only with its own flags.
+    struct sigaction before = {};
+    ::sigaction(signal, nullptr, &before);
+    std::signal(signal, ignored ? SIG_IGN : SIG_DFL);
+    if (!ignored && before.sa_handler != SIG_IGN) ::sigaction(signal, &before, nullptr);
     OutputFile file;
     const std::string rows(3 << 20, 'x');  // more than a block: written out before the signal
     const bool opened = file.open((folder / "out.txt").string());
