@@ -15,7 +15,7 @@ every size and in every mode, and judged at its largest size:
 This is a benchmark, not a test: its figures depend on the machine.
 
 usage: run.py [--binary build/release/datalog] [--sizes 262144,1048576]
-              [--shapes bindings,atoms,head,near_names,items,fan,cycle,...] [--work DIR]
+              [--shapes bindings,atoms,head,near_names,items,fan,cycle,wide_chain,...] [--work DIR]
 """
 
 import argparse
@@ -122,9 +122,18 @@ def comparisons(size):
     return "p(X)<-t(X)" + "".join(parts), "t(X)\n1\n"
 
 
+def wide_chain(size):
+    """One rule of one-row atoms with distinct variables under a head that
+    keeps them all: the result is one row, where joining the atoms one at a
+    time would write it again, one column wider, at every atom."""
+    count = max(size // 18, 1)
+    variables = ",".join(f"V{k}" for k in range(count))
+    return f"p({variables})<-" + ",".join(f"t(V{k})" for k in range(count)), "t(X)\n1\n"
+
+
 SHAPES = {"bindings": bindings, "atoms": atoms, "head": head, "near_names": near_names, "items": items, "fan": fan,
           "cycle": cycle, "wide_join": wide_join, "wide_head": wide_head, "constants": constants,
-          "comparisons": comparisons}
+          "comparisons": comparisons, "wide_chain": wide_chain}
 
 
 def measure(command):

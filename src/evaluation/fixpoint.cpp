@@ -173,6 +173,13 @@ void drop_repeated_atoms(RulePlan& plan) {
   plan.atoms = std::move(kept);
 }
 
+// An atom over a table of the component: which plan, which of its atoms.
+struct Reader {
+  std::string_view table;
+  size_t plan = 0;
+  size_t atom = 0;
+};
+
 class Fixpoint {
  public:
   Fixpoint(Database& db, const ScheduleStep& component, std::ostream& console, Diagnostics& diagnostics,
@@ -256,14 +263,30 @@ class Fixpoint {
   // For each table of the component, the atoms of the plans that read it, as
   // (plan, atom) positions: a round visits only the readers of the tables
   // that gained rows, so a long chain of rules, one table a round, costs what
-  // it derives and not the rules times the rounds.
+  // it derives and not the rules times the rounds. One list sorted by table,
+  // whose names view the rules' text, holds a few words per atom where a map
+  // of lists held a node, a key and a list per table.
   void index_readers() {
+    size_t atoms = 0;
+    for (const RulePlan& plan : plans) atoms += plan.atoms.size();
+    readers.reserve(atoms);
     for (size_t r = 0; r < plans.size(); ++r) {
       for (size_t k = 0; k < plans[r].atoms.size(); ++k) {
         const std::string_view table = atom_name(plans[r].atoms[k].text());
-        if (component.derives(table)) readers[std::string(table)].emplace_back(r, k);
+        if (component.derives(table)) readers.push_back({table, r, k});
       }
     }
+    std::sort(readers.begin(), readers.end(), [](const Reader& a, const Reader& b) { return a.table < b.table; });
+  }
+
+  // The readers of the table `name`, found by halving the sorted list.
+  std::pair<std::vector<Reader>::const_iterator, std::vector<Reader>::const_iterator> readers_of(
+      std::string_view name) const {
+    const auto before = [](const Reader& reader, std::string_view table) { return reader.table < table; };
+    const auto first = std::lower_bound(readers.begin(), readers.end(), name, before);
+    auto last = first;
+    while (last != readers.end() && last->table == name) ++last;
+    return {first, last};
   }
 
   // Each rule once per atom over a table of the component with new rows,
@@ -271,10 +294,10 @@ class Fixpoint {
   void next_round() {
     std::vector<std::pair<size_t, size_t>> reading;
     for (const auto& [table, delta] : deltas) {
-      const auto atoms = readers.find(table);
       // New rows behind an empty first cell are no rows to read.
-      if (atoms == readers.end() || delta.get_matrix().visible_end() <= 1) continue;
-      reading.insert(reading.end(), atoms->second.begin(), atoms->second.end());
+      if (delta.get_matrix().visible_end() <= 1) continue;
+      const auto [first, last] = readers_of(table);
+      for (auto reader = first; reader != last; ++reader) reading.emplace_back(reader->plan, reader->atom);
     }
     std::sort(reading.begin(), reading.end());
     for (const auto& [r, k] : reading) {
@@ -477,7 +500,7 @@ class Fixpoint {
   std::vector<RulePlan> plans;
   // The tables the rules read negated, indexed once for every round.
   NegatedTables negated;
-  TextMap<std::vector<std::pair<size_t, size_t>>> readers;
+  std::vector<Reader> readers;
   // Where the rows that the round adds to each table it merged into start.
   TextMap<int32_t> round_start;
   TextMap<Table> deltas;

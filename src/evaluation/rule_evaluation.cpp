@@ -59,6 +59,14 @@ class ColumnTests {
 // Keyed by views of the plan's names, which outlive the evaluation.
 using TestsByColumn = std::unordered_map<std::string_view, ColumnTests>;
 
+// The first body table (of those the joins take) that has a column of a
+// name, and the last one after the first table.
+struct ColumnUses {
+  size_t first = 0;
+  size_t last = 0;
+};
+using UsesByColumn = std::unordered_map<std::string_view, ColumnUses>;
+
 // Filters every column of the table that a comparison names. A working table
 // keeps its name: no one sees it, and a suffix per selection would make a
 // long body's names grow with every comparison. A table whose every row
@@ -230,25 +238,30 @@ class BodyTables {
     return holds;
   }
 
-  // For each column name, the last table after the first (which the join
-  // takes first) that has a column of it, as the plan names the columns.
-  std::unordered_map<std::string_view, size_t> last_uses() const {
-    std::unordered_map<std::string_view, size_t> last;
+  // For each column name, the first table that has a column of it and the
+  // last one after the first table (which the join takes first), as the
+  // plan names the columns.
+  UsesByColumn uses() const {
+    UsesByColumn uses;
     size_t k = 0;
+    const auto note = [&uses, &k](std::string_view name) {
+      ColumnUses& use = uses.try_emplace(name, ColumnUses{k, 0}).first->second;
+      if (k > 0) use.last = k;
+    };
     for (const AtomPlan& atom : plan.atoms) {
       if (atom.is_test()) continue;
       const AtomReading reading = atom.read();
       for (int32_t column : reading.wcols) {
-        if (k > 0) last[atom.unnamed() ? std::string_view() : reading.terms[static_cast<size_t>(column)]] = k;
+        note(atom.unnamed() ? std::string_view() : reading.terms[static_cast<size_t>(column)]);
       }
       ++k;
     }
     for (const PlanStep& step : plan.steps) {
       if (step.op != Operator::equal) continue;
-      if (k > 0) last[step.column] = k;
+      note(step.column);
       ++k;
     }
-    return last;
+    return uses;
   }
 
   // The next table, filtered by the comparisons that follow it.
@@ -320,21 +333,83 @@ class BodyTables {
   const RowIndex* kept_index = nullptr;
 };
 
+// A run of consecutive body tables of one data row whose column names no
+// table before them has. Joined one at a time, each would write every row of
+// the result again, one column wider, so that a long run costs the square of
+// its width; the run is gathered into one row and joined once. A product
+// with one row extends each row by the same cells, and no column of the run
+// is used by another table of the run, so the one join keeps the columns and
+// the rows that the joins one at a time keep, in the same order.
+class OneRowRun {
+ public:
+  // Whether `table`, table k of the body, can join the run that `ready`, the
+  // result so far, would take next.
+  static bool takes(const Table& ready, const Table& table, size_t k, const UsesByColumn& uses) {
+    const Matrix& grid = table.get_matrix();
+    if (grid.get_y() == 0 || grid.data_end() != 2 || !joins_by_projection(ready)) return false;
+    for (int32_t j = 0; j < grid.get_y(); ++j) {
+      const CellText name = grid.get(0, j);
+      const auto used = uses.find(name.view());
+      if (name.empty() || used == uses.end() || used->second.first != k) return false;
+    }
+    return true;
+  }
+
+  // Adds `table`, table k of the body, that takes() accepted.
+  void add(const Table& table, size_t k) {
+    const Matrix& grid = table.get_matrix();
+    for (int32_t j = 0; j < grid.get_y(); ++j) {
+      header.push_back(grid.cell_at(0, j));
+      cells.push_back(grid.cell_at(1, j));
+    }
+    last = k;
+  }
+
+  bool empty() const { return header.empty(); }
+  // The body's index of the run's last table.
+  size_t last_table() const { return last; }
+
+  // The run as one table of one row; the run is empty again, and lets go of
+  // its room before the join makes the wide result.
+  Table take() {
+    Table row("one row");
+    row.get_matrix().set_size(2, static_cast<int32_t>(header.size()));
+    for (size_t j = 0; j < header.size(); ++j) {
+      row.get_matrix().at(0, static_cast<int32_t>(j)) = header[j];
+      row.get_matrix().at(1, static_cast<int32_t>(j)) = cells[j];
+    }
+    std::vector<Cell>().swap(header);
+    std::vector<Cell>().swap(cells);
+    return row;
+  }
+
+ private:
+  // A result without a name in column 0 shows no row, and its joins keep
+  // every column; those stay one at a time.
+  static bool joins_by_projection(const Table& ready) {
+    const Matrix& grid = ready.get_matrix();
+    return grid.get_y() > 0 && grid.get_x() > 0 && !grid.get(0, 0).empty();
+  }
+
+  std::vector<Cell> header;
+  std::vector<Cell> cells;
+  size_t last = 0;
+};
+
 // Joins `right`, table k of the body, to `ready` and drops the columns that
 // neither the head nor a later table names; column 0 stays, as it decides
 // where the rows end. With `distinct` the rows that the drop makes equal are
 // written once, and `index`, when given, is that of `right` for the join.
 Table join_keeping_needed(const RulePlan& plan, const Table& ready, const Table& right, size_t k,
-                          const std::unordered_map<std::string_view, size_t>& last, bool distinct,
-                          RowIndexParts index) {
+                          const UsesByColumn& uses, bool distinct, RowIndexParts index) {
   const std::vector<std::string> names = ready.join_columns(right);
   // Without a name in column 0 the join shows no row, yet the next join
   // takes them all; a projection would drop them.
   if (ready.get_matrix().get_y() == 0 || names[0].empty()) return ready.join(right);
   std::vector<int32_t> cols;
   for (size_t i = 0; i < names.size(); ++i) {
-    const auto used = last.find(names[i]);
-    if (i == 0 || plan.keeps(names[i]) || (used != last.end() && used->second > k)) {
+    const auto used = uses.find(names[i]);
+    if (i == 0 || plan.keeps(names[i]) || (used != uses.end() && used->second.last > k)) {
       cols.push_back(static_cast<int32_t>(i));
     }
   }
@@ -380,15 +455,27 @@ Table join_and_project(Diagnostics& diagnostics, const RulePlan& plan, BodyTable
   Table ready = body.next();
   const size_t last = body.size() - 1;
   // Only the joins before the last one drop columns by their later uses.
-  const std::unordered_map<std::string_view, size_t> last_uses =
-      last > 1 ? body.last_uses() : std::unordered_map<std::string_view, size_t>();
+  const UsesByColumn uses = last > 1 ? body.uses() : UsesByColumn();
+  OneRowRun run;
+  // A join's name holds both operands' names: no one sees it before the
+  // end, and kept it would grow with every join of a long body.
+  const auto join_run = [&] {
+    if (run.empty()) return;
+    const size_t k = run.last_table();
+    ready = join_keeping_needed(plan, ready, run.take(), k, uses, distinct, {});
+    ready.set_name(plan.table_name);
+  };
   for (size_t k = 1; k < last; ++k) {
     const Table right = body.next();
-    ready = join_keeping_needed(plan, ready, right, k, last_uses, distinct, body.index(ready, right));
-    // A join's name holds both operands' names: no one sees it before the
-    // end, and kept it would grow with every join of a long body.
+    if (run.takes(ready, right, k, uses)) {
+      run.add(right, k);
+      continue;
+    }
+    join_run();
+    ready = join_keeping_needed(plan, ready, right, k, uses, distinct, body.index(ready, right));
     ready.set_name(plan.table_name);
   }
+  join_run();
   const bool late = plan.has_late_forms();
   if (last > 0) {
     const Table right = body.next();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
 #include <sstream>
 
 #include "cut_line.h"
@@ -316,5 +319,147 @@ TEST_F(StandardReading, UnsafeRulesAreReportedAtTheirVariable) {
     errors.str("");
     EXPECT_FALSE(evaluate_standard(rule)) << rule;
     EXPECT_EQ(errors.str(), input->name() + ":1:" + std::to_string(column) + ": error: " + message + "\n") << rule;
+  }
+}
+
+namespace {
+
+// Random bodies over tables of zero to three rows, each a chain of atoms of
+// distinct variables (A to H) that share some with the atoms before them,
+// held to nested loops over the atoms' rows in body order: the row order
+// and the duplicates a plain join keeps. Runs of one-row tables that share
+// no variable are frequent, so the joins that gather them are met next to
+// products and matching joins of several rows.
+class RandomBodies : public Evaluation {
+ protected:
+  struct Atom {
+    size_t table;
+    std::vector<char> variables;
+  };
+
+  void SetUp() override {
+    const int widths[kTables] = {1, 1, 2, 2, 3, 1};
+    const int row_counts[kTables] = {1, 1, 1, 2, 0, 3};
+    std::string text;
+    for (size_t t = 0; t < kTables; ++t) {
+      std::vector<std::string> rows(static_cast<size_t>(row_counts[t]));
+      for (std::string& row : rows) {
+        for (int j = 0; j < widths[t]; ++j) row += std::string(j > 0 ? "," : "") + kCells[random() % 3];
+      }
+      tables.push_back(rows);
+      text += "t" + std::to_string(t) + "(";
+      for (int j = 0; j < widths[t]; ++j) text += std::string(j > 0 ? "," : "") + "c" + std::to_string(j);
+      text += ")\n";
+      for (const std::string& row : rows) text += row + "\n";
+      text += "\n";
+    }
+    load(text);
+  }
+
+  // A body of one to twelve atoms; each variable is new or one of those
+  // before, never one of its own atom's.
+  std::vector<Atom> random_body() {
+    std::vector<Atom> body(1 + random() % 12);
+    std::string used;
+    for (Atom& atom : body) {
+      atom.table = random() % kTables;
+      const size_t width = tables[atom.table].empty() ? 1 + atom.table / 2 : cells_of(tables[atom.table][0]).size();
+      while (atom.variables.size() < width) {
+        const char v = static_cast<char>('A' + random() % 8);
+        if (std::find(atom.variables.begin(), atom.variables.end(), v) == atom.variables.end()) {
+          atom.variables.push_back(v);
+        }
+      }
+      for (char v : atom.variables) {
+        if (used.find(v) == std::string::npos) used += v;
+      }
+    }
+    return body;
+  }
+
+  static std::vector<std::string> cells_of(const std::string& row) {
+    std::vector<std::string> cells;
+    std::stringstream in(row);
+    for (std::string cell; std::getline(in, cell, ',');) cells.push_back(cell);
+    return cells;
+  }
+
+  // The rows of the body's join in `columns`, by nested loops.
+  std::vector<std::string> nested_loops(const std::vector<Atom>& body, const std::string& columns) {
+    std::vector<std::string> rows{join_with(columns, ',')};
+    std::map<char, std::string> values;
+    walk(body, 0, values, columns, rows);
+    return rows;
+  }
+
+  void walk(const std::vector<Atom>& body, size_t k, std::map<char, std::string>& values, const std::string& columns,
+            std::vector<std::string>& rows) {
+    if (k == body.size()) {
+      std::string row;
+      for (char v : columns) row += (row.empty() ? "" : ",") + values[v];
+      rows.push_back(row);
+      return;
+    }
+    for (const std::string& row : tables[body[k].table]) {
+      const std::vector<std::string> cells = cells_of(row);
+      std::map<char, std::string> extended = values;
+      bool agrees = true;
+      for (size_t j = 0; j < cells.size(); ++j) {
+        const auto [at, added] = extended.emplace(body[k].variables[j], cells[j]);
+        agrees = agrees && (added || at->second == cells[j]);
+      }
+      if (agrees) walk(body, k + 1, extended, columns, rows);
+    }
+  }
+
+  static std::string join_with(const std::string& letters, char separator) {
+    std::string text;
+    for (char letter : letters) text += (text.empty() ? "" : std::string(1, separator)) + letter;
+    return text;
+  }
+
+  static std::string rule_of(const std::string& head, const std::vector<Atom>& body) {
+    std::string rule = "p(" + join_with(head, ',') + ")<-";
+    for (size_t k = 0; k < body.size(); ++k) {
+      rule += (k > 0 ? ",t" : "t") + std::to_string(body[k].table) + "(" +
+              join_with(std::string(body[k].variables.begin(), body[k].variables.end()), ',') + ")";
+    }
+    return rule;
+  }
+
+  static constexpr size_t kTables = 6;
+  static constexpr const char* kCells[] = {"1", "2", "x"};
+  std::mt19937 random{27};
+  std::vector<std::vector<std::string>> tables;
+};
+
+}  // namespace
+
+TEST_F(RandomBodies, JoinsKeepTheRowsAndOrderOfNestedLoops) {
+  for (int n = 0; n < 300; ++n) {
+    const std::vector<Atom> body = random_body();
+    std::string in_body_order;
+    for (const Atom& atom : body) {
+      for (char v : atom.variables) {
+        if (in_body_order.find(v) == std::string::npos) in_body_order += v;
+      }
+    }
+    // A head of some of the body's variables, in a shuffled order: a plain
+    // run keeps them in the body's order, the standard reading in the head's.
+    std::string head = in_body_order;
+    std::shuffle(head.begin(), head.end(), random);
+    head.resize(1 + random() % head.size());
+    std::string kept;
+    for (char v : in_body_order) {
+      if (head.find(v) != std::string::npos) kept += v;
+    }
+    const std::string rule = rule_of(head, body);
+    const std::optional<Table> plain = evaluate(rule);
+    ASSERT_TRUE(plain) << rule;
+    EXPECT_EQ(rows_of(*plain), nested_loops(body, kept)) << rule;
+    const std::optional<Table> standard = evaluate_rule(db, cut_line(rule)[0], console, run.session.diagnostics,
+                                                        nullptr, HeadProjection::by_head_variables);
+    ASSERT_TRUE(standard) << rule;
+    EXPECT_EQ(rows_of(*standard), nested_loops(body, head)) << rule;
   }
 }
