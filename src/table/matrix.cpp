@@ -143,7 +143,17 @@ void Matrix::append_rows(int32_t at, const Matrix& from, const std::vector<int32
   known_data_end = data_rows_end_here && data_rows_only ? end : -1;
 }
 
+bool Matrix::keeps_rows_in_place(const std::vector<int32_t>& order) const {
+  if (static_cast<size_t>(std::max(stored, 1)) != order.size() + 1) return false;
+  for (size_t n = 0; n < order.size(); ++n) {
+    if (order[n] != static_cast<int32_t>(n) + 1) return false;
+  }
+  // Many small views of one store then cost nothing each.
+  return worth_keeping_as_is();
+}
+
 void Matrix::reorder_rows(const std::vector<int32_t>& order) {
+  if (keeps_rows_in_place(order)) return;
   auto reordered = std::make_shared<CellStore>();
   reordered->grow_to(order.size() * static_cast<size_t>(y));
   const bool movable = owns_cells();

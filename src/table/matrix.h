@@ -181,11 +181,17 @@ class Matrix {
 
   // The data rows become rows order[0], order[1], ... in that order, in a
   // store of the grid's own; the rows after them become empty. Cells move
-  // when the grid alone holds them.
+  // when the grid alone holds them. An order that changes nothing leaves the
+  // grid as it is, unless it reads only a small part of a shared store.
   void reorder_rows(const std::vector<int32_t>& order);
 
   // Whether the data rows are found through a list of store rows.
   bool lists_rows() const { return map.lists_rows(); }
+  // Whether no stored row is hidden past the capacity and the stored data
+  // rows fill at least half of the store they read (or there is none): a
+  // copy of them into a store of their own would let go of less memory than
+  // it takes.
+  bool worth_keeping_as_is() const { return stored <= x && (!cells || 2 * data_cells() >= cells->size()); }
   // The store this grid reads its data rows from (null before it has one),
   // the number of rows that store holds, and the store row that stored data
   // row i reads.
@@ -241,6 +247,9 @@ class Matrix {
     return cells && cells.use_count() == 1 && map.is_identity(y) && cells->size() == data_cells();
   }
   void copy_to_own_store();
+  // Whether reorder_rows(order) would give the same rows, none stored after
+  // them, and its new store would free no more than it costs.
+  bool keeps_rows_in_place(const std::vector<int32_t>& order) const;
   // Calls visit(row) with the y cells of each visible row, in order, from
   // row 0 or row 1 on (`first`).
   template <typename Visit>

@@ -34,6 +34,13 @@ Table Table::distinct() const {
   Table result(name);
   const int32_t width = matrix.get_y();
   if (matrix.visible_end() == 0 || width == 0) return *this;
+  // A single row repeats nothing: the copy shares the store it reads, with
+  // the capacity a merge into an empty table would give it.
+  if (matrix.data_end() <= 2 && matrix.stored_end() == matrix.data_end() && matrix.worth_keeping_as_is()) {
+    result.matrix = matrix;
+    result.matrix.set_x(union_capacity(1, matrix.get_x()));
+    return result;
+  }
   result.matrix.set_size(1, width);
   result.matrix.copy_cells(0, 0, matrix, 0, 0, width);
   RowSet rows(result.matrix);

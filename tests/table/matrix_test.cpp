@@ -260,6 +260,59 @@ TEST(MatrixTest, DataEndFollowsEveryChange) {
   }
 }
 
+// An order that keeps every row in place leaves a grid reading its own store,
+// or most of a shared one, on that store; any other reorder gives the grid a
+// store of its own holding just its rows in the new order.
+TEST(MatrixTest, ReorderKeepsTheStoreOnlyWhenNothingWouldChange) {
+  struct Case {
+    const char* what;
+    std::function<Matrix(const Matrix&)> grid;
+    std::vector<int32_t> order;
+    bool same_store;
+    const char* rows;
+  };
+  Matrix four(6, 3);
+  const char* texts[5] = {"a", "1", "2", "3", "4"};
+  for (int32_t i = 0; i < 5; ++i) four.at(i, 0) = texts[i];
+  const Case cases[] = {
+      {"own rows in place", [](const Matrix& m) { return m; }, {1, 2}, true, "(a,b,c)\n1,2,3\nx,,\n"},
+      {"own rows swapped", [](const Matrix& m) { return m; }, {2, 1}, false, "(a,b,c)\nx,,\n1,2,3\n"},
+      {"a view of every row",
+       [](const Matrix& m) {
+         return m.with_rows({1, 2});
+       },
+       {1, 2},
+       true,
+       "(a,b,c)\n1,2,3\nx,,\n"},
+      {"a view of half the rows", [](const Matrix& m) { return m.with_rows({2}); }, {1}, true, "(a,b,c)\nx,,\n"},
+      {"a view of a quarter of the rows",
+       [&four](const Matrix&) { return four.with_rows({3}); },
+       {1},
+       false,
+       "(a,,)\n3,,\n"},
+      {"a view of no row", [](const Matrix& m) { return m.with_rows({}); }, {}, false, "(a,b,c)\n"},
+      {"spare rows after the data rows",
+       [](const Matrix& m) {
+         Matrix spare = m;
+         spare.at(4, 0) = "after the gap";
+         return spare;
+       },
+       {1, 2},
+       false,
+       "(a,b,c)\n1,2,3\nx,,\n"},
+  };
+  const Matrix source = example_grid();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Matrix m = c.grid(source);
+    const CellStore* before = m.store();
+    m.reorder_rows(c.order);
+    EXPECT_EQ(m.store() == before, c.same_store);
+    EXPECT_EQ(printed_to(m), c.rows);
+    EXPECT_EQ(m.stored_end(), 1 + static_cast<int32_t>(c.order.size()));
+  }
+}
+
 // Views take the end of their data rows over from their grid only where it
 // is the same; otherwise they find it themselves.
 TEST(MatrixTest, ViewsKnowTheEndOfTheirDataRows) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 #include "table/literal_ops.h"
 #include "table/random_tables.h"
 #include "table/table.h"
+#include "table_text.h"
 
 namespace {
 
@@ -214,6 +216,57 @@ TEST(UnionTest, DropsOnlyRightRowsThatTheLeftOperandHolds) {
     const Table left = make_table("p", 5, c.left);
     const Table result = left.unio(make_table("q", 4, c.right));
     EXPECT_TRUE(same_table(make_table("p<- UNIO ->q", 9, c.expected), result));
+  }
+}
+
+// A table of one row is already its own set: distinct() shares the store it
+// reads when that row fills most of it and nothing else is stored, and in
+// every case gives the rows and the capacity of a merge into an empty table.
+TEST(UnionTest, DistinctSharesTheStoreOfASingleRowOnlyWhenNothingElseIsKept) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::string>> rows;  // the header first
+    std::function<Table(const Table&)> operand;
+    bool same_store;
+    const char* expected;
+  };
+  const auto whole = [](const Table& t) { return t; };
+  const auto second_row = [](const Table& t) {
+    Table view(t.get_name());
+    view.get_matrix() = t.get_matrix().with_rows({2});
+    return view;
+  };
+  const auto capacity_cut = [](const Table& t) {
+    Table cut = t;
+    cut.get_matrix().set_x(2);
+    return cut;
+  };
+  const Case cases[] = {
+      {"one row of its own", {{"a", "b"}, {"1", "2"}}, whole, true, "(a,b)\n1,2\n"},
+      {"a view of one of two rows", {{"a", "b"}, {"1", "2"}, {"3", "4"}}, second_row, true, "(a,b)\n3,4\n"},
+      {"a view of one of four rows",
+       {{"a", "b"}, {"1", "2"}, {"3", "4"}, {"5", "6"}, {"7", "8"}},
+       second_row,
+       false,
+       "(a,b)\n3,4\n"},
+      {"two equal rows", {{"a", "b"}, {"1", "2"}, {"1", "2"}}, whole, false, "(a,b)\n1,2\n"},
+      {"a row hidden past the capacity", {{"a", "b"}, {"1", "2"}, {"3", "4"}}, capacity_cut, false, "(a,b)\n1,2\n"},
+      {"a spare row after the data row", {{"a", "b"}, {"1", "2"}, {"", "4"}}, whole, false, "(a,b)\n1,2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Table source("t");
+    source.get_matrix().set_size(6, 2);
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+      for (size_t j = 0; j < 2; ++j)
+        source.get_matrix().at(static_cast<int32_t>(i), static_cast<int32_t>(j)) = c.rows[i][j];
+    }
+    const Table operand = c.operand(source);
+    const Table result = operand.distinct();
+    EXPECT_EQ(result.get_matrix().store() == operand.get_matrix().store(), c.same_store);
+    EXPECT_EQ(printed_to(result.get_matrix()), c.expected);
+    EXPECT_EQ(result.get_matrix().get_x(), 1 + operand.get_matrix().get_x());
+    EXPECT_EQ(result.get_matrix().stored_end(), result.get_matrix().data_end());
   }
 }
 
