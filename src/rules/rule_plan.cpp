@@ -110,26 +110,67 @@ void AtomPlan::read_from(const Table* source) {
 }
 
 int32_t RulePlan::joined_position(std::string_view column) const {
-  if (!joined_positions.empty()) return joined_positions.find(column, joined_columns);
+  if (lookups && !lookups->positions.empty()) return lookups->positions.find(column, joined_columns);
   const auto found = std::find(joined_columns.begin(), joined_columns.end(), column);
   return found == joined_columns.end() ? -1 : static_cast<int32_t>(found - joined_columns.begin());
 }
 
 bool RulePlan::keeps(const std::string& column) const {
-  if (!kept_joined.empty()) {
+  if (kept_known) {
     const int32_t position = joined_position(column);
-    if (position >= 0) return kept_joined[static_cast<size_t>(position)];
+    if (position >= 0) return kept_at(static_cast<size_t>(position));
   }
   if (projection == HeadProjection::by_head_variables) {
     const auto is_source = [&column](const HeadTerm& term) { return !term.constant && term.source == column; };
+    const std::vector<std::string>& late = late_columns();
     return std::any_of(head_terms.begin(), head_terms.end(), is_source) ||
-           std::find(late_columns.begin(), late_columns.end(), column) != late_columns.end();
+           std::find(late.begin(), late.end(), column) != late.end();
   }
   return contains(rule->head(), column);
 }
 
 void RulePlan::index_joined_columns() {
-  if (joined_columns.size() > kFewJoined) joined_positions = NamePositions(joined_columns);
+  if (joined_columns.size() > kFewJoined) lookups_made().positions = NamePositions(joined_columns);
+}
+
+void RulePlan::set_kept(const std::vector<bool>& kept) {
+  kept_known = true;
+  kept_few = 0;
+  if (lookups) lookups->kept.clear();
+  if (kept.size() > kKeptBits) {
+    lookups_made().kept = kept;
+    return;
+  }
+  for (size_t k = 0; k < kept.size(); ++k) {
+    if (kept[k]) kept_few |= uint64_t{1} << k;
+  }
+}
+
+void RulePlan::keep_joined(size_t k) {
+  if (lookups && !lookups->kept.empty()) {
+    lookups->kept[k] = true;
+  } else {
+    kept_few |= uint64_t{1} << k;
+  }
+}
+
+bool RulePlan::kept_at(size_t k) const {
+  if (lookups && !lookups->kept.empty()) return lookups->kept[k];
+  return (kept_few >> k) & 1U;
+}
+
+void RulePlan::set_late_columns(std::vector<std::string> columns) {
+  if (!columns.empty() || lookups) lookups_made().late_columns = std::move(columns);
+}
+
+const std::vector<std::string>& RulePlan::late_columns() const {
+  static const std::vector<std::string> none;
+  return lookups ? lookups->late_columns : none;
+}
+
+RulePlan::Lookups& RulePlan::lookups_made() {
+  if (!lookups) lookups = std::make_unique<Lookups>();
+  return *lookups;
 }
 
 std::vector<int32_t> RulePlan::result_columns(const std::vector<std::string>& names) const {
@@ -368,7 +409,7 @@ void plan_joined_columns(RulePlan& plan) {
 // text holds.
 void plan_kept_by_head_text(RulePlan& plan) {
   const std::vector<std::string_view> columns(plan.joined_columns.begin(), plan.joined_columns.end());
-  plan.kept_joined = occurrences_of(plan.rule->head(), columns);
+  plan.set_kept(occurrences_of(plan.rule->head(), columns));
 }
 
 // The head's terms, each read without the blanks at its ends (which warn by
@@ -518,8 +559,9 @@ void find_late_columns(RulePlan& plan) {
   for (const AtomPlan& negation : plan.negations) {
     for (const std::string& name : negation.column_names()) late.insert(name);
   }
-  plan.late_columns.assign(late.begin(), late.end());
-  std::sort(plan.late_columns.begin(), plan.late_columns.end());
+  std::vector<std::string> columns(late.begin(), late.end());
+  std::sort(columns.begin(), columns.end());
+  plan.set_late_columns(std::move(columns));
 }
 
 // The forms of the standard reading, once the atoms and the steps are
@@ -541,16 +583,16 @@ bool plan_standard_forms(const Database& db, const Planning& planning, RulePlan&
   if (!check_safe(planning, plan, aliases)) return false;
   find_late_columns(plan);
   plan.index_joined_columns();
-  plan.kept_joined.assign(plan.joined_columns.size(), false);
+  plan.set_kept(std::vector<bool>(plan.joined_columns.size(), false));
   const auto keep = [&plan](const std::string& column) {
     if (const int32_t position = plan.joined_position(column); position >= 0) {
-      plan.kept_joined[static_cast<size_t>(position)] = true;
+      plan.keep_joined(static_cast<size_t>(position));
     }
   };
   for (const RulePlan::HeadTerm& term : plan.head_terms) {
     if (!term.constant) keep(term.source);
   }
-  for (const std::string& column : plan.late_columns) keep(column);
+  for (const std::string& column : plan.late_columns()) keep(column);
   return true;
 }
 

@@ -139,8 +139,6 @@ struct RulePlan {
     bool constant = false;
   };
   std::vector<HeadTerm> head_terms;
-  // The joined columns that the tests and negations read after the joins.
-  std::vector<std::string> late_columns;
   // The variables that an equality renamed in a negated atom or a step,
   // which its terms or column view: a list's names stay in place as it grows
   // and moves, and an empty one, as in most plans, costs a pointer.
@@ -163,12 +161,37 @@ struct RulePlan {
   // joined columns finds a name's position through an index; one of at
   // most kFewJoined (most plans, which then hold no index) compares them.
   static constexpr size_t kFewJoined = 16;
-  std::vector<bool> kept_joined;
-  NamePositions joined_positions;
+  // Sets the answers, one per joined column.
+  void set_kept(const std::vector<bool>& kept);
+  // Makes joined column k one that the result takes.
+  void keep_joined(size_t k);
   // The position of a joined column of this name, or -1.
   int32_t joined_position(std::string_view column) const;
   // Makes the index of the joined columns, when they are many.
   void index_joined_columns();
+  // Sets the joined columns that the tests and negations read after the
+  // joins (sorted).
+  void set_late_columns(std::vector<std::string> columns);
+  // Those columns; none for most plans.
+  const std::vector<std::string>& late_columns() const;
+
+ private:
+  // The answers fit in one word for up to kKeptBits joined columns, as in
+  // nearly every plan; a component of many rules holds all its plans.
+  static constexpr size_t kKeptBits = 64;
+  // What few plans need, made on first need: the answers past kKeptBits
+  // joined columns, the index of the joined columns and the late columns.
+  struct Lookups {
+    std::vector<bool> kept;
+    NamePositions positions;
+    std::vector<std::string> late_columns;
+  };
+  Lookups& lookups_made();
+  bool kept_at(size_t k) const;
+
+  std::unique_ptr<Lookups> lookups;
+  uint64_t kept_few = 0;
+  bool kept_known = false;
 };
 
 // Whether `atom`, of `terms` terms, can read `source`: more terms than the

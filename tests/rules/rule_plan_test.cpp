@@ -241,10 +241,11 @@ TEST_F(Planning, StepsViewTheRuleOrANameThePlanHoldsAcrossMovesOfThePlan) {
 }
 
 // What the head keeps of each joined column, for a plan of few joined
-// columns and for one of more than a few, by the head's text (a substring
-// test) and by its variables (whole variables).
+// columns and for ones of more than a few, up to a word's worth of answers
+// and past it, by the head's text (a substring test) and by its variables
+// (whole variables).
 TEST_F(Planning, KeepsAnswersForEveryJoinedColumnOfFewOrManyColumns) {
-  for (const int atoms : {3, static_cast<int>(RulePlan::kFewJoined) + 4}) {
+  for (const int atoms : {3, static_cast<int>(RulePlan::kFewJoined) + 4, 64, 65, 70}) {
     std::string body;
     for (int k = 0; k < atoms; ++k) body += (k ? ",n(V" : "n(V") + std::to_string(k) + ")";
     for (const HeadProjection projection : {HeadProjection::by_head_text, HeadProjection::by_head_variables}) {
@@ -254,6 +255,13 @@ TEST_F(Planning, KeepsAnswersForEveryJoinedColumnOfFewOrManyColumns) {
       for (const std::string& column : planned.plan->joined_columns) {
         EXPECT_EQ(planned.plan->keeps(column), column == "V1" || column == "V2") << atoms << " " << column;
       }
+    }
+    // The last joined column, whose answer is the last one held.
+    const std::string last = "V" + std::to_string(atoms - 1);
+    const PlanResult to_last = plan("p(V1," + last + ")<-" + body, {.projection = HeadProjection::by_head_variables});
+    ASSERT_TRUE(to_last.plan) << atoms << ": " << run.errors.str();
+    for (const std::string& column : to_last.plan->joined_columns) {
+      EXPECT_EQ(to_last.plan->keeps(column), column == "V1" || column == last) << atoms << " " << column;
     }
     // By the text, a name within a head variable is kept too.
     const PlanResult by_text = plan("p(V12)<-" + body);
