@@ -245,6 +245,9 @@ class Fixpoint {
       ++kept;
     }
     plans.erase(plans.begin() + static_cast<std::ptrdiff_t>(kept), plans.end());
+    // No round looks a stand-in up by name again; the atoms over a table that
+    // no rule derived still read its stand-in, which stays.
+    stand_ins.by_name = StandIns();
   }
 
   bool reads_derived_tables(RulePlan& plan) {
@@ -495,7 +498,7 @@ class Fixpoint {
   std::ostream& console;
   Diagnostics& diagnostics;
   DerivedTables& derived;
-  const StandInTables stand_ins{stand_ins_for(component, db)};
+  StandInTables stand_ins{stand_ins_for(component, db)};
   StableTables stable{component};
   std::vector<RulePlan> plans;
   // The tables the rules read negated, indexed once for every round.
