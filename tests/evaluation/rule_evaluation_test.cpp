@@ -347,8 +347,15 @@ class RandomBodies : public Evaluation {
         for (int j = 0; j < widths[t]; ++j) row += std::string(j > 0 ? "," : "") + kCells[random() % 3];
       }
       tables.push_back(rows);
-      text += "t" + std::to_string(t) + "(";
-      for (int j = 0; j < widths[t]; ++j) text += std::string(j > 0 ? "," : "") + "c" + std::to_string(j);
+      // Appended piece by piece: g++ 12 warns falsely on a literal + to_string.
+      text += 't';
+      text += std::to_string(t);
+      text += '(';
+      for (int j = 0; j < widths[t]; ++j) {
+        if (j > 0) text += ',';
+        text += 'c';
+        text += std::to_string(j);
+      }
       text += ")\n";
       for (const std::string& row : rows) text += row + "\n";
       text += "\n";

@@ -113,7 +113,8 @@ TEST_F(Planning, AStandardAtomReadsItsTermsAlikeFewOrMany) {
     std::vector<std::string> columns;
     AtomReading expected;
     for (int k = 0; k < width; ++k) {
-      atom += (k ? "," : "") + std::string(pattern[k % 4]);
+      if (k) atom += ',';
+      atom += pattern[k % 4];
       columns.push_back(std::to_string(k + 1));
       if (k % 4 == 2) expected.constants.emplace_back(k, "c");
       if (k % 4 < 2 && k < 2) expected.wcols.push_back(k);
@@ -257,7 +258,8 @@ TEST_F(Planning, KeepsAnswersForEveryJoinedColumnOfFewOrManyColumns) {
       }
     }
     // The last joined column, whose answer is the last one held.
-    const std::string last = "V" + std::to_string(atoms - 1);
+    std::string last = "V";
+    last += std::to_string(atoms - 1);
     const PlanResult to_last = plan("p(V1," + last + ")<-" + body, {.projection = HeadProjection::by_head_variables});
     ASSERT_TRUE(to_last.plan) << atoms << ": " << run.errors.str();
     for (const std::string& column : to_last.plan->joined_columns) {
