@@ -1,14 +1,16 @@
 // The first position of each name in a list of names, found by a view of a
-// name: an open-addressed table of 32-bit positions, at most half full, that
-// reads the names in the list itself (8 to 16 bytes a name, where a map of
-// copies takes 60 or more). The list is passed to each look-up, so that the
-// index stays valid while the list's owner moves; it must not change.
+// name: the positions held as TextSlots, which read the names in the list
+// itself (8 to 16 bytes a name, where a map of copies takes 60 or more).
+// The list is passed to each look-up, so that the index stays valid while
+// the list's owner moves; it must not change.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "text/text_slots.h"
 
 class NamePositions {
  public:
@@ -20,7 +22,5 @@ class NamePositions {
   bool empty() const { return slots.empty(); }
 
  private:
-  size_t first_slot(std::string_view name) const;
-
-  std::vector<int32_t> slots;  // -1 where free
+  TextSlots slots;
 };

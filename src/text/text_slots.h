@@ -21,6 +21,8 @@ class TextSlots {
   uint32_t find(std::string_view text, const TextOf& text_of) const {
     return slots.empty() ? kNone : slots[slot_of(text, text_of)];
   }
+  // Whether no place was added.
+  bool empty() const { return count == 0; }
   // Adds `place`, whose text no place added before has.
   template <typename TextOf>
   void add(uint32_t place, const TextOf& text_of) {
