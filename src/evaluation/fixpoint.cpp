@@ -286,10 +286,9 @@ class Fixpoint {
   std::pair<std::vector<Reader>::const_iterator, std::vector<Reader>::const_iterator> readers_of(
       std::string_view name) const {
     const auto before = [](const Reader& reader, std::string_view table) { return reader.table < table; };
+    const auto after = [](std::string_view table, const Reader& reader) { return table < reader.table; };
     const auto first = std::lower_bound(readers.begin(), readers.end(), name, before);
-    auto last = first;
-    while (last != readers.end() && last->table == name) ++last;
-    return {first, last};
+    return {first, std::upper_bound(first, readers.end(), name, after)};
   }
 
   // Each rule once per atom over a table of the component with new rows,

@@ -9,7 +9,7 @@
 // plain or recursive reading is chosen here, once; a back end takes the
 // program as const and orders nothing itself.
 //
-// Negation enters through tables_read (recursive_order.h): with --recursive
+// Negation enters through table_read (recursive_order.h): with --recursive
 // an atom "!q(...)" is a negated dependency of its rule's component, which
 // gives the steps after it a higher stratum (ScheduleStep::stratum), and a
 // component that reads one of its own tables negated is a cycle through

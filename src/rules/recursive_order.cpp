@@ -31,13 +31,6 @@ void add_tables_read(const RuleLine& rule, RuleSemantics semantics, std::vector<
 
 }  // namespace
 
-std::vector<TableRead> tables_read(const RuleLine& rule, RuleSemantics semantics) {
-  std::vector<TableRead> reads;
-  reads.reserve(static_cast<size_t>(std::count_if(rule.items().begin(), rule.items().end(), is_table_atom)));
-  add_tables_read(rule, semantics, reads);
-  return reads;
-}
-
 std::vector<const RuleLine*> rules_by_priority(const RuleLines& rules, const EvaluationOrder& plain,
                                                const TextSet& stored_tables) {
   std::vector<const RuleLine*> ordered;

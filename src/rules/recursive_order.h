@@ -31,12 +31,9 @@ struct TableRead {
   bool negated = false;
 };
 
-// The table a body item reads, when it is a table atom.
+// The table a body item reads, when it is a table atom. With --recursive,
+// an atom "!q(...)" reads q negated; a plain run reads a table named "!q".
 std::optional<TableRead> table_read(std::string_view item, RuleSemantics semantics);
-// The tables a rule's body reads, one per table atom, in body order. With
-// --recursive, an atom "!q(...)" reads q negated; a plain run reads a table
-// named "!q".
-std::vector<TableRead> tables_read(const RuleLine& rule, RuleSemantics semantics);
 
 // The reads of a list of rules, all in one list: a rule's reads cost their
 // own bytes and one number, not a list each.

@@ -80,12 +80,3 @@ std::optional<std::string_view> RuleIndex::head_meant_by(std::string_view atom) 
   if (!first) return std::nullopt;
   return first->head();
 }
-
-std::vector<std::string_view> table_atoms(const RuleLine& rule) {
-  std::vector<std::string_view> atoms;
-  atoms.reserve(static_cast<size_t>(std::count_if(rule.items().begin(), rule.items().end(), is_table_atom)));
-  for (const std::string_view item : rule.items()) {
-    if (is_table_atom(item)) atoms.push_back(item);
-  }
-  return atoms;
-}

@@ -44,6 +44,3 @@ class RuleIndex {
   // Sorted, each text once.
   std::vector<std::string_view> atoms;
 };
-
-// The body items of a rule that become nodes: its table atoms, in order.
-std::vector<std::string_view> table_atoms(const RuleLine& rule);
